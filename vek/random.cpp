@@ -61,6 +61,14 @@ double Random::genrandReal()
 
 namespace strivalon {
 
+float toUnitFloat(double r)
+{
+    float f = static_cast<float>(r);
+    if (f >= 1.0f)
+        f = std::nextafter(1.0f, 0.0f);
+    return f;
+}
+
 float randomFloat()
 {
     static std::mutex lock;
@@ -70,11 +78,7 @@ float randomFloat()
         std::lock_guard<std::mutex> guard(lock);
         r = source.genReal();
     }
-    float f = static_cast<float>(r);
-    // Rounding to float may reach 1; keep the result below it.
-    if (f >= 1.0f)
-        f = std::nextafter(1.0f, 0.0f);
-    return f;
+    return toUnitFloat(r);
 }
 
 } // namespace strivalon

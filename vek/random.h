@@ -40,6 +40,10 @@ private:
 
 namespace strivalon {
 
+// A real in [0, 1) as a float in [0, 1): values that round up to 1 give the
+// largest float below it.
+float toUnitFloat(double r);
+
 // Cosmetic randomness from one process-wide generator seeded from the clock;
 // not repeatable between runs. Returns a float in [0, 1).
 float randomFloat();
