@@ -1,0 +1,199 @@
+#include "kgui/app.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <stdexcept>
+
+#include <SDL.h>
+
+#include "kgui/ddi.h"
+#include "kgui/draw.h"
+#include "kgui/eventmanager.h"
+#include "kgui/font.h"
+#include "kgui/timer.h"
+#include "kgui/view.h"
+#include "kgui/window.h"
+
+namespace kgui {
+
+namespace {
+App* theApp = nullptr;
+}
+
+App* App::getInstance() { return theApp; }
+
+App::App(int argc, char** argv)
+    : argc_(argc), argv_(argv), foreground_(rgba(1, 1, 1, 1)), background_(rgba(1, 1, 1, 1)),
+      border_(rgba(1, 1, 1, 1)) {
+    theApp = this;
+    events_ = new EventManager();
+    if (SDL_Init(SDL_INIT_TIMER | SDL_INIT_VIDEO | SDL_INIT_JOYSTICK) < 0) {
+        const std::string err = SDL_GetError();
+        delete events_;
+        events_ = nullptr;
+        theApp = nullptr;
+        throw std::runtime_error(err);
+    }
+    SDL_EnableUNICODE(1);
+    SDL_EnableKeyRepeat(500, 30);
+    foreground_ = rgba(1, 1, 1, 1);
+    background_ = rgba(0, 0, 0, 0.7f);
+    border_ = rgba(1, 1, 1, 1);
+    // The toolkit's own font, shipped in the run directory's resource tree.
+    fontFile_ = "resource/VL-Gothic-Regular.ttf";
+}
+
+App::~App() {
+    for (auto& f : fonts) delete f.second;
+    fonts.clear();
+    defaultFont_ = nullptr;
+    if (View* root = View::getRoot()) root->release();
+    SDL_Quit();
+    events_->releaseQueued();
+    // Windows that outlive the application must not reach the manager.
+    EventManager* em = events_;
+    events_ = nullptr;
+    delete em;
+    for (Timer* t : timers_) t->id = 0;
+    timers_.clear();
+    if (theApp == this) theApp = nullptr;
+}
+
+void App::mainLoop() {
+    while (!exit_) {
+        update();
+        draw();
+        SDL_Delay(1);
+    }
+}
+
+void App::update() {
+    fireTimers();
+    SDL_Event e;
+    while (!exit_ && SDL_PollEvent(&e)) {
+        events_->post(translateSdlEvent(e));
+        if (e.type == SDL_QUIT) exit_ = true;
+    }
+    events_->dispatch();
+    if (View* root = View::getRoot()) root->update();
+}
+
+void App::draw() {
+    if (View* root = View::getRoot()) root->draw();
+}
+
+bool App::handleEvent(Event* ev) {
+    if (ev->code == EV_CLOSE) {
+        if (ev->source) ev->source->release();
+        return true;
+    }
+    if (ev->code == EV_DROP) {
+        if (ev->windowHandled + ev->panelHandled == 0) {
+            if (DDItem* item = dynamic_cast<DDItem*>(ev->source))
+                item->setPosition(item->getHomePosition());
+        }
+        return false;
+    }
+    return false;
+}
+
+int App::exec() {
+    mainLoop();
+    release();
+    return 0;
+}
+
+void App::exit() { exit_ = true; }
+void App::loadDefaultFont() { loadFont(fontFile_, fontSize_); }
+EventManager* App::getEventManager() { return events_; }
+const vek::vector4& App::getDefaultForegroundColor() const { return foreground_; }
+const vek::vector4& App::getDefaultBackgroundColor() const { return background_; }
+const vek::vector4& App::getDefaultBorderColor() const { return border_; }
+Font* App::getDefaultFont() const { return defaultFont_; }
+
+Font* App::getFont(const std::string& name, int size) const {
+    char key[512];
+    std::snprintf(key, sizeof key, "%s_%d", name.c_str(), size);
+    auto it = fonts.find(key);
+    return it == fonts.end() ? nullptr : it->second;
+}
+
+Window* App::getKeyboardFocus() const { return keyboardFocus_; }
+Window* App::getMouseFocus() const { return mouseFocus_; }
+View* App::getView() const { return view_; }
+
+bool App::loadFont(const std::string& name, int size) {
+    if (fonts.count(name)) return true;
+    Font* font;
+    try {
+        font = new Font(name, size);
+    } catch (const InitializeError&) {
+        return false;
+    }
+    fonts[name] = font;
+    if (!defaultFont_) defaultFont_ = font;
+    return true;
+}
+
+void App::unloadFont(const std::string& name) {
+    Font*& slot = fonts[name];
+    if (slot == defaultFont_) defaultFont_ = nullptr;
+    delete slot;
+    slot = nullptr;
+}
+
+void App::setDefaultForegroundColor(const vek::vector4& c) { foreground_ = c; }
+void App::setDefaultBackgroundColor(const vek::vector4& c) { background_ = c; }
+void App::setDefaultBorderColor(const vek::vector4& c) { border_ = c; }
+void App::setFontFile(const std::string& name) { fontFile_ = name; }
+
+void App::setDefaultFont(Font* font) {
+    if (font) defaultFont_ = font;
+}
+
+void App::setFontSize(int size) { fontSize_ = size; }
+
+void App::setKeyboardFocus(Window* w) {
+    if (w == keyboardFocus_) return;
+    if (keyboardFocus_) events_->post(new Event(EV_KEYBOARD_FOCUS_LOST, nullptr, keyboardFocus_));
+    keyboardFocus_ = w;
+    events_->post(new Event(EV_KEYBOARD_FOCUS, nullptr, w));
+}
+
+void App::setMouseFocus(Window* w) {
+    if (w == mouseFocus_) return;
+    if (mouseFocus_) events_->post(new Event(EV_MOUSE_FOCUS_LOST, nullptr, mouseFocus_));
+    mouseFocus_ = w;
+    events_->post(new Event(EV_MOUSE_FOCUS, nullptr, w));
+}
+
+void App::setView(View* view) { view_ = view; }
+
+void App::clearFocus(Window* w) {
+    if (keyboardFocus_ == w) keyboardFocus_ = nullptr;
+    if (mouseFocus_ == w) mouseFocus_ = nullptr;
+}
+
+int App::addTimer(Timer* t) {
+    removeTimer(t);
+    timers_.push_back(t);
+    int id = nextTimerId_++;
+    if (nextTimerId_ <= 0) nextTimerId_ = 1;
+    return id;
+}
+
+void App::removeTimer(Timer* t) { timers_.erase(std::remove(timers_.begin(), timers_.end(), t), timers_.end()); }
+
+void App::fireTimers() {
+    if (timers_.empty()) return;
+    const std::uint32_t now = getTicks();
+    const std::vector<Timer*> due = timers_;
+    for (Timer* t : due) {
+        if (std::find(timers_.begin(), timers_.end(), t) == timers_.end()) continue;
+        if (static_cast<std::int32_t>(now - t->due) < 0) continue;
+        t->due = now + t->interval;
+        timerCallback(t->interval, t);
+    }
+}
+
+} // namespace kgui
