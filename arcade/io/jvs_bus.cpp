@@ -1,0 +1,504 @@
+#include "arcade/io/jvs_bus.h"
+
+#include <pthread.h>
+#include <sched.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include "platform/serial/clock.h"
+#include "platform/serial/serial_line.h"
+
+namespace {
+
+constexpr uint8_t kSync = 0xE0;
+constexpr uint8_t kEscape = 0xD0;
+constexpr uint8_t kBroadcast = 0xFF;
+constexpr int kMaxTries = 5;
+constexpr int kMaxNodes = 30;
+constexpr int kMaxResets = 10;
+constexpr uint32_t kResetSleepMs = 1000;
+constexpr uint32_t kTimedSleepMs = 1000;
+
+struct RequestList {
+    uint8_t bytes[JVS_LIST_BYTES + 1];
+    uint16_t start[JVS_LIST_REQUESTS + 1];
+    int length;
+    int count;
+};
+
+struct Bus {
+    std::mutex lock;  // guards state
+    std::condition_variable changed;
+    int state = JVS_STATE_STOPPED;
+    std::atomic<bool> started{false};
+    std::atomic<bool> stop{false};
+    std::thread thread;
+    std::unique_ptr<platform::SerialLine> line;
+    platform::Clock* clock = nullptr;
+    JvsReplyHook hook = nullptr;
+    int nodeCountPlusOne = 1;
+    RequestList lists[JVS_MAX_LISTS];
+    JvsNodeRecord records[JVS_MAX_RECORDS];
+    std::vector<uint8_t> lastPacket;
+    int resends = 0;
+    // Reply parser state.
+    std::vector<uint8_t> rx;
+    size_t rxPos = 0;
+};
+
+Bus& bus() {
+    static Bus b;
+    return b;
+}
+
+std::mutex gStartLock;  // serialises start and stop
+platform::Clock* gClock = nullptr;
+
+platform::Clock& busClock() { return bus().clock ? *bus().clock : platform::systemClock(); }
+
+void setState(int s) {
+    Bus& b = bus();
+    {
+        std::lock_guard<std::mutex> g(b.lock);
+        b.state = s;
+    }
+    b.changed.notify_all();
+}
+
+int getState() {
+    Bus& b = bus();
+    std::lock_guard<std::mutex> g(b.lock);
+    return b.state;
+}
+
+void emptyList(int node) {
+    RequestList& l = bus().lists[node];
+    l.length = 0;
+    l.count = 0;
+}
+
+// Sleeps in short steps so that a stop request is seen; false when stopping.
+bool pause(uint32_t ms) {
+    Bus& b = bus();
+    while (ms > 0 && !b.stop) {
+        uint32_t step = ms > 10 ? 10 : ms;
+        busClock().sleepMs(step);
+        ms -= step;
+    }
+    return !b.stop;
+}
+
+bool sendRaw(const std::vector<uint8_t>& wire) {
+    Bus& b = bus();
+    b.line->flushInput();
+    b.rx.clear();
+    b.rxPos = 0;
+    return b.line->write(wire.data(), wire.size());
+}
+
+bool sendPacket(uint8_t address, const uint8_t* data, size_t len) {
+    Bus& b = bus();
+    b.lastPacket = JvsEncodePacket(address, data, len);
+    b.resends = 0;
+    return sendRaw(b.lastPacket);
+}
+
+enum ReadResult { kGood, kRetry, kFail };
+
+// Reads one reply packet addressed to the master; kRetry on a bad checksum
+// or silence.
+ReadResult readPacket(std::vector<uint8_t>& data) {
+    Bus& b = bus();
+    enum { kWaitSync, kAddress, kLength, kData } st = kWaitSync;
+    bool escaped = false;
+    int length = 0;
+    uint8_t sum = 0;
+    data.clear();
+    for (;;) {
+        if (b.rxPos >= b.rx.size()) {
+            b.rx.resize(platform::SerialLine::kBufferSize);
+            int n = b.line->read(b.rx.data(), b.rx.size());
+            if (n <= 0) {
+                b.rx.clear();
+                b.rxPos = 0;
+                return n < 0 ? kFail : kRetry;
+            }
+            b.rx.resize(size_t(n));
+            b.rxPos = 0;
+        }
+        uint8_t c = b.rx[b.rxPos++];
+        if (c == kSync) {
+            st = kAddress;
+            escaped = false;
+            data.clear();
+            continue;
+        }
+        if (st == kWaitSync) continue;
+        if (c == kEscape) {
+            escaped = true;
+            continue;
+        }
+        if (escaped) {
+            c = uint8_t(c + 1);
+            escaped = false;
+        }
+        switch (st) {
+        case kAddress:
+            st = c == 0 ? kLength : kWaitSync;  // not for the master: ignored
+            break;
+        case kLength:
+            length = c;
+            sum = c;
+            if (length == 0) return kRetry;
+            st = kData;
+            break;
+        case kData:
+            if (int(data.size()) < length - 1) {
+                data.push_back(c);
+                sum = uint8_t(sum + c);
+            } else {
+                return (c == sum && !data.empty()) ? kGood : kRetry;
+            }
+            break;
+        default:
+            break;
+        }
+    }
+}
+
+// Reads the reply to the last packet, resending or asking for a retransmit
+// as needed. True with the reply's data (status byte first).
+bool readReply(uint8_t address, std::vector<uint8_t>& data) {
+    Bus& b = bus();
+    for (;;) {
+        if (b.stop) return false;
+        ReadResult r = readPacket(data);
+        if (r == kFail) return false;
+        if (r == kGood) {
+            uint8_t status = data[0];
+            if (status < 1 || status > 4) return false;
+            if (status != 3) return true;
+            // The node saw a bad checksum: send the packet again.
+            if (++b.resends > kMaxTries) return false;
+            if (!sendRaw(b.lastPacket)) return false;
+            continue;
+        }
+        if (++b.resends > kMaxTries) return false;
+        const uint8_t retransmit = 0x2F;
+        if (!sendRaw(JvsEncodePacket(address, &retransmit, 1))) return false;
+    }
+}
+
+bool exchange(uint8_t address, const uint8_t* data, size_t len, std::vector<uint8_t>& reply) {
+    if (!sendPacket(address, data, len)) return false;
+    return readReply(address, reply);
+}
+
+bool exchangeOk(uint8_t address, const uint8_t* data, size_t len, std::vector<uint8_t>& reply) {
+    return exchange(address, data, len, reply) && reply.size() >= 2 && reply[0] == 1 &&
+           reply[1] == 1;
+}
+
+// Error: the thread waits until the bus is stopped.
+void suspend(int state) {
+    Bus& b = bus();
+    std::unique_lock<std::mutex> g(b.lock);
+    b.state = state;
+    b.changed.notify_all();
+    b.changed.wait(g, [&] { return b.stop.load(); });
+}
+
+bool startUp() {
+    Bus& b = bus();
+    for (int i = 0; i < JVS_MAX_LISTS; ++i) emptyList(i);
+    std::memset(b.records, 0, sizeof(b.records));
+    b.nodeCountPlusOne = 1;
+
+    // Reset until some node pulls the sense line.
+    const uint8_t reset[2] = {0xF0, 0xD9};
+    int resets = 0;
+    do {
+        if (!sendPacket(kBroadcast, reset, sizeof(reset))) return false;
+        if (!pause(kResetSleepMs)) return false;
+        ++resets;
+    } while (b.line->sense() == 1 && resets < kMaxResets);
+    if (b.line->sense() == 1) return false;
+
+    std::vector<uint8_t> reply;
+    for (int n = 1;; ++n) {
+        const uint8_t assign[2] = {0xF1, uint8_t(n)};
+        if (!exchangeOk(kBroadcast, assign, sizeof(assign), reply)) return false;
+        b.nodeCountPlusOne = n + 1;
+        if (b.line->sense() == 1) break;
+        if (n == kMaxNodes) {
+            const uint8_t extra[2] = {0xF1, uint8_t(n + 1)};
+            exchange(kBroadcast, extra, sizeof(extra), reply);
+            b.nodeCountPlusOne = n + 2;
+            suspend(JVS_STATE_TOO_MANY_NODES);
+            return true;
+        }
+        if (b.stop) return false;
+    }
+
+    const int nodes = b.nodeCountPlusOne - 1;
+    for (int n = 1; n <= nodes; ++n) {
+        const uint8_t req = 0x10;
+        if (!exchangeOk(uint8_t(n), &req, 1, reply)) return false;
+        JvsNodeRecord& rec = b.records[n];
+        size_t i = 0;
+        for (size_t p = 2; p < reply.size() && reply[p] != 0 && i < sizeof(rec.ident) - 1; ++p)
+            rec.ident[i++] = char(reply[p]);
+        rec.ident[i] = 0;
+    }
+    for (uint8_t req = 0x11; req <= 0x13; ++req) {
+        for (int n = 1; n <= nodes; ++n) {
+            if (!exchangeOk(uint8_t(n), &req, 1, reply)) return false;
+            uint8_t v = reply.size() > 2 ? reply[2] : 0;
+            JvsNodeRecord& rec = b.records[n];
+            if (req == 0x11) rec.commandRevision = v;
+            if (req == 0x12) rec.jvsRevision = v;
+            if (req == 0x13) rec.commVersion = v;
+        }
+    }
+    for (int n = 1; n <= nodes; ++n) {
+        const uint8_t req = 0x14;
+        if (!exchangeOk(uint8_t(n), &req, 1, reply)) return false;
+        JvsNodeRecord& rec = b.records[n];
+        std::memset(rec.features, 0, sizeof(rec.features));
+        for (size_t p = 2; p + 4 <= reply.size(); p += 4) {
+            uint8_t code = reply[p];
+            if (code >= 1 && code <= 31) std::memcpy(rec.features[code], &reply[p], 4);
+        }
+    }
+    return true;
+}
+
+// One released frame: a packet per node with requests, replies to the hook.
+bool runFrame() {
+    Bus& b = bus();
+    std::vector<uint8_t> reply;
+    for (int node = 0; node < b.nodeCountPlusOne && node < JVS_MAX_LISTS; ++node) {
+        RequestList& l = b.lists[node];
+        if (l.count == 0) continue;
+        if (l.length >= 254) continue;  // does not fit a packet
+        if (!sendPacket(uint8_t(node), l.bytes, size_t(l.length))) return false;
+        setState(JVS_STATE_HANDLING);
+        if (!readReply(uint8_t(node), reply) || reply[0] != 1) return false;
+        if (!b.hook) continue;
+        int pos = 1;
+        const int total = int(reply.size());
+        for (int i = 0; i < l.count && pos < total; ++i) {
+            int start = l.start[i];
+            int end = i + 1 < l.count ? l.start[i + 1] : l.length;
+            int used = b.hook(node, l.bytes + start, end - start, reply.data() + pos, total - pos);
+            if (used < 0 || used > total - pos) break;
+            pos += used;
+        }
+    }
+    return true;
+}
+
+void threadMain() {
+    Bus& b = bus();
+    sched_param sp{};
+    sp.sched_priority = sched_get_priority_min(SCHED_FIFO) + 1;
+    pthread_setschedparam(pthread_self(), SCHED_FIFO, &sp);  // best effort
+
+    if (!startUp()) {
+        if (!b.stop) suspend(JVS_STATE_ERROR);
+        return;
+    }
+    if (b.stop || getState() == JVS_STATE_TOO_MANY_NODES) return;
+
+    while (!b.stop) {
+        setState(JVS_STATE_DONE);
+        b.line->setRts(false);
+        while (!b.stop && getState() != JVS_STATE_RELEASED) busClock().sleepMs(1);
+        if (b.stop) break;
+        b.line->setRts(true);
+        if (b.line->sense() == 0 || !runFrame()) {
+            if (!b.stop) suspend(JVS_STATE_ERROR);
+            return;
+        }
+    }
+}
+
+// Waits until the state is 1: false when it turns negative or the bus stops.
+bool waitDone() {
+    Bus& b = bus();
+    std::unique_lock<std::mutex> g(b.lock);
+    for (;;) {
+        if (!b.started || b.stop || b.state < 0) return false;
+        if (b.state == JVS_STATE_DONE) return true;
+        b.changed.wait_for(g, std::chrono::milliseconds(5));
+    }
+}
+
+bool mainMayTouchLists() {
+    if (!bus().started) return true;
+    int s = getState();
+    return s == JVS_STATE_DONE || s < 0;
+}
+
+}  // namespace
+
+std::vector<uint8_t> JvsEncodePacket(uint8_t address, const uint8_t* data, size_t len) {
+    std::vector<uint8_t> out;
+    out.reserve(len * 2 + 6);
+    auto put = [&](uint8_t c) {
+        if (c == kSync || c == kEscape) {
+            out.push_back(kEscape);
+            out.push_back(uint8_t(c - 1));
+        } else {
+            out.push_back(c);
+        }
+    };
+    out.push_back(kSync);
+    out.push_back(address);
+    uint8_t length = uint8_t(len + 1);
+    uint8_t sum = uint8_t(address + length);
+    put(length);
+    for (size_t i = 0; i < len; ++i) {
+        put(data[i]);
+        sum = uint8_t(sum + data[i]);
+    }
+    put(sum);
+    return out;
+}
+
+int JvsStart(const char* port, JvsReplyHook hook) {
+    std::lock_guard<std::mutex> g(gStartLock);
+    Bus& b = bus();
+    if (b.started || !port) return 0;
+    b.clock = gClock;
+    b.line.reset(new platform::SerialLine(gClock));
+    if (!b.line->open(port)) {
+        b.line.reset();
+        return 0;
+    }
+    b.hook = hook;
+    b.stop = false;
+    for (int i = 0; i < JVS_MAX_LISTS; ++i) emptyList(i);
+    b.nodeCountPlusOne = 1;
+    setState(JVS_STATE_STARTING);
+    b.started = true;
+    try {
+        b.thread = std::thread(threadMain);
+    } catch (...) {
+        b.started = false;
+        b.line->close();
+        b.line.reset();
+        setState(JVS_STATE_STOPPED);
+        return 0;
+    }
+    return 1;
+}
+
+int JvsStop() {
+    std::lock_guard<std::mutex> g(gStartLock);
+    Bus& b = bus();
+    {
+        std::lock_guard<std::mutex> l(b.lock);
+        b.stop = true;
+    }
+    b.changed.notify_all();
+    if (b.thread.joinable()) b.thread.join();
+    if (b.line) {
+        b.line->close();
+        b.line.reset();
+    }
+    b.started = false;
+    b.hook = nullptr;
+    setState(JVS_STATE_STOPPED);
+    return 1;
+}
+
+int JvsGetState() {
+    if (!bus().started) return JVS_STATE_STOPPED;
+    return getState();
+}
+
+int JvsGetNodeCount() {
+    Bus& b = bus();
+    if (!b.started) return 0;
+    int s = getState();
+    if (s == JVS_STATE_STARTING) return 0;
+    return b.nodeCountPlusOne - 1;
+}
+
+const JvsNodeRecord* JvsGetNodeRecord(int index) {
+    if (index < 0 || index >= JVS_MAX_RECORDS) return nullptr;
+    return &bus().records[index];
+}
+
+int JvsQueue(int node, const uint8_t* bytes, int len) {
+    if (node < 0) return 0;
+    if (node >= JVS_MAX_LISTS) node = JVS_MAX_LISTS - 1;
+    if (!mainMayTouchLists()) return 0;
+    if (!bytes || len <= 0) {
+        emptyList(node);
+        return 1;
+    }
+    RequestList& l = bus().lists[node];
+    if (l.count >= JVS_LIST_REQUESTS || l.length + len > JVS_LIST_BYTES) return 0;
+    l.start[l.count++] = uint16_t(l.length);
+    std::memcpy(l.bytes + l.length, bytes, size_t(len));
+    l.length += len;
+    return 1;
+}
+
+const uint8_t* JvsGetRequest(int node, int n, int* len) {
+    if (node < 0) return nullptr;
+    if (node >= JVS_MAX_LISTS) node = JVS_MAX_LISTS - 1;
+    RequestList& l = bus().lists[node];
+    if (n < 0 || n >= l.count) return nullptr;
+    int end = n + 1 < l.count ? l.start[n + 1] : l.length;
+    if (len) *len = end - l.start[n];
+    return l.bytes + l.start[n];
+}
+
+int JvsRelease() {
+    Bus& b = bus();
+    if (!b.started) return 0;
+    {
+        std::lock_guard<std::mutex> g(b.lock);
+        if (b.state != JVS_STATE_DONE) return 0;
+        b.state = JVS_STATE_RELEASED;
+    }
+    b.changed.notify_all();
+    return 1;
+}
+
+int JvsSendControlRequests() {
+    if (JvsGetState() != JVS_STATE_DONE) return 0;
+    const uint8_t req[2] = {0x01, 0x02};
+    JvsQueue(0, nullptr, 0);
+    JvsQueue(0, req, 2);
+    return JvsRelease();
+}
+
+int JvsTimedCommand(uint16_t value) {
+    if (!bus().started || !waitDone()) return 0;
+    const uint8_t set[3] = {0x05, uint8_t(value >> 8), uint8_t(value & 0xFF)};
+    JvsQueue(0, nullptr, 0);
+    JvsQueue(0, set, 3);
+    if (!JvsRelease() || !waitDone()) return 0;
+    busClock().sleepMs(kTimedSleepMs);
+    if (!waitDone()) return 0;
+    const uint8_t apply = 0x04;
+    JvsQueue(0, nullptr, 0);
+    JvsQueue(0, &apply, 1);
+    if (!JvsRelease() || !waitDone()) return 0;
+    busClock().sleepMs(kTimedSleepMs);
+    return 1;
+}
+
+void JvsSetClock(platform::Clock* c) {
+    std::lock_guard<std::mutex> g(gStartLock);
+    gClock = c;
+}

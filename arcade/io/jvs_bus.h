@@ -1,0 +1,68 @@
+// JVS bus master: one bus per process, run by its own thread. The main thread
+// queues requests per node while the state is 1 and releases the frame; the
+// bus thread sends one packet per node and hands the replies to the hook.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace platform {
+class Clock;
+}
+
+enum {
+    JVS_STATE_STOPPED = -1,
+    JVS_STATE_STARTING = 0,
+    JVS_STATE_DONE = 1,
+    JVS_STATE_RELEASED = 2,
+    JVS_STATE_HANDLING = 3,
+    JVS_STATE_TOO_MANY_NODES = -2,
+    JVS_STATE_ERROR = -3,
+};
+
+enum { JVS_MAX_LISTS = 33, JVS_MAX_RECORDS = 32, JVS_LIST_BYTES = 255, JVS_LIST_REQUESTS = 255 };
+
+// What a node told about itself during the survey.
+struct JvsNodeRecord {
+    char ident[256];          // identification text, zero-terminated
+    uint8_t commandRevision;  // request 0x11
+    uint8_t jvsRevision;      // request 0x12
+    uint8_t commVersion;      // request 0x13
+    uint8_t features[32][4];  // entry c holds feature code c and its three parameters
+};
+static_assert(sizeof(JvsNodeRecord) == 387, "node record layout");
+
+// Called on the bus thread for each queued request of a node, with the
+// request's bytes and the reply from the request's report byte on
+// (replyLen bytes remain). Returns the reply bytes the request used, or a
+// negative value to stop the walk.
+typedef int (*JvsReplyHook)(int node, const uint8_t* request, int requestLen,
+                            const uint8_t* reply, int replyLen);
+
+// Opens the port and starts the bus thread: 1, or 0 on failure.
+int JvsStart(const char* port, JvsReplyHook hook);
+// Ends the bus thread and closes the port; 1.
+int JvsStop();
+// The bus state (JVS_STATE_*), -1 when not started.
+int JvsGetState();
+// Number of addressed nodes.
+int JvsGetNodeCount();
+// Record of addressed node n (1-31); index 0 is the control node's (empty).
+const JvsNodeRecord* JvsGetNodeRecord(int index);
+// Appends one request to a node's list (len 0 empties it): 1, or 0 when full.
+int JvsQueue(int node, const uint8_t* bytes, int len);
+// Bytes of the n-th queued request of a node, or null.
+const uint8_t* JvsGetRequest(int node, int n, int* len);
+// Hands the queued frame to the bus thread: 1 in state 1, else 0.
+int JvsRelease();
+// Queues the control node's requests (0x01 0x02) alone and releases: 1 or 0.
+int JvsSendControlRequests();
+// Sends 0x05 with the value, then 0x04, to the control node, one second
+// apart: 1, or 0 when the bus is not running.
+int JvsTimedCommand(uint16_t value);
+// Clock for all sleeps and time-outs of the bus (null: the system clock).
+// Takes effect at the next start.
+void JvsSetClock(platform::Clock* clock);
+
+// Wire form of a master packet: sync, address, escaped length, data and checksum.
+std::vector<uint8_t> JvsEncodePacket(uint8_t address, const uint8_t* data, size_t len);

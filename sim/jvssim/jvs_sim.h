@@ -1,0 +1,137 @@
+// JVS node chain on a pseudo-terminal: a control node at address 0 and a
+// chain of addressable nodes (card readers or plain I/O nodes), with fault
+// injection and a log of every packet and line change.
+#pragma once
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/serial/clock.h"
+#include "platform/serial/modem_lines.h"
+
+namespace jvssim {
+
+enum class NodeKind { Reader, Plain };
+
+enum class Fault {
+    BadChecksum,   // reply with a wrong checksum
+    Status3,       // "bad checksum seen" status, request not handled
+    Silence,       // no reply at all
+    WrongAddress,  // reply not addressed to the master
+    Status2,       // unsupported-command status
+};
+
+struct LogEntry {
+    enum Kind { Packet, Reply, Rts, Sense } kind = Packet;
+    uint32_t timeMs = 0;           // time on the simulator's clock
+    uint8_t address = 0;        // packet: destination; reply: replying node
+    std::vector<uint8_t> data;  // decoded data bytes (packet or reply)
+    std::vector<uint8_t> raw;   // bytes as on the wire
+    int value = 0;              // Rts/Sense: new level; Packet: 1 when the checksum held
+    bool sensitive = false;     // carries card data
+};
+
+class JvsSim {
+public:
+    explicit JvsSim(std::vector<NodeKind> chain = {NodeKind::Reader},
+                    platform::Clock* clock = nullptr);
+    ~JvsSim();
+    JvsSim(const JvsSim&) = delete;
+    JvsSim& operator=(const JvsSim&) = delete;
+
+    // Creates the pseudo-terminal (raw) and its modem-line file in a private
+    // directory and starts answering.
+    bool start();
+    void stop();
+    const std::string& devicePath() const { return device_; }
+    const std::string& linesPath() const { return linesPath_; }
+
+    // Card readers, numbered in chain order among the reader nodes.
+    void presentCard(int reader, const uint8_t block[24]);
+    void removeCard(int reader);
+    void setReaderError(int reader, bool on);
+    uint8_t readerOutput(int reader) const;
+    void setBoardStatus(uint8_t v);
+
+    // The next `count` replies (of the node at `address`, -1 any) get the fault.
+    void injectFault(Fault f, int count, int address = -1);
+    // Holds the sense line at 0 or 1; -1 follows the chain.
+    void forceSense(int level);
+    // Identification text and features of addressable node i (chain order).
+    void setIdent(int node, const std::string& text);
+    std::string ident(int node) const;
+
+    std::vector<LogEntry> log() const;
+    void clearLog();
+    // The log as text lines; card data masked.
+    std::string formatLog() const;
+    // Number of master packets seen so far.
+    size_t packetCount() const;
+
+private:
+    struct Node {
+        NodeKind kind;
+        int address = 0;  // 0 unaddressed
+        std::string ident;
+        std::vector<uint8_t> features;
+        bool card = false;
+        bool error = false;
+        uint8_t block[24] = {};
+        uint8_t output = 0;
+        std::vector<uint8_t> lastReply;
+    };
+    struct PendingFault {
+        Fault fault;
+        int count;
+        int address;
+    };
+
+    void run();
+    void handleByte(uint8_t c);
+    void handlePacket(uint8_t addr, const std::vector<uint8_t>& data, bool sumOk,
+                      const std::vector<uint8_t>& raw);
+    bool answer(Node* node, uint8_t addr, const std::vector<uint8_t>& data,
+                std::vector<uint8_t>& reply, bool& sensitive);
+    void sendReply(Node* node, uint8_t addr, std::vector<uint8_t> reply, bool sensitive,
+                   bool remember);
+    void updateSense();
+    Node* nodeAt(uint8_t address);
+    Node* readerNode(int reader);
+    const Node* readerNode(int reader) const;
+    void addLog(LogEntry e);
+
+    platform::Clock* clock_;
+    mutable std::mutex mutex_;
+    std::vector<Node> nodes_;
+    Node control_;
+    Node* lastBroadcastReplier_ = nullptr;
+    uint8_t boardStatus_ = 0x01;
+    std::vector<PendingFault> faults_;
+    int forcedSense_ = -1;
+    int sense_ = -1;
+    std::vector<LogEntry> log_;
+    size_t packets_ = 0;
+
+    int master_ = -1;
+    int slave_ = -1;
+    std::string dir_, device_, linesPath_;
+    platform::ModemLines lines_;
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+
+    // Packet parser.
+    enum { kWaitSync, kAddress, kLength, kData } rxState_ = kWaitSync;
+    bool rxEscape_ = false;
+    uint8_t rxAddr_ = 0;
+    int rxLen_ = 0;
+    uint8_t rxSum_ = 0;
+    std::vector<uint8_t> rxData_, rxRaw_;
+};
+
+// Hex text of bytes ("E0 01 02").
+std::string hex(const std::vector<uint8_t>& bytes);
+
+}  // namespace jvssim

@@ -1,0 +1,72 @@
+// A JVS bus on the node simulator, with time running a thousand times faster.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include "arcade/io/jvs_bus.h"
+#include "platform/serial/clock.h"
+#include "platform/serial/serial_line.h"
+#include "sim/jvssim/jvs_sim.h"
+
+// Time that passes only by sleeping: a sleep of n ms adds n ms at once and takes
+// about a microsecond per ms of real time. Reads wait 100 ms real.
+class FastClock : public platform::Clock {
+public:
+    uint32_t nowMs() override { return uint32_t(virtualMs_.load()); }
+    void sleepMs(uint32_t ms) override {
+        virtualMs_ += ms;
+        std::this_thread::sleep_for(std::chrono::microseconds(ms < 20 ? 20 : ms));
+    }
+    int readTimeoutMs(int) override { return 100; }
+
+private:
+    std::atomic<uint64_t> virtualMs_{0};
+};
+
+class JvsBusTest : public ::testing::Test {
+protected:
+    FastClock clock;
+    std::unique_ptr<jvssim::JvsSim> sim;
+
+    void startSim(std::vector<jvssim::NodeKind> chain) {
+        sim.reset(new jvssim::JvsSim(chain, &clock));
+        ASSERT_TRUE(sim->start());
+        platform::setSerialPortOverride("COM2", sim->devicePath(), sim->linesPath());
+        JvsSetClock(&clock);
+    }
+
+    void TearDown() override {
+        JvsStop();
+        if (sim) sim->stop();
+        JvsSetClock(nullptr);
+        platform::setSerialPortOverride("COM2", "");
+    }
+
+    // Waits (real time) until the bus state satisfies the test; the last state.
+    static int waitState(const std::function<bool(int)>& done, int ms = 5000) {
+        auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        int s = JvsGetState();
+        while (!done(s) && std::chrono::steady_clock::now() < end) {
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+            s = JvsGetState();
+        }
+        return s;
+    }
+    static int waitSettled() {
+        return waitState([](int s) { return s == JVS_STATE_DONE || s < 0; });
+    }
+
+    // Master packets in the simulator's log.
+    std::vector<jvssim::LogEntry> packets() const {
+        std::vector<jvssim::LogEntry> out;
+        for (const jvssim::LogEntry& e : sim->log())
+            if (e.kind == jvssim::LogEntry::Packet) out.push_back(e);
+        return out;
+    }
+};
