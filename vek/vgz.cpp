@@ -11,11 +11,20 @@ namespace vek {
 
 namespace {
 
+// Works for both kinds of stream: a biostream reports a short read through
+// fail(), a bbuffer through read(), and either leaves the position elsewhere.
+bool readExact(bstream& s, void* data, int n)
+{
+    const int before = s.tellg();
+    if (before < 0) return false;
+    s.read(data, n);
+    return s.tellg() == before + n;
+}
+
 bool readU32(bstream& s, uint32_t& v)
 {
     unsigned char b[4];
-    s.read(b, 4);
-    if (s.fail()) return false;
+    if (!readExact(s, b, 4)) return false;
     v = b[0] | (b[1] << 8) | (b[2] << 16) | (static_cast<uint32_t>(b[3]) << 24);
     return true;
 }
@@ -49,9 +58,8 @@ VGZExtracter::VGZExtracter(bstream* s) : stream(s)
     if (!stream) return;
     const long long total = stream->size();
     char header[11] = {};
-    stream->read(header, 10);
     int version = 0;
-    if (stream->fail() || total < 10 || std::sscanf(header, "VGZ %d", &version) != 1)
+    if (total < 10 || !readExact(*stream, header, 10) || std::sscanf(header, "VGZ %d", &version) != 1)
         return;
 
     while (!stream->eof()) {
@@ -60,8 +68,7 @@ VGZExtracter::VGZExtracter(bstream* s) : stream(s)
         if (here < 0 || !readU32(*stream, len)) break;
         if (len > total - here - 4) break;
         std::string name(len, '\0');
-        stream->read(&name[0], static_cast<int>(len));
-        if (stream->fail()) break;
+        if (!readExact(*stream, &name[0], static_cast<int>(len))) break;
         name = normalise(name);
         const int pos = stream->tellg();
         names.push_back(name);
@@ -103,8 +110,7 @@ bool VGZExtracter::extract(const std::string& name, bbuffer& buffer)
     if (stored > left || unpacked > maxUnpackedSize || unpacked > 1032ULL * stored) return false;
 
     std::vector<unsigned char> packed(stored);
-    stream->read(packed.data(), static_cast<int>(stored));
-    if (stream->fail()) return false;
+    if (!readExact(*stream, packed.data(), static_cast<int>(stored))) return false;
 
     buffer.resize(unpacked);
     // uncompress wants a non-null destination even for empty data.

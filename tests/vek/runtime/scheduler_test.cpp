@@ -1,0 +1,325 @@
+#include "vek/scheduler.h"
+
+#include <gtest/gtest.h>
+#include <pthread.h>
+#include <sched.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <stdexcept>
+#include <string>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+struct FnTask : vek::Task {
+    explicit FnTask(std::function<void()> f) : fn(std::move(f)) {}
+    void exec() override { fn(); }
+    std::function<void()> fn;
+};
+
+vek::TaskPtr task(std::function<void()> f) { return std::make_shared<FnTask>(std::move(f)); }
+
+std::vector<int> cpusOf(const cpu_set_t& m)
+{
+    std::vector<int> v;
+    for (int c = 0; c < CPU_SETSIZE; ++c)
+        if (CPU_ISSET(c, &m)) v.push_back(c);
+    return v;
+}
+
+std::vector<int> threadCpus()
+{
+    cpu_set_t m;
+    CPU_ZERO(&m);
+    pthread_getaffinity_np(pthread_self(), sizeof m, &m);
+    return cpusOf(m);
+}
+
+// The test process's own mask, read before any scheduler pins the main thread.
+const std::vector<int> allowedCpus = [] {
+    cpu_set_t m;
+    CPU_ZERO(&m);
+    sched_getaffinity(0, sizeof m, &m);
+    return cpusOf(m);
+}();
+
+// Gives the main thread its mask back after a test that pinned it.
+struct Unpin {
+    ~Unpin() { vek::restoreThreadAffinity(); }
+};
+
+// Each task adds its index to its own slot, so a task run twice, skipped,
+// or read before it finished shows up as a wrong slot.
+struct SlotTask : vek::Task {
+    SlotTask(std::vector<long>& s, int i) : slots(s), index(i) {}
+    void exec() override { slots[index] += index; }
+    std::vector<long>& slots;
+    int index;
+};
+
+enum class Wait { EachTask, Batches, All, Nested };
+
+struct StressCase {
+    int threads;
+    Wait wait;
+};
+
+class SchedulerStress : public ::testing::TestWithParam<StressCase> {};
+
+TEST_P(SchedulerStress, EveryTaskRunsOnceAndItsResultIsVisible)
+{
+    Unpin unpin;
+    const int count = 100000;
+    const StressCase c = GetParam();
+    vek::Scheduler s(c.threads);
+    ASSERT_EQ(s.getThreadCount(), c.threads);
+    std::vector<long> slots(count, 0);
+    std::vector<vek::TaskPtr> tasks;
+    for (int i = 0; i < count; ++i)
+        tasks.push_back(std::make_shared<SlotTask>(slots, i));
+
+    switch (c.wait) {
+    case Wait::EachTask:
+        for (auto& t : tasks) s.pushTask(t);
+        for (auto& t : tasks) s.waitTask(t);
+        break;
+    case Wait::Batches: // slices of 300, as the game cuts its object work
+        for (int i = 0; i < count; i += 300) {
+            auto first = tasks.begin() + i, last = tasks.begin() + std::min(count, i + 300);
+            s.pushTasks(first, last);
+            s.waitTasks(first, last);
+        }
+        break;
+    case Wait::All:
+        s.pushTasks(tasks);
+        s.waitAll();
+        break;
+    case Wait::Nested: { // a task that fans out and waits on a worker
+        std::vector<vek::TaskPtr> parents;
+        for (int p = 0; p < 10; ++p) {
+            auto first = tasks.begin() + p * (count / 10), last = first + count / 10;
+            parents.push_back(task([&s, first, last] {
+                s.pushTasks(first, last);
+                s.waitTasks(first, last);
+            }));
+        }
+        s.pushTasks(parents);
+        s.waitTasks(parents);
+        break;
+    }
+    }
+    for (auto& t : tasks) ASSERT_TRUE(t->isDone());
+    for (int i = 0; i < count; ++i) ASSERT_EQ(slots[i], i) << "task " << i;
+}
+
+std::string stressName(const ::testing::TestParamInfo<StressCase>& i)
+{
+    static const char* const names[] = {"EachTask", "Batches", "All", "Nested"};
+    return std::to_string(i.param.threads) + "threads_" + names[static_cast<int>(i.param.wait)];
+}
+
+INSTANTIATE_TEST_SUITE_P(Threads, SchedulerStress,
+                         ::testing::Values(StressCase{1, Wait::EachTask}, StressCase{1, Wait::Batches},
+                                           StressCase{1, Wait::All}, StressCase{1, Wait::Nested},
+                                           StressCase{2, Wait::EachTask}, StressCase{2, Wait::Batches},
+                                           StressCase{2, Wait::All}, StressCase{2, Wait::Nested},
+                                           StressCase{8, Wait::EachTask}, StressCase{8, Wait::Batches},
+                                           StressCase{8, Wait::All}, StressCase{8, Wait::Nested}),
+                         stressName);
+
+TEST(Scheduler, OneInstanceAtATime)
+{
+    Unpin unpin;
+    {
+        vek::Scheduler first(2);
+        EXPECT_EQ(vek::Scheduler::instance.load(), &first);
+        try {
+            vek::Scheduler second(2);
+            FAIL() << "second scheduler constructed";
+        } catch (const std::runtime_error& e) {
+            EXPECT_STREQ(e.what(), "Scheduler::Scheduler()");
+        }
+        EXPECT_EQ(vek::Scheduler::instance.load(), &first);
+        auto t = task([] {});
+        first.pushTask(t);
+        first.waitTask(t); // the first one still works
+    }
+    EXPECT_EQ(vek::Scheduler::instance.load(), nullptr);
+    vek::Scheduler again(1);
+    EXPECT_EQ(vek::Scheduler::instance.load(), &again);
+}
+
+TEST(Scheduler, ZeroOrNegativeCountMeansOneRunnerPerProcessor)
+{
+    Unpin unpin;
+    EXPECT_EQ(vek::processorCount(), static_cast<int>(allowedCpus.size()));
+    for (int n : {0, -3}) {
+        vek::Scheduler s(n);
+        EXPECT_EQ(s.getThreadCount(), vek::processorCount());
+    }
+}
+
+TEST(Scheduler, SingleThreadRunsEverythingOnTheCaller)
+{
+    Unpin unpin;
+    vek::Scheduler s(1);
+    EXPECT_EQ(s.getWorkerCount(), 0);
+    const auto self = std::this_thread::get_id();
+    int ranElsewhere = 0, ran = 0;
+    std::vector<vek::TaskPtr> tasks;
+    for (int i = 0; i < 10; ++i)
+        tasks.push_back(task([&] {
+            ++ran;
+            if (std::this_thread::get_id() != self) ++ranElsewhere;
+        }));
+    s.pushTasks(tasks);
+    EXPECT_FALSE(tasks[0]->isDone());
+
+    // Waiting for a task that is done already runs nothing.
+    auto idle = task([] {});
+    s.waitTask(idle);
+    EXPECT_EQ(ran, 0);
+
+    s.waitTask(tasks[4]); // runs the queue in order up to the awaited task
+    EXPECT_EQ(ran, 5);
+    s.waitAll();
+    EXPECT_EQ(ran, 10);
+    EXPECT_EQ(ranElsewhere, 0);
+}
+
+TEST(Scheduler, OwnedTasksRunOnlyOnTheirOwner)
+{
+    Unpin unpin;
+    vek::Scheduler s(8);
+    const auto self = std::this_thread::get_id();
+    std::atomic<int> elsewhere{0};
+    std::vector<vek::TaskPtr> tasks;
+    for (int i = 0; i < 200; ++i) {
+        auto t = task([&] {
+            if (std::this_thread::get_id() != self) ++elsewhere;
+        });
+        t->owner = self;
+        tasks.push_back(t);
+    }
+    s.pushTasks(tasks);
+    std::this_thread::sleep_for(20ms); // workers see them and must leave them
+    s.waitTasks(tasks);
+    EXPECT_EQ(elsewhere.load(), 0);
+}
+
+TEST(Scheduler, WaitAllWaitsForARunningTask)
+{
+    Unpin unpin;
+    vek::Scheduler s(3);
+    std::atomic<bool> started{false};
+    bool finished = false;
+    auto slow = task([&] {
+        started = true;
+        std::this_thread::sleep_for(100ms);
+        finished = true;
+    });
+    s.pushTask(slow);
+    while (!started) std::this_thread::yield(); // a worker has taken it
+    s.waitAll();
+    EXPECT_TRUE(finished);
+    EXPECT_TRUE(slow->isDone());
+}
+
+TEST(Scheduler, TaskExceptionIsRethrownByWaitTask)
+{
+    Unpin unpin;
+    for (int threads : {1, 2}) {
+        SCOPED_TRACE(threads);
+        vek::Scheduler s(threads);
+        auto bad = task([] { throw std::runtime_error("boom"); });
+        s.pushTask(bad);
+        if (threads > 1) // let the worker run it, not the waiter
+            while (!bad->isDone()) std::this_thread::yield();
+        try {
+            s.waitTask(bad);
+            FAIL() << "no exception";
+        } catch (const std::runtime_error& e) {
+            EXPECT_STREQ(e.what(), "boom");
+        }
+        EXPECT_TRUE(bad->isDone());
+        // Reported once; the scheduler keeps working.
+        s.waitTask(bad);
+        int ran = 0;
+        auto good = task([&] { ++ran; });
+        s.pushTask(good);
+        s.waitTask(good);
+        EXPECT_EQ(ran, 1);
+    }
+}
+
+TEST(Scheduler, WorkersArePinnedAndOtherThreadsAreNot)
+{
+    Unpin unpin;
+    const int p = static_cast<int>(allowedCpus.size());
+    vek::Scheduler s(8);
+    ASSERT_EQ(s.getWorkerCount(), 7);
+
+    // Seven tasks that hold their worker until all seven are held, so each
+    // worker reports once. The main thread only polls.
+    std::mutex m;
+    std::vector<std::vector<int>> reported;
+    std::atomic<int> arrived{0};
+    std::vector<vek::TaskPtr> tasks;
+    for (int i = 0; i < 7; ++i)
+        tasks.push_back(task([&] {
+            {
+                std::lock_guard<std::mutex> lock(m);
+                reported.push_back(threadCpus());
+            }
+            ++arrived;
+            auto until = std::chrono::steady_clock::now() + 10s;
+            while (arrived < 7 && std::chrono::steady_clock::now() < until) std::this_thread::yield();
+        }));
+    s.pushTasks(tasks);
+    for (auto& t : tasks)
+        while (!t->isDone()) std::this_thread::sleep_for(1ms);
+
+    std::vector<std::vector<int>> expected;
+    for (int i = 1; i <= 7; ++i) expected.push_back({allowedCpus[i % p]});
+    std::sort(expected.begin(), expected.end());
+    std::sort(reported.begin(), reported.end());
+    EXPECT_EQ(reported, expected);
+    EXPECT_EQ(threadCpus(), std::vector<int>{allowedCpus[0]});
+
+    // A thread started from the pinned main thread gets the full mask back.
+    std::vector<int> childCpus;
+    vek::startThread([&] { childCpus = threadCpus(); }).join();
+    EXPECT_EQ(childCpus, allowedCpus);
+    if (p > 1) {
+        EXPECT_GT(childCpus.size(), 1u);
+    }
+
+    // So does a forked child that restores it before it runs anything.
+    pid_t pid = fork();
+    if (pid == 0) {
+        vek::restoreThreadAffinity();
+        cpu_set_t mask;
+        CPU_ZERO(&mask);
+        sched_getaffinity(0, sizeof mask, &mask);
+        _exit(CPU_COUNT(&mask) == p ? 0 : 1);
+    }
+    ASSERT_GT(pid, 0);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+TEST(Scheduler, UnpinnedCallerKeepsItsMaskUntilPinned)
+{
+    Unpin unpin;
+    vek::Scheduler s(2, false);
+    EXPECT_EQ(threadCpus(), allowedCpus);
+    EXPECT_TRUE(vek::pinThread(0));
+    EXPECT_EQ(threadCpus(), std::vector<int>{allowedCpus[0]});
+}
+
+} // namespace
