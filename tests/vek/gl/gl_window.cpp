@@ -1,0 +1,53 @@
+#include "gl_window.h"
+
+#include <SDL/SDL.h>
+
+#include <cstdlib>
+#include <unistd.h>
+
+bool GLTest::ready = false;
+std::string GLTest::failure;
+
+void GLTest::SetUpTestSuite()
+{
+    if (ready || !failure.empty())
+        return;
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+        failure = std::string("SDL_Init: ") + SDL_GetError();
+        return;
+    }
+    if (!SDL_SetVideoMode(640, 480, 32, SDL_OPENGL)) {
+        failure = std::string("SDL_SetVideoMode: ") + SDL_GetError();
+        return;
+    }
+    if (glewInit() != GLEW_OK) {
+        failure = "glewInit failed";
+        return;
+    }
+    ready = true;
+}
+
+void GLTest::SetUp()
+{
+    ASSERT_TRUE(ready) << "no GL context (needs an X display): " << failure;
+    takeError();
+}
+
+GLenum GLTest::takeError()
+{
+    GLenum first = glGetError();
+    for (int i = 0; i < 64 && glGetError() != GL_NO_ERROR; ++i) {
+    }
+    return first;
+}
+
+std::string scratchDir()
+{
+    static std::string dir;
+    if (dir.empty()) {
+        char pattern[] = "/tmp/vekgl-XXXXXX";
+        const char* made = mkdtemp(pattern);
+        dir = made ? made : "/tmp";
+    }
+    return dir;
+}
