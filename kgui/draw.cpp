@@ -41,14 +41,18 @@ void saveMatrix(MatrixSnapshot& s, GLenum which) {
     case GL_TEXTURE_MATRIX: s.mode = GL_TEXTURE; break;
     default: s.mode = GL_MODELVIEW; which = GL_MODELVIEW_MATRIX; break;
     }
-    glGetFloatv(which, s.m);
+    if (vek::hasGLContext()) {
+        glGetFloatv(which, s.m);
+    } else {
+        const vek::matrix44& m = vek::viewState().matrix(s.mode);
+        for (int i = 0; i < 16; ++i) s.m[i] = m.m[i];
+    }
 }
 
 void restoreMatrix(const MatrixSnapshot& s) {
     GLint mode = GL_MODELVIEW;
-    glGetIntegerv(GL_MATRIX_MODE, &mode);
-    gl::matrixMode(s.mode);
-    gl::loadMatrix(s.m);
+    if (vek::hasGLContext()) glGetIntegerv(GL_MATRIX_MODE, &mode);
+    gl::loadMatrix(s.mode, s.m);
     gl::matrixMode(static_cast<GLenum>(mode));
 }
 

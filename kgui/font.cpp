@@ -1,6 +1,6 @@
 #include "kgui/font.h"
 
-#include <GL/gl.h>
+#include <GL/glew.h>
 #include <FTGL/ftgl.h>
 
 #include "kgui/app.h"

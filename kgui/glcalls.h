@@ -1,20 +1,39 @@
 #pragma once
 
-#include <GL/gl.h>
+#include <GL/glew.h>
 
-// The toolkit's viewport and matrix changes go through here, so that they can
-// be tracked together with the rest of the GL state.
+#include "vek/glstate.h"
+#include "vek/matrix.h"
+
+// The toolkit's viewport and matrix changes go through the library's state
+// copy, so that game logic can project without reading GL back.
 namespace kgui {
 namespace gl {
 
-inline void viewport(int x, int y, int w, int h) { ::glViewport(x, y, w, h); }
-inline void matrixMode(GLenum mode) { ::glMatrixMode(mode); }
-inline void loadIdentity() { ::glLoadIdentity(); }
-inline void loadMatrix(const float* m) { ::glLoadMatrixf(m); }
-inline void ortho(double l, double r, double b, double t, double n, double f) {
-    ::glOrtho(l, r, b, t, n, f);
+inline void viewport(int x, int y, int w, int h) { vek::setViewport(x, y, w, h); }
+
+inline void matrixMode(GLenum mode) {
+    if (vek::hasGLContext()) glMatrixMode(mode);
 }
-inline void translate(float x, float y, float z) { ::glTranslatef(x, y, z); }
+
+// Loads m into the given matrix; leaves that mode current.
+inline void loadMatrix(GLenum mode, const float* m) {
+    vek::matrix44 mat;
+    for (int i = 0; i < 16; ++i) mat.m[i] = m[i];
+    vek::loadMatrix(mode, mat);
+}
+
+inline void loadIdentity(GLenum mode) { vek::loadMatrix(mode, vek::matrix44()); }
+
+inline void loadOrtho(GLenum mode, double l, double r, double b, double t, double n, double f) {
+    vek::loadMatrix(mode, vek::orthoMatrix(l, r, b, t, n, f));
+}
+
+inline void translateModelview(float x, float y, float z) {
+    vek::matrix44 m = vek::viewState().modelview;
+    m.translate(x, y, z);
+    vek::loadMatrix(GL_MODELVIEW, m);
+}
 
 } // namespace gl
 } // namespace kgui

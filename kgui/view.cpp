@@ -4,8 +4,8 @@
 #include <cmath>
 #include <stdexcept>
 
+#include <GL/glew.h>
 #include <SDL.h>
-#include <GL/gl.h>
 
 #include "kgui/app.h"
 #include "kgui/draw.h"
@@ -36,7 +36,12 @@ View::View(const std::string& caption, const vek::vector2& logical, const vek::v
             offset_ = vek::vector2((screen.x - area.x) * 0.5f, 0);
         }
     }
-    View::setVideoMode(screen, area);
+    try {
+        View::setVideoMode(screen, area);
+    } catch (...) {
+        theRoot = nullptr; // no root is left pointing at a view that was never made
+        throw;
+    }
     SDL_WM_SetCaption(caption.c_str(), nullptr);
 }
 
@@ -96,11 +101,8 @@ bool View::compareDepth(const Window* a, const Window* b) { return a->getDepth()
 void View::draw() {
     setViewport(getPosition(), getSize());
     const vek::vector2 s = getSize();
-    gl::matrixMode(GL_PROJECTION);
-    gl::loadIdentity();
-    gl::ortho(0, s.x, s.y, 0, -1, 5000);
-    gl::matrixMode(GL_MODELVIEW);
-    gl::loadIdentity();
+    gl::loadOrtho(GL_PROJECTION, 0, s.x, s.y, 0, -1, 5000);
+    gl::loadIdentity(GL_MODELVIEW);
 
     const vek::vector4& bg = getBackgroundColor();
     glClearColor(bg.x, bg.y, bg.z, 0);
@@ -138,7 +140,7 @@ void Window::setupProjection() {
     if (isFloating()) {
         root->setupProjection();
         const vek::vector2 g = getGlobalPosition();
-        gl::translate(g.x, g.y, 0);
+        gl::translateModelview(g.x, g.y, 0);
         return;
     }
     const vek::Rect g = getGlobalRect();
@@ -147,9 +149,7 @@ void Window::setupProjection() {
     const float dx = g.left - c.left, dy = g.top - c.top;
     const float w = c.right - c.left, h = c.bottom - c.top;
     root->setViewport(vek::vector2(c.left, root->getSize().y - c.bottom), vek::vector2(w, h));
-    gl::matrixMode(GL_PROJECTION);
-    gl::loadIdentity();
-    gl::ortho(-dx - 1, w + 1 - dx, h - dy + 1, -dy - 1, -1, 5000);
+    gl::loadOrtho(GL_PROJECTION, -dx - 1, w + 1 - dx, h - dy + 1, -dy - 1, -1, 5000);
     gl::matrixMode(GL_MODELVIEW);
 }
 

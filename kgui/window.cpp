@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include <GL/gl.h>
+#include <GL/glew.h>
 
 #include "kgui/app.h"
 #include "kgui/draw.h"

@@ -1,0 +1,52 @@
+#include "screen.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+
+#include <GL/glew.h>
+#include <SDL.h>
+
+namespace kguitest {
+
+Screen Screen::grab(int w, int h) {
+    Screen s;
+    s.width = w;
+    s.height = h;
+    s.rgb.resize(static_cast<std::size_t>(w) * h * 3);
+    glFinish();
+    glReadBuffer(GL_FRONT);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, w, h, GL_RGB, GL_UNSIGNED_BYTE, s.rgb.data());
+    return s;
+}
+
+bool Screen::savePpm(const std::string& path) const {
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) return false;
+    std::fprintf(f, "P6\n%d %d\n255\n", width, height);
+    for (int y = 0; y < height; ++y) std::fwrite(at(0, y), 3, static_cast<std::size_t>(width), f);
+    return std::fclose(f) == 0;
+}
+
+void requestSingleBuffer() { SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 0); }
+
+void openWindow(const std::function<void()>& open) {
+    for (int attempt = 1;; ++attempt) {
+        try {
+            open();
+            return;
+        } catch (const std::exception& e) {
+            if (attempt == 8) throw;
+            std::fprintf(stderr, "opening the window failed (%s), retrying\n", e.what());
+            SDL_Delay(50);
+        }
+    }
+}
+
+bool haveDisplay() {
+    const char* d = std::getenv("DISPLAY");
+    return d && *d;
+}
+
+} // namespace kguitest
