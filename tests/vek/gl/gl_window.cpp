@@ -12,9 +12,14 @@ void GLTest::SetUpTestSuite()
 {
     if (ready || !failure.empty())
         return;
-    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-        failure = std::string("SDL_Init: ") + SDL_GetError();
-        return;
+    // A busy X server may refuse a connection for a moment.
+    int attempts = 0;
+    while (SDL_Init(SDL_INIT_VIDEO) != 0) {
+        if (++attempts == 30) {
+            failure = std::string("SDL_Init: ") + SDL_GetError();
+            return;
+        }
+        usleep(100000);
     }
     if (!SDL_SetVideoMode(640, 480, 32, SDL_OPENGL)) {
         failure = std::string("SDL_SetVideoMode: ") + SDL_GetError();
