@@ -16,7 +16,7 @@ public:
 
 // Constructing one stops the music that plays and starts this one at once,
 // clearing a finished fade. Releasing it stops nothing.
-class Music : public IMusic, public RefCounter {
+class Music : public RefCounter, public IMusic {
 public:
     explicit Music(const std::string& cueName);
     ~Music() override;

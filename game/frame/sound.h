@@ -23,7 +23,7 @@ public:
     XactCueHandle play(A&&, B&&...) { return play(); }
 };
 
-class Sound : public ISound, public RefCounter {
+class Sound : public RefCounter, public ISound {
 public:
     explicit Sound(const std::string& cueName);
     ~Sound() override;

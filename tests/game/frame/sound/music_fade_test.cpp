@@ -1,0 +1,83 @@
+#include <gtest/gtest.h>
+
+#include "game/frame/music.h"
+#include "game/frame/xactsound.h"
+#include "game/objects/refcounter.h"
+#include "tests/game/frame/sound/fixture.h"
+
+using namespace wavprobe;
+
+namespace {
+const std::string kDir = makeTempDir("music-fade");
+const std::string kWav = useWaveOutput(kDir);
+}  // namespace
+
+// One recorded session: title music, a 900 ms fade with a second request in
+// the middle and a third after its end, then new music, then a switch.
+TEST(MusicFade, FadesToSilenceOnceAndStaysLockedUntilNewMusic) {
+    c_XactSound& sound = c_XactSound::instance();
+    sound.setSoundDirectory(soundfixture::makeBank(kDir + "/bank"));
+    sound.setOperatorVolumes(100, 100);
+    ASSERT_EQ(sound.initialise(), c_XactSound::kOk);
+
+    Clock clock;
+    strivalon::RefPtr<strivalon::Music> music(new strivalon::Music("title.ogg"));
+    double titleAt = clock.now();
+    sleepMs(600);
+
+    ASSERT_TRUE(strivalon::fadeOutMusic(900));
+    double fadeAt = clock.now();
+    EXPECT_TRUE(sound.isMusicFading());
+    sleepMs(300);
+    strivalon::fadeOutMusic(5000);  // ignored: a fade runs
+    EXPECT_TRUE(sound.waitForMusicFade());
+    double fadeEndedAt = clock.now();
+    EXPECT_FALSE(sound.isMusicFading());
+    EXPECT_NEAR(fadeEndedAt - fadeAt, 0.95, 0.12);
+
+    sleepMs(300);
+    strivalon::fadeOutMusic(900);  // ignored: the music has faded out
+    EXPECT_FALSE(sound.isMusicFading());
+    sleepMs(300);
+
+    music = new strivalon::Music("stage1.ogg");
+    double stageAt = clock.now();
+    sleepMs(500);
+    music = new strivalon::Music("title.ogg");  // switches at once, no fade
+    double switchAt = clock.now();
+    sleepMs(400);
+    strivalon::fadeOutMusic(300);  // new music: fading works again
+    EXPECT_TRUE(sound.isMusicFading());
+    EXPECT_TRUE(sound.waitForMusicFade());
+    music = nullptr;
+    sound.Cleanup();
+
+    Recording r;
+    ASSERT_TRUE(r.load(kWav));
+    double onset = r.firstWindow(0.0, 0.05, true);
+    ASSERT_GE(onset, 0.0);
+    auto wav = [&](double wall) { return onset + (wall - titleAt); };
+    double full = r.rms(onset + 0.1, onset + 0.5);
+    EXPECT_GT(full, 0.2);
+    EXPECT_NEAR(r.frequency(onset + 0.1, onset + 0.5), 440.0, 3.0);
+
+    // Linear fall: about half way at 500 ms, silent within 0.9-1.0 s.
+    double fade = wav(fadeAt);
+    EXPECT_GT(r.rms(fade - 0.1, fade), full * 0.9);
+    double half = r.rms(fade + 0.45, fade + 0.55) / full;
+    EXPECT_GT(half, 0.3);
+    EXPECT_LT(half, 0.7);
+    double silent = r.firstWindow(fade, full * 0.01, false);
+    ASSERT_GT(silent, 0.0);
+    EXPECT_GT(silent - fade, 0.82);
+    EXPECT_LT(silent - fade, 1.05);
+
+    // Silent until the next music, which plays at full volume.
+    double stage = wav(stageAt);
+    EXPECT_LT(r.rms(silent + 0.03, stage - 0.03), full * 0.01);
+    EXPECT_GT(r.rms(stage + 0.1, stage + 0.4), full * 0.9);
+    EXPECT_NEAR(r.frequency(stage + 0.1, stage + 0.4), 660.0, 4.0);
+    double sw = wav(switchAt);
+    EXPECT_GT(r.rms(sw + 0.05, sw + 0.35), full * 0.9);
+    EXPECT_NEAR(r.frequency(sw + 0.05, sw + 0.35), 440.0, 3.0);
+}

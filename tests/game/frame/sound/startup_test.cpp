@@ -1,0 +1,112 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+#include "game/frame/music.h"
+#include "game/frame/sound.h"
+#include "game/frame/xactsound.h"
+#include "game/objects/refcounter.h"
+#include "tests/game/frame/sound/fixture.h"
+
+using namespace wavprobe;
+
+namespace {
+const std::string kDir = [] {
+    std::string dir = makeTempDir("sound-startup");
+    writeText(dir + "/alsoft.ini", "[general]\ndrivers = null\n");
+    setenv("ALSOFT_CONF", (dir + "/alsoft.ini").c_str(), 1);
+    setenv("ALSOFT_DRIVERS", "null", 1);
+    return dir;
+}();
+
+// Every request of a sound engine that is not running returns at once and
+// changes nothing.
+void expectSilentGame(c_XactSound& sound) {
+    EXPECT_FALSE(sound.isReady());
+    Clock clock;
+    sound.playBgm("title.ogg");
+    strivalon::RefPtr<strivalon::Music> m(new strivalon::Music("title.ogg"));
+    EXPECT_TRUE(m->play(-1));
+    EXPECT_TRUE(strivalon::fadeOutMusic(900));
+    sound.fadeOutMusic(900);
+    EXPECT_FALSE(sound.isMusicFading());
+    EXPECT_TRUE(sound.waitForMusicFade());
+    strivalon::RefPtr<strivalon::Sound> s(new strivalon::Sound("se019"));
+    XactCueHandle h = s->play();
+    EXPECT_FALSE(h);
+    EXPECT_FALSE(s->stop(h));
+    EXPECT_FALSE(sound.playSe(0, true));
+    EXPECT_FALSE(sound.setSeVolume(0.5f));
+    EXPECT_EQ(sound.muteAll(), c_XactSound::kFail);
+    sound.pauseAll();
+    sound.resumeAll();
+    EXPECT_FALSE(sound.isMusicPaused());
+    EXPECT_EQ(sound.findSeCue("se019"), platform::audio::kInvalidIndex);
+    EXPECT_LT(clock.now(), 0.05);
+}
+}  // namespace
+
+TEST(SoundStartup, MissingManifestReportsNotFoundAndTheGameRunsSilent) {
+    c_XactSound& sound = c_XactSound::instance();
+    sound.setSoundDirectory(kDir + "/nowhere/");
+    EXPECT_EQ(sound.initialise(), c_XactSound::kFileNotFound);
+    EXPECT_EQ(sound.initialise(), c_XactSound::kFileNotFound);  // not "already initialised"
+    expectSilentGame(sound);
+    sound.Cleanup();
+}
+
+TEST(SoundStartup, BankWithoutTheGameCategoriesFailsAndStaysSilent) {
+    std::string dir = kDir + "/nocats";
+    soundfixture::makeBank(dir);
+    writeText(dir + "/manifest.txt", "soundbank 1\ncategory Music\nmusic title.ogg file=title.ogg category=Music\n");
+    c_XactSound& sound = c_XactSound::instance();
+    sound.setSoundDirectory(dir);
+    EXPECT_EQ(sound.initialise(), c_XactSound::kFail);
+    expectSilentGame(sound);
+    sound.Cleanup();
+}
+
+TEST(SoundStartup, RunningEngineHandlesUnknownCuesPauseAndShutdownPromptly) {
+    c_XactSound& sound = c_XactSound::instance();
+    sound.setSoundDirectory(soundfixture::makeBank(kDir + "/bank"));
+    Clock clock;
+    ASSERT_EQ(sound.initialise(), c_XactSound::kOk);
+    EXPECT_EQ(sound.initialise(), c_XactSound::kAlreadyInitialised);
+    EXPECT_TRUE(sound.isReady());
+
+    sound.playBgm("title.ogg");
+    sound.pauseAll();
+    EXPECT_TRUE(sound.isMusicPaused());
+    sound.resumeAll();
+    EXPECT_FALSE(sound.isMusicPaused());
+
+    double before = clock.now();
+    sound.playBgm("nosuch.ogg");  // stops the music and returns at once
+    strivalon::RefPtr<strivalon::Sound> unknown(new strivalon::Sound("se999"));
+    EXPECT_FALSE(unknown->play());
+    EXPECT_FALSE(unknown->play(1, 2.0f));  // further arguments are ignored
+    EXPECT_LT(clock.now() - before, 0.05);
+    EXPECT_FALSE(sound.isMusicPaused());
+
+    // A kept handle outlives the engine's shutdown and even the engine.
+    strivalon::RefPtr<strivalon::Sound> hum(new strivalon::Sound("se019"));
+    XactCueHandle kept = hum->play();
+    ASSERT_TRUE(kept);
+    XactCueHandle copy = kept;
+    EXPECT_EQ(sound.muteAll(), c_XactSound::kOk);
+    before = clock.now();
+    sound.Cleanup();
+    EXPECT_LT(clock.now() - before, 0.3);
+    EXPECT_FALSE(XactIsCuePlaying(copy));
+    EXPECT_TRUE(XactDestroyCue(copy));
+    EXPECT_FALSE(XactDestroyCue(kept));
+    {
+        c_XactSound local;
+        local.setSoundDirectory(kDir + "/bank");
+        ASSERT_EQ(local.initialise(), c_XactSound::kOk);
+        kept = local.playSe(local.findSeCue("se019"), true);
+        EXPECT_TRUE(local.isCuePlaying(kept));
+    }
+    EXPECT_FALSE(XactIsCuePlaying(kept));
+    kept.reset();
+}
