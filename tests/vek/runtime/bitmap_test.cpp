@@ -251,7 +251,7 @@ TEST(Bitmap, ForeignBmpFiles)
 }
 
 // A PNG written by libpng itself, in a layout our writer never produces.
-struct PngSpec {
+struct PngLayout {
     int colorType;
     int bitDepth;
     std::vector<std::vector<unsigned char>> rows; // packed as the type wants
@@ -262,7 +262,7 @@ struct PngSpec {
     bool interlaced = false;
 };
 
-bool writePng(const std::string& file, int w, const PngSpec& s)
+bool writePng(const std::string& file, int w, const PngLayout& s)
 {
     FILE* fp = std::fopen(file.c_str(), "wb");
     if (!fp) return false;
@@ -297,39 +297,39 @@ TEST(Bitmap, PngOfEveryColourTypeLoadsWithItsColours)
     TempDir dir;
     struct Case {
         const char* what;
-        PngSpec spec;
+        PngLayout layout;
         std::vector<std::vector<Px>> want;
     };
     std::vector<Case> cases;
     {
-        PngSpec s{PNG_COLOR_TYPE_PALETTE, 8, {{0, 1, 2}, {2, 2, 0}}, {{200, 10, 20}, {0, 128, 0}, {5, 6, 250}}, {255, 64}};
+        PngLayout s{PNG_COLOR_TYPE_PALETTE, 8, {{0, 1, 2}, {2, 2, 0}}, {{200, 10, 20}, {0, 128, 0}, {5, 6, 250}}, {255, 64}};
         cases.push_back({"palette with transparency", s,
                          {{{200, 10, 20, 255}, {0, 128, 0, 64}, {5, 6, 250, 255}},
                           {{5, 6, 250, 255}, {5, 6, 250, 255}, {200, 10, 20, 255}}}});
     }
     {
         // Four 2-bit indices per byte: 1 0 1 -> 0b01000100.
-        PngSpec s{PNG_COLOR_TYPE_PALETTE, 2, {{0x44}}, {{1, 2, 3}, {9, 8, 7}}, {}};
+        PngLayout s{PNG_COLOR_TYPE_PALETTE, 2, {{0x44}}, {{1, 2, 3}, {9, 8, 7}}, {}};
         cases.push_back({"2-bit palette", s, {{{9, 8, 7, 255}, {1, 2, 3, 255}, {9, 8, 7, 255}}}});
     }
     {
-        PngSpec s{PNG_COLOR_TYPE_GRAY, 8, {{0, 100, 255}}, {}, {}};
+        PngLayout s{PNG_COLOR_TYPE_GRAY, 8, {{0, 100, 255}}, {}, {}};
         cases.push_back({"grey", s, {{{0, 0, 0, 255}, {100, 100, 100, 255}, {255, 255, 255, 255}}}});
     }
     {
         // 4-bit grey 0, 15, 8 scales to 0, 255, 136.
-        PngSpec s{PNG_COLOR_TYPE_GRAY, 4, {{0x0f, 0x80}}, {}, {}};
+        PngLayout s{PNG_COLOR_TYPE_GRAY, 4, {{0x0f, 0x80}}, {}, {}};
         s.trnsColor.gray = 8;
         s.hasTrnsColor = true;
         cases.push_back({"4-bit grey with a transparent level", s,
                          {{{0, 0, 0, 255}, {255, 255, 255, 255}, {136, 136, 136, 0}}}});
     }
     {
-        PngSpec s{PNG_COLOR_TYPE_GRAY_ALPHA, 8, {{10, 20, 30, 40, 50, 60}}, {}, {}};
+        PngLayout s{PNG_COLOR_TYPE_GRAY_ALPHA, 8, {{10, 20, 30, 40, 50, 60}}, {}, {}};
         cases.push_back({"grey with alpha", s, {{{10, 10, 10, 20}, {30, 30, 30, 40}, {50, 50, 50, 60}}}});
     }
     {
-        PngSpec s{PNG_COLOR_TYPE_RGB, 8, {{1, 2, 3, 4, 5, 6, 7, 8, 9}}, {}, {}};
+        PngLayout s{PNG_COLOR_TYPE_RGB, 8, {{1, 2, 3, 4, 5, 6, 7, 8, 9}}, {}, {}};
         s.trnsColor.red = 4;
         s.trnsColor.green = 5;
         s.trnsColor.blue = 6;
@@ -337,11 +337,11 @@ TEST(Bitmap, PngOfEveryColourTypeLoadsWithItsColours)
         cases.push_back({"RGB with a transparent colour", s, {{{1, 2, 3, 255}, {4, 5, 6, 0}, {7, 8, 9, 255}}}});
     }
     {
-        PngSpec s{PNG_COLOR_TYPE_RGB, 16, {{0x12, 0x34, 0xab, 0xcd, 0xff, 0xff, 0, 0, 0, 0, 0, 0, 0x80, 0, 0x7f, 0xff, 0x01, 0x02}}, {}, {}};
+        PngLayout s{PNG_COLOR_TYPE_RGB, 16, {{0x12, 0x34, 0xab, 0xcd, 0xff, 0xff, 0, 0, 0, 0, 0, 0, 0x80, 0, 0x7f, 0xff, 0x01, 0x02}}, {}, {}};
         cases.push_back({"16-bit RGB", s, {{{0x12, 0xab, 0xff, 255}, {0, 0, 0, 255}, {0x80, 0x7f, 0x01, 255}}}});
     }
     {
-        PngSpec s{PNG_COLOR_TYPE_GRAY, 8, {}, {}, {}};
+        PngLayout s{PNG_COLOR_TYPE_GRAY, 8, {}, {}, {}};
         std::vector<std::vector<Px>> want;
         for (int y = 0; y < 9; ++y) {
             s.rows.push_back({static_cast<unsigned char>(y * 20), static_cast<unsigned char>(y * 20 + 1),
@@ -359,7 +359,7 @@ TEST(Bitmap, PngOfEveryColourTypeLoadsWithItsColours)
 
     for (auto& c : cases) {
         SCOPED_TRACE(c.what);
-        ASSERT_TRUE(writePng(dir / "f.png", 3, c.spec));
+        ASSERT_TRUE(writePng(dir / "f.png", 3, c.layout));
         vek::Bitmap b;
         ASSERT_TRUE(b.load(dir / "f.png"));
         ASSERT_EQ(b.getWidth(), 3u);
