@@ -1,0 +1,90 @@
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include <boost/any.hpp>
+
+#include "vek/vector.h"
+
+namespace strivalon {
+
+class GameObject;
+
+enum MessageType : int {
+    MESSAGE_NONE = 0,
+    MESSAGE_CONSTRUCT = 1,
+    MESSAGE_UPDATE = 2,
+    MESSAGE_KILL = 3,
+    MESSAGE_DAMAGE = 4,
+    MESSAGE_DESTROY = 5,
+    MESSAGE_COLLIDE = 6,
+    MESSAGE_ACCEL = 7,
+    MESSAGE_CALL = 8,
+};
+
+// A pooled message. Messages belong to the pools of a messenger; queues only
+// point at them and mark them in use while they wait there.
+class Message {
+public:
+    Message() = default;
+    Message(const Message&) = delete;
+    Message& operator=(const Message&) = delete;
+    virtual int getType() const { return MESSAGE_NONE; }
+    virtual ~Message() = default;
+
+    bool inUse = false;
+    GameObject* from = nullptr;
+    GameObject* to = nullptr;
+};
+
+class ConstructMessage : public Message {
+public:
+    int getType() const override { return MESSAGE_CONSTRUCT; }
+};
+
+class UpdateMessage : public Message {
+public:
+    int getType() const override { return MESSAGE_UPDATE; }
+};
+
+class KillMessage : public Message {
+public:
+    int getType() const override { return MESSAGE_KILL; }
+};
+
+class DamageMessage : public Message {
+public:
+    int getType() const override { return MESSAGE_DAMAGE; }
+    float amount = 0.0f;
+    GameObject* source = nullptr;
+};
+
+class DestroyMessage : public Message {
+public:
+    int getType() const override { return MESSAGE_DESTROY; }
+    int32_t value = 0;
+};
+
+class CollideMessage : public Message {
+public:
+    int getType() const override { return MESSAGE_COLLIDE; }
+    vek::vector4 point;
+    vek::vector4 normal;
+    float distance = 0.0f;
+};
+
+class AccelMessage : public Message {
+public:
+    int getType() const override { return MESSAGE_ACCEL; }
+    vek::vector4 vector;
+};
+
+class CallMessage : public Message {
+public:
+    int getType() const override { return MESSAGE_CALL; }
+    ~CallMessage() override { delete value; }
+    std::string name;
+    boost::any* value = nullptr;   // owned; null when the call carries no value
+};
+
+} // namespace strivalon

@@ -1,0 +1,142 @@
+#include "game/objects/object.h"
+
+#include <cxxabi.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+#include "game/frame/game_interface.h"
+#include "game/frame/messenger.h"
+#include "game/objects/properties.h"
+
+namespace strivalon {
+
+namespace {
+std::atomic<int32_t> serialCounter{0};
+std::atomic<int32_t> groupCounter{0};
+} // namespace
+
+std::string className(const std::type_info& t) {
+    int status = 0;
+    std::unique_ptr<char, void (*)(void*)> name(
+        abi::__cxa_demangle(t.name(), nullptr, nullptr, &status), std::free);
+    return status == 0 && name ? std::string(name.get()) : std::string(t.name());
+}
+
+void appendf(std::string& out, const char* fmt, ...) {
+    char buf[256];
+    va_list ap;
+    va_start(ap, fmt);
+    int n = std::vsnprintf(buf, sizeof buf, fmt, ap);
+    va_end(ap);
+    if (n < 0) return;
+    if (static_cast<size_t>(n) < sizeof buf) {
+        out.append(buf, static_cast<size_t>(n));
+        return;
+    }
+    std::string big(static_cast<size_t>(n) + 1, '\0');
+    va_start(ap, fmt);
+    std::vsnprintf(&big[0], big.size(), fmt, ap);
+    va_end(ap);
+    big.resize(static_cast<size_t>(n));
+    out += big;
+}
+
+// ---- Object
+
+Object::Object() : serial_(newSerial()) {}
+
+Object::~Object() = default;
+
+void Object::dispose() { delete this; }
+
+bool Object::call(const std::string&, const boost::any&) { return false; }
+
+std::string Object::dump() { return className(typeid(*this)) + "\n"; }
+
+int32_t Object::newSerial() { return ++serialCounter; }
+
+// ---- HaveMessageQueue<Object>
+
+void HaveMessageQueue<Object>::processMessages() {
+    bool destroyHandled = false;
+    // The length is read anew at every step: messages posted to self while
+    // the pass runs are handled in the same pass; onKill empties the queue.
+    for (size_t i = 0; i < queue_.size(); ++i) {
+        Message* m = queue_[i];
+        if (m->getType() == MESSAGE_DESTROY) {
+            if (!destroyHandled) {
+                destroyHandled = true;
+                handleMessage(m);
+            }
+        } else {
+            handleMessage(m);
+        }
+        m->inUse = false;
+    }
+    queue_.clear();
+}
+
+void HaveMessageQueue<Object>::handleMessage(Message* m) {
+    switch (m->getType()) {
+    case MESSAGE_CONSTRUCT: onConstruct(static_cast<ConstructMessage*>(m)); break;
+    case MESSAGE_UPDATE: onUpdate(static_cast<UpdateMessage*>(m)); break;
+    case MESSAGE_KILL: onKill(static_cast<KillMessage*>(m)); break;
+    case MESSAGE_DAMAGE: onDamage(static_cast<DamageMessage*>(m)); break;
+    case MESSAGE_DESTROY: onDestroy(static_cast<DestroyMessage*>(m)); break;
+    case MESSAGE_COLLIDE: onCollide(static_cast<CollideMessage*>(m)); break;
+    case MESSAGE_ACCEL: onAccel(static_cast<AccelMessage*>(m)); break;
+    case MESSAGE_CALL: onCall(static_cast<CallMessage*>(m)); break;
+    default: break;
+    }
+}
+
+void HaveMessageQueue<Object>::releaseQueue() {
+    for (Message* m : queue_) m->inUse = false;
+    queue_.clear();
+}
+
+// ---- GameObject
+
+GameObject::GameObject() {
+    IGame* game = getGame();
+    IThreadSpecificMethod* tsm = game ? game->getThreadSpecificMethod() : nullptr;
+    setThreadSpecificMethod(tsm);
+    if (tsm) tsm->construct(nullptr, this);
+}
+
+void GameObject::onKill(KillMessage*) {
+    dead_ = true;
+    releaseQueue();
+}
+
+void GameObject::onDestroy(DestroyMessage* m) {
+    destroyed_ = true;
+    if (IThreadSpecificMethod* tsm = getThreadSpecificMethod()) tsm->kill(m->from, this);
+}
+
+void GameObject::onCall(CallMessage* m) {
+    static const boost::any empty;
+    call(m->name, m->value ? *m->value : empty);
+}
+
+void GameObject::sendDamage(GameObject* from, GameObject* to, float amount, GameObject* source) {
+    if (IThreadSpecificMethod* tsm = getThreadSpecificMethod()) tsm->damage(from, to, amount, source);
+}
+
+// ---- Solid
+
+Solid::Solid() : group_(newGroup()) {}
+
+bool Solid::call(const std::string& name, const boost::any& value) {
+    if (name == "setGroup") {
+        setGroup(takeValue<int32_t>(value));
+        return true;
+    }
+    return false;
+}
+
+int32_t Solid::newGroup() { return ++groupCounter; }
+
+} // namespace strivalon

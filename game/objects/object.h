@@ -1,0 +1,169 @@
+#pragma once
+#include <atomic>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <boost/any.hpp>
+
+#include "game/frame/message.h"
+#include "game/objects/refcounter.h"
+#include "vek/matrix.h"
+#include "vek/vector.h"
+
+namespace vek { class ICollisionModel; }
+
+namespace strivalon {
+
+class IThreadSpecificMethod;
+
+// Root of every game-world class: a creation serial and six operations.
+class Object {
+public:
+    Object();
+    Object(const Object&) = delete;
+    Object& operator=(const Object&) = delete;
+    virtual ~Object();
+
+    // Deletes the object.
+    virtual void dispose();
+    virtual void sync() {}
+    virtual void draw() {}
+    // Named property; false when no layer knows the name.
+    virtual bool call(const std::string& name, const boost::any& value);
+    // Class name and one line per layer.
+    virtual std::string dump();
+
+    int32_t getSerial() const { return serial_; }
+    static int32_t newSerial();
+
+private:
+    int32_t serial_;
+};
+
+// Disposes of an object; does nothing for null.
+inline void dispose(Object* o) {
+    if (o) o->dispose();
+}
+
+template <class T> class HaveMessageQueue;
+
+// A queue of pooled messages with one handler per kind.
+template <>
+class HaveMessageQueue<Object> : public Object {
+public:
+    HaveMessageQueue() { queue_.reserve(8); }
+    ~HaveMessageQueue() override { releaseQueue(); }
+
+    virtual void processMessages();
+    virtual void handleMessage(Message* m);
+    virtual void onConstruct(ConstructMessage*) {}
+    virtual void onUpdate(UpdateMessage*) {}
+    virtual void onKill(KillMessage*) {}
+    virtual void onDestroy(DestroyMessage*) {}
+    virtual void onDamage(DamageMessage*) {}
+    virtual void onCollide(CollideMessage*) {}
+    virtual void onAccel(AccelMessage*) {}
+    virtual void onCall(CallMessage*) {}
+
+    // Appends a message (the messenger has marked it in use).
+    void enqueue(Message* m) { queue_.push_back(m); }
+    const std::vector<Message*>& getQueue() const { return queue_; }
+
+protected:
+    // Returns every queued message to its pool and empties the queue.
+    void releaseQueue();
+
+private:
+    std::vector<Message*> queue_;
+};
+
+// Gives an object the messenger of the thread that runs it (not owned).
+template <class T>
+class HaveThreadSpecificMethod : public T {
+public:
+    IThreadSpecificMethod* getThreadSpecificMethod() const { return messenger_; }
+    void setThreadSpecificMethod(IThreadSpecificMethod* m) { messenger_ = m; }
+
+private:
+    IThreadSpecificMethod* messenger_ = nullptr;
+};
+
+enum ObjectType : int32_t {
+    TYPE_PLAYER = 0x01,
+    TYPE_ENEMY = 0x02,
+    TYPE_GROUND = 0x04,
+    TYPE_BULLET = 0x08,
+    TYPE_EFFECT = 0x10,
+    TYPE_LAYER = 0x20,
+    TYPE_SOLID = 0x400,
+    TYPE_FRACTION = 0x800,
+};
+
+class GameObject : public HaveThreadSpecificMethod<HaveMessageQueue<Object>> {
+public:
+    // Takes the Game's main messenger and queues a ConstructMessage to itself.
+    GameObject();
+
+    void sync() override { processMessages(); }
+    void draw() override {}
+    void onKill(KillMessage* m) override;
+    void onDestroy(DestroyMessage* m) override;
+    void onCall(CallMessage* m) override;
+
+    // Work that may run on a worker thread during the parallel phase.
+    virtual void asyncUpdate() {}
+    virtual bool isDead() { return dead_; }
+    virtual float getDrawPriority() { return 1.0f; }
+    virtual GameObject* getParent() { return nullptr; }
+    virtual vek::vector4& getPosition() = 0;
+    virtual vek::matrix44& getMatrix() = 0;
+    virtual int32_t getType() { return 0; }
+
+    bool isDestroyed() const { return destroyed_; }
+    void sendDamage(GameObject* from, GameObject* to, float amount, GameObject* source);
+
+private:
+    bool dead_ = false;
+    bool destroyed_ = false;
+};
+
+// A game object that collides.
+class Solid : public GameObject {
+public:
+    Solid();
+
+    int32_t getType() override { return TYPE_SOLID; }
+    bool call(const std::string& name, const boost::any& value) override;
+
+    virtual vek::ICollisionModel* getCollisionModel() = 0;
+    virtual float getVolume() = 0;
+    virtual vek::vector4 getCenter() { return getPosition(); }
+    virtual int32_t getGroup() { return group_; }
+    virtual void setGroup(int32_t g) { group_ = g; }
+
+    static int32_t newGroup();
+
+private:
+    int32_t group_;
+};
+
+inline bool hasType(GameObject* o, int32_t flag) { return o && (o->getType() & flag) != 0; }
+
+inline int isLayer(GameObject* o) { return hasType(o, TYPE_LAYER) ? 1 : 0; }
+inline int isEffect(GameObject* o) { return hasType(o, TYPE_EFFECT) ? 1 : 0; }
+inline int isBullet(GameObject* o) { return hasType(o, TYPE_BULLET) ? 1 : 0; }
+inline int isGround(GameObject* o) { return hasType(o, TYPE_GROUND) ? 1 : 0; }
+inline int isPlayer(GameObject* o) { return hasType(o, TYPE_PLAYER) ? 1 : 0; }
+inline int isFraction(GameObject* o) { return hasType(o, TYPE_FRACTION) ? 1 : 0; }
+inline int isEnemy(GameObject* o) { return hasType(o, TYPE_ENEMY) ? 1 : 0; }
+inline int isSolid(GameObject* o) { return hasType(o, TYPE_SOLID) ? 1 : 0; }
+
+inline GameObject* toLayer(GameObject* o) { return isLayer(o) ? o : nullptr; }
+inline GameObject* toGround(GameObject* o) { return isGround(o) ? o : nullptr; }
+inline GameObject* toPlayer(GameObject* o) { return isPlayer(o) ? o : nullptr; }
+inline GameObject* toFraction(GameObject* o) { return isFraction(o) ? o : nullptr; }
+inline GameObject* toEnemy(GameObject* o) { return isEnemy(o) ? o : nullptr; }
+inline Solid* toSolid(GameObject* o) { return isSolid(o) ? static_cast<Solid*>(o) : nullptr; }
+
+} // namespace strivalon
