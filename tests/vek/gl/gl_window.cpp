@@ -21,9 +21,13 @@ void GLTest::SetUpTestSuite()
         }
         usleep(100000);
     }
-    if (!SDL_SetVideoMode(640, 480, 32, SDL_OPENGL)) {
-        failure = std::string("SDL_SetVideoMode: ") + SDL_GetError();
-        return;
+    attempts = 0;
+    while (!SDL_SetVideoMode(640, 480, 32, SDL_OPENGL)) {
+        if (++attempts == 30) {
+            failure = std::string("SDL_SetVideoMode: ") + SDL_GetError();
+            return;
+        }
+        usleep(100000);
     }
     if (glewInit() != GLEW_OK) {
         failure = "glewInit failed";
