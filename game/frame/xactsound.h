@@ -2,9 +2,13 @@
 // sound categories with the operator's volumes, a sound thread that steps the
 // music fade and the engine's housekeeping every 100 ms, and cue handles.
 //
-// The operator volumes (BGMVolume, SEVolume of the operator settings) are
-// given with setOperatorVolumes before initialise; the game's start-up takes
-// them from the operator-settings record (bgmVolume, seVolume).
+// The operator volumes (BGMVolume, SEVolume of the operator settings, in
+// percent) are given before the start; the game's start-up passes them from
+// the operator-settings record (GetOperatorSettings(), arcade/frontend):
+//   c_XactSound::instance().setOperatorVolumes(s->bgmVolume, s->seVolume);
+//   c_XactSound::instance().initialise();
+// The banks are described by "manifest.txt" in the sound directory. Callers
+// that wait for the music fade use waitForMusicFade, which is bounded.
 #pragma once
 #include <atomic>
 #include <condition_variable>

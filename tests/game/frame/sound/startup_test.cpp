@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <thread>
 
 #include "game/frame/music.h"
 #include "game/frame/sound.h"
@@ -109,4 +111,47 @@ TEST(SoundStartup, RunningEngineHandlesUnknownCuesPauseAndShutdownPromptly) {
     }
     EXPECT_FALSE(XactIsCuePlaying(kept));
     kept.reset();
+}
+
+// The main thread, the sound thread and the coin thread call the engine at once.
+TEST(SoundStartup, ConcurrentCallersShareTheEngine) {
+    c_XactSound& sound = c_XactSound::instance();
+    sound.setSoundDirectory(soundfixture::makeBank(kDir + "/threads"));
+    ASSERT_EQ(sound.initialise(), c_XactSound::kOk);
+    std::atomic<bool> stop{false};
+    std::atomic<int> coins{0};
+    std::thread coin([&] {
+        strivalon::RefPtr<strivalon::Sound> se001(new strivalon::Sound("se001"));
+        while (!stop.load()) {
+            se001->play();
+            ++coins;
+            sleepMs(2);
+        }
+    });
+    std::thread gears([&] {
+        strivalon::RefPtr<strivalon::Sound> gear(new strivalon::Sound("se031"));
+        XactCueHandle h;
+        for (int i = 0; !stop.load(); ++i) {
+            if (!XactIsCuePlaying(h)) h = gear->play();
+            XactSetCuePitch(h, static_cast<float>(i % 20));
+            if (i % 7 == 0) gear->stop(h);
+            sleepMs(1);
+        }
+    });
+    for (int i = 0; i < 40; ++i) {
+        sound.playBgm(i % 2 ? "title.ogg" : "stage1.ogg");
+        sound.fadeOutMusic(30);
+        sound.setSeVolume(i % 3 ? 0.5f : -1.0f);
+        if (i % 5 == 0) sound.pauseAll();
+        if (i % 5 == 2) sound.resumeAll();
+        sound.isMusicPaused();
+        sleepMs(10);
+    }
+    sound.resumeAll();
+    EXPECT_TRUE(sound.waitForMusicFade());
+    stop.store(true);
+    coin.join();
+    gears.join();
+    EXPECT_GT(coins.load(), 20);
+    sound.Cleanup();
 }
