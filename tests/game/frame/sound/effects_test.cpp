@@ -74,7 +74,7 @@ TEST(SoundEffects, VolumesLoopsAndPitchAsRecorded) {
     ASSERT_GE(onset, 0.0);
     auto level = [&](Span s) {
         double a = onset + (s.from - loop.from), b = onset + (s.to - loop.from);
-        return r.rms(a + 0.08, b - 0.05);
+        return r.rms(a + 0.1, b - 0.1);
     };
     double full = level(fullSe);
     ASSERT_GT(full, 0.1);

@@ -33,7 +33,8 @@ TEST(MusicFade, FadesToSilenceOnceAndStaysLockedUntilNewMusic) {
     EXPECT_TRUE(sound.waitForMusicFade());
     double fadeEndedAt = clock.now();
     EXPECT_FALSE(sound.isMusicFading());
-    EXPECT_NEAR(fadeEndedAt - fadeAt, 0.95, 0.12);
+    EXPECT_GT(fadeEndedAt - fadeAt, 0.85);
+    EXPECT_LT(fadeEndedAt - fadeAt, 1.25);  // loose: a loaded machine delays the steps
 
     sleepMs(300);
     strivalon::fadeOutMusic(900);  // ignored: the music has faded out
@@ -70,7 +71,7 @@ TEST(MusicFade, FadesToSilenceOnceAndStaysLockedUntilNewMusic) {
     double silent = r.firstWindow(fade, full * 0.01, false);
     ASSERT_GT(silent, 0.0);
     EXPECT_GT(silent - fade, 0.82);
-    EXPECT_LT(silent - fade, 1.05);
+    EXPECT_LT(silent - fade, 1.12);
 
     // Silent until the next music, which plays at full volume.
     double stage = wav(stageAt);

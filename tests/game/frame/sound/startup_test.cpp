@@ -96,8 +96,15 @@ TEST(SoundStartup, RunningEngineHandlesUnknownCuesPauseAndShutdownPromptly) {
     ASSERT_TRUE(kept);
     XactCueHandle copy = kept;
     EXPECT_EQ(sound.muteAll(), c_XactSound::kOk);
+    sound.playBgm("title.ogg");
+    sound.fadeOutMusic(5000);
+    EXPECT_TRUE(sound.isMusicFading());
     before = clock.now();
     sound.Cleanup();
+    EXPECT_LT(clock.now() - before, 0.3);
+    // Nobody counts a fade down any more: waiting for it returns at once.
+    EXPECT_FALSE(sound.isMusicFading());
+    EXPECT_TRUE(sound.waitForMusicFade());
     EXPECT_LT(clock.now() - before, 0.3);
     EXPECT_FALSE(XactIsCuePlaying(copy));
     EXPECT_TRUE(XactDestroyCue(copy));
