@@ -11,6 +11,7 @@ Sound::~Sound() {}
 XactCueHandle Sound::play() {
     c_XactSound& engine = c_XactSound::instance();
     if (!engine.isReady()) return XactCueHandle();
+    std::unique_lock<std::mutex> lock(lookupLock_);
     if (!lookedUp_) {
         // Looked up once; an unknown name stays silent from then on.
         lookedUp_ = true;
@@ -20,8 +21,11 @@ XactCueHandle Sound::play() {
             std::fprintf(stderr, "sound: no effect cue \"%s\"\n", name_.c_str());
         }
     }
-    if (cueIndex_ == platform::audio::kInvalidIndex) return XactCueHandle();
-    return engine.playSe(cueIndex_, wave_.loopLength > 0);
+    std::uint16_t cue = cueIndex_;
+    bool looping = wave_.loopLength > 0;
+    lock.unlock();
+    if (cue == platform::audio::kInvalidIndex) return XactCueHandle();
+    return engine.playSe(cue, looping);
 }
 
 bool Sound::stop(const XactCueHandle& cue) { return XactDestroyCue(cue); }

@@ -1,6 +1,7 @@
 // Sound effects by cue name.
 #pragma once
 #include <cstdint>
+#include <mutex>
 #include <string>
 
 #include "game/frame/xactsound.h"
@@ -36,6 +37,7 @@ public:
 
 private:
     std::string name_;
+    std::mutex lookupLock_;  // the coin thread plays sounds too
     std::uint16_t cueIndex_ = platform::audio::kInvalidIndex;
     bool lookedUp_ = false;
     platform::audio::WaveInfo wave_;

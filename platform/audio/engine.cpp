@@ -213,6 +213,8 @@ struct Engine::Impl {
         if (v.ended || !v.source) return;
         bool want = underPause(cueOf(v).decl.category);
         if (want == v.paused) return;
+        // A cue that has ended meanwhile must not start again on resume.
+        if (want && !poll(v)) return;
         v.paused = want;
         if (want)
             alSourcePause(v.source);

@@ -20,7 +20,8 @@ const char* kManifest =
     "category Se parent=Global\n"
     "music loop.ogg file=loop.ogg category=Music\n"
     "effect blip file=blip.wav category=Se voices=2\n"
-    "effect hold file=hold.wav category=Se voices=1 loop=0,2205\n";
+    "effect hold file=hold.wav category=Se voices=1 loop=0,2205\n"
+    "effect tick file=tick.wav category=Se\n";
 
 // A bank directory with the given manifest and the files it names.
 std::string makeBank(const std::string& name, const std::string& manifest) {
@@ -29,6 +30,7 @@ std::string makeBank(const std::string& name, const std::string& manifest) {
     writeTone(dir + "/loop.ogg", 440, 0.4, 0.5);
     writeTone(dir + "/blip.wav", 880, 1.0, 0.5);
     writeTone(dir + "/hold.wav", 300, 0.1, 0.5);
+    writeTone(dir + "/tick.wav", 1000, 0.05, 0.5);
     if (!manifest.empty()) writeText(dir + "/manifest.txt", manifest);
     return dir;
 }
@@ -110,6 +112,13 @@ TEST(Engine, PauseCoversChildCategoriesAndCuesStartedWhilePaused) {
     ASSERT_TRUE(e.pauseCategory(global, false));
     EXPECT_EQ(e.getCueState(loop), unsigned(kCuePlaying));
     EXPECT_EQ(e.getCueState(late), unsigned(kCuePlaying));
+
+    // A cue that ended before the pause does not start again on resume.
+    CueId tick = e.play(Bank::Effects, e.findCue(Bank::Effects, "tick"), true);
+    sleepMs(250);
+    ASSERT_TRUE(e.pauseCategory(global, true));
+    ASSERT_TRUE(e.pauseCategory(global, false));
+    EXPECT_EQ(e.getCueState(tick), unsigned(kCueStopped));
 
     EXPECT_TRUE(e.setCueVariable(loop, "Pitch", 3.0f));
     EXPECT_FALSE(e.setCueVariable(loop, "Speed", 3.0f));
