@@ -51,9 +51,10 @@ struct Bus {
     size_t rxPos = 0;
 };
 
+// Never destroyed: the I/O object may stop the bus from a static destructor.
 Bus& bus() {
-    static Bus b;
-    return b;
+    static Bus* b = new Bus;
+    return *b;
 }
 
 std::mutex gStartLock;  // serialises start and stop
@@ -501,4 +502,9 @@ int JvsTimedCommand(uint16_t value) {
 void JvsSetClock(platform::Clock* c) {
     std::lock_guard<std::mutex> g(gStartLock);
     gClock = c;
+}
+
+platform::Clock& JvsClock() {
+    std::lock_guard<std::mutex> g(gStartLock);
+    return gClock ? *gClock : platform::systemClock();
 }

@@ -63,6 +63,8 @@ int JvsTimedCommand(uint16_t value);
 // Clock for all sleeps and time-outs of the bus (null: the system clock).
 // Takes effect at the next start.
 void JvsSetClock(platform::Clock* clock);
+// The clock set there (the system clock by default).
+platform::Clock& JvsClock();
 
 // Wire form of a master packet: sync, address, escaped length, data and checksum.
 std::vector<uint8_t> JvsEncodePacket(uint8_t address, const uint8_t* data, size_t len);

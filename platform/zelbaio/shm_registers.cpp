@@ -1,0 +1,208 @@
+#include "platform/zelbaio/shm_registers.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <pthread.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+
+#include "platform/zelbaio/register_file.h"
+
+namespace zelbaio {
+
+namespace {
+constexpr uint32_t kMagic = 0x5A4C4252;  // "RBLZ"
+constexpr uint32_t kOpRead = 1, kOpWrite = 2;
+constexpr int kCallTimeoutMs = 500;
+}  // namespace
+
+struct ShmBlock {
+    uint32_t magic;
+    pthread_mutex_t mutex;
+    pthread_cond_t request;
+    pthread_cond_t reply;
+    uint32_t busy;
+    uint32_t requestSeq;
+    uint32_t replySeq;
+    uint32_t op, reg, value, ok;
+    uint32_t serving;
+};
+
+bool ValidSharedName(const std::string& name) {
+    return !name.empty() && name.size() < 200 &&
+           std::all_of(name.begin(), name.end(), [](char c) {
+               return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                      c == '-' || c == '_';
+           });
+}
+
+static int lockRobust(pthread_mutex_t* m) {
+    int r = pthread_mutex_lock(m);
+    if (r == EOWNERDEAD) {
+        pthread_mutex_consistent(m);
+        r = 0;
+    }
+    return r;
+}
+
+static timespec deadline(int ms) {
+    timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    ts.tv_sec += ms / 1000;
+    ts.tv_nsec += long(ms % 1000) * 1000000L;
+    if (ts.tv_nsec >= 1000000000L) {
+        ts.tv_sec += 1;
+        ts.tv_nsec -= 1000000000L;
+    }
+    return ts;
+}
+
+ShmRegisterServer::~ShmRegisterServer() { stop(); }
+
+bool ShmRegisterServer::start(const std::string& name, RegisterFile* file) {
+    if (block_ || !file || !ValidSharedName(name)) return false;
+    std::string path = "/" + name;
+    int fd = shm_open(path.c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
+    if (fd < 0) return false;
+    if (ftruncate(fd, sizeof(ShmBlock)) != 0) {
+        close(fd);
+        shm_unlink(path.c_str());
+        return false;
+    }
+    void* p = mmap(nullptr, sizeof(ShmBlock), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    close(fd);
+    if (p == MAP_FAILED) {
+        shm_unlink(path.c_str());
+        return false;
+    }
+    block_ = static_cast<ShmBlock*>(p);
+    pthread_mutexattr_t ma;
+    pthread_mutexattr_init(&ma);
+    pthread_mutexattr_setpshared(&ma, PTHREAD_PROCESS_SHARED);
+    pthread_mutexattr_setrobust(&ma, PTHREAD_MUTEX_ROBUST);
+    pthread_mutex_init(&block_->mutex, &ma);
+    pthread_mutexattr_destroy(&ma);
+    pthread_condattr_t ca;
+    pthread_condattr_init(&ca);
+    pthread_condattr_setpshared(&ca, PTHREAD_PROCESS_SHARED);
+    pthread_condattr_setclock(&ca, CLOCK_MONOTONIC);
+    pthread_cond_init(&block_->request, &ca);
+    pthread_cond_init(&block_->reply, &ca);
+    pthread_condattr_destroy(&ca);
+    block_->serving = 1;
+    block_->magic = kMagic;
+    name_ = name;
+    file_ = file;
+    stop_ = false;
+    thread_ = std::thread([this] { run(); });
+    return true;
+}
+
+void ShmRegisterServer::run() {
+    lockRobust(&block_->mutex);
+    while (!stop_) {
+        if (block_->requestSeq != block_->replySeq) {
+            uint32_t v = block_->value;
+            bool ok = false;
+            if (block_->op == kOpRead)
+                ok = file_->read(block_->reg, v);
+            else if (block_->op == kOpWrite)
+                ok = file_->write(block_->reg, v);
+            block_->value = v;
+            block_->ok = ok ? 1 : 0;
+            block_->replySeq = block_->requestSeq;
+            pthread_cond_broadcast(&block_->reply);
+            continue;
+        }
+        timespec ts = deadline(50);
+        if (pthread_cond_timedwait(&block_->request, &block_->mutex, &ts) == EOWNERDEAD)
+            pthread_mutex_consistent(&block_->mutex);
+    }
+    block_->serving = 0;
+    pthread_cond_broadcast(&block_->reply);
+    pthread_mutex_unlock(&block_->mutex);
+}
+
+void ShmRegisterServer::stop() {
+    if (!block_) return;
+    stop_ = true;
+    if (thread_.joinable()) thread_.join();
+    shm_unlink(("/" + name_).c_str());
+    munmap(block_, sizeof(ShmBlock));
+    block_ = nullptr;
+}
+
+ShmRegisterClient::~ShmRegisterClient() { detach(); }
+
+bool ShmRegisterClient::attach(const std::string& name) {
+    detach();
+    if (!ValidSharedName(name)) return false;
+    int fd = shm_open(("/" + name).c_str(), O_RDWR, 0);
+    if (fd < 0) return false;
+    struct stat st;
+    if (fstat(fd, &st) != 0 || st.st_uid != geteuid() || (st.st_mode & 077) != 0 ||
+        st.st_size < off_t(sizeof(ShmBlock))) {
+        close(fd);
+        return false;
+    }
+    void* p = mmap(nullptr, sizeof(ShmBlock), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    close(fd);
+    if (p == MAP_FAILED) return false;
+    block_ = static_cast<ShmBlock*>(p);
+    if (block_->magic != kMagic) {
+        detach();
+        return false;
+    }
+    return true;
+}
+
+void ShmRegisterClient::detach() {
+    if (block_) munmap(block_, sizeof(ShmBlock));
+    block_ = nullptr;
+}
+
+bool ShmRegisterClient::call(uint32_t op, uint32_t reg, uint32_t& value) {
+    if (!block_ || lockRobust(&block_->mutex) != 0) return false;
+    timespec ts = deadline(kCallTimeoutMs);
+    bool ok = false;
+    while (block_->busy && block_->serving) {
+        int r = pthread_cond_timedwait(&block_->reply, &block_->mutex, &ts);
+        if (r == EOWNERDEAD) {
+            pthread_mutex_consistent(&block_->mutex);
+            block_->busy = 0;  // the caller died mid-call
+        } else if (r == ETIMEDOUT) {
+            block_->busy = 0;
+        }
+    }
+    if (block_->serving) {
+        block_->busy = 1;
+        block_->op = op;
+        block_->reg = reg;
+        block_->value = value;
+        uint32_t seq = ++block_->requestSeq;
+        pthread_cond_broadcast(&block_->request);
+        while (block_->replySeq != seq && block_->serving) {
+            int r = pthread_cond_timedwait(&block_->reply, &block_->mutex, &ts);
+            if (r == EOWNERDEAD) pthread_mutex_consistent(&block_->mutex);
+            if (r == ETIMEDOUT) break;
+        }
+        if (block_->replySeq == seq) {
+            ok = block_->ok != 0;
+            value = block_->value;
+        }
+        block_->busy = 0;
+        pthread_cond_broadcast(&block_->reply);
+    }
+    pthread_mutex_unlock(&block_->mutex);
+    return ok;
+}
+
+bool ShmRegisterClient::read(uint32_t reg, uint32_t& value) { return call(kOpRead, reg, value); }
+
+bool ShmRegisterClient::write(uint32_t reg, uint32_t value) { return call(kOpWrite, reg, value); }
+
+}  // namespace zelbaio

@@ -1,0 +1,81 @@
+// regsim: owns the I/O board's register file in shared memory.
+//   regsim [--name NAME]      (game side: STRIVALON_ZELBAIO=shm:NAME, default "shm")
+// Commands on standard input:
+//   coin B S [N]      add N coins (1) to board B slot S
+//   input B HEX       set input word 0 of board B
+//   board B 0|1       board B goes away or comes up
+//   fault B S 0|1     coin-slot condition
+//   show              print output word 0 and the coin counts
+//   quit
+#include <poll.h>
+#include <signal.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <iostream>
+#include <sstream>
+#include <string>
+
+#include "platform/zelbaio/register_file.h"
+#include "platform/zelbaio/shm_registers.h"
+#include "platform/zelbaio/zelbaio.h"
+
+namespace {
+volatile sig_atomic_t gQuit = 0;
+void onSignal(int) { gQuit = 1; }
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::string name = zelbaio::DefaultSharedName();
+    if (argc == 3 && !std::strcmp(argv[1], "--name")) {
+        name = argv[2];
+    } else if (argc != 1) {
+        std::fprintf(stderr, "usage: %s [--name NAME]\n", argv[0]);
+        return 2;
+    }
+    zelbaio::RegisterFile regs;
+    regs.setBoardStatus(0, true);
+    zelbaio::ShmRegisterServer server;
+    if (!server.start(name, &regs)) {
+        std::fprintf(stderr, "regsim: cannot create shared register file \"%s\"\n", name.c_str());
+        return 1;
+    }
+    signal(SIGINT, onSignal);
+    signal(SIGTERM, onSignal);
+    std::printf("STRIVALON_ZELBAIO=shm:%s\n", name.c_str());
+    std::fflush(stdout);
+    std::string line;
+    while (!gQuit) {
+        pollfd p{0, POLLIN, 0};
+        if (poll(&p, 1, 100) <= 0) continue;
+        if (!std::getline(std::cin, line)) break;
+        std::istringstream in(line);
+        std::string cmd;
+        in >> cmd;
+        int b = 0, s = 0, n = 1;
+        if (cmd == "quit") break;
+        if (cmd == "coin") {
+            in >> b >> s;
+            if (!(in >> n)) n = 1;
+            regs.addCoins(b & 1, s & 1, n);
+        } else if (cmd == "input") {
+            std::string hex;
+            in >> b >> hex;
+            regs.setInputWord(b & 1, 0, uint32_t(std::strtoul(hex.c_str(), nullptr, 16)));
+        } else if (cmd == "board") {
+            in >> b >> n;
+            regs.setBoardStatus(b & 1, n != 0);
+        } else if (cmd == "fault") {
+            in >> b >> s >> n;
+            regs.setCoinCondition(b & 1, s & 1, n != 0);
+        } else if (cmd == "show") {
+            for (int board = 0; board < 2; ++board)
+                std::printf("board %d: output %08X coins %d %d\n", board, regs.outputWord(board, 0),
+                            regs.coinCount(board, 0), regs.coinCount(board, 1));
+        }
+        std::fflush(stdout);
+    }
+    server.stop();
+    return 0;
+}
