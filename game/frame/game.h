@@ -1,0 +1,151 @@
+#pragma once
+#include <cstdint>
+#include <ctime>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "game/frame/fraction_set.h"
+#include "game/frame/game_interface.h"
+#include "game/frame/game_standins.h"
+#include "game/frame/gametask.h"
+#include "game/frame/grid.h"
+#include "game/frame/messenger.h"
+#include "game/objects/refcounter.h"
+#include "vek/random.h"
+#include "vek/scheduler.h"
+
+namespace strivalon {
+
+struct GameStartRecord {
+    std::string name;        // replay path; empty for a live play
+    int32_t level = 1;       // 0-4
+    int32_t startStage = 0;  // 0 the whole course, 1-5 one stage
+    int32_t startScene = 1;
+    int32_t seed = 0;
+    int32_t extra = 7;       // kept, not read
+    bool keepMusic = false;  // kept, not read
+};
+
+// A real in [0, 1) as a float in [0, 1).
+float unitFloat(double r);
+
+// Start stages the course knows; anything else is a malformed start record.
+inline bool isValidStartStage(int32_t stage) { return stage >= 0 && stage <= 5; }
+
+class Game : public IGame, public RefCounter {
+public:
+    explicit Game(const GameStartRecord& record);
+    ~Game() override;
+
+    void update() override;
+    void draw() override;
+    void destroyAllObjects() override;
+    void setPause(bool paused) override { paused_ = paused; }
+    bool isPaused() override { return paused_; }
+    IThreadSpecificMethod* getThreadSpecificMethod() override { return messenger_.get(); }
+    void refreshScheduler() override;
+    void addObject(GameObject* o) override;
+    GameObject* findObject(uint32_t serial) override;
+    void getObjectsInRadius(ObjectList& result, const vek::Sphere& s) override;
+    void getObjectsInBox(ObjectList& result, const vek::Box& box) override;
+    ObjectList& getObjects() override { return objects_; }
+    int32_t getPlayerCount() override { return static_cast<int32_t>(players_.size()); }
+    IPlayer* getPlayer(int index) override;
+    vek::vector4 getPlayerPosition(int index) override;
+    void spawnPlayer(int index) override;
+    FrameBuffer* getFrontBuffer() override { return nullptr; }
+    FrameBuffer* getBackBuffer() override { return nullptr; }
+    vek::Light* getLight() override { return nullptr; }
+    vek::PerspectiveCamera* getCamera() override { return nullptr; }
+    const vek::matrix44& getBillboardMatrix() override { return billboard_; }
+    void setCameraRange(float maxX, float maxY, float minX, float minY) override;
+    uint32_t getFrame() override { return frame_; }
+    float getRandom() override;
+    int32_t getLevel() override { return record_.level; }
+    bool isBossMode() override { return bossMode_; }
+    void setBossMode(bool on) override { bossMode_ = on; }
+    void setBossTimeLeft(int32_t frames) override { bossTimeLeft_ = frames; }
+    float getScore() override { return totalScore_; }
+    int32_t getHitCount() override { return hitChain_; }
+    void addScore(float score) override;
+    void addHitCount(int32_t hits) override;
+    void showStageResult() override {}
+    void nextStage() override {}
+    int32_t getLocalPlayerIndex() override;
+    bool isReplay() override;
+    void addContinue() override { ++continueCount_; }
+    int32_t getStage() override { return stagePosition_; }
+    bool isUpdating() override { return updating_; }
+    void stepFrame() override { step_ = true; }
+    std::string getStatusText() override;
+    std::string getDumpText() override;
+
+    // Inspection for the tools and tests.
+    const ObjectList& getSolids() const { return solids_; }
+    const ObjectList& getDrawList() const { return drawList_; }
+    const ObjectList& getDiedLastFrame() const { return diedLastFrame_; }
+    const FractionSet& getFractionSet() const { return fractions_; }
+    const CollisionGrid& getGrid() const { return grid_; }
+    const std::vector<PlayerRecord>& getPlayerRecords() const { return players_; }
+    const std::vector<std::shared_ptr<CollideTask>>& getCollideTasks() const { return collideTasks_; }
+    uint32_t getCollideSliceCount() const { return collideSlices_; }
+    uint32_t getFractionCollideSliceCount() const { return fractionCollideSlices_; }
+    uint32_t getUpdateSliceCount() const { return updateSlices_; }
+    GameObject* getStageObject() const { return stage_; }
+    // Waits for the parallel phase of the last update.
+    void waitParallelPhase();
+
+    // Wall clock in whole seconds, for the frame-rate count.
+    static std::time_t (*wallClock)();
+
+private:
+    friend class AsyncUpdateTask;
+
+    vek::Scheduler& scheduler();
+    void gridRemove(GameObject* o);
+    void gridInsert(GameObject* o);
+    void refreshLazyState();
+
+    bool updating_ = true;
+    vek::Scheduler* scheduler_ = nullptr;
+    std::shared_ptr<AsyncUpdateTask> asyncTask_;
+    std::vector<vek::TaskPtr> sortTasks_;
+    std::vector<std::shared_ptr<CollideTask>> collideTasks_;
+    std::vector<std::shared_ptr<FractionCollideTask>> fractionCollideTasks_;
+    std::vector<std::shared_ptr<FractionUpdateTask>> fractionUpdateTasks_;
+    RefPtr<ThreadSpecificMethodSync> messenger_;
+    CollisionGrid grid_;
+    ObjectList objects_;
+    ObjectList diedThisFrame_, diedLastFrame_;
+    ObjectList drawList_;
+    ObjectList newObjects_;
+    ObjectList newFractions_;
+    ObjectList solids_;
+    FractionSet fractions_;
+    std::vector<PlayerRecord> players_;
+    vek::matrix44 billboard_;
+    float cameraRange_[4] = {0, 0, 0, 0};
+    uint32_t frame_ = 0;
+    int32_t stagePosition_ = 0;
+    int32_t frameSum_ = 0, secondCount_ = 0;
+    int32_t frameCount_ = 0;
+    std::time_t lastSecond_ = 0;
+    bool clockSeen_ = false, firstSecondPassed_ = false;
+    uint32_t chainStart_ = 0, chainDeadline_ = 0;
+    float totalScore_ = 0.0f;
+    int32_t hitChain_ = 0;
+    float stageScore_ = 0.0f;
+    int32_t maxHitChain_ = 0;
+    int32_t bossTimeLeft_ = 0;
+    bool bossMode_ = false, paused_ = false, step_ = false;
+    std::unique_ptr<vek::Random> random_;
+    GameStartRecord record_;
+    int32_t continueCount_ = 0;
+    int32_t lastAddedSerial_ = 0;
+    GameObject* stage_ = nullptr;
+    uint32_t collideSlices_ = 0, fractionCollideSlices_ = 0, updateSlices_ = 0;
+    bool pushed_ = false;
+};
+
+} // namespace strivalon

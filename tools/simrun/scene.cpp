@@ -1,0 +1,231 @@
+#include "tools/simrun/scene.h"
+
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <stdexcept>
+
+#include "game/frame/inputclient.h"
+#include "game/frame/messenger.h"
+#include "game/frame/replay.h"
+#include "vek/scheduler.h"
+
+namespace simrun {
+
+using namespace strivalon;
+
+namespace {
+
+void bounce(vek::vector4& pos, vek::vector4& vel, float extent) {
+    if (pos.x > extent && vel.x > 0) vel.x = -vel.x;
+    if (pos.x < -extent && vel.x < 0) vel.x = -vel.x;
+    if (pos.y > extent && vel.y > 0) vel.y = -vel.y;
+    if (pos.y < -extent && vel.y < 0) vel.y = -vel.y;
+}
+
+// Turns the velocity away from a contact whose normal points away from the other object.
+void reflect(vek::vector4& vel, const vek::vector4& n) {
+    const float d = vel.x * n.x + vel.y * n.y + vel.z * n.z;
+    if (d < 0.0f) {
+        vel.x -= 2.0f * d * n.x;
+        vel.y -= 2.0f * d * n.y;
+        vel.z -= 2.0f * d * n.z;
+    }
+}
+
+float rnd(Game& g, float lo, float hi) { return lo + (hi - lo) * g.getRandom(); }
+
+void fnv(uint64_t& h, const void* data, size_t n) {
+    const unsigned char* p = static_cast<const unsigned char*>(data);
+    for (size_t i = 0; i < n; ++i) {
+        h ^= p[i];
+        h *= 1099511628211ull;
+    }
+}
+
+template <class T>
+void fnvValue(uint64_t& h, T v) { fnv(h, &v, sizeof v); }
+
+Mover* spawnMover(Game& g, float extent) {
+    vek::vector4 pos(rnd(g, -extent, extent), rnd(g, -extent, extent), 0.0f, 1.0f);
+    vek::vector4 vel(rnd(g, -2.0f, 2.0f), rnd(g, -2.0f, 2.0f), 0.0f, 0.0f);
+    const float radius = rnd(g, 4.0f, 12.0f);
+    const int life = 3 + static_cast<int>(rnd(g, 0.0f, 8.0f));
+    return new Mover(pos, vel, radius, extent, life);
+}
+
+} // namespace
+
+// ---- Mover
+
+Mover::Mover(const vek::vector4& pos, const vek::vector4& vel, float radius, float extent, int life)
+    : pos_(pos), vel_(vel), model_(pos, radius), radius_(radius), extent_(extent), life_(life),
+      phase_(static_cast<int>(radius * 7.0f) % 30) {
+    if (IGame* g = getGame()) g->addObject(this);
+}
+
+vek::matrix44& Mover::getMatrix() {
+    if (matrixDirty_) {
+        matrix_ = vek::matrix44();
+        matrix_.translate(pos_.x, pos_.y, pos_.z);
+        matrix_.rotateZ(spin_);
+        matrixDirty_ = false;
+    }
+    return matrix_;
+}
+
+void Mover::onUpdate(UpdateMessage*) {
+    pos_ = pos_ + vel_;
+    bounce(pos_, vel_, extent_);
+    model_.set(pos_, radius_);
+    matrixDirty_ = true;
+}
+
+void Mover::onCollide(CollideMessage* m) {
+    reflect(vel_, m->normal);
+    if (IGame* g = getGame()) {
+        g->addScore(1.0f);
+        g->addHitCount(1);
+    }
+    if (--life_ == 0) {
+        // Dies by its own DestroyMessage; a newcomer takes its place at once.
+        getThreadSpecificMethod()->destroy(m->from, this, 0);
+        if (Game* g = dynamic_cast<Game*>(getGame())) spawnMover(*g, extent_);
+    }
+}
+
+void Mover::onAccel(AccelMessage* m) {
+    vel_.x += m->vector.x;
+    vel_.y += m->vector.y;
+    const float s = std::sqrt(vel_.x * vel_.x + vel_.y * vel_.y);
+    if (s > 3.0f) {
+        vel_.x *= 3.0f / s;
+        vel_.y *= 3.0f / s;
+    }
+}
+
+void Mover::asyncUpdate() {
+    // Own state only; messages to others wait for the flush.
+    spin_ += 1.5f;
+    if (spin_ >= 360.0f) spin_ -= 360.0f;
+    IThreadSpecificMethod* tsm = getThreadSpecificMethod();
+    if (++ticks_ % 30 != phase_) return;
+    tsm->accel(this, this, vek::vector4(0.01f, 0.0f, 0.0f, 0.0f));
+    ObjectIterator& it = tsm->getObjectsInRadius(vek::Sphere(pos_, 40.0f));
+    while (it.hasNext()) {
+        GameObject* o = it.next();
+        if (o != this && !isFraction(o)) {
+            tsm->accel(this, o, vek::vector4(0.0f, 0.02f, 0.0f, 0.0f));
+            break;
+        }
+    }
+    it.reset();
+}
+
+// ---- Shard
+
+Shard::Shard(const vek::vector4& pos, const vek::vector4& vel, float extent)
+    : pos_(pos), vel_(vel), model_(pos, 6.0f), extent_(extent) {
+    if (IGame* g = getGame()) g->addObject(this);
+}
+
+void Shard::onUpdate(UpdateMessage*) {
+    pos_ = pos_ + vel_;
+    bounce(pos_, vel_, extent_);
+    model_.set(pos_, 6.0f);
+}
+
+void Shard::onCollide(CollideMessage* m) {
+    reflect(vel_, m->normal);
+    if (++hits_ >= 40) getThreadSpecificMethod()->kill(nullptr, this);
+}
+
+// ---- scene and run
+
+void spawnScene(Game& game, const SceneOptions& o) {
+    Mover* previous = nullptr;
+    for (int i = 0; i < o.solids; ++i) {
+        Mover* m = spawnMover(game, o.extent);
+        // Every fifth pair shares a group and never collides.
+        if (previous && i % 10 == 1) {
+            const int32_t group = Solid::newGroup();
+            previous->call("setGroup", boost::any(group));
+            m->call("setGroup", boost::any(group));
+        }
+        previous = m;
+    }
+    for (int i = 0; i < o.fragments; ++i) {
+        vek::vector4 pos(rnd(game, -o.extent, o.extent), rnd(game, -o.extent, o.extent), 0.0f, 1.0f);
+        vek::vector4 vel(rnd(game, -1.0f, 1.0f), rnd(game, -1.0f, 1.0f), 0.0f, 0.0f);
+        new Shard(pos, vel, o.extent);
+    }
+}
+
+uint64_t hashState(Game& game, int32_t baseSerial) {
+    uint64_t h = 1469598103934665603ull;
+    fnvValue(h, game.getFrame());
+    const ObjectList& objects = game.getObjects();
+    fnvValue(h, static_cast<uint64_t>(objects.size()));
+    for (GameObject* o : objects) {
+        fnvValue(h, o->getSerial() - baseSerial);
+        const vek::vector4& p = o->getPosition();
+        fnvValue(h, p.x);
+        fnvValue(h, p.y);
+        fnvValue(h, p.z);
+    }
+    for (const PlayerRecord& p : game.getPlayerRecords()) fnvValue(h, p.lives);
+    fnvValue(h, game.getScore());
+    fnvValue(h, game.getHitCount());
+    return h;
+}
+
+uint64_t foldHash(uint64_t total, uint64_t frame) {
+    fnvValue(total, frame);
+    return total;
+}
+
+uint64_t run(const RunOptions& options,
+             const std::function<void(uint32_t, size_t, float, uint64_t)>& perFrame) {
+    GameStartRecord record;
+    record.seed = options.seed;
+    std::shared_ptr<IInputClient> client;
+    if (!options.replay.empty()) {
+        ReplayHeader header;
+        std::shared_ptr<InputClientReplay> replay = openReplay(options.replay, header);
+        record.name = options.replay;
+        record.level = header.mode;
+        record.startStage = header.stage;
+        record.startScene = header.scene;
+        record.seed = header.seed;
+        client = replay;
+    } else {
+        client = std::make_shared<InputClientLocal>("simrun");
+    }
+    setInputClient(client);
+
+    uint64_t total = 1469598103934665603ull;
+    {
+        vek::Scheduler scheduler(options.threads, false);
+        std::unique_ptr<Game> game;
+        try {
+            game.reset(new Game(record));
+        } catch (...) {
+            resetInputClient();
+            throw;
+        }
+        const int32_t base = game->getObjects().empty() ? 0 : game->getObjects().front()->getSerial();
+        if (options.scene) spawnScene(*game, options.sceneOptions);
+        for (int f = 0; f < options.frames; ++f) {
+            game->update();
+            game->waitParallelPhase();
+            const uint64_t h = hashState(*game, base);
+            total = foldHash(total, h);
+            if (perFrame) perFrame(game->getFrame(), game->getObjects().size(), game->getScore(), h);
+        }
+        game->destroyAllObjects();
+    }
+    resetInputClient();
+    return total;
+}
+
+} // namespace simrun
