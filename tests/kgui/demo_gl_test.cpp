@@ -4,7 +4,6 @@
 #include <cstdlib>
 #include <string>
 
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include "screen.h"
@@ -12,26 +11,7 @@
 
 namespace {
 
-struct DemoRun {
-    int status = -1;
-    std::string out;
-};
-
-DemoRun runDemo(const std::string& args) {
-    const std::string cmd = std::string(STRIVALON_BINARY_DIR) + "/bin/kguidemo " + args;
-    DemoRun r;
-    for (int attempt = 0; attempt < 5; ++attempt) {
-        FILE* p = popen(cmd.c_str(), "r");
-        if (!p) return r;
-        r.out.clear();
-        char buf[256];
-        while (std::fgets(buf, sizeof buf, p)) r.out += buf;
-        const int st = pclose(p);
-        r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-        if (r.status != 3) break; // 3: the X server refused the window; try again
-    }
-    return r;
-}
+kguitest::ToolRun runDemo(const std::string& args) { return kguitest::runTool("kguidemo", args); }
 
 int dist(const vek::RGBA<unsigned char>& p, int r, int g, int b) {
     return std::abs(p.r - r) + std::abs(p.g - g) + std::abs(p.b - b);
@@ -39,11 +19,11 @@ int dist(const vek::RGBA<unsigned char>& p, int r, int g, int b) {
 
 TEST(DemoGlTest, DrawsCubeFramebufferPassAndShaderQuadWhileRunningTasks) {
     if (!kguitest::haveDisplay()) GTEST_SKIP() << "no X display";
-    char dir[] = "/tmp/kguidemo-XXXXXX";
-    ASSERT_NE(mkdtemp(dir), nullptr);
-    const std::string shot = std::string(dir) + "/shot.png";
+    const std::string dir = kguitest::makeTempDir();
+    ASSERT_FALSE(dir.empty());
+    const std::string shot = dir + "/shot.png";
 
-    const DemoRun run = runDemo("--frames 12 --screenshot " + shot);
+    const kguitest::ToolRun run = runDemo("--frames 12 --screenshot " + shot);
     ASSERT_EQ(run.status, 0) << run.out;
     int frames = 0, tasks = 0, onWorkers = 0;
     ASSERT_EQ(std::sscanf(run.out.c_str(), "kguidemo: frames=%d tasks=%d on_workers=%d", &frames,
@@ -104,7 +84,7 @@ TEST(DemoGlTest, DrawsCubeFramebufferPassAndShaderQuadWhileRunningTasks) {
     EXPECT_LT(dist(b(520, 360), 128, 128, 128), 16);
 
     std::remove(shot.c_str());
-    rmdir(dir);
+    rmdir(dir.c_str());
 }
 
 TEST(DemoGlTest, RejectsBadArguments) {

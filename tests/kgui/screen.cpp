@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <exception>
 
+#include <sys/wait.h>
+
 #include <GL/glew.h>
 #include <SDL.h>
 
@@ -42,6 +44,27 @@ void openWindow(const std::function<void()>& open) {
             SDL_Delay(50);
         }
     }
+}
+
+ToolRun runTool(const std::string& name, const std::string& args) {
+    const std::string cmd = std::string(STRIVALON_BINARY_DIR) + "/bin/" + name + " " + args;
+    ToolRun r;
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        FILE* p = popen(cmd.c_str(), "r");
+        if (!p) return r;
+        r.out.clear();
+        char buf[256];
+        while (std::fgets(buf, sizeof buf, p)) r.out += buf;
+        const int st = pclose(p);
+        r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+        if (r.status != 3) break;
+    }
+    return r;
+}
+
+std::string makeTempDir() {
+    char dir[] = "/tmp/kguitest-XXXXXX";
+    return mkdtemp(dir) ? std::string(dir) : std::string();
 }
 
 bool haveDisplay() {

@@ -42,6 +42,17 @@ struct Screen {
 // server of the test machine fail now and then.
 void openWindow(const std::function<void()>& open);
 
+// A program of the build's bin directory, run to its end.
+struct ToolRun {
+    int status = -1; // exit code, -1 when it did not exit normally
+    std::string out; // its standard output
+};
+// Exit code 3 (the X server refused the window) is retried a few times.
+ToolRun runTool(const std::string& name, const std::string& args);
+
+// A fresh temporary directory.
+std::string makeTempDir();
+
 // True when a display is available for the GL tests.
 bool haveDisplay();
 
