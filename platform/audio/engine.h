@@ -7,7 +7,8 @@
 // parents); pausing a category pauses every cue in it or below it.
 //
 // Every operation takes one lock, so any thread may call the engine. Before
-// open() succeeds, and after close(), requests do nothing.
+// open() succeeds, and after close(), requests do nothing. OpenAL's current
+// context is process-wide: open one engine at a time.
 #pragma once
 #include <cstdint>
 #include <memory>

@@ -10,7 +10,7 @@ using namespace wavprobe;
 
 namespace {
 
-const std::string kDir = makeTempDir("audio-engine");
+const std::string kDir = removedOnSuccess(makeTempDir("audio-engine"));
 const std::string kWav = useWaveOutput(kDir);
 
 const char* kManifest =

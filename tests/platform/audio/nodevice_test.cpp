@@ -9,7 +9,7 @@ using namespace platform::audio;
 namespace {
 // No output driver at all: OpenAL finds no device.
 const std::string kDir = [] {
-    std::string dir = wavprobe::makeTempDir("audio-nodevice");
+    std::string dir = wavprobe::removedOnSuccess(wavprobe::makeTempDir("audio-nodevice"));
     wavprobe::writeText(dir + "/alsoft.ini", "[general]\ndrivers = nosuchdriver\n");
     setenv("ALSOFT_CONF", (dir + "/alsoft.ini").c_str(), 1);
     setenv("ALSOFT_DRIVERS", "nosuchdriver", 1);

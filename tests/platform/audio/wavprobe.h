@@ -1,5 +1,6 @@
 // Test support: OpenAL Soft's file output and measurements of what it wrote.
 #pragma once
+#include <gtest/gtest.h>
 #include <sndfile.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -8,6 +9,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -23,6 +25,25 @@ inline std::string makeTempDir(const char* tag) {
     buf.push_back('\0');
     const char* d = mkdtemp(buf.data());
     return d ? std::string(d) : std::string();
+}
+
+// Removes a test program's temporary directory when all its tests passed
+// (a failed run keeps the recording for a look).
+class RemoveOnSuccess : public ::testing::Environment {
+public:
+    explicit RemoveOnSuccess(std::string dir) : dir_(std::move(dir)) {}
+    void TearDown() override {
+        std::error_code ec;
+        if (!dir_.empty() && !::testing::UnitTest::GetInstance()->Failed()) std::filesystem::remove_all(dir_, ec);
+    }
+
+private:
+    std::string dir_;
+};
+
+inline std::string removedOnSuccess(const std::string& dir) {
+    ::testing::AddGlobalTestEnvironment(new RemoveOnSuccess(dir));
+    return dir;
 }
 
 // Sends the process's audio output to "<dir>/out.wav" (mono, float, 22050 Hz).

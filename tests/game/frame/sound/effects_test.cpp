@@ -8,7 +8,7 @@
 using namespace wavprobe;
 
 namespace {
-const std::string kDir = makeTempDir("sound-effects");
+const std::string kDir = removedOnSuccess(makeTempDir("sound-effects"));
 const std::string kWav = useWaveOutput(kDir);
 }  // namespace
 

@@ -8,7 +8,7 @@
 using namespace wavprobe;
 
 namespace {
-const std::string kDir = makeTempDir("music-fade");
+const std::string kDir = removedOnSuccess(makeTempDir("music-fade"));
 const std::string kWav = useWaveOutput(kDir);
 }  // namespace
 

@@ -11,7 +11,7 @@
 namespace {
 const std::string kSoundDir = std::string(STRIVALON_BINARY_DIR) + "/game/resource/arcade/sound/";
 const std::string kDir = [] {
-    std::string dir = wavprobe::makeTempDir("soundset");
+    std::string dir = wavprobe::removedOnSuccess(wavprobe::makeTempDir("soundset"));
     wavprobe::writeText(dir + "/alsoft.ini", "[general]\ndrivers = null\n");
     setenv("ALSOFT_CONF", (dir + "/alsoft.ini").c_str(), 1);
     setenv("ALSOFT_DRIVERS", "null", 1);

@@ -14,7 +14,7 @@ using namespace wavprobe;
 
 namespace {
 const std::string kDir = [] {
-    std::string dir = makeTempDir("sound-startup");
+    std::string dir = removedOnSuccess(makeTempDir("sound-startup"));
     writeText(dir + "/alsoft.ini", "[general]\ndrivers = null\n");
     setenv("ALSOFT_CONF", (dir + "/alsoft.ini").c_str(), 1);
     setenv("ALSOFT_DRIVERS", "null", 1);
