@@ -2,6 +2,8 @@
 
 #include <SDL.h>
 
+#include <functional>
+
 #include "recorder.h"
 #include "screen.h"
 
@@ -152,6 +154,92 @@ TEST_F(ViewGlTest, FourByThreeScreensAreScaledWhole) {
         auto* m = static_cast<kgui::MouseEvent*>(ev.get());
         EXPECT_NEAR(m->position.x, 320, 0.01);
         EXPECT_NEAR(m->motion.x, 10 * mode.scale, 1e-4);
+    }
+}
+
+// A window whose drawing is given by the test.
+class Canvas : public kgui::Window {
+public:
+    Canvas(kgui::Window* parent, std::function<void(Canvas*)> paint)
+        : Window(0, parent, vector2(0, 0), vector2(640, 480), L""), paint(std::move(paint)) {}
+    void draw() override { paint(this); }
+    std::function<void(Canvas*)> paint;
+};
+
+// Rows [y0, y1) holding yellow pixels, and the leftmost yellow column.
+struct Ink {
+    std::vector<bool> rows;
+    int left = 99999;
+};
+
+Ink inkOf(const Screen& s) {
+    Ink ink;
+    ink.rows.assign(static_cast<std::size_t>(s.height), false);
+    for (int y = 0; y < s.height; ++y)
+        for (int x = 0; x < s.width; ++x) {
+            const std::uint8_t* p = s.at(x, y);
+            if (!yellow(p[0], p[1], p[2])) continue;
+            ink.rows[static_cast<std::size_t>(y)] = true;
+            ink.left = std::min(ink.left, x);
+        }
+    return ink;
+}
+
+bool anyInk(const Ink& ink, int y0, int y1) {
+    for (int y = std::max(y0, 0); y < y1 && y < static_cast<int>(ink.rows.size()); ++y)
+        if (ink.rows[static_cast<std::size_t>(y)]) return true;
+    return false;
+}
+
+TEST_F(ViewGlTest, TextLayout) {
+    struct Case {
+        const char* name;
+        std::wstring text;
+        vek::Rect rect;
+        int flags;
+        int lines;   // lines expected with ink, 24 units each from the rectangle's top
+        int left[2]; // range of the leftmost ink column
+    };
+    const auto rect = [](float l, float t, float r, float b) {
+        return vek::Rect(vector2(r - l, b - t), vector2(l, t));
+    };
+    const Case cases[] = {
+        {"two lines", L"AB\nCD", rect(20, 100, 620, 300), 1, 2, {20, 30}},
+        {"wraps by character", L"ABCDEFGH", rect(20, 100, 20 + 12 * 3 + 1, 300), 1, 3, {20, 30}},
+        {"one line high draws two", L"A\nB\nC", rect(20, 100, 620, 124), 1, 2, {20, 30}},
+        {"centred, ASCII counts half", L"MM", rect(100, 100, 300, 124), 3, 1, {188 - 2, 188 + 8}},
+        {"right aligned", L"MM", rect(100, 100, 300, 124), 2, 1, {276 - 2, 276 + 8}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Screen shot;
+        openWindow([&] {
+            auto* app = new kgui::App(0, nullptr);
+            app->setFontFile(fontPath());
+            app->setFontSize(24);
+            requestSingleBuffer();
+            try {
+                auto* view = new kgui::View("kgui text test", vector2(640, 480), vector2(640, 480), false);
+                new Canvas(view, [&](Canvas* w) {
+                    glColor4f(1, 1, 0, 1);
+                    w->drawText(c.text, c.rect, c.flags);
+                });
+                app->draw();
+                shot = Screen::grab(640, 480);
+            } catch (...) {
+                delete app;
+                throw;
+            }
+            delete app;
+        });
+        const Ink ink = inkOf(shot);
+        const int top = static_cast<int>(c.rect.top);
+        for (int line = 0; line < c.lines; ++line)
+            EXPECT_TRUE(anyInk(ink, top + 24 * line + 2, top + 24 * line + 26)) << "line " << line;
+        EXPECT_FALSE(anyInk(ink, top + 24 * c.lines + 8, 480)) << "below the last line";
+        EXPECT_FALSE(anyInk(ink, 0, top - 2)) << "above the rectangle";
+        EXPECT_GE(ink.left, c.left[0]);
+        EXPECT_LE(ink.left, c.left[1]);
     }
 }
 
