@@ -1,6 +1,5 @@
 #include "arcade/io/rfid_reader.h"
 
-#include <cstdio>
 #include <cstring>
 
 #include "arcade/io/jvs_bus.h"
@@ -21,16 +20,6 @@ int32_t RFIDSerialCount(const RFIDReadRecord& rec) {
 
 void RFIDSetSerialCount(RFIDReadRecord& rec, int32_t count) {
     std::memcpy(rec.serialBlock + 8, &count, 4);
-}
-
-std::string MaskCardBytes(const uint8_t* bytes, int len) {
-    if (!bytes || len <= 0) return std::string();
-    char tail[8];
-    if (len >= 2)
-        std::snprintf(tail, sizeof(tail), "%02X%02X", bytes[len - 2], bytes[len - 1]);
-    else
-        std::snprintf(tail, sizeof(tail), "%02X", bytes[0]);
-    return std::string(size_t(len > 2 ? (len - 2) * 2 : 0), '*') + tail;
 }
 
 int RFIDReader::Cancel(RFIDReadRecord* rec) {

@@ -115,6 +115,3 @@ public:
     virtual void OnReadResult(CabinetIOLink* link, const uint8_t serialBlock[16],
                               const uint8_t idBlock[16]);
 };
-
-// "****1234": the last four hex digits of a card value, for logs.
-std::string MaskCardBytes(const uint8_t* bytes, int len);

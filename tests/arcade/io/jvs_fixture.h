@@ -48,6 +48,7 @@ protected:
         platform::setSerialPortOverride("COM2", "");
     }
 
+public:
     // Waits (real time) until the bus state satisfies the test; the last state.
     static int waitState(const std::function<bool(int)>& done, int ms = 5000) {
         auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
@@ -61,6 +62,8 @@ protected:
     static int waitSettled() {
         return waitState([](int s) { return s == JVS_STATE_DONE || s < 0; });
     }
+
+protected:
 
     // Master packets in the simulator's log.
     std::vector<jvssim::LogEntry> packets() const {

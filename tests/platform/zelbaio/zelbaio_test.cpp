@@ -1,0 +1,108 @@
+#include "platform/zelbaio/zelbaio.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "platform/zelbaio/register_file.h"
+#include "platform/zelbaio/shm_registers.h"
+
+namespace {
+
+using namespace zelbaio;
+
+// Runs the board-side checks through the four driver calls.
+void checkBoard(RegisterFile& regs) {
+    uintptr_t h = 0;
+    uint32_t e = 99, v = 0;
+    ASSERT_EQ(Open(kDeviceId, &h, &e), 0);
+    EXPECT_EQ(e, ERR_NONE);
+    // Status: a new status shows in bits 16-23 until acknowledged.
+    regs.setBoardStatus(0, true, 0x01);
+    ASSERT_EQ(ReadRegister(h, 0x4000, &v, &e), 0);
+    EXPECT_GT((v >> 16) & 0xFF, 2u);
+    EXPECT_EQ(v & 0xFFFF, 0x0101u);
+    ASSERT_EQ(WriteRegister(h, 0x4000, 0, &e), 0);
+    ReadRegister(h, 0x4000, &v, &e);
+    EXPECT_EQ(v, 0x0101u);
+    // Coins: a written value is added.
+    regs.addCoins(0, 0, 5);
+    ReadRegister(h, 0x4140, &v, &e);
+    EXPECT_EQ(v, 5u);
+    WriteRegister(h, 0x4140, uint32_t(-3), &e);
+    ReadRegister(h, 0x4140, &v, &e);
+    EXPECT_EQ(v, 2u);
+    regs.setCoinCondition(0, 0, true);
+    ReadRegister(h, 0x4140, &v, &e);
+    EXPECT_EQ(v, 0x80000002u);
+    // Inputs come from the board only; outputs from the game.
+    regs.setInputWord(1, 0, 0x10);
+    WriteRegister(h, 0x41A0, 0xFFFF, &e);
+    ReadRegister(h, 0x41A0, &v, &e);
+    EXPECT_EQ(v, 0x10u);
+    WriteRegister(h, 0x4180, 0x55, &e);
+    EXPECT_EQ(regs.outputWord(1, 0), 0x55u);
+    regs.failAccess(true);
+    EXPECT_NE(ReadRegister(h, 0x4120, &v, &e), 0);
+    EXPECT_EQ(e, ERR_ACCESS);
+    regs.failAccess(false);
+    EXPECT_EQ(Close(h, &e), 0);
+    EXPECT_NE(Close(h, &e), 0);
+    EXPECT_NE(ReadRegister(h, 0x4120, &v, &e), 0);
+    EXPECT_EQ(e, ERR_BAD_HANDLE);
+}
+
+TEST(Zelbaio, NoBoardNoOpen) {
+    unsetenv("STRIVALON_ZELBAIO");
+    InstallRegisterFile(nullptr);
+    uintptr_t h = 7;
+    uint32_t e = 0;
+    EXPECT_NE(Open(kDeviceId, &h, &e), 0);
+    EXPECT_EQ(e, ERR_NO_DEVICE);
+    EXPECT_EQ(h, 0u);
+    setenv("STRIVALON_ZELBAIO", "shm:absent-board", 1);
+    EXPECT_NE(Open(kDeviceId, &h, &e), 0);
+    unsetenv("STRIVALON_ZELBAIO");
+    RegisterFile regs;
+    InstallRegisterFile(&regs);
+    EXPECT_NE(Open(0x02000000, &h, &e), 0);
+    EXPECT_EQ(e, ERR_BAD_DEVICE);
+    InstallRegisterFile(nullptr);
+}
+
+TEST(Zelbaio, InProcessRegisterFile) {
+    RegisterFile regs;
+    InstallRegisterFile(&regs);
+    checkBoard(regs);
+    InstallRegisterFile(nullptr);
+}
+
+TEST(Zelbaio, SharedRegisterFileOwnedByAServer) {
+    std::string name = "zelbaio-test-" + std::to_string(getpid());
+    RegisterFile regs;
+    ShmRegisterServer server;
+    ASSERT_TRUE(server.start(name, &regs));
+    struct stat st;
+    ASSERT_EQ(stat(("/dev/shm/" + name).c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    ShmRegisterServer second;
+    EXPECT_FALSE(second.start(name, &regs));  // never takes over an existing file
+    EXPECT_FALSE(server.start("../x", &regs));
+    InstallRegisterFile(nullptr);
+    setenv("STRIVALON_ZELBAIO", ("shm:" + name).c_str(), 1);
+    EXPECT_TRUE(SharedBoardConfigured());
+    checkBoard(regs);
+    // The owner going away fails the accesses instead of hanging.
+    uintptr_t h;
+    uint32_t e, v;
+    ASSERT_EQ(Open(kDeviceId, &h, &e), 0);
+    server.stop();
+    EXPECT_NE(ReadRegister(h, 0x4120, &v, &e), 0);
+    Close(h, &e);
+    unsetenv("STRIVALON_ZELBAIO");
+}
+
+}  // namespace
