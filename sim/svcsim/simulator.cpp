@@ -547,9 +547,11 @@ std::vector<Frame> Simulator::Answer(const Frame& f) {
   return r;
 }
 
-void Simulator::Handle(const Frame& f) {
+void Simulator::Handle(const Frame& in) {
+  Frame f = in;
   {
     std::lock_guard<std::mutex> g(lock_);
+    f.sentBefore = sentCount_;
     received_.push_back(f);
   }
   changed_.notify_all();
@@ -767,6 +769,7 @@ void Simulator::Serve() {
       LogFrame("send", frame);
       std::lock_guard<std::mutex> g(lock_);
       out_.pop_front();
+      ++sentCount_;
     }
 
     if (closeIt) {

@@ -20,6 +20,7 @@ namespace svcsim {
 struct Frame {
   uint32_t code = 0;
   std::vector<uint8_t> payload;
+  size_t sentBefore = 0;  // frames the simulator had sent when this one arrived
 };
 
 enum class Action { Answer, Delay, Withhold };
@@ -148,6 +149,7 @@ class Simulator {
   std::mutex lock_;
   std::condition_variable changed_;
   std::vector<Frame> received_;
+  size_t sentCount_ = 0;
   std::deque<Pending> out_;
   std::map<uint32_t, std::pair<Action, int>> actions_;
   std::map<uint32_t, std::vector<std::vector<uint8_t>>> withheld_;

@@ -1,0 +1,314 @@
+// The message manager against the simulator: boot order, one message in
+// flight, maintenance, certification errors, closing, the card unlock hook and
+// the service information.
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "arcade/net/cp932.h"
+#include "arcade/net/orbsys.h"
+#include "arcade/net/orbsys_message_manager.h"
+#include "arcade/net/pxd/card.h"
+#include "sim/svcsim/simulator.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+const char kCard[] = "0123456789ABCDEF";
+
+template <typename F>
+bool waitUntil(F pred, int ms = 3000) {
+  auto until = Clock::now() + std::chrono::milliseconds(ms);
+  while (Clock::now() < until) {
+    if (pred()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return pred();
+}
+
+std::vector<uint32_t> codes(svcsim::Simulator& s) {
+  std::vector<uint32_t> c;
+  for (const auto& f : s.Frames()) c.push_back(f.code);
+  return c;
+}
+
+// Stand-in for the front end's card messages (kind 7 select, kind 9 update).
+class TestCardMessage : public OrbsysMessage {
+ public:
+  TestCardMessage(int kind, int request, std::string name = "") : OrbsysMessage(kind), request_(request), name_(name) {}
+  int Send(int) override {
+    std::string text;
+    if (request_ == 402) {
+      std::unique_ptr<PXD::SessionController::CSessionController> c(PXD::NewSessionController(kCard, nullptr));
+      c->MakeRequest(0, text);
+      return OrbsysRequestCardSelect(card_.c_str(), 402, text.c_str());
+    }
+    std::unique_ptr<PXD::CardController::CCardController> c(PXD::NewCardController(kCard, nullptr));
+    if (request_ == 771) {
+      PXD::Card::CCard* card = PXD::NewCard();
+      card->SetPlayerName(name_.c_str());
+      c->MakeUpdateRequest(card, text);
+      return OrbsysRequestCardUpdate(card_.c_str(), 771, text.data(), static_cast<int>(text.size()));
+    }
+    c->MakeRequest(text);
+    return OrbsysRequestCardSelect(card_.c_str(), request_, text.c_str());
+  }
+  void OnReply(int kind) override {
+    if (kind == 7 && request_ == 259) {
+      const OrbsysCardData* d = OrbsysGetCardData();
+      std::unique_ptr<PXD::CardController::CCardController> c(PXD::NewCardController(kCard, nullptr));
+      std::unique_ptr<PXD::Card::CCard> card(c->ParseCard(reinterpret_cast<const char*>(d->data)));
+      if (card) playerName = card->GetPlayerName();
+    }
+    replied = kind;  // published last: the test reads playerName after seeing it
+  }
+  std::string card_ = kCard;
+  int request_;
+  std::string name_;
+  std::atomic<int> replied{0};
+  std::string playerName;
+};
+
+std::atomic<int> g_unlocks{0};
+std::string g_unlockCard;
+
+void unlockHook(const char* cardId, int value) {
+  g_unlockCard = cardId;
+  ++g_unlocks;
+  auto m = std::make_shared<TestCardMessage>(7, 402);
+  m->card_ = cardId;
+  (void)value;
+  OrbsysMessageManager::GetInstance()->AddMessage(m);
+}
+
+class ManagerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/strivalon-mgr-XXXXXX";
+    dir_ = mkdtemp(tmpl);
+    path_ = dir_ + "/orbsys_games";
+    setenv("STRIVALON_SERVICE_SOCKET", path_.c_str(), 1);
+    g_unlocks = 0;
+    OrbsysMessageManager::SetCardUnlockHook(nullptr);
+  }
+  void TearDown() override {
+    OrbsysMessageManager::DeleteInstance();
+    if (sim_) sim_->Stop();
+    sim_.reset();
+    unlink(path_.c_str());
+    rmdir(dir_.c_str());
+  }
+  void startSim(bool autoCertify = true) {
+    svcsim::Options o;
+    o.socketPath = path_;
+    o.autoCertify = autoCertify;
+    o.log = [](const std::string&) {};
+    sim_.reset(new svcsim::Simulator(o));
+    ASSERT_EQ(0, sim_->Start());
+  }
+  // The boot of the game's main function.
+  std::shared_ptr<OrbsysMessageForUploadConfig> boot() {
+    mgr_ = OrbsysMessageManager::GetInstance();
+    OrbsysMessageManager::PostInit();
+    mgr_->PostStatusRequests();
+    mgr_->PostIncomeModeRequest();
+    auto upload = OrbsysMessageForUploadConfig::Create();
+    std::string file = dir_ + "/game0000.ini";
+    std::FILE* f = std::fopen(file.c_str(), "wb");
+    std::fputs("[GAME SETTING]\nLEVEL=2\n", f);
+    std::fclose(f);
+    EXPECT_TRUE(upload->ReadFile(file.c_str()));
+    unlink(file.c_str());
+    mgr_->AddMessage(upload);
+    return upload;
+  }
+
+  std::string dir_, path_;
+  std::unique_ptr<svcsim::Simulator> sim_;
+  OrbsysMessageManager* mgr_ = nullptr;
+};
+
+TEST_F(ManagerTest, BootSendsOneMessageAtATimeAfterCertification) {
+  startSim();
+  auto upload = boot();
+  ASSERT_TRUE(waitUntil([&] { return upload->IsDone(); }));
+  auto f = sim_->Frames();
+  ASSERT_EQ((std::vector<uint32_t>{1, 2, 24, 21, 23, 32, 28}), codes(*sim_));
+  // 269, 270 and 263 went out before the first boot request; then each request
+  // arrived only after the reply to the one before.
+  EXPECT_EQ(3u, f[2].sentBefore);
+  for (size_t i = 3; i < f.size(); ++i) EXPECT_EQ(f[i - 1].sentBefore + 1, f[i].sentBefore) << i;
+  EXPECT_EQ("[GAME SETTING]\nLEVEL=2\n", std::string(f[6].payload.begin() + 8, f[6].payload.end()));
+  EXPECT_EQ(OrbsysMessageManager::kCertified, mgr_->GetState());
+  EXPECT_TRUE(mgr_->IsQueueEmpty());
+  EXPECT_EQ("svcsim certification", mgr_->GetCertText());
+
+  OrbsysServiceInfo info;
+  mgr_->GetServiceInfo(info);
+  EXPECT_EQ("1.23 svcsim", info.serviceVersion);
+  EXPECT_EQ("2.56 2011/07/19", info.libraryVersion);
+  EXPECT_EQ("203.0.113.7", info.globalAddress);
+  EXPECT_EQ(svcsim::Simulator::AdapterRecord(), std::vector<uint8_t>(info.adapter, info.adapter + 228));
+  EXPECT_EQ(svcsim::Simulator::CertStatusBlock(), std::vector<uint8_t>(info.certStatus, info.certStatus + 120));
+
+  // A regular certification queues the status requests again.
+  sim_->InjectCertRegular();
+  ASSERT_TRUE(waitUntil([&] { return sim_->FrameCount() == 10 && mgr_->IsQueueEmpty(); }));
+  EXPECT_EQ((std::vector<uint32_t>{1, 2, 24, 21, 23, 32, 28, 24, 21, 23}), codes(*sim_));
+}
+
+TEST_F(ManagerTest, AWithheldReplyStallsTheRest) {
+  startSim();
+  sim_->SetAction(LCOMMAND_GLOBALADDR_REQUEST, svcsim::Action::Withhold);
+  auto upload = boot();
+  ASSERT_TRUE(sim_->WaitForFrames(4, 3000));
+  std::this_thread::sleep_for(std::chrono::milliseconds(150));
+  EXPECT_EQ((std::vector<uint32_t>{1, 2, 24, 21}), codes(*sim_));
+  EXPECT_EQ(17, mgr_->GetKindAtHead());
+  EXPECT_EQ(4u, mgr_->QueueSize());
+  sim_->Release(LCOMMAND_GLOBALADDR_REQUEST);
+  ASSERT_TRUE(waitUntil([&] { return upload->IsDone(); }));
+  EXPECT_EQ(7u, sim_->FrameCount());
+}
+
+TEST_F(ManagerTest, MaintenanceErrorCompletesTheHeadAndReleasesTheNext) {
+  startSim();
+  sim_->SetAction(LCOMMAND_SERVICE_VERSION_REQUEST, svcsim::Action::Withhold);
+  boot();
+  ASSERT_TRUE(sim_->WaitForFrames(3, 3000));
+  EXPECT_FALSE(mgr_->IsInMaintenance());
+  sim_->InjectNetworkError(0x20000001);
+  ASSERT_TRUE(sim_->WaitForFrames(4, 3000));
+  EXPECT_EQ(21u, sim_->Frames()[3].code);
+  EXPECT_TRUE(mgr_->IsInMaintenance());
+  EXPECT_FALSE(mgr_->IsOnline());
+  // Certification again ends the maintenance.
+  sim_->InjectCertRegular();
+  ASSERT_TRUE(waitUntil([&] { return !mgr_->IsInMaintenance(); }));
+  EXPECT_TRUE(mgr_->IsOnline());
+  sim_->InjectMaintenance(15);
+  ASSERT_TRUE(waitUntil([&] { return mgr_->IsMaintenanceAnnounced(); }));
+  EXPECT_EQ(15, mgr_->GetMaintenanceMinutes());
+}
+
+TEST_F(ManagerTest, CertificationErrorLeavesTheInitMessageAtTheHead) {
+  startSim(false);
+  boot();
+  ASSERT_TRUE(sim_->WaitForFrames(2, 3000));
+  EXPECT_EQ(OrbsysMessageManager::kConnecting, mgr_->GetState());
+  sim_->InjectCertError(0x21000001);
+  ASSERT_TRUE(waitUntil([&] { return mgr_->GetState() == OrbsysMessageManager::kFailed; }));
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_EQ((std::vector<uint32_t>{1, 2}), codes(*sim_));
+  EXPECT_EQ(1, mgr_->GetKindAtHead());
+  EXPECT_EQ(6u, mgr_->QueueSize());
+  // Nothing would ever send status reports now: they are not queued.
+  OrbsysMessageForGameStatus::Create()->PostStart();
+  EXPECT_EQ(6u, mgr_->QueueSize());
+}
+
+TEST_F(ManagerTest, ClosingDropsNewMessagesAndEmptiesTheQueue) {
+  startSim();
+  sim_->SetAction(LCOMMAND_SERVICE_VERSION_REQUEST, svcsim::Action::Withhold);
+  boot();
+  ASSERT_TRUE(sim_->WaitForFrames(3, 3000));
+  mgr_->SetClosing(true);
+  size_t queued = mgr_->QueueSize();
+  OrbsysMessageForGameStatus::Create()->PostEnd("x");
+  EXPECT_EQ(queued, mgr_->QueueSize());
+  sim_->Inject(SCOMMAND_NWRECOVER_NOTICE, {});
+  ASSERT_TRUE(waitUntil([&] { return mgr_->IsQueueEmpty(); }));
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(3u, sim_->FrameCount());
+}
+
+TEST_F(ManagerTest, StatusMessagesWaitTheirTurnWhileTheLinkIsUp) {
+  startSim();
+  mgr_ = OrbsysMessageManager::GetInstance();
+  OrbsysMessageManager::PostInit();
+  auto game = OrbsysMessageForGameStatus::Create();
+  game->PostStart();
+  auto income = OrbsysMessageForIncomeStatus::Create();
+  income->SetCardId(kCard);
+  income->SetCount(2);
+  income->PostContinue("t");
+  ASSERT_TRUE(waitUntil([&] { return mgr_->IsQueueEmpty() && sim_->FrameCount() == 4; }));
+  auto f = sim_->Frames();
+  EXPECT_EQ(4u, f[2].code);
+  EXPECT_EQ(31u, f[3].code);
+  EXPECT_EQ(std::string(kCard), std::string(f[3].payload.begin(), f[3].payload.begin() + 16));
+  EXPECT_EQ(2u, f[3].payload[16]);
+}
+
+TEST_F(ManagerTest, CardIdInTheServerInformationPostsTheUnlock) {
+  startSim();
+  sim_->SetGameServerInfo(std::string("server=svcsim,card_id=") + kCard);
+  OrbsysMessageManager::SetCardUnlockHook(unlockHook);
+  auto upload = boot();
+  ASSERT_TRUE(waitUntil([&] { return upload->IsDone() && mgr_->IsQueueEmpty(); }));
+  EXPECT_EQ(1, g_unlocks.load());
+  EXPECT_EQ(kCard, g_unlockCard);
+  EXPECT_EQ(kCard, mgr_->GetCardId());
+  bool found = false;
+  for (const auto& f : sim_->Frames())
+    if (f.code == 9) {
+      found = true;
+      EXPECT_EQ(std::string(kCard), std::string(f.payload.begin(), f.payload.begin() + 16));
+      EXPECT_EQ(402u, orbsys::getU32(&f.payload[16]));
+    }
+  EXPECT_TRUE(found);
+}
+
+TEST_F(ManagerTest, ShiftJisNameSurvivesTheRoundTrip) {
+  startSim();
+  svcsim::CardRecord rec;
+  rec.playerName = "OLD";
+  sim_->SetCard(kCard, rec);
+  mgr_ = OrbsysMessageManager::GetInstance();
+  OrbsysMessageManager::PostInit();
+  std::string name;
+  ASSERT_TRUE(orbsys::Utf8ToCp932("星野ソラ①", name));
+  auto update = std::make_shared<TestCardMessage>(9, 771, name);
+  auto read = std::make_shared<TestCardMessage>(7, 259);
+  mgr_->AddMessage(update);
+  mgr_->AddMessage(read);
+  ASSERT_TRUE(waitUntil([&] { return read->replied.load() == 7; }));
+  EXPECT_EQ(9, update->replied.load());
+  svcsim::CardRecord stored;
+  ASSERT_TRUE(sim_->GetCard(kCard, &stored));
+  EXPECT_EQ("星野ソラ①", stored.playerName);
+  EXPECT_EQ(name, read->playerName);
+}
+
+TEST_F(ManagerTest, WithoutServiceTheInitFailsAndStatusReportsAreNotQueued) {
+  mgr_ = OrbsysMessageManager::GetInstance();
+  OrbsysMessageManager::PostInit();
+  EXPECT_EQ(OrbsysMessageManager::kFailed, mgr_->GetState());
+  EXPECT_EQ(1, mgr_->GetKindAtHead());
+  mgr_->PostStatusRequests();
+  for (int i = 0; i < 10; ++i) OrbsysMessageForGameStatus::Create()->PostStart();
+  EXPECT_EQ(4u, mgr_->QueueSize());  // init, 14, 17, 20
+}
+
+TEST_F(ManagerTest, TeardownWhileRepliesFlow) {
+  startSim();
+  boot();
+  ASSERT_TRUE(sim_->WaitForFrames(3, 3000));
+  for (int i = 0; i < 30; ++i) sim_->InjectCertRegular();
+  std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  auto t0 = Clock::now();
+  OrbsysMessageManager::DeleteInstance();
+  EXPECT_LT(Clock::now() - t0, std::chrono::milliseconds(500));
+  EXPECT_EQ(nullptr, OrbsysMessageManager::Instance());
+  EXPECT_EQ(1, OrbsysMessageManager::CallbackEntry(0, 2, 0));
+}
+
+}  // namespace
