@@ -48,3 +48,15 @@ function(strivalon_tests)
     endif()
   endforeach()
 endfunction()
+
+# strivalon_add_subfolders(): adds each sub-folder of the calling folder that
+# has a CMakeLists.txt, in name order.
+macro(strivalon_add_subfolders)
+  file(GLOB _subdirs LIST_DIRECTORIES true CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*)
+  list(SORT _subdirs)
+  foreach(_d ${_subdirs})
+    if(IS_DIRECTORY ${_d} AND EXISTS ${_d}/CMakeLists.txt)
+      add_subdirectory(${_d})
+    endif()
+  endforeach()
+endmacro()
