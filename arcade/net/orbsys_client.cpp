@@ -33,6 +33,18 @@ void copyText(char* dst, const uint8_t* src, size_t area) {
   dst[area] = 0;
 }
 
+// Text areas of the status block and of the adapter record end in a NUL, so
+// readers of a malformed record never run past an area.
+void terminateCertTexts(uint8_t* block) {
+  for (size_t end : {certblock::kShopAddress, certblock::kTicket, certblock::kPrefecture, kCertStatusSize})
+    block[end - 1] = 0;
+}
+
+void terminateAdapterTexts(uint8_t* record) {
+  for (size_t at = adapter::kGateway; at + adapter::kTextSize <= kAdapterRecordSize; at += adapter::kTextSize)
+    record[at + adapter::kTextSize - 1] = 0;
+}
+
 bool isCardCode(uint32_t code) {
   return code == LCOMMAND_CARD_SELECT_REQUEST || code == LCOMMAND_CARD_INSERT_REQUEST ||
          code == LCOMMAND_CARD_UPDATE_REQUEST || code == LCOMMAND_CARD_REISSUE_TEST_REQUEST ||
@@ -172,7 +184,8 @@ void OrbsysClient::ReaderLoop(Pipe* pipe) {
     }
     if (w == 0) continue;
     long n = platform::pipe::receive(pipe->fd, msg, kMaxMessage);
-    if (n == -EAGAIN || n == -EMSGSIZE) continue;  // oversized messages are dropped unread
+    // Oversized and empty messages are dropped unread.
+    if (n == -EAGAIN || n == -EMSGSIZE || n == -ENODATA) continue;
     if (n <= 0) {
       lastPipeError_ = n == 0 ? EPIPE : static_cast<int>(-n);
       break;
@@ -350,9 +363,11 @@ int OrbsysClient::ParseReply(const uint8_t* frame, size_t size) {
       {
         std::lock_guard<std::mutex> g(recordsMutex_);
         std::memcpy(rec_.certStatus, p, kCertStatusSize);
+        terminateCertTexts(rec_.certStatus);
       }
       certWord_ = getU32(p);
       std::memcpy(rec_.certData, p + kCertStatusSize, kCertDataSize);
+      rec_.certData[kCertDataSize - 1] = 0;
       rec_.certDataValid = 1;
       rec_.gameServerInfo.assign(p + 1156, p + 1156 + infoLen);
       rec_.gameServerInfo.push_back(0);
@@ -362,6 +377,7 @@ int OrbsysClient::ParseReply(const uint8_t* frame, size_t size) {
     case SCOMMAND_CERT_REGULAR_NOTICE: {
       std::lock_guard<std::mutex> g(recordsMutex_);
       std::memcpy(rec_.certStatus, p, kCertStatusSize);
+      terminateCertTexts(rec_.certStatus);
       certWord_ = getU32(p);
       certified_ = 1;
       break;
@@ -421,6 +437,7 @@ int OrbsysClient::ParseReply(const uint8_t* frame, size_t size) {
     case SCOMMAND_ADAPTER_INFO_REPLY:
       rec_.adapterResult = getI32(p);
       std::memcpy(rec_.adapterRecord, p + 4, kAdapterRecordSize);
+      terminateAdapterTexts(rec_.adapterRecord);
       break;
     case SCOMMAND_SERVICE_VERSION_REPLY:
       copyText(rec_.serviceVersion, p, 32);

@@ -149,7 +149,16 @@ long peekSize(int fd) {
 
 long receive(int fd, std::vector<uint8_t>& out, size_t cap) {
   long size = peekSize(fd);
-  if (size <= 0) return size;
+  if (size < 0) return size;
+  if (size == 0) {
+    // End of stream, or an empty message, which is taken and reported as such.
+    pollfd p{fd, POLLRDHUP, 0};
+    if (poll(&p, 1, 0) > 0 && (p.revents & (POLLRDHUP | POLLHUP))) return 0;
+    char c;
+    while (recv(fd, &c, 1, MSG_DONTWAIT) < 0 && errno == EINTR) {
+    }
+    return -ENODATA;
+  }
   if (static_cast<size_t>(size) > cap) {
     char c;
     while (recv(fd, &c, 1, MSG_DONTWAIT) < 0 && errno == EINTR) {

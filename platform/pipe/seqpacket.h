@@ -39,7 +39,8 @@ int connectTo(const std::string& path, int busyWaitMs);
 long peekSize(int fd);
 
 // Receives one whole message. A message larger than `cap` is taken and
-// discarded (returns -EMSGSIZE). Returns the size, 0 at end of stream, or -errno.
+// discarded (returns -EMSGSIZE), an empty one gives -ENODATA. Returns the
+// size, 0 at end of stream, or -errno.
 long receive(int fd, std::vector<uint8_t>& out, size_t cap);
 
 // Sends one message (no SIGPIPE). Returns 0, -EAGAIN when the peer's queue is

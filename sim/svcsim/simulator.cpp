@@ -718,6 +718,10 @@ void Simulator::Serve() {
       for (;;) {
         long n = platform::pipe::receive(fd, msg, kMaxMessage);
         if (n == -EAGAIN) break;
+        if (n == -ENODATA || n == -EMSGSIZE) {
+          Log(n == -ENODATA ? "recv empty message (dropped)" : "recv oversized message (dropped)");
+          continue;
+        }
         if (n <= 0) {
           closeIt = true;
           break;

@@ -71,12 +71,14 @@ TEST(SeqPacket, MessagesKeepTheirBoundariesAndOversizedOnesAreDiscarded) {
   std::vector<uint8_t> big(6000, 7), small = {1, 2, 3}, huge(3000, 9);
   ASSERT_EQ(0, sendMessage(s, big.data(), big.size()));
   ASSERT_EQ(0, sendMessage(s, huge.data(), huge.size()));
+  ASSERT_EQ(0, sendMessage(s, nullptr, 0));
   ASSERT_EQ(0, sendMessage(s, small.data(), small.size()));
   std::vector<uint8_t> got;
   ASSERT_EQ(1, waitFd(c, POLLIN, -1, 1000));
   EXPECT_EQ(6000, receive(c, got, 8000));
   EXPECT_EQ(big, got);
   EXPECT_EQ(-EMSGSIZE, receive(c, got, 2000));
+  EXPECT_EQ(-ENODATA, receive(c, got, 2000));  // empty message: not the end of the stream
   EXPECT_EQ(3, receive(c, got, 2000));
   EXPECT_EQ(small, got);
   EXPECT_EQ(-EAGAIN, receive(c, got, 2000));

@@ -74,6 +74,7 @@ TEST_F(ClientTest, BadFramesNeverReachTheCallbackAndBigRepliesArriveWhole) {
       bigWhole = r->data[0] == 'a' && r->data[4983] == 'a' + 4983 % 26;
     }
   };
+  sim_->SendRaw({});
   sim_->SendSevenBytes();
   sim_->SendLengthMismatch();
   sim_->SendUnknownCode();

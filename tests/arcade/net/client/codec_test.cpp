@@ -62,6 +62,14 @@ TEST(ReplyDecode, HandWrittenFramesGiveTheirFields) {
   EXPECT_EQ(1, c.records().certDataValid);
   EXPECT_STREQ("card_id=AB", c.records().gameServerInfo.data());
   EXPECT_EQ(1, c.Certified());
+
+  // 287 adapter information whose texts fill their areas: each ends at its area.
+  Bytes ad = {0x1F, 0x01, 0, 0, 232, 0, 0, 0, 1, 0, 0, 0};
+  ad.resize(8 + 232, 'x');
+  EXPECT_EQ(20, c.ParseReply(ad.data(), ad.size()));
+  EXPECT_EQ(1, c.records().adapterResult);
+  const char* rec = reinterpret_cast<const char*>(c.records().adapterRecord);
+  for (size_t at : {4, 36, 68, 100, 132, 164}) EXPECT_EQ(31u, strnlen(rec + at, 64)) << at;
 }
 
 TEST(ReplyDecode, BadFramesAreDroppedAndUnknownCodesGive255) {
