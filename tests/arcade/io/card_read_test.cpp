@@ -124,6 +124,10 @@ TEST_F(CabinetBusTest, CardReadEndsOnFifthPoll) {
     int32_t count;
     std::memcpy(&count, l.serial + 8, 4);
     EXPECT_EQ(count, 1);
+    // The simulator's log never shows the card data.
+    std::string text = sim->formatLog();
+    EXPECT_EQ(text.find(hex(std::vector<uint8_t>(card + 8, card + 12))), std::string::npos);
+    EXPECT_NE(text.find("card data masked"), std::string::npos);
     // An ID read for the serial just read ends at once with the block.
     uint8_t id[16];
     ASSERT_EQ(io->StartCardIdRead(0, card + 8, 1000), 0);

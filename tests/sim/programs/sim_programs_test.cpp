@@ -1,0 +1,179 @@
+// The simulator programs, run as the separate processes a person would start.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <thread>
+
+#include "arcade/io/cabinet_service_link.h"
+#include "arcade/io/jvs_bus.h"
+#include "arcade/io/orb_io.h"
+#include "platform/serial/clock.h"
+#include "platform/serial/serial_line.h"
+#include "sim/cabsim/cab_sim.h"
+
+namespace {
+
+class FastClock : public platform::Clock {
+public:
+    uint32_t nowMs() override { return uint32_t(ms_.load()); }
+    void sleepMs(uint32_t ms) override {
+        ms_ += ms;
+        std::this_thread::sleep_for(std::chrono::microseconds(ms < 20 ? 20 : ms));
+    }
+    int readTimeoutMs(int) override { return 100; }
+
+private:
+    std::atomic<uint64_t> ms_{0};
+};
+
+// A child program with its standard input and output on pipes.
+class Child {
+public:
+    explicit Child(std::vector<std::string> args) {
+        int in[2], out[2];
+        if (pipe(in) != 0 || pipe(out) != 0) return;
+        pid_ = fork();
+        if (pid_ == 0) {
+            dup2(in[0], 0);
+            dup2(out[1], 1);
+            close(in[1]);
+            close(out[0]);
+            std::vector<char*> argv;
+            for (std::string& a : args) argv.push_back(&a[0]);
+            argv.push_back(nullptr);
+            execv(argv[0], argv.data());
+            _exit(127);
+        }
+        close(in[0]);
+        close(out[1]);
+        in_ = in[1];
+        out_ = out[0];
+    }
+    ~Child() {
+        if (pid_ > 0) {
+            kill(pid_, SIGTERM);
+            int st;
+            waitpid(pid_, &st, 0);
+        }
+        if (in_ >= 0) close(in_);
+        if (out_ >= 0) close(out_);
+    }
+    // Reads output until a line contains the text (or the time runs out).
+    std::string waitFor(const std::string& text, int ms = 3000) {
+        auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        while (std::chrono::steady_clock::now() < end) {
+            size_t at = seen_.find(text);
+            if (at != std::string::npos) {
+                size_t eol = seen_.find('\n', at);
+                if (eol != std::string::npos) {
+                    size_t bol = seen_.rfind('\n', at);
+                    std::string line = seen_.substr(bol == std::string::npos ? 0 : bol + 1,
+                                                    eol - (bol == std::string::npos ? 0 : bol + 1));
+                    seen_.erase(0, eol + 1);
+                    return line;
+                }
+            }
+            pollfd p{out_, POLLIN, 0};
+            if (poll(&p, 1, 20) > 0) {
+                char buf[512];
+                ssize_t n = read(out_, buf, sizeof(buf));
+                if (n <= 0) break;
+                seen_.append(buf, size_t(n));
+            }
+        }
+        return std::string();
+    }
+    void say(const std::string& line) {
+        std::string l = line + "\n";
+        EXPECT_EQ(write(in_, l.data(), l.size()), ssize_t(l.size()));
+    }
+
+private:
+    pid_t pid_ = -1;
+    int in_ = -1, out_ = -1;
+    std::string seen_;
+};
+
+std::string bin(const char* name) { return std::string(STRIVALON_BINARY_DIR) + "/bin/" + name; }
+
+std::string valueOf(const std::string& line) {
+    size_t eq = line.find('=');
+    return eq == std::string::npos ? std::string() : line.substr(eq + 1);
+}
+
+TEST(SimPrograms, BoardAndBusFromSeparateProcesses) {
+    std::string name = "simprog-" + std::to_string(getpid());
+    Child regsim({bin("regsim"), "--name", name});
+    std::string zel = valueOf(regsim.waitFor("STRIVALON_ZELBAIO="));
+    ASSERT_EQ(zel, "shm:" + name);
+    Child jvssim({bin("jvssim"), "--readers", "1", "--nodes", "1"});
+    std::string dev = valueOf(jvssim.waitFor("STRIVALON_COM2="));
+    std::string lines = valueOf(jvssim.waitFor("STRIVALON_COM2_LINES="));
+    ASSERT_FALSE(dev.empty());
+    setenv("STRIVALON_ZELBAIO", zel.c_str(), 1);
+    setenv("STRIVALON_COM2", dev.c_str(), 1);
+    setenv("STRIVALON_COM2_LINES", lines.c_str(), 1);
+    FastClock clock;
+    JvsSetClock(&clock);
+
+    IOrbIO* io = CreateOrbIO("COM2", 0);
+    ASSERT_EQ(io->Open(), 0);
+    for (int i = 0; i < 2000 && JvsGetState() != JVS_STATE_DONE; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_EQ(JvsGetState(), JVS_STATE_DONE);
+    EXPECT_EQ(JvsGetNodeCount(), 2);
+    EXPECT_NE(jvssim.waitFor("master -> FF: F1 02"), "");
+    regsim.say("coin 0 0 2");
+    regsim.say("input 0 10");
+    int status = 0;
+    for (int i = 0; i < 200 && (status != 1 || io->GetCoinCounter(0, 0) != 2); ++i) {
+        io->Update();
+        status = io->GetStatus();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(io->GetCoinCounter(0, 0), 2);
+    EXPECT_EQ(io->GetButtonWord(0), 0x8000u);
+    io->Release();
+    JvsSetClock(nullptr);
+    unsetenv("STRIVALON_ZELBAIO");
+    unsetenv("STRIVALON_COM2");
+    unsetenv("STRIVALON_COM2_LINES");
+}
+
+TEST(SimPrograms, CabinetServiceProgram) {
+    char tmpl[] = "/tmp/simprog-XXXXXX";
+    std::string dir = mkdtemp(tmpl);
+    setenv("STRIVALON_RUNTIME_DIR", dir.c_str(), 1);
+    setenv("STRIVALON_IPC_NS", ("p" + std::to_string(getpid())).c_str(), 1);
+    {
+        Child cabsim({bin("cabsim"), "--value", "15000", "--coin-credit", "2"});
+        ASSERT_NE(cabsim.waitFor("listening"), "");
+        CabinetServiceLink link;
+        EXPECT_EQ(link.coinCredit, 2u);
+        EXPECT_EQ(link.ReadSharedValue(), 15000);
+        ++link.openPlays;
+        link.WriteEventByte(CABSVC_PLAY_START);
+        link.UpdatePendingState();
+        EXPECT_NE(cabsim.waitFor("event 0 (play start)"), "");
+        EXPECT_NE(cabsim.waitFor("reports pending: 1"), "");
+        ++link.openTestModeRequests;
+        link.gameResult = 3;
+        EXPECT_TRUE(link.SendGameResult());
+        EXPECT_NE(cabsim.waitFor("event 14 (game result)"), "");
+        EXPECT_NE(cabsim.waitFor("GameResult = 3"), "");
+    }
+    cabsim::CabSim::removeObjects();
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+}
+
+}  // namespace
