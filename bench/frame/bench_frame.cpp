@@ -1,5 +1,6 @@
 // Frame benchmark: a few thousand moving, colliding solids run for a fixed
-// number of frames at 1, 2, 4 and 8 workers; median time per logic step.
+// number of frames with 1, 2, 4 and 8 task threads (the main thread and its
+// workers); median time per logic step.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -68,15 +69,15 @@ int main(int argc, char** argv) {
                 scene.fragments, frames, vek::processorCount());
     double base = 0.0;
     uint64_t baseHash = 0;
-    for (int workers : {1, 2, 4, 8}) {
-        const Result r = runOnce(workers, frames, scene);
-        if (workers == 1) {
+    for (int threads : {1, 2, 4, 8}) {
+        const Result r = runOnce(threads, frames, scene);
+        if (threads == 1) {
             base = r.medianMs;
             baseHash = r.hash;
         }
-        std::printf("workers %d: median %.3f ms/step (serial update %.3f ms), speed-up %.2f%s\n",
-                    workers, r.medianMs, r.serialMs, r.medianMs > 0.0 ? base / r.medianMs : 0.0,
-                    r.hash == baseHash ? "" : "  (state differs from 1 worker!)");
+        std::printf("threads %d: median %.3f ms/step (serial update %.3f ms), speed-up %.2f%s\n",
+                    threads, r.medianMs, r.serialMs, r.medianMs > 0.0 ? base / r.medianMs : 0.0,
+                    r.hash == baseHash ? "" : "  (state differs from 1 thread!)");
     }
     return 0;
 }

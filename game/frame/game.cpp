@@ -1,6 +1,7 @@
 #include "game/frame/game.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cassert>
 #include <cstdio>
 #include <stdexcept>
@@ -69,6 +70,8 @@ Game::Game(const GameStartRecord& record) : record_(record) {
     stagePosition_ = record_.startStage == 0 ? 1 : record_.startStage;
     stage_ = new StageStandIn(stagePosition_);
     if (record_.startStage != 0) stage_->call("setSceneCount", boost::any(record_.startScene));
+    playStartTime = std::chrono::duration<double>(
+                        std::chrono::high_resolution_clock::now().time_since_epoch()).count();
 }
 
 Game::~Game() {
@@ -123,10 +126,10 @@ void Game::update() {
         if (!step_) return;
         step_ = false;
     }
+    vek::Scheduler& tasks = scheduler();
     waitParallelPhase();
     messenger_->rewindPools();
 
-    // Frames counted per whole second of wall-clock time.
     // Frames counted per whole second of wall-clock time; the partial second
     // in which the play began is not counted.
     ++frameCount_;
@@ -145,9 +148,9 @@ void Game::update() {
     }
     updating_ = true;
 
-    // Input: this frame's word goes to the client, then every stream steps.
     // The camera is applied here once the camera work provides it.
 
+    // Input: this frame's word goes to the client, then every stream steps.
     std::shared_ptr<IInputClient> client = getInputClient();
     if (client) {
         ControlMessage word;
@@ -181,10 +184,17 @@ void Game::update() {
         messenger_->update(nullptr, o);
         o->setThreadSpecificMethod(messenger_.get());
         o->sync();
-        if (o->isDead()) diedThisFrame_.push_back(o);
-        else if (grid) gridInsert(o);
+        if (grid && !o->isDead()) gridInsert(o);
     }
 
+    // Collected after the walk, in list order, so that an object that died
+    // outside its own update (its queue processed by another) is neither left
+    // in the grid nor never deleted.
+    for (GameObject* o : objects_) {
+        if (!o->isDead()) continue;
+        grid_.remove(o, vek::Box());
+        diedThisFrame_.push_back(o);
+    }
     auto dead = [](GameObject* o) { return o->isDead(); };
     objects_.erase(std::remove_if(objects_.begin(), objects_.end(), dead), objects_.end());
     drawList_.erase(std::remove_if(drawList_.begin(), drawList_.end(), dead), drawList_.end());
@@ -207,7 +217,7 @@ void Game::update() {
 
     refreshLazyState();
     updating_ = false;
-    scheduler().pushTask(asyncTask_);
+    tasks.pushTask(asyncTask_);
     pushed_ = true;
 }
 

@@ -27,6 +27,9 @@ struct GameStartRecord {
     bool keepMusic = false;  // kept, not read
 };
 
+// Seconds of the high-resolution clock when the running play began.
+inline double playStartTime = 0.0;
+
 // A real in [0, 1) as a float in [0, 1).
 float unitFloat(double r);
 

@@ -61,7 +61,7 @@ void CollisionGrid::insert(GameObject* o, const vek::Box& box) {
     auto it = inserted_.find(o);
     if (it != inserted_.end()) {
         removeFrom(o, it->second);
-        inserted_.erase(it);
+        spare_.push_back(inserted_.extract(it));
     }
     CellRange r = cellsOf(box);
     if (r.empty()) return;
@@ -69,7 +69,15 @@ void CollisionGrid::insert(GameObject* o, const vek::Box& box) {
         for (int iy = r.lo[1]; iy < r.hi[1]; ++iy)
             for (int ix = r.lo[0]; ix < r.hi[0]; ++ix)
                 cells_[(iz + iy * DZ) * DX + ix].push_back(o);
-    inserted_.emplace(o, r);
+    if (spare_.empty()) {
+        inserted_.emplace(o, r);
+    } else {
+        Tracked::node_type node = std::move(spare_.back());
+        spare_.pop_back();
+        node.key() = o;
+        node.mapped() = r;
+        inserted_.insert(std::move(node));
+    }
 }
 
 void CollisionGrid::removeFrom(GameObject* o, const CellRange& r) {
@@ -89,7 +97,7 @@ void CollisionGrid::remove(GameObject* o, const vek::Box& box) {
     auto it = inserted_.find(o);
     if (it != inserted_.end()) {
         removeFrom(o, it->second);
-        inserted_.erase(it);
+        spare_.push_back(inserted_.extract(it));
         return;
     }
     (void)box;   // never inserted: it is in no cell
@@ -109,6 +117,7 @@ void CollisionGrid::gather(const vek::Box& box, std::vector<GameObject*>& result
 void CollisionGrid::clear() {
     for (auto& c : cells_) c.clear();
     inserted_.clear();
+    spare_.clear();
 }
 
 } // namespace strivalon

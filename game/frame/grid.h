@@ -44,7 +44,9 @@ private:
     vek::vector4 min_, max_, extent_;
     float size_[3];
     std::vector<std::vector<GameObject*>> cells_;
-    std::unordered_map<const GameObject*, CellRange> inserted_;
+    typedef std::unordered_map<const GameObject*, CellRange> Tracked;
+    Tracked inserted_;
+    std::vector<Tracked::node_type> spare_;   // recycled map nodes: no allocation per frame
 };
 
 } // namespace strivalon

@@ -6,7 +6,11 @@
 #include <stdexcept>
 #include <thread>
 
+#include <unistd.h>
+#include <zlib.h>
+
 #include "game/frame/game.h"
+#include "game/frame/inputclient.h"
 #include "tests/game/frame/game/testobjects.h"
 #include "vek/scheduler.h"
 
@@ -73,6 +77,23 @@ TEST_F(GameUpdate, DeadObjectIsDeletedOneFrameLater) {
     EXPECT_EQ(game->getDiedLastFrame(), ObjectList{t});
     game->update();   // frame 3: deleted
     EXPECT_TRUE(deleted);
+}
+
+TEST_F(GameUpdate, ObjectKilledOutsideItsOwnUpdateLeavesGridAndIsDeleted) {
+    test::Ball* ball = new test::Ball(vek::vector4(0, 0, 0, 1), 5.0f);
+    Thing* killer = new Thing;
+    game->update();
+    EXPECT_EQ(game->getGrid().trackedCount(), 1u);
+    // The ball has been walked already when the killer runs its queue.
+    killer->onUpdateHook = [ball](Thing& self) {
+        self.getThreadSpecificMethod()->kill(&self, ball);
+        ball->processMessages();
+    };
+    game->update();
+    EXPECT_TRUE(ball->isDead());
+    EXPECT_EQ(game->getGrid().trackedCount(), 0u);
+    EXPECT_EQ(game->getDiedLastFrame(), ObjectList{ball});
+    EXPECT_TRUE(game->getSolids().empty());
 }
 
 TEST_F(GameUpdate, ObjectsCreatedDuringTheWalkRunInTheSameFrame) {
@@ -179,6 +200,51 @@ TEST_F(GameUpdate, AverageFrameRate) {
     const std::string status = game->getStatusText();
     EXPECT_NE(status.find("avg. fps: 61\n"), std::string::npos) << status;
     EXPECT_EQ(status.find("frame: 631\n"), 0u) << status;
+}
+
+// A replay client with n sessions, read from a small gzip file.
+std::shared_ptr<IInputClient> replayClient(int n) {
+    char path[] = "/tmp/game_test_replay_XXXXXX";
+    const int fd = mkstemp(path);
+    EXPECT_GE(fd, 0);
+    close(fd);
+    gzFile out = gzopen(path, "wb");
+    auto put = [&](int32_t v) { gzwrite(out, &v, 4); };
+    put(n);
+    for (int i = 0; i < n; ++i) {
+        put(1);
+        gzwrite(out, "p", 1);
+        put(0);
+    }
+    gzclose(out);
+    gzFile in = gzopen(path, "rb");
+    auto client = std::make_shared<InputClientReplay>(in);
+    gzclose(in);
+    unlink(path);
+    return client;
+}
+
+TEST(GamePlayers, RecordsFromTheSessions) {
+    vek::Scheduler s(1, false);
+    struct Case {
+        int sessions;
+        int32_t lives;
+        std::vector<float> y;
+    } cases[] = {{1, 2, {0}}, {2, 4, {120, -120}}, {3, 4, {120, 0, -120}}, {4, 4, {120, 40, -40, -120}}};
+    for (const Case& c : cases) {
+        setInputClient(replayClient(c.sessions));
+        {
+            Game g{GameStartRecord()};
+            EXPECT_TRUE(g.isReplay());
+            ASSERT_EQ(g.getPlayerCount(), c.sessions);
+            for (int k = 0; k < c.sessions; ++k) {
+                EXPECT_EQ(g.getPlayerRecords()[k].lives, c.lives);
+                EXPECT_EQ(g.getPlayerPosition(k).y, c.y[k]) << c.sessions << " " << k;
+            }
+            g.destroyAllObjects();
+        }
+        resetInputClient();
+    }
 }
 
 TEST(GameRandom, StaysBelowOne) {
