@@ -16,7 +16,21 @@ namespace strivalon {
 namespace {
 std::time_t systemClock() { return std::time(nullptr); }
 
-bool bySerial(const GameObject* a, const GameObject* b) { return a->getSerial() < b->getSerial(); }
+// Sorts by serial and drops duplicates. Keys are copied next to the pointers
+// first: the queries of the parallel phase spend most of their time here.
+void sortBySerial(ObjectList& list) {
+    if (list.size() < 2) return;
+    thread_local std::vector<std::pair<int32_t, GameObject*>> keyed;
+    keyed.clear();
+    for (GameObject* o : list) keyed.emplace_back(o->getSerial(), o);
+    std::sort(keyed.begin(), keyed.end(),
+              [](const std::pair<int32_t, GameObject*>& a, const std::pair<int32_t, GameObject*>& b) {
+                  return a.first < b.first;
+              });
+    list.clear();
+    for (size_t i = 0; i < keyed.size(); ++i)
+        if (i == 0 || keyed[i].second != keyed[i - 1].second) list.push_back(keyed[i].second);
+}
 
 // The grid side of a solid: solids without the fraction flag.
 bool inGrid(GameObject* o) { return isSolid(o) && !isFraction(o); }
@@ -280,8 +294,7 @@ GameObject* Game::findObject(uint32_t serial) {
 void Game::getObjectsInBox(ObjectList& result, const vek::Box& box) {
     result.clear();
     grid_.gather(box, result);
-    std::sort(result.begin(), result.end(), bySerial);
-    result.erase(std::unique(result.begin(), result.end()), result.end());
+    sortBySerial(result);
     fractions_.queryBox(box.min.x - 6.0f, box.min.y - 6.0f, box.max.x + 6.0f, box.max.y + 6.0f, result);
 }
 
@@ -293,8 +306,7 @@ void Game::getObjectsInRadius(ObjectList& result, const vek::Sphere& s) {
     cube.max = vek::vector4(c.x + r, c.y + r, c.z + r, 1.0f);
     cube.min = vek::vector4(c.x - r, c.y - r, c.z - r, 1.0f);
     grid_.gather(cube, result);
-    std::sort(result.begin(), result.end(), bySerial);
-    result.erase(std::unique(result.begin(), result.end()), result.end());
+    sortBySerial(result);
     const float f = r + 6.0f;
     fractions_.queryBox(c.x - f, c.y - f, c.x + f, c.y + f, result);
 }
