@@ -1,0 +1,6 @@
+#include "game/frame/startup.h"
+
+int main(int argc, char** argv) {
+    strivalon::startUp();
+    return SDL_main(argc, argv);
+}
