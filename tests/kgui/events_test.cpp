@@ -247,4 +247,41 @@ TEST_F(EventsTest, TimersFireOnTheMainThreadAtUpdate) {
     for (const Seen& s : log) EXPECT_EQ(s.target, w);
 }
 
+TEST_F(EventsTest, DeletionDuringDeliveryKeepsTheWalkAndDeletesOnce) {
+    Recorder::destroyed() = 0;
+    auto* a = new Recorder(log, "a", &root);
+    auto* victim = new Recorder(log, "victim", &root);
+    auto* c = new Recorder(log, "c", &root);
+    for (Recorder* r : {a, victim, c}) r->listen(3);
+    // Against the rules, a listener deletes the window whose close is being delivered.
+    a->onEvent = [&](Event* ev) {
+        if (ev->code == 3 && ev->source == victim) {
+            delete victim;
+            victim = nullptr;
+        }
+    };
+    victim->close();
+    dispatch();
+    EXPECT_EQ(Recorder::destroyed(), 1); // the application did not delete it again
+    EXPECT_EQ(whoSaw(log, 3), (std::vector<std::string>{"a", "c"}));
+    EXPECT_EQ(log.back().source, nullptr); // c was not handed the deleted window
+}
+
+TEST_F(EventsTest, UntakenDropSendsTheItemHome) {
+    auto* item = new kgui::DDItem(0, &root, vector2(10, 20), vector2(5, 5), L"");
+    auto* taker = new Recorder(log, "taker", &root);
+    taker->listen(39);
+    struct Case {
+        bool taken;
+        float x;
+    };
+    for (const Case& c : {Case{false, 10}, Case{true, 300}}) {
+        item->setPosition(vector2(300, 300));
+        taker->take = c.taken;
+        post(39, item, nullptr);
+        dispatch();
+        EXPECT_FLOAT_EQ(item->getPosition().x, c.x) << c.taken;
+    }
+}
+
 } // namespace

@@ -243,4 +243,25 @@ TEST_F(ViewGlTest, TextLayout) {
     }
 }
 
+TEST_F(ViewGlTest, ZeroSizedFontDoesNotHangTheLayout) {
+    openWindow([&] {
+        auto* app = new kgui::App(0, nullptr);
+        app->setFontFile(fontPath());
+        app->setFontSize(0);
+        try {
+            auto* view = new kgui::View("kgui text test", vector2(640, 480), vector2(640, 480), false);
+            ASSERT_NE(app->getDefaultFont(), nullptr);
+            // No character fits a negative width, and lines of height 0 never fill the rectangle.
+            new Canvas(view, [](Canvas* w) {
+                w->drawText(L"AB\nC", vek::Rect(vector2(-10, 100), vector2(50, 50)), 1);
+            });
+            app->draw();
+        } catch (...) {
+            delete app;
+            throw;
+        }
+        delete app;
+    });
+}
+
 } // namespace
