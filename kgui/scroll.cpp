@@ -128,12 +128,16 @@ bool ScrollBar::handleEvent(Event* ev) {
         return false;
     }
     if (ev->code == EV_MOUSE_MOVE && dragging_) {
-        float start, end;
-        getTrack(start, end);
-        if (end - start > 0) setValue(value_ + along(m->motion) / (end - start) * range_);
+        dragBy(m->motion);
         return false;
     }
     return false;
+}
+
+void ScrollBar::dragBy(const vek::vector2& motion) {
+    float start, end;
+    getTrack(start, end);
+    if (end - start > 0) setValue(value_ + along(motion) / (end - start) * range_);
 }
 
 void ScrollBar::draw() {

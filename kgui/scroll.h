@@ -36,6 +36,8 @@ public:
     Button* getIncrementButton() const { return increment_; }
 
     void updateThumb();
+    // Moves the value by a pointer motion along the bar.
+    void dragBy(const vek::vector2& motion);
     // Start and end of the thumb's travel along the bar.
     void getTrack(float& start, float& end) const;
 

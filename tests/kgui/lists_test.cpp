@@ -129,6 +129,15 @@ TEST_F(ListTest, ScrollBarThumbAndScrolling) {
     EXPECT_NEAR(bar->getThumbLength(), 76.0f / 3, 1e-4);
     bar->setValue(1000);
     EXPECT_FLOAT_EQ(bar->getValue(), 300);
+    // Dragging the thumb moves the value by motion / track length x range.
+    bar->setValue(0);
+    headless.events()->post(new MouseEvent(17, nullptr, vector2(6, 20), vector2(0, 0), 1));
+    headless.events()->post(new MouseEvent(19, nullptr, vector2(6, 30), vector2(0, 10), 1));
+    headless.events()->post(new MouseEvent(18, nullptr, vector2(6, 30), vector2(0, 0), 1));
+    headless.events()->post(new MouseEvent(19, nullptr, vector2(6, 90), vector2(0, 60), 1));
+    deliver();
+    EXPECT_FALSE(bar->isDragging());
+    EXPECT_NEAR(bar->getValue(), 10 / (100 - 24 - 76.0f / 3) * 300, 1e-3);
     bar->setRange(0); // no content: a sane, full thumb
     EXPECT_FALSE(std::isnan(bar->getThumb().top));
     EXPECT_FALSE(std::isnan(bar->getThumbLength()));
