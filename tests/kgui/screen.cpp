@@ -47,7 +47,8 @@ void openWindow(const std::function<void()>& open) {
 }
 
 ToolRun runTool(const std::string& name, const std::string& args) {
-    const std::string cmd = std::string(STRIVALON_BINARY_DIR) + "/bin/" + name + " " + args;
+    const std::string cmd =
+        "env -u SDL_VIDEODRIVER " + std::string(STRIVALON_BINARY_DIR) + "/bin/" + name + " " + args;
     ToolRun r;
     for (int attempt = 0; attempt < 5; ++attempt) {
         FILE* p = popen(cmd.c_str(), "r");
