@@ -1,0 +1,116 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "game/frame/app.h"
+
+namespace {
+
+using strivalon::App;
+
+// Simulated time: every clock read costs 0.1 ms, an update `updateCost` and a
+// draw `drawCost` (microseconds); the run ends after `limit`.
+struct SimHost : strivalon::PacingHost {
+    uint64_t now = 0;  // microseconds
+    uint64_t limit = 10000000;
+    uint64_t updateCost = 1000, drawCost = 3000;
+    bool vsync = false, fps30 = false;
+    int fps = 0;
+    int updates = 0, draws = 0, vsyncOffs = 0;
+    std::vector<uint64_t> drawTimes;
+    // Called after each draw (tests change settings or costs here).
+    std::function<void(SimHost&)> afterDraw;
+
+    uint32_t ticks() {
+        now += 100;
+        return static_cast<uint32_t>(now / 1000);
+    }
+    strivalon::TickSource clock() {
+        return [this] { return ticks(); };
+    }
+    void stepUpdate() override {
+        ++updates;
+        now += updateCost;
+    }
+    void stepDraw() override {
+        ++draws;
+        now += drawCost;
+        drawTimes.push_back(now);
+        if (afterDraw) afterDraw(*this);
+    }
+    bool isExitRequested() const override { return now >= limit; }
+    bool isVsyncOn() const override { return vsync; }
+    bool is30fpsOn() const override { return fps30; }
+    void switchVsyncOff() override {
+        vsync = false;
+        ++vsyncOffs;
+    }
+    int getFramesLastSecond() const override { return fps; }
+};
+
+TEST(PacingTest, SixtyLogicStepsASecondInBothTimedLoops) {
+    SimHost sixty;
+    App::runPacing(sixty, sixty.clock());
+    EXPECT_NEAR(sixty.updates, 600, 3);
+    EXPECT_NEAR(sixty.draws, 600, 3);
+
+    SimHost thirty;
+    thirty.fps30 = true;
+    thirty.vsync = true;  // the 30 Hz loop whatever vsync says
+    App::runPacing(thirty, thirty.clock());
+    EXPECT_NEAR(thirty.updates, 600, 3);
+    EXPECT_NEAR(thirty.draws, 300, 3);
+    EXPECT_EQ(thirty.vsyncOffs, 0);
+}
+
+TEST(PacingTest, LateFrameRebasesWithoutCatchUp) {
+    SimHost host;
+    host.limit = 1000000;
+    host.afterDraw = [](SimHost& h) {
+        // The 10th frame's draw takes 40 ms.
+        h.drawCost = h.draws == 9 ? 40000 : 3000;
+    };
+    App::runPacing(host, host.clock());
+    ASSERT_GT(host.drawTimes.size(), 14u);
+    // After the long frame the next starts at once, then the 16.7 ms rhythm resumes.
+    const uint64_t longEnd = host.drawTimes[9];
+    EXPECT_LT(host.drawTimes[10] - longEnd, 5000u);
+    for (size_t i = 11; i < 14; ++i) EXPECT_NEAR(double(host.drawTimes[i] - host.drawTimes[i - 1]), 16667.0, 700.0);
+    // A second lost: about 58 frames, not 60.
+    EXPECT_NEAR(host.draws, 58, 2);
+}
+
+TEST(PacingTest, VsyncLoopSwitchesOnTheFrameRateAndThe30fpsSetting) {
+    // No vertical sync honoured: more than 100 counted frames switch vsync off
+    // and the 60 Hz loop takes over.
+    SimHost fast;
+    fast.vsync = true;
+    fast.limit = 3000000;
+    fast.afterDraw = [](SimHost& h) { h.fps = h.now > 1000000 ? 250 : 0; };
+    App::runPacing(fast, fast.clock());
+    EXPECT_EQ(fast.vsyncOffs, 1);
+    EXPECT_FALSE(fast.vsync);
+    EXPECT_NEAR(fast.updates, 250 + 120, 8);  // one free-running second, then two paced
+
+    // An honoured vsync at 60 keeps the loop.
+    SimHost synced;
+    synced.vsync = true;
+    synced.limit = 2000000;
+    synced.fps = 60;
+    App::runPacing(synced, synced.clock());
+    EXPECT_EQ(synced.vsyncOffs, 0);
+
+    // 30fps switched on mid-run: the frame ends and the 30 Hz loop runs.
+    SimHost change;
+    change.vsync = true;
+    change.fps = 60;
+    change.afterDraw = [](SimHost& h) {
+        if (h.draws == 10) h.fps30 = true;
+    };
+    App::runPacing(change, change.clock());
+    EXPECT_EQ(change.vsyncOffs, 0);
+    EXPECT_NEAR(change.updates - 10, 2 * (change.draws - 10), 1);
+}
+
+} // namespace
