@@ -47,6 +47,17 @@ void EventManager::dispatch() {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
     if (dispatching_) return; // a handler calling dispatch again would reorder delivery
     dispatching_ = true;
+    // A handler that throws leaves the manager usable: the event being
+    // delivered is released and the next dispatch starts afresh.
+    struct Reset {
+        EventManager* m;
+        ~Reset() {
+            if (m->current_) m->current_->release();
+            m->current_ = nullptr;
+            m->walked_ = nullptr;
+            m->dispatching_ = false;
+        }
+    } reset{this};
     while (!queue_.empty()) {
         Event* ev = queue_.front();
         queue_.pop_front();
@@ -80,7 +91,6 @@ void EventManager::dispatch() {
         current_ = nullptr;
         ev->release();
     }
-    dispatching_ = false;
 }
 
 void EventManager::removeClient(EventClient* client) {

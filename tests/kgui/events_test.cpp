@@ -2,6 +2,8 @@
 
 #include <SDL.h>
 
+#include <stdexcept>
+
 #include "recorder.h"
 
 using namespace kguitest;
@@ -282,6 +284,20 @@ TEST_F(EventsTest, UntakenDropSendsTheItemHome) {
         dispatch();
         EXPECT_FLOAT_EQ(item->getPosition().x, c.x) << c.taken;
     }
+}
+
+TEST_F(EventsTest, AThrowingHandlerLeavesTheManagerUsable) {
+    auto* w = new Recorder(log, "w", &root);
+    w->listen(7);
+    w->onEvent = [](Event* ev) {
+        if (ev->code == 7 && ev->windowHandled == 0) throw std::runtime_error("handler");
+    };
+    post(7);
+    EXPECT_THROW(dispatch(), std::runtime_error);
+    w->onEvent = nullptr;
+    post(7);
+    dispatch();
+    EXPECT_EQ(codesOf(log, "w"), (std::vector<int>{7, 7}));
 }
 
 } // namespace
