@@ -1,0 +1,147 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <stdexcept>
+
+#include "game/frame/config.h"
+#include "game/frame/resource.h"
+#include "game/frame/vertexbuffer.h"
+#include "vek/stream.h"
+#include "vek/vgz.h"
+#include "vgz_writer.h"
+
+using namespace strivalon;
+
+TEST(BoxVertices, FacesNormalsAndCornerOrder)
+{
+    const vek::Box box(vek::vector4(1, 2, 3, 1), vek::vector4(-4, -5, -6, 1));
+    const float* v = makeBoxVertices(box);
+    struct Row {
+        int vertex;
+        float n[3], p[3];
+    };
+    const Row rows[] = {
+        {0, {1, 0, 0}, {1, 2, 3}},     {1, {1, 0, 0}, {1, -5, 3}},    {2, {1, 0, 0}, {1, -5, -6}},
+        {3, {1, 0, 0}, {1, 2, -6}},    {5, {-1, 0, 0}, {-4, 2, -6}},  {7, {-1, 0, 0}, {-4, -5, 3}},
+        {9, {0, 1, 0}, {1, 2, -6}},    {11, {0, 1, 0}, {-4, 2, 3}},   {13, {0, -1, 0}, {-4, -5, 3}},
+        {15, {0, -1, 0}, {1, -5, -6}}, {17, {0, 0, 1}, {-4, 2, 3}},   {19, {0, 0, 1}, {1, -5, 3}},
+        {20, {0, 0, -1}, {1, 2, -6}},  {22, {0, 0, -1}, {-4, -5, -6}}, {23, {0, 0, -1}, {-4, 2, -6}},
+    };
+    for (const Row& r : rows)
+        for (int k = 0; k < 3; ++k) {
+            EXPECT_EQ(v[r.vertex * 6 + k], r.n[k]) << "vertex " << r.vertex;
+            EXPECT_EQ(v[r.vertex * 6 + 3 + k], r.p[k]) << "vertex " << r.vertex;
+        }
+    // Every vertex lies on the face its normal names.
+    for (int i = 0; i < 24; ++i) {
+        const float* n = v + i * 6;
+        const float* p = n + 3;
+        for (int k = 0; k < 3; ++k)
+            if (n[k] != 0) {
+                EXPECT_EQ(p[k], n[k] > 0 ? (&box.max.x)[k] : (&box.min.x)[k]) << i;
+            }
+    }
+}
+
+TEST(VertexBuffer, SwitchOffKeepsVerticesInMemory)
+{
+    setResourceConfig(nullptr);   // defaults: vertex buffers off
+    VertexBufferObject vbo(4, GL_T2F_V3F, 20, GL_STATIC_DRAW);
+    EXPECT_TRUE(vbo.inMemory());
+    EXPECT_EQ(vbo.getUsage(), 0u);
+    EXPECT_EQ(vbo.getMode(), static_cast<GLenum>(GL_QUADS));
+    float* p = static_cast<float*>(vbo.map());
+    ASSERT_NE(p, nullptr);
+    p[19] = 5.0f;   // the whole count x stride is writable
+    vbo.unmap();
+    EXPECT_EQ(static_cast<float*>(vbo.map())[19], 5.0f);
+}
+
+TEST(VertexBuffer, UnsupportedFormatsThrow)
+{
+    for (GLenum f : {GLenum(GL_C4UB_V3F), GLenum(GL_T2F_C4UB_V3F), GLenum(GL_C3F_V3F), GLenum(0)}) {
+        try {
+            VertexBufferObject vbo(4, f, 16, 0);
+            ADD_FAILURE() << "format " << f << " accepted";
+        } catch (const std::runtime_error& e) {
+            EXPECT_STREQ(e.what(), "VertexBufferObject::VertexBufferObject()");
+        }
+    }
+    for (GLenum f : {GLenum(GL_V2F), GLenum(GL_V3F), GLenum(GL_N3F_V3F), GLenum(GL_T2F_V3F), GLenum(GL_T2F_N3F_V3F)})
+        EXPECT_NO_THROW(VertexBufferObject(1, f, 32, 0));
+}
+
+class AssetLookup : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        root = makeTempDir();
+        tmp = makeTempDir();
+        setenv("TMPDIR", tmp.c_str(), 1);
+        ASSERT_TRUE(writeArchive(root + "resource.vgz",
+                                 {{"title.png", "from archive"}, {"sub/dir/a.fsh", "nested"}}));
+        in.open(root + "resource.vgz", std::ios::binary);
+        stream.reset(new vek::biostream(static_cast<std::istream*>(&in)));
+        archive.reset(new vek::VGZExtracter(stream.get()));
+    }
+    void TearDown() override { unsetenv("TMPDIR"); }
+
+    std::string root, tmp;
+    std::ifstream in;
+    std::unique_ptr<vek::biostream> stream;
+    std::unique_ptr<vek::VGZExtracter> archive;
+};
+
+TEST_F(AssetLookup, LooseFileWinsAndStaysInPlace)
+{
+    std::ofstream(root + "title.png") << "loose";
+    std::string seen, path;
+    EXPECT_TRUE(withAssetFile(root, archive.get(), "title.png", [&](const std::string& p) {
+        path = p;
+        seen = readFile(p);
+    }));
+    EXPECT_EQ(path, root + "title.png");
+    EXPECT_EQ(seen, "loose");
+    EXPECT_EQ(readFile(root + "title.png"), "loose");
+    EXPECT_TRUE(listFiles(tmp).empty());
+}
+
+TEST_F(AssetLookup, ArchiveEntryIsReadOutsideTheResourceFolderAndRemoved)
+{
+    for (const std::string name : {"title.png", "sub/dir/a.fsh"}) {
+        std::string seen, path;
+        EXPECT_TRUE(withAssetFile(root, archive.get(), name, [&](const std::string& p) {
+            path = p;
+            seen = readFile(p);
+            EXPECT_EQ(listFiles(tmp).size(), 1u);
+        }));
+        EXPECT_EQ(seen, name == "title.png" ? "from archive" : "nested");
+        EXPECT_EQ(path.rfind(tmp, 0), 0u) << path;
+        // Nothing left behind: not in the resource folder, not in the temporary one.
+        EXPECT_EQ(listFiles(root), std::vector<std::string>{"resource.vgz"});
+        EXPECT_TRUE(vek::Dir().open(tmp));
+        vek::Dir d;
+        d.open(tmp);
+        EXPECT_EQ(d.getEntries().size(), 2u) << "only . and .. expected";
+    }
+}
+
+TEST_F(AssetLookup, CleansUpWhenTheLoaderThrows)
+{
+    EXPECT_THROW(withAssetFile(root, archive.get(), "title.png",
+                               [](const std::string&) { throw std::runtime_error("bad"); }),
+                 std::runtime_error);
+    vek::Dir d;
+    d.open(tmp);
+    EXPECT_EQ(d.getEntries().size(), 2u);
+}
+
+TEST_F(AssetLookup, MissingEverywhereOrDirectory)
+{
+    vek::createDirectory(root + "flare.png");   // a directory is not a loose file
+    bool called = false;
+    EXPECT_FALSE(withAssetFile(root, archive.get(), "flare.png", [&](const std::string&) { called = true; }));
+    EXPECT_FALSE(withAssetFile(root, nullptr, "title.png", [&](const std::string&) { called = true; }));
+    EXPECT_FALSE(called);
+}
