@@ -8,6 +8,7 @@
 
 #include "game/frame/inputclient.h"
 #include "game/frame/replay.h"
+#include "game/frame/scrollstate.h"
 #include "game/objects/properties.h"
 #include "vek/collision.h"
 
@@ -60,6 +61,7 @@ Game::Game(const GameStartRecord& record) : record_(record) {
     sortTasks_.push_back(std::make_shared<FractionSortByXTask>(&fractions_));
     sortTasks_.push_back(std::make_shared<FractionSortByYTask>(&fractions_));
     grid_.setBounds(vek::vector4(-1500, -1500, -1500, 1), vek::vector4(1500, 1500, 1500, 1));
+    resetScrollState();
 
     // Players, one per session of the current input client.
     if (std::shared_ptr<IInputClient> client = getInputClient()) {
@@ -90,6 +92,7 @@ Game::Game(const GameStartRecord& record) : record_(record) {
 
 Game::~Game() {
     currentGame = nullptr;
+    resetScrollState();
     waitParallelPhase();
     if (scheduler_) scheduler_->waitAll();
     grid_.clear();
