@@ -28,6 +28,11 @@ std::string saveScreenshot(int width, int height) {
     glReadBuffer(GL_FRONT);
     glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
     glReadBuffer(GL_BACK);
+    // Some drivers (Mesa's software ones) give no front buffer to read; their
+    // back buffer still holds the frame just shown.
+    bool empty = true;
+    for (size_t i = 0; i < pixels.size() && empty; i += 4) empty = !(pixels[i] | pixels[i + 1] | pixels[i + 2]);
+    if (empty) glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
 
     vek::Bitmap bitmap;
     copyFramePixels(pixels.data(), width, height, bitmap);
