@@ -49,8 +49,11 @@ int main(int argc, char** argv) {
         return 1;
     }
     sim.setSharedValue(value >= 0, int32_t(value));
-    signal(SIGINT, onSignal);
-    signal(SIGTERM, onSignal);
+    struct sigaction sa {};
+    sa.sa_handler = onSignal;  // no restart: a signal also ends a blocked write
+    sigaction(SIGINT, &sa, nullptr);
+    sigaction(SIGTERM, &sa, nullptr);
+    signal(SIGPIPE, SIG_IGN);
     std::printf("cabsim: listening\n");
     std::fflush(stdout);
     size_t shown = 0;

@@ -212,7 +212,10 @@ void JvsSim::updateSense() {
     }
 }
 
-void JvsSim::addLog(LogEntry e) { log_.push_back(std::move(e)); }
+void JvsSim::addLog(LogEntry e) {
+    log_.push_back(std::move(e));
+    while (log_.size() > logLimit_) log_.pop_front();
+}
 
 void JvsSim::handlePacket(uint8_t addr, const std::vector<uint8_t>& data, bool sumOk,
                           const std::vector<uint8_t>& raw) {
@@ -481,7 +484,21 @@ std::string JvsSim::ident(int node) const {
 
 std::vector<LogEntry> JvsSim::log() const {
     std::lock_guard<std::mutex> g(mutex_);
-    return log_;
+    return std::vector<LogEntry>(log_.begin(), log_.end());
+}
+
+std::vector<LogEntry> JvsSim::takeLog() {
+    std::lock_guard<std::mutex> g(mutex_);
+    std::vector<LogEntry> out(std::make_move_iterator(log_.begin()),
+                              std::make_move_iterator(log_.end()));
+    log_.clear();
+    return out;
+}
+
+void JvsSim::setLogLimit(size_t entries) {
+    std::lock_guard<std::mutex> g(mutex_);
+    logLimit_ = entries > 0 ? entries : 1;
+    while (log_.size() > logLimit_) log_.pop_front();
 }
 
 void JvsSim::clearLog() {
@@ -494,8 +511,9 @@ size_t JvsSim::packetCount() const {
     return packets_;
 }
 
-std::string JvsSim::formatLog() const {
-    std::vector<LogEntry> entries = log();
+std::string JvsSim::formatLog() const { return format(log()); }
+
+std::string JvsSim::format(const std::vector<LogEntry>& entries) {
     std::ostringstream out;
     for (const LogEntry& e : entries) {
         out << e.timeMs << " ms ";

@@ -3,6 +3,7 @@
 // injection and a log of every packet and line change.
 #pragma once
 #include <atomic>
+#include <deque>
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -64,10 +65,15 @@ public:
     void setIdent(int node, const std::string& text);
     std::string ident(int node) const;
 
+    // The log keeps the newest entries up to a limit (20000 by default).
     std::vector<LogEntry> log() const;
+    // Hands over the entries logged so far and clears the log.
+    std::vector<LogEntry> takeLog();
     void clearLog();
+    void setLogLimit(size_t entries);
     // The log as text lines; card data masked.
     std::string formatLog() const;
+    static std::string format(const std::vector<LogEntry>& entries);
     // Number of master packets seen so far.
     size_t packetCount() const;
 
@@ -112,7 +118,8 @@ private:
     std::vector<PendingFault> faults_;
     int forcedSense_ = -1;
     int sense_ = -1;
-    std::vector<LogEntry> log_;
+    std::deque<LogEntry> log_;
+    size_t logLimit_ = 20000;
     size_t packets_ = 0;
 
     int master_ = -1;

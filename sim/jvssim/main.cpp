@@ -10,7 +10,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <iostream>
 #include <sstream>
 #include <string>
 
@@ -44,38 +43,52 @@ int main(int argc, char** argv) {
         std::perror("jvssim: cannot create the pseudo-terminal");
         return 1;
     }
-    signal(SIGINT, onSignal);
-    signal(SIGTERM, onSignal);
+    // No restart: a signal also ends a write to a full output pipe.
+    struct sigaction sa {};
+    sa.sa_handler = onSignal;
+    sigaction(SIGINT, &sa, nullptr);
+    sigaction(SIGTERM, &sa, nullptr);
+    signal(SIGPIPE, SIG_IGN);
     std::printf("STRIVALON_COM2=%s\nSTRIVALON_COM2_LINES=%s\n", sim.devicePath().c_str(),
                 sim.linesPath().c_str());
     std::fflush(stdout);
 
-    size_t printed = 0;
-    std::string line;
+    std::string pending;
+    bool input = true;  // commands until standard input ends
     while (!gQuit) {
-        pollfd p{0, POLLIN, 0};
+        pollfd p{input ? 0 : -1, POLLIN, 0};
         if (poll(&p, 1, 50) > 0 && (p.revents & POLLIN)) {
-            if (!std::getline(std::cin, line)) break;
-            std::istringstream in(line);
-            std::string cmd;
-            int r = 0, v = 0;
-            in >> cmd >> r >> v;
-            if (cmd == "quit") break;
-            if (cmd == "card") {
-                uint8_t block[24];
-                for (int i = 0; i < 24; ++i) block[i] = uint8_t(0x30 + i + r);
-                sim.presentCard(r, block);
-            } else if (cmd == "nocard") {
-                sim.removeCard(r);
-            } else if (cmd == "error") {
-                sim.setReaderError(r, v != 0);
+            char buf[256];
+            ssize_t got = read(0, buf, sizeof(buf));
+            if (got <= 0) {
+                input = false;
+                continue;
+            }
+            pending.append(buf, size_t(got));
+            size_t nl;
+            while ((nl = pending.find('\n')) != std::string::npos) {
+                std::istringstream in(pending.substr(0, nl));
+                pending.erase(0, nl + 1);
+                std::string cmd;
+                int r = 0, v = 0;
+                in >> cmd >> r >> v;
+                if (cmd == "quit") gQuit = 1;
+                if (cmd == "card") {
+                    uint8_t block[24];  // made-up card data
+                    for (int i = 0; i < 24; ++i) block[i] = uint8_t(0x30 + i + r);
+                    sim.presentCard(r, block);
+                } else if (cmd == "nocard") {
+                    sim.removeCard(r);
+                } else if (cmd == "error") {
+                    sim.setReaderError(r, v != 0);
+                }
             }
         }
-        std::string text = sim.formatLog();
-        if (text.size() > printed) {
-            std::fwrite(text.data() + printed, 1, text.size() - printed, stdout);
-            std::fflush(stdout);
-            printed = text.size();
+        std::string text = jvssim::JvsSim::format(sim.takeLog());
+        if (!text.empty() && (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() ||
+                              std::fflush(stdout) != 0)) {
+            if (gQuit) break;
+            clearerr(stdout);
         }
     }
     sim.stop();

@@ -9,11 +9,11 @@
 //   quit
 #include <poll.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <iostream>
 #include <sstream>
 #include <string>
 
@@ -41,40 +41,58 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "regsim: cannot create shared register file \"%s\"\n", name.c_str());
         return 1;
     }
-    signal(SIGINT, onSignal);
-    signal(SIGTERM, onSignal);
+    struct sigaction sa {};
+    sa.sa_handler = onSignal;  // no restart: a signal also ends a blocked write
+    sigaction(SIGINT, &sa, nullptr);
+    sigaction(SIGTERM, &sa, nullptr);
+    signal(SIGPIPE, SIG_IGN);
     std::printf("STRIVALON_ZELBAIO=shm:%s\n", name.c_str());
     std::fflush(stdout);
-    std::string line;
+    std::string pending;
+    bool input = true;  // commands until standard input ends
     while (!gQuit) {
-        pollfd p{0, POLLIN, 0};
+        pollfd p{input ? 0 : -1, POLLIN, 0};
         if (poll(&p, 1, 100) <= 0) continue;
-        if (!std::getline(std::cin, line)) break;
-        std::istringstream in(line);
-        std::string cmd;
-        in >> cmd;
-        int b = 0, s = 0, n = 1;
-        if (cmd == "quit") break;
-        if (cmd == "coin") {
-            in >> b >> s;
-            if (!(in >> n)) n = 1;
-            regs.addCoins(b & 1, s & 1, n);
-        } else if (cmd == "input") {
-            std::string hex;
-            in >> b >> hex;
-            regs.setInputWord(b & 1, 0, uint32_t(std::strtoul(hex.c_str(), nullptr, 16)));
-        } else if (cmd == "board") {
-            in >> b >> n;
-            regs.setBoardStatus(b & 1, n != 0);
-        } else if (cmd == "fault") {
-            in >> b >> s >> n;
-            regs.setCoinCondition(b & 1, s & 1, n != 0);
-        } else if (cmd == "show") {
-            for (int board = 0; board < 2; ++board)
-                std::printf("board %d: output %08X coins %d %d\n", board, regs.outputWord(board, 0),
-                            regs.coinCount(board, 0), regs.coinCount(board, 1));
+        char buf[256];
+        ssize_t got = read(0, buf, sizeof(buf));
+        if (got <= 0) {
+            input = false;
+            continue;
+        }
+        pending.append(buf, size_t(got));
+        size_t nl;
+        bool quit = false;
+        while (!quit && (nl = pending.find('\n')) != std::string::npos) {
+            std::istringstream in(pending.substr(0, nl));
+            pending.erase(0, nl + 1);
+            std::string cmd;
+            in >> cmd;
+            int b = 0, s = 0, n = 1;
+            if (cmd == "quit") {
+                quit = true;
+            } else if (cmd == "coin") {
+                in >> b >> s;
+                if (!(in >> n)) n = 1;
+                regs.addCoins(b & 1, s & 1, n);
+            } else if (cmd == "input") {
+                std::string hex;
+                in >> b >> hex;
+                regs.setInputWord(b & 1, 0, uint32_t(std::strtoul(hex.c_str(), nullptr, 16)));
+            } else if (cmd == "board") {
+                in >> b >> n;
+                regs.setBoardStatus(b & 1, n != 0);
+            } else if (cmd == "fault") {
+                in >> b >> s >> n;
+                regs.setCoinCondition(b & 1, s & 1, n != 0);
+            } else if (cmd == "show") {
+                for (int board = 0; board < 2; ++board)
+                    std::printf("board %d: output %08X coins %d %d\n", board,
+                                regs.outputWord(board, 0), regs.coinCount(board, 0),
+                                regs.coinCount(board, 1));
+            }
         }
         std::fflush(stdout);
+        if (quit) break;
     }
     server.stop();
     return 0;

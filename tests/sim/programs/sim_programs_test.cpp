@@ -58,13 +58,18 @@ public:
         out_ = out[0];
     }
     ~Child() {
-        if (pid_ > 0) {
-            kill(pid_, SIGTERM);
-            int st;
-            waitpid(pid_, &st, 0);
-        }
         if (in_ >= 0) close(in_);
         if (out_ >= 0) close(out_);
+        if (pid_ <= 0) return;
+        kill(pid_, SIGTERM);
+        int st;
+        for (int i = 0; i < 200; ++i) {
+            if (waitpid(pid_, &st, WNOHANG) == pid_) return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        ADD_FAILURE() << "child did not end on SIGTERM";
+        kill(pid_, SIGKILL);
+        waitpid(pid_, &st, 0);
     }
     // Reads output until a line contains the text (or the time runs out).
     std::string waitFor(const std::string& text, int ms = 3000) {
@@ -134,7 +139,9 @@ TEST(SimPrograms, BoardAndBusFromSeparateProcesses) {
     regsim.say("coin 0 0 2");
     regsim.say("input 0 10");
     int status = 0;
-    for (int i = 0; i < 200 && (status != 1 || io->GetCoinCounter(0, 0) != 2); ++i) {
+    for (int i = 0; i < 500 && (status != 1 || io->GetCoinCounter(0, 0) != 2 ||
+                                io->GetButtonWord(0) != 0x8000u);
+         ++i) {
         io->Update();
         status = io->GetStatus();
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
