@@ -107,6 +107,7 @@ App::App(int argc, char** argv) : kgui::App(argc, argv) {
         // GL and audio have started their threads with the full processor mask.
         vek::pinThread(0);
 
+        resource_ = createResource();
         setDefaultBackgroundColor(kgui::rgba(0, 0, 0, 0.8f));
         new Selecter(view);
 
@@ -118,6 +119,7 @@ App::App(int argc, char** argv) : kgui::App(argc, argv) {
         ArcadeCapture::DeleteInstance();
         RankingStore::Destroy();
         if (kgui::View* v = kgui::View::getRoot()) v->destroyChildren();
+        resource_.reset();
         inputSources().config = nullptr;
         inputSources().joystick = nullptr;
         scheduler_.reset();
@@ -134,6 +136,7 @@ App::~App() {
     ArcadeCapture::DeleteInstance();
     RankingStore::Destroy();
     if (kgui::View* v = kgui::View::getRoot()) v->destroyChildren();
+    resource_.reset();
     resetInputClient();
     inputSources().config = nullptr;
     inputSources().joystick = nullptr;

@@ -6,6 +6,8 @@
 #include <memory>
 #include <stdexcept>
 
+#include "game/frame/resource.h"
+#include "game/objects/refcounter.h"
 #include "kgui/app.h"
 
 struct _SDL_Joystick;
@@ -58,6 +60,7 @@ public:
     bool handleEvent(kgui::Event* event) override;
     virtual void createScheduler();
 
+    Resource* getResource() const { return resource_.get(); }
     IConfig* getConfig() const { return config_; }
     IClearFlag* getClearFlag() const { return clearFlag_; }
     const std::shared_ptr<vek::Scheduler>& getScheduler() const { return scheduler_; }
@@ -88,6 +91,7 @@ public:
     int getFramesLastSecond() const override;
 
 private:
+    RefPtr<Resource> resource_;
     std::shared_ptr<vek::Scheduler> scheduler_;
     _SDL_Joystick* joystick_ = nullptr;
     IConfig* config_ = nullptr;
