@@ -80,6 +80,7 @@ TEST_F(OrbIOTest, StatusGoesZeroZeroThenReady) {
 }
 
 TEST_F(OrbIOTest, StatusRegisterAcknowledge) {
+    io->Release();  // each case makes its own object
     struct Case {
         uint32_t raw;
         bool ready;
