@@ -18,9 +18,10 @@ namespace platform {
 
 namespace {
 std::mutex gOverrideMutex;
+// Never destroyed: static destructors may still remove an override.
 std::map<std::string, SerialPortPaths>& overrides() {
-    static std::map<std::string, SerialPortPaths> m;
-    return m;
+    static auto* m = new std::map<std::string, SerialPortPaths>;
+    return *m;
 }
 }  // namespace
 

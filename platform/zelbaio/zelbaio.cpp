@@ -21,9 +21,10 @@ struct Connection {
 
 std::mutex gMutex;
 RegisterFile* gInstalled = nullptr;
+// Never destroyed: the I/O object may close its handle from a static destructor.
 std::map<uintptr_t, Connection>& connections() {
-    static std::map<uintptr_t, Connection> m;
-    return m;
+    static auto* m = new std::map<uintptr_t, Connection>;
+    return *m;
 }
 uintptr_t gNextHandle = 1;
 

@@ -3,6 +3,9 @@
 
 #include <SDL/SDL_keysym.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstring>
 
 #include "arcade/io/cabinet_io_link.h"
@@ -146,6 +149,22 @@ TEST_F(DesktopCabinetTest, KeysReachTheIOObject) {
     // The coins go back to the board at exit.
     link.ConsumeCoins();
     EXPECT_EQ(desk->Registers().coinCount(0, 0), 0);
+}
+
+TEST_F(DesktopCabinetTest, ProgramLinkEndsCleanlyAtExit) {
+    pid_t pid = fork();
+    if (pid == 0) {
+        static FastClock exitClock;  // outlives the static link record
+        JvsSetClock(&exitClock);
+        CabinetIOLink& link = GetCabinetIOLink();
+        if (!link.Open()) _exit(2);
+        for (int i = 0; i < 20; ++i) frame(link);
+        exit(link.io->GetStatus() == 1 ? 0 : 3);  // static destructors close everything
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status)) << "signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 }  // namespace
