@@ -5,14 +5,14 @@
 
 namespace orbsys {
 
-static bool convert(const char* to, const char* from, const std::string& in, std::string& out) {
+bool ConvertText(const char* to, const char* from, const char* data, size_t size, std::string& out) {
   out.clear();
   iconv_t cd = iconv_open(to, from);
   if (cd == reinterpret_cast<iconv_t>(-1)) return false;
   std::string result;
-  result.resize(in.size() * 3 / 2 + 16);
-  char* src = const_cast<char*>(in.data());
-  size_t srcLeft = in.size();
+  result.resize(size * 3 / 2 + 16);
+  char* src = const_cast<char*>(data);
+  size_t srcLeft = size;
   size_t used = 0;
   bool ok = true;
   while (srcLeft > 0) {
@@ -35,8 +35,8 @@ static bool convert(const char* to, const char* from, const std::string& in, std
   return true;
 }
 
-bool Utf8ToCp932(const std::string& in, std::string& out) { return convert("CP932", "UTF-8", in, out); }
-bool Cp932ToUtf8(const std::string& in, std::string& out) { return convert("UTF-8", "CP932", in, out); }
+bool Utf8ToCp932(const std::string& in, std::string& out) { return ConvertText("CP932", "UTF-8", in.data(), in.size(), out); }
+bool Cp932ToUtf8(const std::string& in, std::string& out) { return ConvertText("UTF-8", "CP932", in.data(), in.size(), out); }
 
 size_t Cp932CutLength(const char* s, size_t length, size_t maxBytes) {
   size_t i = 0;

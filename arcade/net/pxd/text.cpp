@@ -1,9 +1,7 @@
 #include "arcade/net/pxd/text.h"
 
-#include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <iconv.h>
 
 #include "arcade/net/cp932.h"
 
@@ -11,34 +9,6 @@ namespace PXD {
 namespace Text {
 
 namespace {
-
-bool iconvAll(const char* to, const char* from, const char* data, size_t size, std::string& out) {
-  out.clear();
-  iconv_t cd = iconv_open(to, from);
-  if (cd == reinterpret_cast<iconv_t>(-1)) return false;
-  std::string result(size * 2 + 16, '\0');
-  char* src = const_cast<char*>(data);
-  size_t left = size, used = 0;
-  bool ok = true;
-  while (left > 0) {
-    char* dst = &result[used];
-    size_t room = result.size() - used;
-    size_t r = iconv(cd, &src, &left, &dst, &room);
-    used = result.size() - room;
-    if (r != static_cast<size_t>(-1)) break;
-    if (errno == E2BIG) {
-      result.resize(result.size() * 2);
-      continue;
-    }
-    ok = false;
-    break;
-  }
-  iconv_close(cd);
-  if (!ok) return false;
-  result.resize(used);
-  out.swap(result);
-  return true;
-}
 
 const char* pageName(CodePage p) { return p == CodePage::Utf8 ? "UTF-8" : "CP932"; }
 
@@ -48,7 +18,7 @@ bool ToWide(const std::string& in, CodePage from, std::u16string& out) {
   out.clear();
   if (in.size() > kMaxChars * 4) return false;
   std::string bytes;
-  if (!iconvAll("UTF-16LE", pageName(from), in.data(), in.size(), bytes)) return false;
+  if (!orbsys::ConvertText("UTF-16LE", pageName(from), in.data(), in.size(), bytes)) return false;
   if (bytes.size() / 2 > kMaxChars) return false;
   out.resize(bytes.size() / 2);
   for (size_t i = 0; i < out.size(); ++i)
@@ -64,7 +34,7 @@ bool FromWide(const std::u16string& in, CodePage to, std::string& out) {
     bytes[2 * i] = static_cast<char>(in[i] & 0xFF);
     bytes[2 * i + 1] = static_cast<char>(in[i] >> 8);
   }
-  return iconvAll(pageName(to), "UTF-16LE", bytes.data(), bytes.size(), out);
+  return orbsys::ConvertText(pageName(to), "UTF-16LE", bytes.data(), bytes.size(), out);
 }
 
 bool Utf8ToSjis(const std::string& in, std::string& out) {
