@@ -1,6 +1,7 @@
 #include "game/frame/config.h"
 
 #include "arcade/frontend/operator_settings.h"
+#include "arcade/net/cp932.h"
 
 #include <climits>
 #include <cstdio>
@@ -137,11 +138,7 @@ void parseLine(IConfig& c, const char* s) {
 bool isArcadeTarget() { return g_arcadeTarget; }
 
 std::string cutAtCharacter(const std::string& s, size_t maxBytes) {
-  if (s.size() <= maxBytes) return s;
-  size_t n = maxBytes;
-  // Back off over continuation bytes so that no character is split.
-  while (n > 0 && (static_cast<unsigned char>(s[n]) & 0xC0) == 0x80) --n;
-  return s.substr(0, n);
+  return s.substr(0, orbsys::Utf8CutLength(s.data(), s.size(), maxBytes));
 }
 
 Config::Config() {
