@@ -1,5 +1,6 @@
 #include "arcade/frontend/operator_settings.h"
 
+#include "platform/datadir/atomic_file.h"
 #include "platform/datadir/datadir.h"
 #include "platform/ini/ini.h"
 #include "platform/registry/registry.h"
@@ -107,21 +108,18 @@ uint32_t firstWord(int type, const std::vector<uint8_t>& b) {
 // Copies the template to `name` (through a temporary file, so a cut-off copy never
 // becomes the settings file). An unreadable template gives an empty file.
 void copyTemplate(const std::string& name) {
-  std::string tmp = name + ".tmp";
-  FILE* out = std::fopen(tmp.c_str(), "wb");
-  if (!out) return;
-  bool ok = true;
-  if (FILE* in = std::fopen(kTemplate, "rb")) {
-    char buf[8192];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, in)) > 0)
-      if (std::fwrite(buf, 1, n, out) != n) ok = false;
-    if (std::ferror(in)) ok = false;
-    std::fclose(in);
-  }
-  if (std::fflush(out) != 0 || fsync(fileno(out)) != 0) ok = false;
-  if (std::fclose(out) != 0) ok = false;
-  if (!ok || std::rename(tmp.c_str(), name.c_str()) != 0) std::remove(tmp.c_str());
+  platform::writeFileAtomic(name, [](FILE* out) {
+    bool ok = true;
+    if (FILE* in = std::fopen(kTemplate, "rb")) {
+      char buf[8192];
+      size_t n;
+      while ((n = std::fread(buf, 1, sizeof buf, in)) > 0)
+        if (std::fwrite(buf, 1, n, out) != n) ok = false;
+      if (std::ferror(in)) ok = false;
+      std::fclose(in);
+    }
+    return ok;
+  });
 }
 
 }  // namespace

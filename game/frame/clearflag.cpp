@@ -1,8 +1,8 @@
 #include "game/frame/clearflag.h"
 
+#include "platform/datadir/atomic_file.h"
+
 #include <cstdio>
-#include <string>
-#include <fcntl.h>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -18,23 +18,22 @@ uint32_t* ClearFlag::getFlag(int mode) {
 }
 
 bool ClearFlag::save() {
-  std::string tmp = std::string(kFlagFile) + ".tmp";
-  gzFile gz = gzopen(tmp.c_str(), "wb");
-  if (!gz) return false;
   unsigned char bytes[20];
   for (int i = 0; i < 5; ++i)
     for (int b = 0; b < 4; ++b) bytes[i * 4 + b] = static_cast<unsigned char>(flags[i] >> (8 * b));
-  bool ok = gzwrite(gz, bytes, sizeof bytes) == static_cast<int>(sizeof bytes);
-  if (gzclose(gz) != Z_OK) ok = false;
-  if (ok) {
-    // Make the new file durable before it replaces the old one.
-    int fd = open(tmp.c_str(), O_RDONLY);
-    if (fd < 0 || fsync(fd) != 0) ok = false;
-    if (fd >= 0) close(fd);
-  }
-  if (ok && std::rename(tmp.c_str(), kFlagFile) != 0) ok = false;
-  if (!ok) std::remove(tmp.c_str());
-  return ok;
+  return platform::writeFileAtomic(kFlagFile, [&](FILE* f) {
+    // zlib writes through its own descriptor; the helper syncs the file after it.
+    int fd = dup(fileno(f));
+    if (fd < 0) return false;
+    gzFile gz = gzdopen(fd, "wb");
+    if (!gz) {
+      close(fd);
+      return false;
+    }
+    bool ok = gzwrite(gz, bytes, sizeof bytes) == static_cast<int>(sizeof bytes);
+    if (gzclose(gz) != Z_OK) ok = false;
+    return ok;
+  });
 }
 
 void ClearFlag::load() {

@@ -2,6 +2,7 @@
 
 #include "arcade/frontend/operator_settings.h"
 #include "arcade/net/cp932.h"
+#include "platform/datadir/atomic_file.h"
 
 #include <climits>
 #include <cstdio>
@@ -147,46 +148,40 @@ Config::Config() {
 }
 
 bool Config::save() {
-  std::string tmp = std::string(kConfigFile) + ".tmp";
-  FILE* f = std::fopen(tmp.c_str(), "wb");
-  if (!f) return false;
-  std::fprintf(f, "resolution=%dx%d\n", width, height);
-  std::fprintf(f, "fullscreen=%d\n", fullscreen ? 1 : 0);
-  std::fprintf(f, "vsync=%d\n", vsync ? 1 : 0);
-  std::fprintf(f, "exlight=%d\n", exlight ? 1 : 0);
-  std::fprintf(f, "shader=%d\n", shader ? 1 : 0);
-  std::fprintf(f, "vertex_buffer=%d\n", vertexBuffer ? 1 : 0);
-  std::fprintf(f, "simplebg=%d\n", simplebg ? 1 : 0);
-  std::fprintf(f, "noblur=%d\n", noblur ? 1 : 0);
-  std::fprintf(f, "30fps=%d\n", fps30 ? 1 : 0);
-  std::fprintf(f, "bloom=%f\n", static_cast<double>(bloom));
-  std::fprintf(f, "scorename=%s\n", scoreName.c_str());
-  std::fprintf(f, "show_fps=%d\n", showFps ? 1 : 0);
-  std::fprintf(f, "show_obj=%d\n", showObj ? 1 : 0);
-  std::fprintf(f, "update=%d\n", update ? 1 : 0);
-  std::fprintf(f, "thread=%d\n", thread);
-  std::fprintf(f, "port=%d\n", port);
-  std::fprintf(f, "bgm=%d\n", bgmOff ? 0 : 1);
-  std::fprintf(f, "se=%d\n", seOff ? 0 : 1);
-  std::fprintf(f, "bgm_volume=%d\n", bgmVolume);
-  std::fprintf(f, "se_volume=%d\n", seVolume);
-  for (int i = 0; i < 10; ++i) std::fprintf(f, "key%d=%d\n", i, keys[i]);
-  for (int i = 0; i < 7; ++i) std::fprintf(f, "pad%d=%d\n", i, pads[i]);
-  std::fprintf(f, "controller=%d\n", controller);
-  std::fprintf(f, "daxis1=%d\n", daxis1);
-  std::fprintf(f, "daxis2=%d\n", daxis2);
-  std::fprintf(f, "threshold1=%d\n", threshold1);
-  std::fprintf(f, "threshold2=%d\n", threshold2);
-  std::fprintf(f, "hat=%d\n", hat ? 1 : 0);
-  std::fprintf(f, "last_server=%s\n", lastServer.c_str());
-  std::fprintf(f, "last_port=%d\n", lastPort);
   // Replace the old file only once the new one is complete on disk.
-  bool ok = !std::ferror(f);
-  if (std::fflush(f) != 0 || fsync(fileno(f)) != 0) ok = false;
-  if (std::fclose(f) != 0) ok = false;
-  if (ok && std::rename(tmp.c_str(), kConfigFile) != 0) ok = false;
-  if (!ok) std::remove(tmp.c_str());
-  return ok;
+  return platform::writeFileAtomic(kConfigFile, [&](FILE* f) {
+    std::fprintf(f, "resolution=%dx%d\n", width, height);
+    std::fprintf(f, "fullscreen=%d\n", fullscreen ? 1 : 0);
+    std::fprintf(f, "vsync=%d\n", vsync ? 1 : 0);
+    std::fprintf(f, "exlight=%d\n", exlight ? 1 : 0);
+    std::fprintf(f, "shader=%d\n", shader ? 1 : 0);
+    std::fprintf(f, "vertex_buffer=%d\n", vertexBuffer ? 1 : 0);
+    std::fprintf(f, "simplebg=%d\n", simplebg ? 1 : 0);
+    std::fprintf(f, "noblur=%d\n", noblur ? 1 : 0);
+    std::fprintf(f, "30fps=%d\n", fps30 ? 1 : 0);
+    std::fprintf(f, "bloom=%f\n", static_cast<double>(bloom));
+    std::fprintf(f, "scorename=%s\n", scoreName.c_str());
+    std::fprintf(f, "show_fps=%d\n", showFps ? 1 : 0);
+    std::fprintf(f, "show_obj=%d\n", showObj ? 1 : 0);
+    std::fprintf(f, "update=%d\n", update ? 1 : 0);
+    std::fprintf(f, "thread=%d\n", thread);
+    std::fprintf(f, "port=%d\n", port);
+    std::fprintf(f, "bgm=%d\n", bgmOff ? 0 : 1);
+    std::fprintf(f, "se=%d\n", seOff ? 0 : 1);
+    std::fprintf(f, "bgm_volume=%d\n", bgmVolume);
+    std::fprintf(f, "se_volume=%d\n", seVolume);
+    for (int i = 0; i < 10; ++i) std::fprintf(f, "key%d=%d\n", i, keys[i]);
+    for (int i = 0; i < 7; ++i) std::fprintf(f, "pad%d=%d\n", i, pads[i]);
+    std::fprintf(f, "controller=%d\n", controller);
+    std::fprintf(f, "daxis1=%d\n", daxis1);
+    std::fprintf(f, "daxis2=%d\n", daxis2);
+    std::fprintf(f, "threshold1=%d\n", threshold1);
+    std::fprintf(f, "threshold2=%d\n", threshold2);
+    std::fprintf(f, "hat=%d\n", hat ? 1 : 0);
+    std::fprintf(f, "last_server=%s\n", lastServer.c_str());
+    std::fprintf(f, "last_port=%d\n", lastPort);
+    return true;
+  });
 }
 
 void Config::load() {

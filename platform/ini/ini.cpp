@@ -1,5 +1,6 @@
 #include "platform/ini/ini.h"
 
+#include "platform/datadir/atomic_file.h"
 #include "platform/datadir/datadir.h"
 
 #include <cctype>
@@ -132,19 +133,11 @@ size_t copyList(const std::vector<std::string>& items, char* buf, size_t size) {
 }
 
 bool writeLines(const std::string& path, const std::vector<Line>& lines) {
-  std::string tmp = path + ".tmp" + std::to_string(static_cast<long>(getpid()));
-  FILE* f = std::fopen(tmp.c_str(), "wb");
-  if (!f) return false;
-  bool ok = true;
-  for (const Line& l : lines) {
-    if (std::fputs(l.raw.c_str(), f) == EOF || std::fputs("\r\n", f) == EOF) ok = false;
-  }
-  if (std::fflush(f) != 0) ok = false;
-  if (fsync(fileno(f)) != 0) ok = false;
-  if (std::fclose(f) != 0) ok = false;
-  if (ok && std::rename(tmp.c_str(), path.c_str()) != 0) ok = false;
-  if (!ok) std::remove(tmp.c_str());
-  return ok;
+  return writeFileAtomic(path, [&](FILE* f) {
+    for (const Line& l : lines)
+      if (std::fputs(l.raw.c_str(), f) == EOF || std::fputs("\r\n", f) == EOF) return false;
+    return true;
+  });
 }
 
 }  // namespace

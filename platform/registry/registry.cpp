@@ -1,5 +1,6 @@
 #include "platform/registry/registry.h"
 
+#include "platform/datadir/atomic_file.h"
 #include "platform/datadir/datadir.h"
 
 #include <cerrno>
@@ -115,19 +116,13 @@ bool makeParents(const std::string& path) {
 bool save(const std::string& key, const std::vector<Entry>& entries) {
   std::string path = keyFile(key);
   if (!makeParents(path)) return false;
-  std::string tmp = path + ".tmp" + std::to_string(static_cast<long>(getpid()));
-  FILE* f = std::fopen(tmp.c_str(), "wb");
-  if (!f) return false;
-  bool ok = true;
-  for (const Entry& e : entries) {
-    std::string line = formatEntry(e) + "\n";
-    if (std::fwrite(line.data(), 1, line.size(), f) != line.size()) ok = false;
-  }
-  if (std::fflush(f) != 0 || fsync(fileno(f)) != 0) ok = false;
-  if (std::fclose(f) != 0) ok = false;
-  if (ok && std::rename(tmp.c_str(), path.c_str()) != 0) ok = false;
-  if (!ok) std::remove(tmp.c_str());
-  return ok;
+  return writeFileAtomic(path, [&](FILE* f) {
+    for (const Entry& e : entries) {
+      std::string line = formatEntry(e) + "\n";
+      if (std::fwrite(line.data(), 1, line.size(), f) != line.size()) return false;
+    }
+    return true;
+  });
 }
 
 }  // namespace
