@@ -24,6 +24,7 @@
 #include <SDL.h>
 
 #include "kgui/kgui.h"
+#include "tools/kguiwindow/tool_window.h"
 #include "vek/bitmap.h"
 #include "vek/camera.h"
 #include "vek/fbo.h"
@@ -275,22 +276,6 @@ public:
     DemoPanel* panel = nullptr;
 };
 
-bool saveScreenshot(const std::string& file, int w, int h) {
-    std::vector<unsigned char> px(static_cast<size_t>(w) * h * 4);
-    glFinish();
-    glReadBuffer(GL_FRONT);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
-    vek::Bitmap b(static_cast<uint32_t>(w), static_cast<uint32_t>(h));
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            const unsigned char* p = &px[(static_cast<size_t>(h - 1 - y) * w + x) * 4];
-            b(static_cast<uint32_t>(x), static_cast<uint32_t>(y)) =
-                vek::RGBA<unsigned char>(p[0], p[1], p[2], 255);
-        }
-    return b.save(file);
-}
-
 int usage() {
     std::fprintf(stderr, "usage: kguidemo [--frames N] [--screenshot FILE] [--size WxH]\n");
     return 2;
@@ -299,35 +284,19 @@ int usage() {
 } // namespace
 
 int main(int argc, char** argv) {
-    int frames = 0, width = 640, height = 480;
-    std::string screenshot;
-    for (int i = 1; i < argc; ++i) {
-        const std::string a = argv[i];
-        if (a == "--frames" && i + 1 < argc) {
-            frames = std::atoi(argv[++i]);
-            if (frames <= 0) return usage();
-        } else if (a == "--screenshot" && i + 1 < argc) {
-            screenshot = argv[++i];
-        } else if (a == "--size" && i + 1 < argc) {
-            if (std::sscanf(argv[++i], "%dx%d", &width, &height) != 2 || width < 64 || height < 48 ||
-                width > 4096 || height > 4096)
-                return usage();
-        } else {
-            return usage();
-        }
-    }
-    if (!screenshot.empty() && frames == 0) frames = 1;
+    kguitool::WindowOptions opt;
+    for (int i = 1; i < argc; ++i)
+        if (kguitool::parseWindowOption(argc, argv, i, opt) != 1) return usage();
+    kguitool::finishWindowOptions(opt);
+    const std::string& screenshot = opt.screenshot;
 
     DemoApp* app = nullptr;
     kgui::View* view = nullptr;
     try {
-        app = new DemoApp(frames, screenshot);
+        app = new DemoApp(opt.frames, screenshot);
         app->setFontFile(KGUIDEMO_FONT);
         app->setFontSize(16);
-        // Read back from the front buffer reliably: no back buffer when capturing.
-        if (!screenshot.empty()) SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 0);
-        view = new kgui::View("kguidemo", vek::vector2(640, 480),
-                              vek::vector2(static_cast<float>(width), static_cast<float>(height)), false);
+        view = kguitool::openWindow("kguidemo", opt);
         if (glewInit() != GLEW_OK || !GLEW_ARB_shader_objects || !GLEW_EXT_framebuffer_object)
             throw std::runtime_error("shaders or frame-buffer objects missing");
     } catch (const std::exception& e) {
@@ -342,7 +311,7 @@ int main(int argc, char** argv) {
         app->scheduler = &scheduler;
         app->panel = new DemoPanel(view, KGUIDEMO_DATA_DIR);
         app->mainLoop();
-        if (!screenshot.empty() && !saveScreenshot(screenshot, width, height)) {
+        if (!screenshot.empty() && !kguitool::saveScreenshot(screenshot, opt.width, opt.height)) {
             std::fprintf(stderr, "kguidemo: cannot write %s\n", screenshot.c_str());
             rc = 4;
         }

@@ -19,7 +19,7 @@
 #include <SDL.h>
 
 #include "kgui/kgui.h"
-#include "vek/bitmap.h"
+#include "tools/kguiwindow/tool_window.h"
 
 namespace {
 
@@ -89,22 +89,6 @@ Gallery build(kgui::View* view) {
     return g;
 }
 
-bool saveScreenshot(const std::string& file, int w, int h) {
-    std::vector<unsigned char> px(static_cast<size_t>(w) * h * 4);
-    glFinish();
-    glReadBuffer(GL_FRONT);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
-    vek::Bitmap b(static_cast<uint32_t>(w), static_cast<uint32_t>(h));
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            const unsigned char* p = &px[(static_cast<size_t>(h - 1 - y) * w + x) * 4];
-            b(static_cast<uint32_t>(x), static_cast<uint32_t>(y)) =
-                vek::RGBA<unsigned char>(p[0], p[1], p[2], 255);
-        }
-    return b.save(file);
-}
-
 int usage() {
     std::fprintf(stderr, "usage: kguigallery [--frames N] [--screenshot FILE] [--size WxH] [--hover]\n");
     return 2;
@@ -113,36 +97,25 @@ int usage() {
 } // namespace
 
 int main(int argc, char** argv) {
-    int frames = 0, width = 640, height = 480;
+    kguitool::WindowOptions opt;
     bool hover = false;
-    std::string screenshot;
     for (int i = 1; i < argc; ++i) {
-        const std::string a = argv[i];
-        if (a == "--frames" && i + 1 < argc) {
-            frames = std::atoi(argv[++i]);
-            if (frames <= 0) return usage();
-        } else if (a == "--screenshot" && i + 1 < argc) {
-            screenshot = argv[++i];
-        } else if (a == "--size" && i + 1 < argc) {
-            if (std::sscanf(argv[++i], "%dx%d", &width, &height) != 2 || width < 64 || height < 48 ||
-                width > 4096 || height > 4096)
-                return usage();
-        } else if (a == "--hover") {
+        const int r = kguitool::parseWindowOption(argc, argv, i, opt);
+        if (r == 0 && std::string(argv[i]) == "--hover")
             hover = true;
-        } else {
+        else if (r != 1)
             return usage();
-        }
     }
-    if (!screenshot.empty() && frames == 0) frames = 1;
+    kguitool::finishWindowOptions(opt);
+    const int frames = opt.frames;
+    const std::string& screenshot = opt.screenshot;
 
     kgui::App* app = nullptr;
     kgui::View* view = nullptr;
     try {
         app = new kgui::App(argc, argv);
         app->setFontFile(KGUIGALLERY_FONT);
-        if (!screenshot.empty()) SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 0);
-        view = new kgui::View("kguigallery", vector2(640, 480),
-                              vector2(static_cast<float>(width), static_cast<float>(height)), false);
+        view = kguitool::openWindow("kguigallery", opt);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "kguigallery: cannot start: %s\n", e.what());
         delete app;
@@ -164,7 +137,7 @@ int main(int argc, char** argv) {
         SDL_Delay(16);
     }
     int rc = 0;
-    if (!screenshot.empty() && !saveScreenshot(screenshot, width, height)) {
+    if (!screenshot.empty() && !kguitool::saveScreenshot(screenshot, opt.width, opt.height)) {
         std::fprintf(stderr, "kguigallery: cannot write %s\n", screenshot.c_str());
         rc = 4;
     }
