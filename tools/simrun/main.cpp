@@ -13,7 +13,8 @@ namespace {
 void usage() {
     std::fprintf(stderr,
                  "usage: simrun [--threads N] [--frames N] [--seed N] [--replay FILE] [--no-scene]\n"
-                 "              [--solids N] [--fragments N]\n");
+                 "              [--solids N] [--fragments N]\n"
+                 "  --threads N  task threads: the main thread and N - 1 workers (0: one per processor)\n");
 }
 
 bool number(const char* s, long lo, long hi, long& out) {
