@@ -20,7 +20,7 @@ int countTip(const vek::Bitmap& b) {
     return n;
 }
 
-TEST(GalleryGlTest, ToolTipAppearsOnlyAfterThePointerRests) {
+TEST(GalleryGlTest, WidgetsShowAndTheToolTipOnlyAfterThePointerRests) {
     if (!kguitest::haveDisplay()) GTEST_SKIP() << "no X display";
     const std::string dir = kguitest::makeTempDir();
     ASSERT_FALSE(dir.empty());
@@ -48,6 +48,23 @@ TEST(GalleryGlTest, ToolTipAppearsOnlyAfterThePointerRests) {
             for (uint32_t x = 462; x < 600; ++x)
                 if (b(x, y).r > 150 && b(x, y).g > 150) ++listText;
         EXPECT_GT(listText, 100) << c.frames;
+        // The dialog's three title buttons: white frames right of its title.
+        int titleButtons = 0;
+        for (uint32_t y = 94; y < 111; ++y)
+            for (uint32_t x = 386; x < 450; ++x)
+                if (b(x, y).r > 240 && b(x, y).g > 240 && b(x, y).b > 240) ++titleButtons;
+        EXPECT_GT(titleButtons, 150) << c.frames;
+        // The list is scrolled: its grey thumb sits well below the top of its bar.
+        int thumbTop = -1, thumb = 0;
+        for (uint32_t y = 150; y < 300; ++y) {
+            const Pixel& p = b(214, y);
+            if (p.r > 100 && p.r < 160 && p.g > 100 && p.g < 160) {
+                if (thumbTop < 0) thumbTop = static_cast<int>(y);
+                ++thumb;
+            }
+        }
+        EXPECT_GT(thumbTop, 175) << c.frames;
+        EXPECT_GT(thumb, 30) << c.frames;
         std::remove(shot.c_str());
     }
     rmdir(dir.c_str());
