@@ -380,15 +380,6 @@ bool List::handleEvent(Event* ev) {
     return ScrolledWindow::handleEvent(ev);
 }
 
-void List::draw() {
-    const vek::Rect r(getSize());
-    glColor4fv(&getBackgroundColor().x);
-    fillRect(r);
-    glColor4fv(&getBorderColor().x);
-    drawRect(r);
-    glColor4f(1, 1, 1, 1);
-}
-
 // Combo
 
 Combo::Combo(Window* parent, const vek::vector2& position, const vek::vector2& size)

@@ -100,7 +100,6 @@ public:
     ~List() override;
 
     bool handleEvent(Event* event) override;
-    void draw() override;
 
     virtual float getItemHeight() const;
     virtual ListItem* getItem(int index) const;
