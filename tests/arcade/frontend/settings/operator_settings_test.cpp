@@ -120,7 +120,7 @@ struct Case {
   std::function<bool(const OperatorSettings&)> check;
 };
 
-TEST_F(OperatorSettingsTest, SingleValuesFallBackAsSpecified) {
+TEST_F(OperatorSettingsTest, SingleValuesKeepOrFallBackByTheirRules) {
   auto dword = [](const char* n, uint32_t v) {
     return [=] { platform::registry::setDword(kOperatorRegistryKey, n, v); };
   };
