@@ -14,9 +14,9 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 #include <thread>
+
+#include "platform/registry/registry.h"
 
 namespace platform {
 namespace cabsvc {
@@ -357,87 +357,22 @@ void PipeServer::send(const uint8_t* data, size_t len) {
 
 namespace volatile_registry {
 
-std::string keyFile(const std::string& key) {
-    std::string dir = runtimeDir();
-    if (dir.empty() || key.empty()) return std::string();
-    std::string path = dir + "/registry";
-    std::string part;
-    std::istringstream in(key);
-    while (std::getline(in, part, '\\')) {
-        if (part.empty() || part == "." || part == ".." || part.find('/') != std::string::npos)
-            return std::string();
-        std::transform(part.begin(), part.end(), part.begin(),
-                       [](unsigned char c) { return char(std::tolower(c)); });
-        path += "/" + part;
-    }
-    return path;
-}
+std::string keyFile(const std::string& key) { return registry::keyFile(key); }
 
-bool createKey(const std::string& key) {
-    std::string file = keyFile(key);
-    if (file.empty()) return false;
-    for (size_t p = runtimeDir().size() + 1; (p = file.find('/', p)) != std::string::npos; ++p) {
-        std::string dir = file.substr(0, p);
-        if (mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) return false;
-    }
-    int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0) return false;
-    ::close(fd);
+bool createKey(const std::string& key) { return registry::createKey(key); }
+
+bool readDword(const std::string& key, const std::string& name, uint32_t& value) {
+    registry::Value v;
+    if (registry::queryValue(key, name, v) != registry::Ok || v.type != registry::Dword ||
+        v.data.size() != 4)
+        return false;
+    value = uint32_t(v.data[0]) | uint32_t(v.data[1]) << 8 | uint32_t(v.data[2]) << 16 |
+            uint32_t(v.data[3]) << 24;
     return true;
 }
 
-static bool sameName(const std::string& a, const std::string& b) {
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [](unsigned char x, unsigned char y) {
-               return std::tolower(x) == std::tolower(y);
-           });
-}
-
-bool readDword(const std::string& key, const std::string& name, uint32_t& value) {
-    std::string file = keyFile(key);
-    if (file.empty()) return false;
-    std::ifstream in(file);
-    std::string line;
-    while (std::getline(in, line)) {
-        size_t eq = line.find('=');
-        if (eq == std::string::npos || !sameName(line.substr(0, eq), name)) continue;
-        std::string v = line.substr(eq + 1);
-        if (v.compare(0, 6, "dword:") != 0) return false;
-        char* end = nullptr;
-        unsigned long n = std::strtoul(v.c_str() + 6, &end, 0);
-        if (end == v.c_str() + 6) return false;
-        value = uint32_t(n);
-        return true;
-    }
-    return false;
-}
-
 bool writeDword(const std::string& key, const std::string& name, uint32_t value) {
-    if (name.empty() || name.find_first_of("=\n") != std::string::npos) return false;
-    if (!createKey(key)) return false;
-    std::string file = keyFile(key);
-    std::vector<std::string> lines;
-    {
-        std::ifstream in(file);
-        std::string line;
-        while (std::getline(in, line)) {
-            size_t eq = line.find('=');
-            if (eq != std::string::npos && sameName(line.substr(0, eq), name)) continue;
-            lines.push_back(line);
-        }
-    }
-    lines.push_back(name + "=dword:" + std::to_string(value));
-    std::string tmp = file + ".tmp";
-    {
-        int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (fd < 0) return false;
-        std::string text;
-        for (const std::string& l : lines) text += l + "\n";
-        bool ok = ::write(fd, text.data(), text.size()) == ssize_t(text.size());
-        ::close(fd);
-        if (!ok) return false;
-    }
-    return std::rename(tmp.c_str(), file.c_str()) == 0;
+    return registry::setDword(key, name, value);
 }
 
 }  // namespace volatile_registry

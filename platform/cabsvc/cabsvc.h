@@ -1,7 +1,7 @@
 // Objects shared with the cabinet's platform service: named events and
 // memory blocks (POSIX shared memory, mode 0600, per user), a robust
 // process-shared mutex, local sockets in the per-user runtime directory, and
-// a store of volatile registry values under that directory.
+// the registry values the service shares with the game.
 #pragma once
 #include <atomic>
 #include <cstddef>
@@ -122,8 +122,8 @@ private:
     std::vector<int> clients_;
 };
 
-// Volatile registry values: "<runtime dir>/registry/<key path>", one
-// "Name=dword:N" line per value.
+// The service's registry values, kept in the one registry store
+// (platform/registry, under the data directory) that the game's settings read.
 namespace volatile_registry {
 bool readDword(const std::string& key, const std::string& name, uint32_t& value);
 bool writeDword(const std::string& key, const std::string& name, uint32_t value);

@@ -1,6 +1,7 @@
 // The cabinet's platform service as far as the game sees it: takes the event
 // bytes from its pipe, keeps the time value in the shared block, seeds the
-// registry values and reads back the game result.
+// registry values (in the registry store of the data directory, which the game
+// shares) and reads back the game result.
 #pragma once
 #include <atomic>
 #include <cstdint>

@@ -40,7 +40,7 @@ int main(int argc, char** argv) {
         }
     }
     if (!cabsim::CabSim::seedRegistry(uint32_t(coinCredit), uint32_t(resolution), uint32_t(userSelect))) {
-        std::fprintf(stderr, "cabsim: no private runtime directory\n");
+        std::fprintf(stderr, "cabsim: cannot write the registry values\n");
         return 1;
     }
     cabsim::CabSim sim;

@@ -1,4 +1,5 @@
-// A private runtime directory and shared-memory namespace for one test program.
+// A private runtime directory, data directory (the registry store) and
+// shared-memory namespace for one test program.
 #pragma once
 #include <stdlib.h>
 #include <unistd.h>
@@ -13,6 +14,7 @@ struct PrivateRuntime {
         dir = mkdtemp(tmpl);
         setenv("STRIVALON_RUNTIME_DIR", dir.c_str(), 1);
         setenv("STRIVALON_IPC_NS", ("t" + std::to_string(getpid())).c_str(), 1);
+        setenv("STRIVALON_DATA_DIR", (dir + "/data").c_str(), 1);
     }
     ~PrivateRuntime() {
         std::error_code ec;

@@ -1,4 +1,5 @@
 #include "platform/cabsvc/cabsvc.h"
+#include "platform/registry/registry.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -22,6 +23,7 @@ protected:
         dir = mkdtemp(tmpl);
         setenv("STRIVALON_RUNTIME_DIR", dir.c_str(), 1);
         setenv("STRIVALON_IPC_NS", ("c" + std::to_string(getpid())).c_str(), 1);
+        setenv("STRIVALON_DATA_DIR", (dir + "/data").c_str(), 1);
     }
     void TearDown() override {
         std::error_code ec;
@@ -109,7 +111,7 @@ TEST_F(CabsvcTest, PipeWritesNeverBlock) {
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
 }
 
-TEST_F(CabsvcTest, VolatileRegistry) {
+TEST_F(CabsvcTest, ServiceValuesShareTheOneRegistryStore) {
     const std::string key = "SOFTWARE\\vemka\\Orbitanet";
     uint32_t v = 99;
     EXPECT_FALSE(volatile_registry::readDword(key, "GameResult", v));
@@ -120,9 +122,25 @@ TEST_F(CabsvcTest, VolatileRegistry) {
     EXPECT_EQ(v, 9u);
     ASSERT_TRUE(volatile_registry::readDword(key, "CoinCredit", v));
     EXPECT_EQ(v, 2u);
-    EXPECT_EQ(volatile_registry::keyFile(key), dir + "/registry/software/vemka/orbitanet");
-    EXPECT_EQ(volatile_registry::keyFile("SOFTWARE\\..\\x"), "");
     EXPECT_FALSE(volatile_registry::writeDword(key, "a=b", 1));
+
+    // The data directory's store, not the runtime directory.
+    EXPECT_EQ(volatile_registry::keyFile(key), dir + "/data/registry/software/vemka/orbitanet");
+    EXPECT_EQ(volatile_registry::keyFile("SOFTWARE\\..\\..\\x"), dir + "/data/registry/software/x");
+    EXPECT_FALSE(std::filesystem::exists(dir + "/registry"));
+
+    // What the settings side writes the service side reads, and back.
+    namespace reg = platform::registry;
+    reg::Value got;
+    ASSERT_EQ(reg::queryValue(key, "GameResult", got), reg::Ok);
+    EXPECT_EQ(got.type, reg::Dword);
+    EXPECT_EQ(got.data, (std::vector<uint8_t>{9, 0, 0, 0}));
+    ASSERT_TRUE(reg::setDword(key, "Resolution", 0x01020304));
+    ASSERT_TRUE(volatile_registry::readDword(key, "resolution", v));
+    EXPECT_EQ(v, 0x01020304u);
+    // A value of another type is not a DWORD.
+    ASSERT_TRUE(reg::setString(key, "UserSelectEnable", "1"));
+    EXPECT_FALSE(volatile_registry::readDword(key, "UserSelectEnable", v));
 }
 
 }  // namespace

@@ -161,6 +161,8 @@ TEST(SimPrograms, CabinetServiceProgram) {
     std::string dir = mkdtemp(tmpl);
     setenv("STRIVALON_RUNTIME_DIR", dir.c_str(), 1);
     setenv("STRIVALON_IPC_NS", ("p" + std::to_string(getpid())).c_str(), 1);
+    // The registry store the game's settings read, shared with the simulator.
+    setenv("STRIVALON_DATA_DIR", (dir + "/data").c_str(), 1);
     {
         Child cabsim({bin("cabsim"), "--value", "15000", "--coin-credit", "2"});
         ASSERT_NE(cabsim.waitFor("listening"), "");
