@@ -94,6 +94,12 @@ bool withAssetFile(const std::string& root, vek::VGZExtracter* archive, const st
         use(path);
         return true;
     }
+    return withArchiveEntry(archive, name, use);
+}
+
+bool withArchiveEntry(vek::VGZExtracter* archive, const std::string& name,
+                      const std::function<void(const std::string& path)>& use)
+{
     if (!archive || !archive->exists(name)) return false;
     TempEntry temp;
     if (!temp.ok()) return false;
@@ -156,13 +162,19 @@ void Resource::loadSound(const std::string& cueName)
     if (!sounds_.count(cueName)) sounds_[cueName] = RefPtr<Sound>(new Sound(cueName));
 }
 
-vek::Ref<vek::ShaderObject> Resource::loadShader(const std::string& name, GLenum type)
+vek::Ref<vek::ShaderObject> Resource::loadVertexShader(const std::string& name)
 {
     vek::Ref<vek::ShaderObject> shader;
-    if (!withAssetFile(root_, getArchive(), name, [&](const std::string& path) {
-            if (type == GL_VERTEX_SHADER_ARB) shader = new vek::VertexShader(path);
-            else shader = new vek::FragmentShader(path);
-        }))
+    if (!withAssetFile(root_, getArchive(), name, [&](const std::string& path) { shader = new vek::VertexShader(path); }))
+        throw std::runtime_error(name + ": shader not found");
+    return shader;
+}
+
+vek::Ref<vek::ShaderObject> Resource::loadFragmentShader(const std::string& name)
+{
+    vek::Ref<vek::ShaderObject> shader;
+    if (!withAssetFile(root_, getArchive(), name,
+                       [&](const std::string& path) { shader = new vek::FragmentShader(path); }))
         throw std::runtime_error(name + ": shader not found");
     return shader;
 }
@@ -175,7 +187,8 @@ vek::Ref<vek::ShaderObject> Resource::getShader(const char* const* names, int co
         // All or nothing: a failure leaves the table unloaded, so the next
         // request tries again and reports the failure again.
         std::vector<vek::Ref<vek::ShaderObject>> loaded;
-        for (int i = 0; i < count; ++i) loaded.push_back(loadShader(names[i], type));
+        for (int i = 0; i < count; ++i)
+            loaded.push_back(type == GL_VERTEX_SHADER_ARB ? loadVertexShader(names[i]) : loadFragmentShader(names[i]));
         table.shaders.swap(loaded);
         table.loaded = true;
     }

@@ -42,6 +42,9 @@ public:
 // ever written below root.
 bool withAssetFile(const std::string& root, vek::VGZExtracter* archive, const std::string& name,
                    const std::function<void(const std::string& path)>& use);
+// The archive half of the lookup: false when the archive lacks the entry.
+bool withArchiveEntry(vek::VGZExtracter* archive, const std::string& name,
+                      const std::function<void(const std::string& path)>& use);
 
 class Resource : public IResource, public RefCounter {
 public:
@@ -82,7 +85,8 @@ private:
     void openArchive();
     vek::Ref<vek::Texture> loadTexture(const std::string& name);
     void loadSound(const std::string& cueName);
-    vek::Ref<vek::ShaderObject> loadShader(const std::string& name, GLenum type);
+    vek::Ref<vek::ShaderObject> loadVertexShader(const std::string& name);
+    vek::Ref<vek::ShaderObject> loadFragmentShader(const std::string& name);
     vek::Ref<vek::ShaderObject> getShader(const char* const* names, int count, GLenum type,
                                           const std::string& fileName);
 
