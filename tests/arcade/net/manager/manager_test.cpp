@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -17,6 +18,8 @@
 #include "arcade/net/orbsys.h"
 #include "arcade/net/orbsys_message_manager.h"
 #include "arcade/net/pxd/card.h"
+#include "arcade/net/pxd/ranking.h"
+#include "arcade/net/pxd/session.h"
 #include "sim/svcsim/simulator.h"
 
 namespace {
@@ -309,6 +312,123 @@ TEST_F(ManagerTest, TeardownWhileRepliesFlow) {
   EXPECT_LT(Clock::now() - t0, std::chrono::milliseconds(500));
   EXPECT_EQ(nullptr, OrbsysMessageManager::Instance());
   EXPECT_EQ(1, OrbsysMessageManager::CallbackEntry(0, 2, 0));
+}
+
+// A message that sends and reads its reply through the given functions.
+class FnMessage : public OrbsysMessage {
+ public:
+  FnMessage(int kind, std::function<int()> send, std::function<void()> read)
+      : OrbsysMessage(kind), send_(std::move(send)), read_(std::move(read)) {}
+  int Send(int) override { return send_(); }
+  void OnReply(int kind) override {
+    if (kind == this->kind) read_();
+    replied = kind;
+  }
+  std::atomic<int> replied{0};
+
+ private:
+  std::function<int()> send_;
+  std::function<void()> read_;
+};
+
+// The simulator's card-detail, session and ranking answers, built from its
+// fixture records, read back through the data model's readers.
+TEST_F(ManagerTest, SimulatorAnswersReadBackThroughTheDataModel) {
+  startSim();
+  svcsim::CardRecord card;
+  card.pcol[0] = 11, card.pcol[1] = 22, card.pcol[2] = 33;
+  card.scoreBi = -(int64_t(1) << 40);
+  card.lastPlayTenpoId = 77;
+  sim_->SetCard(kCard, card);
+  std::vector<svcsim::RankRecord> ranks(3);
+  for (int i = 0; i < 3; ++i) {
+    ranks[i].id = i + 1;
+    ranks[i].rank = i + 1;
+    ranks[i].scoreBi = 9000000000LL - i;
+  }
+  ranks[0].playerName = "星野ソラ";
+  sim_->SetRanking(ranks);
+  mgr_ = OrbsysMessageManager::GetInstance();
+  OrbsysMessageManager::PostInit();
+
+  int64_t detailScore = 0;
+  uint32_t detailPcol3 = 0;
+  int32_t detailTenpo = 0;
+  auto detail = std::make_shared<FnMessage>(
+      7,
+      [] {
+        std::unique_ptr<PXD::CardDetailController::CCardDetailController> c(
+            PXD::NewCardDetailController(kCard, nullptr));
+        std::string text;
+        c->MakeRequest(text);
+        return OrbsysRequestCardSelect(kCard, 261, text.c_str());
+      },
+      [&] {
+        std::unique_ptr<PXD::CardDetailController::CCardDetailController> c(
+            PXD::NewCardDetailController(kCard, nullptr));
+        std::unique_ptr<PXD::CardDetail::CCardDetail> d(
+            c->ParseCardDetail(reinterpret_cast<const char*>(OrbsysGetCardData()->data)));
+        if (!d) return;
+        detailScore = d->GetScoreBi1();
+        detailPcol3 = d->GetPcol(3);
+        detailTenpo = d->GetLastPlayTenpoId();
+      });
+  std::string sessionId;
+  int32_t sessionPlayer = 0;
+  auto session = std::make_shared<FnMessage>(
+      7,
+      [] {
+        std::unique_ptr<PXD::SessionController::CSessionController> c(PXD::NewSessionController(kCard, nullptr));
+        std::string text;
+        c->MakeRequest(5, text);
+        return OrbsysRequestCardSelect(kCard, 401, text.c_str());
+      },
+      [&] {
+        std::unique_ptr<PXD::SessionController::CSessionController> c(PXD::NewSessionController(kCard, nullptr));
+        std::unique_ptr<PXD::Session::CSession> s(
+            c->ParseSessionReply(reinterpret_cast<const char*>(OrbsysGetCardData()->data)));
+        if (!s) return;
+        sessionId = s->GetSessionId();
+        sessionPlayer = s->GetPlayerId();
+      });
+  int rankCount = -1;
+  int64_t topScore = 0;
+  std::string topName;
+  auto ranking = std::make_shared<FnMessage>(
+      15,
+      [] {
+        std::unique_ptr<PXD::PCol1ScoreRankController::CPCol1ScoreRankController> c(
+            PXD::NewPCol1ScoreRankController(nullptr));
+        std::string text;
+        c->RequestByPcol(0, 10, text);
+        return OrbsysRequestRankingData(4144, text.c_str());
+      },
+      [&] {
+        std::unique_ptr<PXD::PCol1ScoreRankController::CPCol1ScoreRankController> c(
+            PXD::NewPCol1ScoreRankController(nullptr));
+        std::unique_ptr<PXD::PCol1ScoreRanks::CPCol1ScoreRanks> r(
+            c->ParseRanks(reinterpret_cast<const char*>(OrbsysGetRankingData()->data)));
+        if (!r) return;
+        rankCount = r->GetCount();
+        topScore = r->GetAt(0)->GetScoreBi1();
+        topName = r->GetAt(0)->GetPlayerName();
+      });
+  mgr_->AddMessage(detail);
+  mgr_->AddMessage(session);
+  mgr_->AddMessage(ranking);
+  ASSERT_TRUE(waitUntil([&] { return ranking->replied.load() == 15; }));
+  EXPECT_EQ(7, detail->replied.load());
+  EXPECT_EQ(-(int64_t(1) << 40), detailScore);
+  EXPECT_EQ(33u, detailPcol3);
+  EXPECT_EQ(77, detailTenpo);
+  EXPECT_EQ(7, session->replied.load());
+  EXPECT_EQ("SIMSESSION0001", sessionId);
+  EXPECT_EQ(5, sessionPlayer);
+  EXPECT_EQ(3, rankCount);
+  EXPECT_EQ(9000000000LL, topScore);
+  std::string sjis;
+  ASSERT_TRUE(orbsys::Utf8ToCp932("星野ソラ", sjis));
+  EXPECT_EQ(sjis, topName);
 }
 
 }  // namespace
