@@ -5,9 +5,9 @@
 #include <GL/glew.h>
 
 #include "arcade/frontend/operator_settings.h"
+#include "arcade/net/orbsys_message_manager.h"
 #include "game/frame/standin_calls.h"
 #include "game/frame/standin_io.h"
-#include "game/frame/standin_net.h"
 #include "kgui/draw.h"
 #include "kgui/view.h"
 

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/wait.h>
@@ -16,6 +17,7 @@ namespace {
 
 using apptest::TempDir;
 using apptest::readFile;
+using apptest::writeFile;
 
 bool haveDisplay() {
     const char* d = std::getenv("DISPLAY");
@@ -34,6 +36,32 @@ int waitFor(pid_t pid, int ms) {
     return -1;
 }
 
+// Starts the service simulator on `socket`, its log in `log`; waits for its socket.
+pid_t startServiceSimulator(const std::string& socket, const std::string& log) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const int fd = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (fd >= 0) dup2(fd, 2);
+        const std::string bin = std::string(STRIVALON_BINARY_DIR) + "/bin/svcsim";
+        execl(bin.c_str(), bin.c_str(), "--socket", socket.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    for (int i = 0; pid > 0 && i < 300 && access(socket.c_str(), F_OK) != 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return pid;
+}
+
+// Position of each text in `log`, each searched after the one before; npos when one is missing.
+size_t findInOrder(const std::string& log, const std::vector<std::string>& texts) {
+    size_t at = 0;
+    for (const std::string& t : texts) {
+        at = log.find(t, at);
+        if (at == std::string::npos) return at;
+        at += t.size();
+    }
+    return at;
+}
+
 TEST(ProgramGlTest, DefaultConfigCountsPastVsyncAndSavesVsyncOffAtExit) {
     if (!haveDisplay()) GTEST_SKIP() << "no X display";
     TempDir run;
@@ -42,7 +70,13 @@ TEST(ProgramGlTest, DefaultConfigCountsPastVsyncAndSavesVsyncOffAtExit) {
     const std::string copy = "cp -r '" + gameDir + "/resource' '" + gameDir + "/testmode' '" + gameDir +
                              "/strivalon' '" + run.path() + "/'";
     ASSERT_EQ(std::system(copy.c_str()), 0);
+    writeFile(run.path() + "/testmode/game.ini", "[GAME SETTING]\nLEVEL=2\n");
     const std::string data = run.path() + "/data";
+    // The network service beside the game.
+    const std::string socket = run.path() + "/svc";
+    const std::string serviceLog = run.path() + "/svcsim.log";
+    const pid_t service = startServiceSimulator(socket, serviceLog);
+    ASSERT_GT(service, 0);
 
     const pid_t pid = fork();
     ASSERT_GE(pid, 0);
@@ -53,6 +87,7 @@ TEST(ProgramGlTest, DefaultConfigCountsPastVsyncAndSavesVsyncOffAtExit) {
         setenv("SDL_AUDIODRIVER", "dummy", 0);
         setenv("ALSOFT_DRIVERS", "null", 0);
         setenv("STRIVALON_DATA_DIR", data.c_str(), 1);
+        setenv("STRIVALON_SERVICE_SOCKET", socket.c_str(), 1);
         execl("./strivalon", "strivalon", static_cast<char*>(nullptr));
         _exit(127);
     }
@@ -66,6 +101,17 @@ TEST(ProgramGlTest, DefaultConfigCountsPastVsyncAndSavesVsyncOffAtExit) {
     EXPECT_NE(config.find("resolution=640x480\n"), std::string::npos) << config;
     const std::string err = readFile(run.path() + "/stderr.txt");
     EXPECT_EQ(err.find("error:"), std::string::npos) << err;
+
+    // The boot frames in order, and the client's end at shutdown.
+    kill(service, SIGTERM);
+    EXPECT_EQ(waitFor(service, 5000), 0);
+    const std::string log = readFile(serviceLog);
+    EXPECT_NE(findInOrder(log, {"recv 1 CLIENT_START", "recv 2 CONNECT_REQUEST", "recv 24 SERVICE_VERSION_REQUEST",
+                                "recv 21 GLOBALADDR_REQUEST", "recv 23 ADAPTER_INFO_REQUEST",
+                                "recv 32 SET_INCOME_MODE_REQUEST", "recv 28 UPLOAD_CONFIG_REQUEST",
+                                "recv 255 CLIENT_END", "connection closed"}),
+              std::string::npos)
+        << log;
 }
 
 } // namespace

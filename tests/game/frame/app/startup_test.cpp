@@ -5,6 +5,7 @@
 #include <chrono>
 #include <csignal>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <sys/stat.h>
@@ -12,9 +13,11 @@
 #include <unistd.h>
 
 #include "arcade/frontend/operator_settings.h"
+#include "arcade/net/orbsys_protocol.h"
 #include "game/frame/standin_arcade.h"
 #include "game/frame/startup.h"
 #include "platform/datadir/datadir.h"
+#include "sim/svcsim/simulator.h"
 #include "tempdir.h"
 
 namespace {
@@ -30,17 +33,51 @@ std::vector<std::string> callsFrom(const std::vector<std::string>& calls, const 
     return {};
 }
 
-TEST(StartupTest, RecordsStartOrderBootRequestsCabinetFailureAndShutdownOrder) {
+template <typename F>
+bool waitUntil(F pred, int ms = 3000) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (std::chrono::steady_clock::now() < until) {
+        if (pred()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return pred();
+}
+
+// Request codes the simulator received, from frame `from` on.
+std::vector<uint32_t> codesFrom(svcsim::Simulator& sim, size_t from) {
+    std::vector<uint32_t> codes;
+    const std::vector<svcsim::Frame> frames = sim.Frames();
+    for (size_t i = from; i < frames.size(); ++i) codes.push_back(frames[i].code);
+    return codes;
+}
+
+// Login and connect, then the boot requests of kinds 14, 17, 20 and 39.
+const std::vector<uint32_t> kBootCodes = {LCOMMAND_CLIENT_START, LCOMMAND_CONNECT_REQUEST,
+                                          LCOMMAND_SERVICE_VERSION_REQUEST, LCOMMAND_GLOBALADDR_REQUEST,
+                                          LCOMMAND_ADAPTER_INFO_REQUEST, LCOMMAND_SET_INCOME_MODE_REQUEST};
+
+TEST(StartupTest, StartOrderBootAgainstTheServiceCabinetFailureAndShutdownOrder) {
     TempDir work;
     char old[4096];
     ASSERT_NE(getcwd(old, sizeof old), nullptr);
     ASSERT_EQ(chdir(work.path().c_str()), 0);
     platform::setDataDir(work.path() + "/data");
+    // The template the first settings file is copied from.
+    ASSERT_EQ(mkdir((work.path() + "/testmode").c_str(), 0700), 0);
+    writeFile(work.path() + "/testmode/game.ini", "[GAME SETTING]\nLEVEL=2\n");
+    const std::string socket = work.path() + "/svc";
+    setenv("STRIVALON_SERVICE_SOCKET", socket.c_str(), 1);
+    svcsim::Options options;
+    options.socketPath = socket;
+    options.log = [](const std::string&) {};
+    svcsim::Simulator sim(options);
+    ASSERT_EQ(sim.Start(), 0);
     standin::clearStandinCalls();
 
     strivalon::startUp();
     ASSERT_NE(GetOperatorSettings(), nullptr);
-    EXPECT_FALSE(GetOperatorSettings()->settingsFileName.empty());
+    const std::string settingsFile = GetOperatorSettings()->settingsFileName;
+    ASSERT_FALSE(settingsFile.empty());
     strivalon::bootArcadeServices();
 
     const std::vector<std::string> expected = {
@@ -51,47 +88,78 @@ TEST(StartupTest, RecordsStartOrderBootRequestsCabinetFailureAndShutdownOrder) {
         "CreateArcadeInput",
         "TestModeLauncher::Create",
         "CreateOrbIO(COM2,0)",
-        "OrbsysMessageManager::GetInstance",
-        "OrbsysMessageManager::PostInit",
-        "OrbsysMessageManager::AddMessage(1)",
-        "OrbsysMessageManager::PostStatusRequests",
-        "OrbsysMessageManager::AddMessage(14)",
-        "OrbsysMessageManager::AddMessage(17)",
-        "OrbsysMessageManager::AddMessage(20)",
-        "OrbsysMessageManager::PostIncomeModeRequest",
-        "OrbsysMessageManager::AddMessage(39)",
-        "OrbsysMessageForUploadConfig::Create",
-        "OrbsysMessageForUploadConfig::ReadFile",
-        "OrbsysMessageManager::AddMessage(37)",
         "IOrbIO::Open",
         "IOrbIO::Release",
         "IOrbIO::Close",
     };
     EXPECT_EQ(standin::standinCalls(), expected);
-    ASSERT_NE(OrbsysMessageManager::Instance(), nullptr);
-    EXPECT_EQ(OrbsysMessageManager::Instance()->QueuedKinds(), (std::vector<int>{1, 14, 17, 20, 39, 37}));
     // The failed cabinet I/O is gone; the game runs without it.
     EXPECT_EQ(GetOrbIO(), nullptr);
     EXPECT_EQ(GetCabinetIOLink().io, nullptr);
 
+    // The service sees the login, the boot requests and the settings upload, in
+    // this order and one at a time.
+    OrbsysMessageManager* manager = OrbsysMessageManager::Instance();
+    ASSERT_NE(manager, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return sim.FrameCount() >= 7 && manager->IsQueueEmpty(); }));
+    std::vector<uint32_t> boot = kBootCodes;
+    boot.push_back(LCOMMAND_UPLOAD_CONFIG_REQUEST);
+    EXPECT_EQ(codesFrom(sim, 0), boot);
+    const std::vector<svcsim::Frame> frames = sim.Frames();
+    ASSERT_EQ(frames.size(), 7u);
+    for (size_t i = 3; i < frames.size(); ++i) EXPECT_EQ(frames[i].sentBefore, frames[i - 1].sentBefore + 1) << i;
+    ASSERT_GE(frames[0].payload.size(), 4u);
+    EXPECT_EQ(orbsys::getU32(frames[0].payload.data()), static_cast<uint32_t>(getpid()));
+    // The upload carries data kind 0, the length and the whole settings file.
+    const std::string settings = readFile(settingsFile);
+    ASSERT_EQ(settings, "[GAME SETTING]\nLEVEL=2\n");
+    ASSERT_EQ(frames[6].payload.size(), 8 + settings.size());
+    EXPECT_EQ(orbsys::getU32(frames[6].payload.data()), 0u);
+    EXPECT_EQ(orbsys::getU32(frames[6].payload.data() + 4), settings.size());
+    EXPECT_EQ(std::string(frames[6].payload.begin() + 8, frames[6].payload.end()), settings);
+    EXPECT_EQ(manager->GetState(), OrbsysMessageManager::kCertified);
+
+    // Without the service the start fails fast and keeps its messages; the
+    // game goes on without it.
+    OrbsysMessageManager::DeleteInstance();
+    EXPECT_EQ(OrbsysMessageManager::Instance(), nullptr);
+    ASSERT_TRUE(waitUntil([&] { return codesFrom(sim, 7) == std::vector<uint32_t>{LCOMMAND_CLIENT_END}; }));
+    setenv("STRIVALON_SERVICE_SOCKET", (work.path() + "/no-service").c_str(), 1);
+    const auto t0 = std::chrono::steady_clock::now();
+    strivalon::bootArcadeServices();
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(500));
+    manager = OrbsysMessageManager::Instance();
+    ASSERT_NE(manager, nullptr);
+    EXPECT_EQ(manager->GetState(), OrbsysMessageManager::kFailed);
+    EXPECT_EQ(manager->GetKindAtHead(), 1);
+    EXPECT_EQ(manager->QueueSize(), 6u);  // init, 14, 17, 20, 39, 37
+    EXPECT_EQ(sim.FrameCount(), 8u);
+
     // A settings file that cannot be read is not uploaded.
     OrbsysMessageManager::DeleteInstance();
+    setenv("STRIVALON_SERVICE_SOCKET", socket.c_str(), 1);
     GetOperatorSettings()->settingsFileName = work.path() + "/missing.ini";
     standin::clearStandinCalls();
     strivalon::bootArcadeServices();
-    EXPECT_EQ(OrbsysMessageManager::Instance()->QueuedKinds(), (std::vector<int>{1, 14, 17, 20, 39}));
+    manager = OrbsysMessageManager::Instance();
+    ASSERT_NE(manager, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return sim.FrameCount() >= 14 && manager->IsQueueEmpty(); }));
+    EXPECT_EQ(codesFrom(sim, 8), kBootCodes);
     const std::vector<std::string> again = standin::standinCalls();
     EXPECT_EQ(std::count(again.begin(), again.end(), "IOrbIO::Open"), 0);
 
+    // The end deletes the connected manager: the service sees the client end.
     standin::clearStandinCalls();
     GetCabinetIOLink().ConsumeCoins();
     ShutdownArcadeServices();
+    EXPECT_EQ(OrbsysMessageManager::Instance(), nullptr);
+    EXPECT_TRUE(waitUntil([&] { return codesFrom(sim, 14) == std::vector<uint32_t>{LCOMMAND_CLIENT_END}; }));
+    EXPECT_TRUE(waitUntil([&] { return !sim.Connected(); }));
     strivalon::shutDown();
     strivalon::shutDown();  // once only
     const std::vector<std::string> end = {
         "CabinetIOLink::ConsumeCoins",
         "ShutdownArcadeServices",
-        "OrbsysMessageManager::DeleteInstance",
         "TestModeLauncher::Destroy",
         "DestroyArcadeInput",
         "ArcadeSystem::Destroy",
@@ -100,8 +168,9 @@ TEST(StartupTest, RecordsStartOrderBootRequestsCabinetFailureAndShutdownOrder) {
         "LogSystem::~LogSystem",
     };
     EXPECT_EQ(callsFrom(standin::standinCalls(), "CabinetIOLink::ConsumeCoins"), end);
-    EXPECT_EQ(OrbsysMessageManager::Instance(), nullptr);
 
+    sim.Stop();
+    unsetenv("STRIVALON_SERVICE_SOCKET");
     platform::setDataDir("");
     ASSERT_EQ(chdir(old), 0);
 }
