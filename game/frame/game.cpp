@@ -6,7 +6,9 @@
 #include <cstdio>
 #include <stdexcept>
 
+#include "game/frame/app.h"
 #include "game/frame/inputclient.h"
+#include "game/frame/players.h"
 #include "game/frame/replay.h"
 #include "game/frame/scrollstate.h"
 #include "game/objects/properties.h"
@@ -53,6 +55,7 @@ Game::Game(const GameStartRecord& record) : record_(record) {
     if (!isValidStartStage(record.startStage))
         throw std::runtime_error(kReplayFormatError);
     currentGame = this;
+    sender_ = new InputStateSender();
 
     random_.reset(new vek::Random(record_.seed));
     messenger_ = new ThreadSpecificMethodSync(this);
@@ -84,6 +87,7 @@ Game::Game(const GameStartRecord& record) : record_(record) {
             players_[k].position = vek::vector4(0.0f, static_cast<float>(120 - k * (240 / (n - 1))), 0.0f, 1.0f);
 
     stagePosition_ = record_.startStage == 0 ? 1 : record_.startStage;
+    currentDifficulty = difficultyEntry(courseSetting(), stagePosition_);
     stage_ = new StageStandIn(stagePosition_);
     if (record_.startStage != 0) stage_->call("setSceneCount", boost::any(record_.startScene));
     playStartTime = std::chrono::duration<double>(
@@ -173,7 +177,7 @@ void Game::update() {
         ControlMessage word;
         word.code = ControlMessage::InputWord;
         word.session = client->getLocalSessionIndex();
-        word.value = inputStateWord();
+        word.value = sender_->makeInputWord();
         client->postMessage(word);
         client->flush();
     }
@@ -190,8 +194,9 @@ void Game::update() {
     // The replay and play overlays of the arcade front end update here.
     ++frame_;
     // Player bookkeeping (players work) goes here.
-    if (frame_ >= chainDeadline_) hitChain_ = 0;
-    // Camera move and billboard matrix (camera work) go here.
+    score_.updateChain(frame_);
+    cameraRange_.update(camera_, lastPositions(players_));
+    billboard_ = billboardMatrix(camera_.getPosition(), camera_.getTarget());
 
     // Serial update; objects created during the walk are walked too.
     for (size_t i = 0; i < objects_.size(); ++i) {
@@ -242,10 +247,14 @@ void Game::draw() {
     // Stand-in for the Game's drawing: objects in ascending draw priority,
     // equal priorities by serial; the lists are only read.
     std::vector<GameObject*> order(drawList_);
-    std::stable_sort(order.begin(), order.end(), [](GameObject* a, GameObject* b) {
-        return a->getDrawPriority() < b->getDrawPriority();
-    });
-    for (GameObject* o : order) o->draw();
+    GameFrameDraw d;
+    d.camera = &camera_;
+    d.light = &light_;
+    d.drawList = &order;
+    d.score = &score_;
+    d.frame = frame_;
+    d.replay = isReplay();   // the play overlay and how-to-play overlay come with the front end
+    drawGameFrame(d);
 }
 
 void Game::destroyAllObjects() {
@@ -324,10 +333,7 @@ vek::vector4 Game::getPlayerPosition(int index) {
 void Game::spawnPlayer(int) {}   // stand-in: the players work builds the ship
 
 void Game::setCameraRange(float maxX, float maxY, float minX, float minY) {
-    cameraRange_[0] = maxX;
-    cameraRange_[1] = maxY;
-    cameraRange_[2] = minX;
-    cameraRange_[3] = minY;
+    cameraRange_.setRange(maxX, maxY, minX, minY);
 }
 
 float unitFloat(double r) {
@@ -338,16 +344,42 @@ float unitFloat(double r) {
 
 float Game::getRandom() { return unitFloat(random_->genReal()); }
 
-void Game::addScore(float score) {   // stand-in: the score work adds the chain bonus
-    totalScore_ += score;
-    stageScore_ += score;
-}
+void Game::addScore(float score) { score_.addScore(score); }
 
-void Game::addHitCount(int32_t hits) {   // stand-in: the score work owns the chain rules
-    hitChain_ += hits;
-    maxHitChain_ = std::max(maxHitChain_, hitChain_);
-    chainStart_ = frame_;
-    chainDeadline_ = frame_ + 480;
+void Game::addHitCount(int32_t hits) { score_.addHitCount(hits, frame_); }
+
+namespace {
+class CourseHost : public ICourseHost {
+public:
+    CourseHost(Game& g, GameObject*& stage) : game_(g), stage_(stage) {}
+    bool isReplay() override { return game_.isReplay(); }
+    IClearFlag* getClearFlag() override { return getApp() ? getApp()->getClearFlag() : nullptr; }
+    void resetScrollState() override { strivalon::resetScrollState(); }
+    void returnToTitle() override {
+        if (std::shared_ptr<IInputClient> c = getInputClient()) {
+            ControlMessage m;
+            m.code = ControlMessage::ToTitle;
+            c->postMessage(m);
+        }
+    }
+    void createStage(int32_t position) override { stage_ = new StageStandIn(position); }
+    void reportPlayEnd(const std::string&) override {}   // the front end's game-end notification
+    void openEnding() override {}                        // the ending window
+
+private:
+    Game& game_;
+    GameObject*& stage_;
+};
+} // namespace
+
+void Game::nextStage() {
+    CourseState course;
+    course.position = stagePosition_;
+    course.level = record_.level;
+    course.startStage = record_.startStage;
+    CourseHost host(*this, stage_);
+    strivalon::nextStage(course, score_, host, courseSetting());
+    stagePosition_ = course.position;
 }
 
 int32_t Game::getLocalPlayerIndex() {

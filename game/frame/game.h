@@ -5,13 +5,19 @@
 #include <string>
 #include <vector>
 
+#include "game/frame/camera.h"
+#include "game/frame/course.h"
 #include "game/frame/fraction_set.h"
+#include "game/frame/gamedraw.h"
+#include "game/frame/inputsender.h"
+#include "game/frame/score.h"
 #include "game/frame/game_interface.h"
 #include "game/frame/game_standins.h"
 #include "game/frame/gametask.h"
 #include "game/frame/grid.h"
 #include "game/frame/messenger.h"
 #include "game/objects/refcounter.h"
+#include "vek/light.h"
 #include "vek/random.h"
 #include "vek/scheduler.h"
 
@@ -57,27 +63,27 @@ public:
     IPlayer* getPlayer(int index) override;
     vek::vector4 getPlayerPosition(int index) override;
     void spawnPlayer(int index) override;
-    FrameBuffer* getFrontBuffer() override { return nullptr; }
-    FrameBuffer* getBackBuffer() override { return nullptr; }
-    vek::Light* getLight() override { return nullptr; }
-    vek::PerspectiveCamera* getCamera() override { return nullptr; }
+    FrameBuffer* getFrontBuffer() override { return copies_.getFront(frame_); }
+    FrameBuffer* getBackBuffer() override { return copies_.getBack(frame_); }
+    vek::Light* getLight() override { return &light_; }
+    vek::PerspectiveCamera* getCamera() override { return &camera_; }
     const vek::matrix44& getBillboardMatrix() override { return billboard_; }
     void setCameraRange(float maxX, float maxY, float minX, float minY) override;
     uint32_t getFrame() override { return frame_; }
     float getRandom() override;
     int32_t getLevel() override { return record_.level; }
-    bool isBossMode() override { return bossMode_; }
-    void setBossMode(bool on) override { bossMode_ = on; }
-    void setBossTimeLeft(int32_t frames) override { bossTimeLeft_ = frames; }
-    float getScore() override { return totalScore_; }
-    int32_t getHitCount() override { return hitChain_; }
+    bool isBossMode() override { return score_.bossMode; }
+    void setBossMode(bool on) override { score_.bossMode = on; }
+    void setBossTimeLeft(int32_t frames) override { score_.bossTimeLeft = frames; }
+    float getScore() override { return score_.totalScore; }
+    int32_t getHitCount() override { return score_.hitChain; }
     void addScore(float score) override;
     void addHitCount(int32_t hits) override;
     void showStageResult() override {}
-    void nextStage() override {}
+    void nextStage() override;
     int32_t getLocalPlayerIndex() override;
     bool isReplay() override;
-    void addContinue() override { ++continueCount_; }
+    void addContinue() override { ++score_.continueCount; }   // the player is told once it exists
     int32_t getStage() override { return stagePosition_; }
     bool isUpdating() override { return updating_; }
     void stepFrame() override { step_ = true; }
@@ -128,23 +134,21 @@ private:
     FractionSet fractions_;
     std::vector<PlayerRecord> players_;
     vek::matrix44 billboard_;
-    float cameraRange_[4] = {0, 0, 0, 0};
+    GameCamera cameraRange_;
+    vek::PerspectiveCamera camera_;
+    vek::Light light_;
+    FrameCopies copies_;
+    RefPtr<InputStateSender> sender_;
+    GameScore score_;
     uint32_t frame_ = 0;
     int32_t stagePosition_ = 0;
     int32_t frameSum_ = 0, secondCount_ = 0;
     int32_t frameCount_ = 0;
     std::time_t lastSecond_ = 0;
     bool clockSeen_ = false, firstSecondPassed_ = false;
-    uint32_t chainStart_ = 0, chainDeadline_ = 0;
-    float totalScore_ = 0.0f;
-    int32_t hitChain_ = 0;
-    float stageScore_ = 0.0f;
-    int32_t maxHitChain_ = 0;
-    int32_t bossTimeLeft_ = 0;
-    bool bossMode_ = false, paused_ = false, step_ = false;
+    bool paused_ = false, step_ = false;
     std::unique_ptr<vek::Random> random_;
     GameStartRecord record_;
-    int32_t continueCount_ = 0;
     int32_t lastAddedSerial_ = 0;
     GameObject* stage_ = nullptr;
     uint32_t collideSlices_ = 0, fractionCollideSlices_ = 0, updateSlices_ = 0;

@@ -22,9 +22,6 @@ struct PlayerRecord {
     vek::vector4 position;
 };
 
-// ---- Input-state sender (replaced by the input-state sender work): the
-// live word of this frame; headless it is always 0.
-inline uint16_t inputStateWord() { return 0; }
 
 // ---- First stage of the course (replaced by the stages work): a stage that
 // spawns nothing. It joins the Game and accepts "setSceneCount".
