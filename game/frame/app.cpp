@@ -7,6 +7,7 @@
 #include <SDL.h>
 
 #include "arcade/frontend/operator_settings.h"
+#include "arcade/io/desktop_cabinet.h"
 #include "game/frame/capabilities.h"
 #include "game/frame/clearflag.h"
 #include "game/frame/counters.h"
@@ -30,6 +31,47 @@ App* g_app = nullptr;
 
 void prepareAtExit() {
     if (App* app = getApp()) app->prepareForExit();
+}
+
+// The configured controller as its events left it (the desktop cabinet's pad).
+JoystickSnapshot g_deskPad;
+
+// A desktop cabinet takes the window's keys and the configured controller.
+void feedDesktopCabinet(const kgui::Event* event, const IConfig* config) {
+    DesktopCabinet* desk = DesktopCabinet::Instance();
+    if (!desk || !config) return;
+    switch (event->code) {
+    case kgui::EV_KEY_DOWN:
+    case kgui::EV_KEY_UP:
+        if (const kgui::KeyboardEvent* k = dynamic_cast<const kgui::KeyboardEvent*>(event)) {
+            desk->SetPlayerKeys(config->keys);
+            desk->FeedKey(k->sym, event->code == kgui::EV_KEY_DOWN);
+        }
+        break;
+    case kgui::EV_JOY_DOWN:
+    case kgui::EV_JOY_UP:
+    case kgui::EV_JOY_AXIS: {
+        const kgui::JoyEvent* j = dynamic_cast<const kgui::JoyEvent*>(event);
+        if (!j || j->joystick != config->controller) break;
+        JoystickSnapshot& js = g_deskPad;
+        js.numButtons = 32;
+        js.numAxes = 8;
+        if (event->code == kgui::EV_JOY_AXIS) {
+            if (j->axis >= 0 && j->axis < 8) js.axes[j->axis] = static_cast<int16_t>(j->value);
+        } else if (j->button >= 0 && j->button < 32) {
+            js.buttons[j->button] = event->code == kgui::EV_JOY_DOWN;
+        }
+        PadState pad;
+        padStateFromJoystick(js, *config, pad);
+        const uint16_t word = padWord(pad, *config);
+        uint32_t buttons = 0;
+        for (int i = 0; i < 6; ++i)
+            if (word & inputButton(i)) buttons |= 1u << i;
+        desk->FeedPad(pad.x, pad.y, buttons, config->threshold1);
+        break;
+    }
+    default: break;
+    }
 }
 
 int resolutionIndex(int width, int height) {
@@ -179,6 +221,7 @@ void App::update() {
 }
 
 bool App::handleEvent(kgui::Event* event) {
+    feedDesktopCabinet(event, config_);
     if (event->code == kgui::EV_MOUSE_MOVE) {
         if (const kgui::MouseEvent* m = dynamic_cast<const kgui::MouseEvent*>(event)) {
             pointerX_ = m->position.x;

@@ -100,7 +100,7 @@ void TestModeLauncher::Destroy() {
     g_launcher = nullptr;
 }
 
-// Without cabinet I/O the test switch never reads as on.
+// The test switch is read by the front end, which is not here yet.
 void TestModeLauncher::CheckTestSwitch() {}
 
 TestModeLauncher* GetTestModeLauncher() { return g_launcher; }
@@ -226,6 +226,11 @@ SceneCoin::SceneCoin(kgui::Window* parent)
 SceneCoin* SceneCoin::Create(kgui::Window* parent) {
     recordCall("SceneCoin::Create");
     return new SceneCoin(parent);
+}
+
+void SceneCoin::update() {
+    GetCabinetIOLink().Poll();
+    kgui::Window::update();
 }
 
 } // namespace standin

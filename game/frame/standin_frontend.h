@@ -126,6 +126,8 @@ private:
 class SceneCoin : public kgui::Window {
 public:
     static SceneCoin* Create(kgui::Window* parent);
+    // Polls the cabinet I/O once a frame.
+    void update() override;
     void close() override {}
 
 private:

@@ -91,8 +91,9 @@ TEST(ProgramGlTest, DefaultConfigCountsPastVsyncAndSavesVsyncOffAtExit) {
         execl("./strivalon", "strivalon", static_cast<char*>(nullptr));
         _exit(127);
     }
-    // Two seconds of frames: the first whole second shows more than 100.
-    std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+    // The desktop cabinet's bus set-up (about two seconds), then two seconds of
+    // frames: the first whole second shows more than 100.
+    std::this_thread::sleep_for(std::chrono::milliseconds(4500));
     ASSERT_EQ(kill(pid, SIGTERM), 0);  // SDL turns it into a quit event, as closing the window does
     EXPECT_EQ(waitFor(pid, 10000), 0);
 

@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "arcade/frontend/operator_settings.h"
+#include "arcade/io/desktop_cabinet.h"
 #include "arcade/net/orbsys_protocol.h"
 #include "game/frame/standin_arcade.h"
 #include "game/frame/startup.h"
@@ -72,6 +73,8 @@ TEST(StartupTest, StartOrderBootAgainstTheServiceCabinetFailureAndShutdownOrder)
     options.log = [](const std::string&) {};
     svcsim::Simulator sim(options);
     ASSERT_EQ(sim.Start(), 0);
+    // No board and the desktop cabinet switched off: the cabinet I/O cannot open.
+    setenv("STRIVALON_CABINET", "off", 1);
     standin::clearStandinCalls();
 
     strivalon::startUp();
@@ -87,15 +90,12 @@ TEST(StartupTest, StartOrderBootAgainstTheServiceCabinetFailureAndShutdownOrder)
         "ArcadeSystem::Create",
         "CreateArcadeInput",
         "TestModeLauncher::Create",
-        "CreateOrbIO(COM2,0)",
-        "IOrbIO::Open",
-        "IOrbIO::Release",
-        "IOrbIO::Close",
     };
     EXPECT_EQ(standin::standinCalls(), expected);
     // The failed cabinet I/O is gone; the game runs without it.
     EXPECT_EQ(GetOrbIO(), nullptr);
     EXPECT_EQ(GetCabinetIOLink().io, nullptr);
+    EXPECT_EQ(DesktopCabinet::Instance(), nullptr);
 
     // The service sees the login, the boot requests and the settings upload, in
     // this order and one at a time.
@@ -145,8 +145,7 @@ TEST(StartupTest, StartOrderBootAgainstTheServiceCabinetFailureAndShutdownOrder)
     ASSERT_NE(manager, nullptr);
     ASSERT_TRUE(waitUntil([&] { return sim.FrameCount() >= 14 && manager->IsQueueEmpty(); }));
     EXPECT_EQ(codesFrom(sim, 8), kBootCodes);
-    const std::vector<std::string> again = standin::standinCalls();
-    EXPECT_EQ(std::count(again.begin(), again.end(), "IOrbIO::Open"), 0);
+    EXPECT_EQ(GetCabinetIOLink().io, nullptr);
 
     // The end deletes the connected manager: the service sees the client end.
     standin::clearStandinCalls();
@@ -158,7 +157,6 @@ TEST(StartupTest, StartOrderBootAgainstTheServiceCabinetFailureAndShutdownOrder)
     strivalon::shutDown();
     strivalon::shutDown();  // once only
     const std::vector<std::string> end = {
-        "CabinetIOLink::ConsumeCoins",
         "ShutdownArcadeServices",
         "TestModeLauncher::Destroy",
         "DestroyArcadeInput",
@@ -167,10 +165,11 @@ TEST(StartupTest, StartOrderBootAgainstTheServiceCabinetFailureAndShutdownOrder)
         "FreeDemoData",
         "LogSystem::~LogSystem",
     };
-    EXPECT_EQ(callsFrom(standin::standinCalls(), "CabinetIOLink::ConsumeCoins"), end);
+    EXPECT_EQ(callsFrom(standin::standinCalls(), "ShutdownArcadeServices"), end);
 
     sim.Stop();
     unsetenv("STRIVALON_SERVICE_SOCKET");
+    unsetenv("STRIVALON_CABINET");
     platform::setDataDir("");
     ASSERT_EQ(chdir(old), 0);
 }
