@@ -15,6 +15,8 @@
 #include "game/frame/game_interface.h"
 #include "game/frame/input.h"
 #include "game/frame/inputclient.h"
+#include "game/frame/inputsender.h"
+#include "game/frame/vertexbuffer.h"
 #include "game/frame/selecter.h"
 #include "game/frame/standin_arcade.h"
 #include "game/frame/view.h"
@@ -126,6 +128,8 @@ App::App(int argc, char** argv) : kgui::App(argc, argv) {
 
         joystick_ = SDL_JoystickOpen(config_->controller);
         inputSources().config = config_;
+        setResourceConfig(config_);
+        LiveInputStateSource::pointerSource = [this] { return vek::vector2(pointerX_, pointerY_); };
         inputSources().joystick = joystick_;
 
         setFontFile("resource/VL-Gothic-Regular.ttf");
@@ -163,6 +167,8 @@ App::App(int argc, char** argv) : kgui::App(argc, argv) {
         if (kgui::View* v = kgui::View::getRoot()) v->destroyChildren();
         resource_.reset();
         inputSources().config = nullptr;
+        setResourceConfig(nullptr);
+        LiveInputStateSource::pointerSource = nullptr;
         inputSources().joystick = nullptr;
         scheduler_.reset();
         delete clearFlag_;
