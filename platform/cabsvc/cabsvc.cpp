@@ -16,6 +16,7 @@
 #include <cstring>
 #include <thread>
 
+#include "platform/pipe/seqpacket.h"
 #include "platform/registry/registry.h"
 
 namespace platform {
@@ -23,11 +24,6 @@ namespace cabsvc {
 
 namespace {
 
-bool privateDir(const std::string& dir) {
-    struct stat st;
-    return lstat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == geteuid() &&
-           (st.st_mode & 077) == 0;
-}
 
 std::string cleanName(const std::string& name) {
     std::string s;
@@ -39,33 +35,22 @@ std::string cleanName(const std::string& name) {
     return s;
 }
 
-bool peerIsUs(int fd) {
-    ucred cred;
-    socklen_t len = sizeof(cred);
-    return getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) == 0 && cred.uid == geteuid();
+bool privateDir(const std::string& dir) {
+    struct stat st;
+    return lstat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == geteuid() &&
+           (st.st_mode & 077) == 0;
 }
 
-bool fillAddress(const std::string& path, sockaddr_un& addr) {
-    std::memset(&addr, 0, sizeof(addr));
-    addr.sun_family = AF_UNIX;
-    if (path.empty() || path.size() >= sizeof(addr.sun_path)) return false;
-    std::memcpy(addr.sun_path, path.c_str(), path.size());
-    return true;
-}
+using pipe::peerIsUs;
+
+bool fillAddress(const std::string& path, sockaddr_un& addr) { return pipe::fillUnixAddress(path, addr); }
 
 constexpr size_t kMaxPending = 4096;
 
 }  // namespace
 
 std::string runtimeDir() {
-    std::string dir;
-    if (const char* d = getenv("STRIVALON_RUNTIME_DIR"); d && *d) {
-        dir = d;
-    } else if (const char* x = getenv("XDG_RUNTIME_DIR"); x && *x && privateDir(x)) {
-        dir = std::string(x) + "/strivalon";
-    } else {
-        dir = "/tmp/strivalon-" + std::to_string(geteuid());
-    }
+    std::string dir = pipe::runtimeDir();
     mkdir(dir.c_str(), 0700);
     return privateDir(dir) ? dir : std::string();
 }

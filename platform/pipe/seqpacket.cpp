@@ -17,14 +17,20 @@
 namespace platform {
 namespace pipe {
 
+std::string runtimeDir() {
+  const char* own = std::getenv("STRIVALON_RUNTIME_DIR");
+  if (own && *own) return own;
+  const char* xdg = std::getenv("XDG_RUNTIME_DIR");
+  if (xdg && *xdg) return std::string(xdg) + "/strivalon";
+  return "/tmp/strivalon-" + std::to_string(static_cast<unsigned long>(geteuid()));
+}
+
 std::string socketPath(const char* envVar, const char* name) {
   if (envVar) {
     const char* v = std::getenv(envVar);
     if (v && *v) return v;
   }
-  const char* xdg = std::getenv("XDG_RUNTIME_DIR");
-  if (xdg && *xdg) return std::string(xdg) + "/strivalon/" + name;
-  return "/tmp/strivalon-" + std::to_string(static_cast<unsigned long>(getuid())) + "/" + name;
+  return runtimeDir() + "/" + name;
 }
 
 int preparePrivateDir(const std::string& path) {
@@ -51,7 +57,7 @@ int preparePrivateDir(const std::string& path) {
   return 0;
 }
 
-static bool fillAddr(const std::string& path, sockaddr_un& addr) {
+bool fillUnixAddress(const std::string& path, sockaddr_un& addr) {
   std::memset(&addr, 0, sizeof addr);
   addr.sun_family = AF_UNIX;
   if (path.empty() || path.size() >= sizeof addr.sun_path) return false;
@@ -59,7 +65,7 @@ static bool fillAddr(const std::string& path, sockaddr_un& addr) {
   return true;
 }
 
-static bool peerIsUs(int fd) {
+bool peerIsUs(int fd) {
   ucred cred;
   socklen_t len = sizeof cred;
   if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0) return false;
@@ -68,7 +74,7 @@ static bool peerIsUs(int fd) {
 
 int listenAt(const std::string& path, int backlog) {
   sockaddr_un addr;
-  if (!fillAddr(path, addr)) return -ENAMETOOLONG;
+  if (!fillUnixAddress(path, addr)) return -ENAMETOOLONG;
   int r = preparePrivateDir(path);
   if (r != 0) return -r;
   int fd = socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
@@ -117,7 +123,7 @@ int acceptPeer(int listenFd, int timeoutMs) {
 
 int connectTo(const std::string& path, int busyWaitMs) {
   sockaddr_un addr;
-  if (!fillAddr(path, addr)) return -ENAMETOOLONG;
+  if (!fillUnixAddress(path, addr)) return -ENAMETOOLONG;
   auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(busyWaitMs);
   for (;;) {
     int fd = socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);

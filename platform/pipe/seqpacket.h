@@ -6,13 +6,25 @@
 #include <string>
 #include <vector>
 
+#include <sys/un.h>
+
 namespace platform {
 namespace pipe {
 
+// Per-user runtime directory of the platform stand-ins (not created here):
+// $STRIVALON_RUNTIME_DIR, else "$XDG_RUNTIME_DIR/strivalon", else "/tmp/strivalon-<uid>".
+std::string runtimeDir();
+
 // Path of the socket standing in for the named pipe `name`. The environment
 // variable `envVar` (when set and not empty) gives the full path; otherwise
-// "$XDG_RUNTIME_DIR/strivalon/<name>", or "/tmp/strivalon-<uid>/<name>".
+// "<runtime dir>/<name>".
 std::string socketPath(const char* envVar, const char* name);
+
+// Fills a local socket address; false when the path is empty or too long.
+bool fillUnixAddress(const std::string& path, sockaddr_un& addr);
+
+// True when the peer of a connected local socket runs under our own uid.
+bool peerIsUs(int fd);
 
 // Creates the parent directory of `path` with mode 0700 when missing. An
 // existing directory must belong to us and give no access to group or others.
