@@ -1,9 +1,9 @@
 #include "gl_window.h"
 
-#include <SDL/SDL.h>
+#include "tests/support/gl/gl_context.h"
+
 
 #include <cstdlib>
-#include <unistd.h>
 
 bool GLTest::ready = false;
 std::string GLTest::failure;
@@ -12,28 +12,7 @@ void GLTest::SetUpTestSuite()
 {
     if (ready || !failure.empty())
         return;
-    // A busy X server may refuse a connection for a moment.
-    int attempts = 0;
-    while (SDL_Init(SDL_INIT_VIDEO) != 0) {
-        if (++attempts == 30) {
-            failure = std::string("SDL_Init: ") + SDL_GetError();
-            return;
-        }
-        usleep(100000);
-    }
-    attempts = 0;
-    while (!SDL_SetVideoMode(640, 480, 32, SDL_OPENGL)) {
-        if (++attempts == 30) {
-            failure = std::string("SDL_SetVideoMode: ") + SDL_GetError();
-            return;
-        }
-        usleep(100000);
-    }
-    if (glewInit() != GLEW_OK) {
-        failure = "glewInit failed";
-        return;
-    }
-    ready = true;
+    ready = openGLWindow(failure);
 }
 
 void GLTest::SetUp()
@@ -44,10 +23,7 @@ void GLTest::SetUp()
 
 GLenum GLTest::takeError()
 {
-    GLenum first = glGetError();
-    for (int i = 0; i < 64 && glGetError() != GL_NO_ERROR; ++i) {
-    }
-    return first;
+    return takeGLError();
 }
 
 std::string scratchDir()

@@ -9,7 +9,7 @@
 #include "game/frame/config.h"
 #include "game/frame/gamedraw.h"
 #include "game/frame/vertexbuffer.h"
-#include "gl_context.h"
+#include "tests/support/gl/gl_context.h"
 #include "vek/glstate.h"
 
 using namespace strivalon;

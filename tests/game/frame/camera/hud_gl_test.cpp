@@ -5,7 +5,7 @@
 
 #include "game/frame/gamedraw.h"
 #include "game/frame/gamedraw_overlay.h"
-#include "gl_context.h"
+#include "tests/support/gl/gl_context.h"
 #include "kgui/font.h"
 #include "vek/bitmap.h"
 #include "vek/glstate.h"

@@ -3,7 +3,7 @@
 #include <cstdlib>
 
 #include "game/frame/resource.h"
-#include "gl_context.h"
+#include "tests/support/gl/gl_context.h"
 #include "resource_fixture.h"
 #include "vgz_writer.h"
 

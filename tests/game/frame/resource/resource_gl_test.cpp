@@ -4,7 +4,7 @@
 #include <stdexcept>
 
 #include "game/frame/resource.h"
-#include "gl_context.h"
+#include "tests/support/gl/gl_context.h"
 #include "resource_fixture.h"
 #include "vek/shader.h"
 #include "vgz_writer.h"

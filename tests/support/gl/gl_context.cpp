@@ -1,4 +1,4 @@
-#include "gl_context.h"
+#include "tests/support/gl/gl_context.h"
 
 #include <GL/glew.h>
 #include <SDL/SDL.h>
