@@ -110,6 +110,7 @@ Scheduler::Scheduler(int threadCount, bool pinCaller)
         if (pinCaller)
             pinThread(0);
         int n = threadCount > 0 ? threadCount : processorCount();
+        workerCount = n > 1 ? static_cast<size_t>(n - 1) : 0;
         for (int i = 1; i < n; ++i)
             workers.emplace_back(new impl::TaskThread(this, i));
     } catch (...) {
@@ -145,7 +146,17 @@ void Scheduler::pushTask(const TaskPtr& task)
     task->error = nullptr;
     queue.push_back(task);
     idleCount = 0;
-    cond.notify_all();
+    wakeLocked(1, task->owner != std::thread::id());
+}
+
+void Scheduler::wakeLocked(size_t count, bool owned)
+{
+    if (owned || count >= workerCount) {
+        cond.notify_all();
+        return;
+    }
+    for (size_t i = 0; i < count; ++i)
+        cond.notify_one();
 }
 
 TaskPtr Scheduler::popLocked()

@@ -103,14 +103,18 @@ public:
     void pushTasks(It first, It last)
     {
         std::lock_guard<std::mutex> lock(mutex);
+        size_t count = 0;
+        bool owned = false;
         for (; first != last; ++first) {
             const TaskPtr& t = *first;
             t->done.store(false, std::memory_order_relaxed);
             t->error = nullptr;
+            owned = owned || t->owner != std::thread::id();
             queue.push_back(t);
+            ++count;
         }
         idleCount = 0;
-        cond.notify_all();
+        wakeLocked(count, owned);
     }
     template <class Range>
     void pushTasks(const Range& tasks) { pushTasks(std::begin(tasks), std::end(tasks)); }
@@ -132,6 +136,9 @@ private:
     friend class impl::TaskThread;
 
     TaskPtr popLocked();
+    // Wakes as many idle workers as there are new tasks; all of them when a
+    // task is meant for one thread.
+    void wakeLocked(size_t count, bool owned);
     void runTask(const TaskPtr& task);
     void stopWorkers();
 
@@ -139,6 +146,7 @@ private:
     int idleCount = 0;
     int running = 0; // tasks taken from the queue and not yet done
     bool stopping = false;
+    size_t workerCount = 0; // set before the workers start
     std::mutex mutex;
     std::condition_variable cond;
     std::vector<std::unique_ptr<impl::TaskThread>> workers;
