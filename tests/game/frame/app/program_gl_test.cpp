@@ -11,6 +11,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+
 #include "tempdir.h"
 
 namespace {
@@ -34,6 +37,52 @@ int waitFor(pid_t pid, int ms) {
     kill(pid, SIGKILL);
     waitpid(pid, nullptr, 0);
     return -1;
+}
+
+// Whether a top-level window of process `pid` is mapped on the display.
+bool hasMappedWindowOf(Display* dpy, pid_t pid) {
+    const Atom pidAtom = XInternAtom(dpy, "_NET_WM_PID", True);
+    if (pidAtom == None) return false;
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned int n = 0;
+    if (!XQueryTree(dpy, DefaultRootWindow(dpy), &root, &parent, &children, &n)) return false;
+    bool found = false;
+    for (unsigned int i = 0; i < n && !found; ++i) {
+        Atom type = None;
+        int format = 0;
+        unsigned long items = 0, after = 0;
+        unsigned char* data = nullptr;
+        if (XGetWindowProperty(dpy, children[i], pidAtom, 0, 1, False, XA_CARDINAL, &type, &format, &items, &after,
+                               &data) == Success &&
+            data && format == 32 && items == 1 && static_cast<pid_t>(*reinterpret_cast<unsigned long*>(data)) == pid) {
+            XWindowAttributes attr;
+            found = XGetWindowAttributes(dpy, children[i], &attr) && attr.map_state == IsViewable;
+        }
+        if (data) XFree(data);
+    }
+    if (children) XFree(children);
+    return found;
+}
+
+// Other tests' windows on the same display come and go between the query and
+// the property reads: their errors are ignored (the default handler exits).
+int ignoreXError(Display*, XErrorEvent*) { return 0; }
+
+// Waits up to `ms` for process `pid` to show its window; false when it has
+// not, or has exited.
+bool waitForWindow(pid_t pid, int ms) {
+    Display* dpy = XOpenDisplay(nullptr);
+    if (!dpy) return false;
+    XErrorHandler previous = XSetErrorHandler(ignoreXError);
+    bool shown = false;
+    for (int i = 0; i < ms / 20 && !shown; ++i) {
+        if (waitpid(pid, nullptr, WNOHANG) != 0) break;
+        shown = hasMappedWindowOf(dpy, pid);
+        if (!shown) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    XCloseDisplay(dpy);
+    XSetErrorHandler(previous);
+    return shown;
 }
 
 // Starts the service simulator on `socket`, its log in `log`; waits for its socket.
@@ -91,9 +140,18 @@ TEST(ProgramGlTest, DefaultConfigCountsPastVsyncAndSavesVsyncOffAtExit) {
         execl("./strivalon", "strivalon", static_cast<char*>(nullptr));
         _exit(127);
     }
-    // The desktop cabinet's bus set-up (about two seconds), then two seconds of
-    // frames: the first whole second shows more than 100.
-    std::this_thread::sleep_for(std::chrono::milliseconds(4500));
+    // Start-up with the desktop cabinet's bus set-up (about two seconds, longer
+    // on a busy machine) ends with the window; then frames past two second
+    // boundaries: the first whole second shows more than 100.
+    const bool shown = waitForWindow(pid, 30000);
+    if (!shown) {
+        for (const pid_t p : {pid, service}) {
+            kill(p, SIGKILL);
+            waitpid(p, nullptr, 0);
+        }
+    }
+    ASSERT_TRUE(shown) << readFile(run.path() + "/stderr.txt");
+    std::this_thread::sleep_for(std::chrono::milliseconds(3000));
     ASSERT_EQ(kill(pid, SIGTERM), 0);  // SDL turns it into a quit event, as closing the window does
     EXPECT_EQ(waitFor(pid, 10000), 0);
 
