@@ -282,12 +282,7 @@ int OrbIO::CancelCardRead(int reader) {
     RFIDReadRecord* rec = record(reader);
     if (!rec) return 4;
     if (reader_) return reader_->Cancel(rec);
-    if (rec->state == RFID_STATE_IDLE) return 4;
-    rec->state = RFID_STATE_IDLE;
-    rec->serialAvailable = 1;
-    RFIDSetSerialCount(*rec, 1);
-    rec->result = RFID_RESULT_CANCELLED;
-    return 0;
+    return RFIDCancelRead(*rec);
 }
 
 // ---- OrbIO_FastIO

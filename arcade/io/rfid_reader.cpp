@@ -22,14 +22,16 @@ void RFIDSetSerialCount(RFIDReadRecord& rec, int32_t count) {
     std::memcpy(rec.serialBlock + 8, &count, 4);
 }
 
-int RFIDReader::Cancel(RFIDReadRecord* rec) {
-    if (rec->state == RFID_STATE_IDLE) return 4;
-    rec->state = RFID_STATE_IDLE;
-    rec->serialAvailable = 1;
-    RFIDSetSerialCount(*rec, 1);
-    rec->result = RFID_RESULT_CANCELLED;
+int RFIDCancelRead(RFIDReadRecord& rec) {
+    if (rec.state == RFID_STATE_IDLE) return 4;
+    rec.state = RFID_STATE_IDLE;
+    rec.serialAvailable = 1;
+    RFIDSetSerialCount(rec, 1);
+    rec.result = RFID_RESULT_CANCELLED;
     return 0;
 }
+
+int RFIDReader::Cancel(RFIDReadRecord* rec) { return RFIDCancelRead(*rec); }
 
 void RFIDCallback::OnReadStart(CabinetIOLink*) {}
 

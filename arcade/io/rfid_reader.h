@@ -40,6 +40,8 @@ enum {
 
 int32_t RFIDSerialCount(const RFIDReadRecord& rec);
 void RFIDSetSerialCount(RFIDReadRecord& rec, int32_t count);
+// Ends a read as cancelled: 4 when the record is idle, else 0.
+int RFIDCancelRead(RFIDReadRecord& rec);
 
 class RFIDReader {
 public:
