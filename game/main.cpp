@@ -1,4 +1,4 @@
-#include "game/frame/startup.h"
+#include "game/frame/app/startup.h"
 
 int main(int argc, char** argv) {
     strivalon::startUp();

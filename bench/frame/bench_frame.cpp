@@ -8,8 +8,8 @@
 #include <memory>
 #include <vector>
 
-#include "game/frame/game.h"
-#include "game/frame/inputclient.h"
+#include "game/frame/play/game.h"
+#include "game/frame/input/inputclient.h"
 #include "tools/simrun/scene.h"
 #include "vek/scheduler.h"
 

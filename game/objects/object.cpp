@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <memory>
 
-#include "game/frame/game_interface.h"
-#include "game/frame/messenger.h"
+#include "game/frame/play/game_interface.h"
+#include "game/frame/play/messenger.h"
 #include "game/objects/properties.h"
 
 namespace strivalon {

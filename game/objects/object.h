@@ -6,7 +6,7 @@
 
 #include <boost/any.hpp>
 
-#include "game/frame/message.h"
+#include "game/frame/play/message.h"
 #include "game/objects/refcounter.h"
 #include "vek/matrix.h"
 #include "vek/vector.h"

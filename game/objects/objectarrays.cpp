@@ -1,6 +1,6 @@
 #include "game/objects/objectarrays.h"
 
-#include "game/frame/messenger.h"
+#include "game/frame/play/messenger.h"
 
 namespace strivalon {
 

@@ -8,9 +8,9 @@
 // "session NAME" starts a session; every other token is a word, optionally
 // repeated: "0x10", "right+b0*30", "none*600". Word names: up down left right
 // b0..b11 none.
-#include "game/frame/inputclient.h"
-#include "game/frame/inputio.h"
-#include "game/frame/replay.h"
+#include "game/frame/input/inputclient.h"
+#include "game/frame/input/inputio.h"
+#include "game/frame/input/replay.h"
 
 #include <cstdio>
 #include <cstdlib>

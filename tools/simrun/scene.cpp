@@ -5,9 +5,9 @@
 #include <memory>
 #include <stdexcept>
 
-#include "game/frame/inputclient.h"
-#include "game/frame/messenger.h"
-#include "game/frame/replay.h"
+#include "game/frame/input/inputclient.h"
+#include "game/frame/play/messenger.h"
+#include "game/frame/input/replay.h"
 #include "vek/scheduler.h"
 
 namespace simrun {

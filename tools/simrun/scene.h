@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "game/frame/game.h"
+#include "game/frame/play/game.h"
 #include "game/objects/object.h"
 #include "vek/collision.h"
 

@@ -2,7 +2,7 @@
 
 #include <boost/any.hpp>
 
-#include "game/frame/messenger.h"
+#include "game/frame/play/messenger.h"
 #include "game/objects/object.h"
 #include "game/objects/objectarrays.h"
 #include "game/objects/properties.h"

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "game/frame/messenger.h"
+#include "game/frame/play/messenger.h"
 #include "game/objects/object.h"
 
 namespace test {

@@ -13,8 +13,8 @@
 #include <unistd.h>
 
 #include "arcade/io/desktop_cabinet.h"
-#include "game/frame/app.h"
-#include "game/frame/standin_arcade.h"
+#include "game/frame/app/app.h"
+#include "game/frame/app/standin_arcade.h"
 #include "sim/jvssim/jvs_sim.h"
 #include "tempdir.h"
 

@@ -4,11 +4,11 @@
 #include <string>
 #include <vector>
 
-#include "game/frame/app.h"
-#include "game/frame/capabilities.h"
-#include "game/frame/counters.h"
-#include "game/frame/screenshot.h"
-#include "game/frame/scrollstate.h"
+#include "game/frame/app/app.h"
+#include "game/frame/app/capabilities.h"
+#include "game/frame/app/counters.h"
+#include "game/frame/app/screenshot.h"
+#include "game/frame/play/scrollstate.h"
 #include "vek/bitmap.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "game/frame/app.h"
+#include "game/frame/app/app.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <dirent.h>
 #include <unistd.h>
 
-#include "game/frame/app.h"
+#include "game/frame/app/app.h"
 #include "kgui/draw.h"
 #include "kgui/view.h"
 #include "kgui/window.h"

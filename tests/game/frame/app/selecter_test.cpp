@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "game/frame/selecter.h"
+#include "game/frame/screens/selecter.h"
 #include "kgui/button.h"
 #include "kgui/event.h"
 #include "kgui/scroll.h"

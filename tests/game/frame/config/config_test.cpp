@@ -1,5 +1,5 @@
-#include "game/frame/clearflag.h"
-#include "game/frame/config.h"
+#include "game/frame/config/clearflag.h"
+#include "game/frame/config/config.h"
 
 #include "arcade/frontend/operator_settings.h"
 #include "platform/datadir/datadir.h"

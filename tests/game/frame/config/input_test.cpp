@@ -1,7 +1,7 @@
-#include "game/frame/config.h"
-#include "game/frame/input.h"
-#include "game/frame/inputclient.h"
-#include "game/frame/replay.h"
+#include "game/frame/config/config.h"
+#include "game/frame/input/input.h"
+#include "game/frame/input/inputclient.h"
+#include "game/frame/input/replay.h"
 
 #include "testdir.h"
 

@@ -1,6 +1,6 @@
-#include "game/frame/inputclient.h"
-#include "game/frame/inputio.h"
-#include "game/frame/replay.h"
+#include "game/frame/input/inputclient.h"
+#include "game/frame/input/inputio.h"
+#include "game/frame/input/replay.h"
 
 #include "testdir.h"
 

@@ -1,4 +1,4 @@
-#include "game/frame/replay.h"
+#include "game/frame/input/replay.h"
 
 #include "testdir.h"
 

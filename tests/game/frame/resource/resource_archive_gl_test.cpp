@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "game/frame/resource.h"
+#include "game/frame/resource/resource.h"
 #include "tests/support/gl/gl_context.h"
 #include "resource_fixture.h"
 #include "vgz_writer.h"

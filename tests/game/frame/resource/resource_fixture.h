@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "game/frame/config.h"
+#include "game/frame/config/config.h"
 
 // Settings with vertex buffers switched on.
 class BufferConfig : public strivalon::IConfig {

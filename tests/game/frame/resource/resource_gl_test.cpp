@@ -3,7 +3,7 @@
 
 #include <stdexcept>
 
-#include "game/frame/resource.h"
+#include "game/frame/resource/resource.h"
 #include "tests/support/gl/gl_context.h"
 #include "resource_fixture.h"
 #include "vek/shader.h"

@@ -4,9 +4,9 @@
 #include <fstream>
 #include <stdexcept>
 
-#include "game/frame/config.h"
-#include "game/frame/resource.h"
-#include "game/frame/vertexbuffer.h"
+#include "game/frame/config/config.h"
+#include "game/frame/resource/resource.h"
+#include "game/frame/draw/vertexbuffer.h"
 #include "vek/stream.h"
 #include "vek/vgz.h"
 #include "vgz_writer.h"

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "game/frame/sound.h"
-#include "game/frame/xactsound.h"
+#include "game/frame/sound/sound.h"
+#include "game/frame/sound/xactsound.h"
 #include "game/objects/refcounter.h"
 #include "tests/game/frame/sound/fixture.h"
 

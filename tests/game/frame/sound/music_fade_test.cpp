@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "game/frame/music.h"
-#include "game/frame/xactsound.h"
+#include "game/frame/sound/music.h"
+#include "game/frame/sound/xactsound.h"
 #include "game/objects/refcounter.h"
 #include "tests/game/frame/sound/fixture.h"
 

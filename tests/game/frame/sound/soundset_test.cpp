@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <set>
 
-#include "game/frame/xactsound.h"
+#include "game/frame/sound/xactsound.h"
 #include "tests/platform/audio/wavprobe.h"
 
 namespace {

@@ -4,9 +4,9 @@
 #include <chrono>
 #include <thread>
 
-#include "game/frame/music.h"
-#include "game/frame/sound.h"
-#include "game/frame/xactsound.h"
+#include "game/frame/sound/music.h"
+#include "game/frame/sound/sound.h"
+#include "game/frame/sound/xactsound.h"
 #include "game/objects/refcounter.h"
 #include "tests/game/frame/sound/fixture.h"
 

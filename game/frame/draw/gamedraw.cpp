@@ -1,0 +1,136 @@
+#include "game/frame/draw/gamedraw.h"
+
+#include <algorithm>
+
+#include "game/frame/config/config.h"
+#include "game/frame/draw/vertexbuffer.h"
+#include "game/objects/object.h"
+#include "kgui/view.h"
+#include "vek/camera.h"
+#include "vek/glstate.h"
+#include "vek/light.h"
+
+namespace strivalon {
+
+int32_t FrameBuffer::textureSide(int32_t n, bool anySize)
+{
+    if (anySize) return n;
+    int32_t side = 16;
+    while (side < n) side *= 2;
+    return side;
+}
+
+FrameBuffer::FrameBuffer(GLenum readBuffer) : readBuffer_(readBuffer)
+{
+    GLint vp[4] = {0, 0, 0, 0};
+    if (vek::hasGLContext()) glGetIntegerv(GL_VIEWPORT, vp);
+    else std::copy(vek::viewState().viewport, vek::viewState().viewport + 4, vp);
+    width_ = vp[2];
+    height_ = vp[3];
+    const bool anySize = resourceConfig().npotTextures;
+    textureWidth_ = textureSide(width_, anySize);
+    textureHeight_ = textureSide(height_, anySize);
+    if (!vek::hasGLContext()) return;
+    glGenTextures(1, &texture_);
+    glBindTexture(GL_TEXTURE_2D, texture_);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, textureWidth_, textureHeight_, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+    glBindTexture(GL_TEXTURE_2D, 0);
+}
+
+FrameBuffer::~FrameBuffer()
+{
+    if (texture_ && vek::hasGLContext()) glDeleteTextures(1, &texture_);
+}
+
+void FrameBuffer::bind() { glBindTexture(GL_TEXTURE_2D, texture_); }
+
+void FrameBuffer::unbind() { glBindTexture(GL_TEXTURE_2D, 0); }
+
+void FrameBuffer::copy()
+{
+    if (!texture_) return;
+    vek::vector2 offset;
+    if (kgui::View* root = kgui::View::getRoot()) offset = root->getScreenOffset();
+    bind();
+    glReadBuffer(readBuffer_);
+    glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, static_cast<GLint>(offset.x), static_cast<GLint>(offset.y), width_,
+                        height_);
+    glReadBuffer(GL_FRONT);
+    unbind();
+}
+
+FrameBuffer* FrameCopies::get(Copy& c, GLenum which, uint32_t frame)
+{
+    if (!c.buffer) c.buffer = new FrameBuffer(which);
+    if (!c.made || c.frame != frame) {
+        c.buffer->copy();
+        c.made = true;
+        c.frame = frame;
+    }
+    return c.buffer.get();
+}
+
+void sortForDraw(std::vector<GameObject*>& drawList)
+{
+    std::sort(drawList.begin(), drawList.end(), [](GameObject* a, GameObject* b) {
+        const float pa = a->getDrawPriority(), pb = b->getDrawPriority();
+        if (pa != pb) return pa < pb;
+        return a->getSerial() < b->getSerial();
+    });
+}
+
+float chainGaugeRight(uint32_t framesLeft) { return 12.0f + static_cast<float>(framesLeft) * 0.104166664f; }
+
+namespace {
+void quad(float x0, float y0, float x1, float y1)
+{
+    glBegin(GL_QUADS);
+    glTexCoord2f(0, 0);
+    glVertex2f(x0, y0);
+    glTexCoord2f(0, 1);
+    glVertex2f(x0, y1);
+    glTexCoord2f(1, 1);
+    glVertex2f(x1, y1);
+    glTexCoord2f(1, 0);
+    glVertex2f(x1, y0);
+    glEnd();
+}
+} // namespace
+
+void drawHud(IPlayOverlay* overlay, const GameScore& score, uint32_t frame)
+{
+    vek::ScreenMatrixSaver screen(640.0f, 480.0f);
+    glDisable(GL_LIGHTING);
+    glDisable(GL_DEPTH_TEST);
+    const float f = overlay ? overlay->getFade() : 1.0f;
+    if (overlay) overlay->draw(score.displayValue(), score.hitChain, score.bossMode, f);
+    if (score.hitChain > 0) {
+        const uint32_t r = score.chainFramesLeft(frame);
+        glColor4f(0, 0, 0, f * 0.5f);
+        quad(13, 59, 63, 63);
+        glColor4f(1, 1, 1, f);
+        quad(14, 60, chainGaugeRight(r), 62);
+        glColor4f(1, 1, 1, 1);
+    }
+}
+
+void drawGameFrame(const GameFrameDraw& d)
+{
+    if (d.camera) d.camera->apply();
+    if (d.light) d.light->enable();
+    if (d.drawList) {
+        sortForDraw(*d.drawList);
+        for (GameObject* o : *d.drawList) o->draw();
+    }
+    if (d.light) d.light->disable();
+    if (d.score) drawHud(d.overlay, *d.score, d.frame);
+    if (d.replay && d.drawHowToPlay) d.drawHowToPlay();
+}
+
+} // namespace strivalon

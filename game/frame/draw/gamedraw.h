@@ -1,0 +1,113 @@
+// Drawing a frame of the Game: the draw order, the head-up display with the
+// chain gauge, and the copies of the front and back buffers that effects sample.
+#pragma once
+#include <GL/glew.h>
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "game/frame/play/score.h"
+#include "game/objects/refcounter.h"
+
+namespace vek {
+class Camera;
+class Light;
+} // namespace vek
+
+namespace strivalon {
+
+class GameObject;
+
+class IFrameBuffer {
+public:
+    virtual ~IFrameBuffer() = default;
+    virtual void bind() = 0;
+    virtual void unbind() = 0;
+    virtual int32_t getTextureWidth() = 0;
+    virtual int32_t getTextureHeight() = 0;
+    virtual int32_t getWidth() = 0;
+    virtual int32_t getHeight() = 0;
+};
+
+// A texture the size of the current viewport (rounded up to powers of two
+// unless textures of any size are allowed) holding a copy of a colour buffer.
+class FrameBuffer : public IFrameBuffer, public RefCounter {
+public:
+    explicit FrameBuffer(GLenum readBuffer);
+    ~FrameBuffer() override;
+
+    FrameBuffer(const FrameBuffer&) = delete;
+    FrameBuffer& operator=(const FrameBuffer&) = delete;
+
+    void bind() override;
+    void unbind() override;
+    int32_t getTextureWidth() override { return textureWidth_; }
+    int32_t getTextureHeight() override { return textureHeight_; }
+    int32_t getWidth() override { return width_; }
+    int32_t getHeight() override { return height_; }
+
+    // Copies the 4:3 drawing area of the window into the texture.
+    void copy();
+    GLuint getTexture() const { return texture_; }
+
+    // The texture side for a side of n pixels.
+    static int32_t textureSide(int32_t n, bool anySize);
+
+private:
+    GLenum readBuffer_;
+    GLuint texture_ = 0;
+    int32_t textureWidth_ = 0, textureHeight_ = 0;
+    int32_t width_ = 0, height_ = 0;
+};
+
+// The Game's front and back copies: made on first use, copied at most once a frame.
+class FrameCopies {
+public:
+    FrameBuffer* getFront(uint32_t frame) { return get(front_, GL_FRONT, frame); }
+    FrameBuffer* getBack(uint32_t frame) { return get(back_, GL_BACK, frame); }
+
+private:
+    struct Copy {
+        RefPtr<FrameBuffer> buffer;
+        bool made = false;
+        uint32_t frame = 0;
+    };
+    FrameBuffer* get(Copy& c, GLenum which, uint32_t frame);
+
+    Copy front_, back_;
+};
+
+// The draw order: ascending draw priority, equal priorities by serial.
+void sortForDraw(std::vector<GameObject*>& drawList);
+
+// The score, chain and boss state shown by the play overlay of the arcade layer.
+class IPlayOverlay {
+public:
+    virtual ~IPlayOverlay() = default;
+    virtual float getFade() = 0;
+    virtual void draw(int64_t score, int32_t hitChain, bool bossMode, float fade) = 0;
+};
+
+// Right end of the chain bar for the frames the chain has left (14 to 62).
+float chainGaugeRight(uint32_t framesLeft);
+
+// The head-up display in a 640 x 480 screen projection: the overlay with the
+// shown score, then the chain gauge while a chain runs.
+void drawHud(IPlayOverlay* overlay, const GameScore& score, uint32_t frame);
+
+// One frame: camera, light, the draw list in draw order, then the head-up
+// display and, in replays, the how-to-play overlay.
+struct GameFrameDraw {
+    vek::Camera* camera = nullptr;
+    vek::Light* light = nullptr;
+    std::vector<GameObject*>* drawList = nullptr;
+    IPlayOverlay* overlay = nullptr;
+    const GameScore* score = nullptr;
+    uint32_t frame = 0;
+    bool replay = false;
+    std::function<void()> drawHowToPlay;
+};
+void drawGameFrame(const GameFrameDraw& d);
+
+} // namespace strivalon

@@ -1,0 +1,413 @@
+#include "game/frame/play/game.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cassert>
+#include <cstdio>
+#include <stdexcept>
+
+#include "game/frame/app/app.h"
+#include "game/frame/input/inputclient.h"
+#include "game/frame/play/players.h"
+#include "game/frame/input/replay.h"
+#include "game/frame/play/scrollstate.h"
+#include "game/objects/properties.h"
+#include "vek/collision.h"
+
+namespace strivalon {
+
+namespace {
+std::time_t systemClock() { return std::time(nullptr); }
+
+// Sorts by serial and drops duplicates. Keys are copied next to the pointers
+// first: the queries of the parallel phase spend most of their time here.
+void sortBySerial(ObjectList& list) {
+    if (list.size() < 2) return;
+    thread_local std::vector<std::pair<int32_t, GameObject*>> keyed;
+    keyed.clear();
+    for (GameObject* o : list) keyed.emplace_back(o->getSerial(), o);
+    std::sort(keyed.begin(), keyed.end(),
+              [](const std::pair<int32_t, GameObject*>& a, const std::pair<int32_t, GameObject*>& b) {
+                  return a.first < b.first;
+              });
+    list.clear();
+    for (size_t i = 0; i < keyed.size(); ++i)
+        if (i == 0 || keyed[i].second != keyed[i - 1].second) list.push_back(keyed[i].second);
+}
+
+// The grid side of a solid: solids without the fraction flag.
+bool inGrid(GameObject* o) { return isSolid(o) && !isFraction(o); }
+
+// The world box of a solid's collision model, when it has one.
+bool boundsOf(GameObject* o, vek::Box& box) {
+    vek::ICollisionModel* m = static_cast<Solid*>(o)->getCollisionModel();
+    if (!m) return false;
+    box = m->getBoundingBox();
+    return true;
+}
+} // namespace
+
+std::time_t (*Game::wallClock)() = systemClock;
+
+Game::Game(const GameStartRecord& record) : record_(record) {
+    if (getGame()) throw std::runtime_error("Game::Game()");
+    // A start stage outside the course would run a play without a stage.
+    if (!isValidStartStage(record.startStage))
+        throw std::runtime_error(kReplayFormatError);
+    currentGame = this;
+    sender_ = new InputStateSender();
+
+    random_.reset(new vek::Random(record_.seed));
+    messenger_ = new ThreadSpecificMethodSync(this);
+    scheduler_ = vek::Scheduler::instance.load();
+    asyncTask_ = std::make_shared<AsyncUpdateTask>(this);
+    sortTasks_.push_back(std::make_shared<FractionSortByXTask>(&fractions_));
+    sortTasks_.push_back(std::make_shared<FractionSortByYTask>(&fractions_));
+    grid_.setBounds(vek::vector4(-1500, -1500, -1500, 1), vek::vector4(1500, 1500, 1500, 1));
+    resetScrollState();
+
+    // Players, one per session of the current input client.
+    if (std::shared_ptr<IInputClient> client = getInputClient()) {
+        const int n = client->getSessionCount();
+        for (int i = 0; i < n; ++i) {
+            IInputClient::Session* s = client->getSession(i);
+            if (!s) continue;
+            PlayerRecord p;
+            p.index = s->index;
+            p.name = s->name;
+            p.lives = n >= 2 ? 4 : 2;
+            p.stream = s->stream;
+            players_.push_back(std::move(p));
+        }
+    }
+    for (size_t k = 0; k < players_.size(); ++k) spawnPlayer(static_cast<int>(k));
+    const int n = static_cast<int>(players_.size());
+    if (n >= 2)
+        for (int k = 0; k < n; ++k)
+            players_[k].position = vek::vector4(0.0f, static_cast<float>(120 - k * (240 / (n - 1))), 0.0f, 1.0f);
+
+    stagePosition_ = record_.startStage == 0 ? 1 : record_.startStage;
+    currentDifficulty = difficultyEntry(courseSetting(), stagePosition_);
+    stage_ = new StageStandIn(stagePosition_);
+    if (record_.startStage != 0) stage_->call("setSceneCount", boost::any(record_.startScene));
+    playStartTime = std::chrono::duration<double>(
+                        std::chrono::high_resolution_clock::now().time_since_epoch()).count();
+}
+
+Game::~Game() {
+    currentGame = nullptr;
+    resetScrollState();
+    waitParallelPhase();
+    if (scheduler_) scheduler_->waitAll();
+    grid_.clear();
+    fractions_.clear();
+}
+
+vek::Scheduler& Game::scheduler() {
+    if (!scheduler_) throw std::runtime_error("Game::update(): no scheduler");
+    return *scheduler_;
+}
+
+void Game::refreshScheduler() { scheduler_ = vek::Scheduler::instance.load(); }
+
+void Game::waitParallelPhase() {
+    if (pushed_ && scheduler_) scheduler_->waitTask(*asyncTask_);
+    pushed_ = false;
+}
+
+void Game::gridRemove(GameObject* o) {
+    vek::Box box;
+    if (boundsOf(o, box)) grid_.remove(o, box);
+    else grid_.remove(o, vek::Box());
+}
+
+void Game::gridInsert(GameObject* o) {
+    vek::Box box;
+    if (boundsOf(o, box)) grid_.insert(o, box);
+}
+
+void Game::refreshLazyState() {
+    // Matrices, world positions and model bounds are cached behind dirty
+    // flags; workers and the draw must find them built. Objects that died in
+    // this frame are included: fragments stay in the fraction set until the
+    // parallel phase compacts it.
+    auto refresh = [](GameObject* o) {
+        o->getPosition();
+        o->getMatrix();
+        if (isSolid(o)) {
+            if (vek::ICollisionModel* m = static_cast<Solid*>(o)->getCollisionModel()) m->getBoundingBox();
+        }
+    };
+    for (GameObject* o : objects_) refresh(o);
+    for (GameObject* o : diedLastFrame_) refresh(o);
+}
+
+void Game::update() {
+    if (paused_) {
+        if (!step_) return;
+        step_ = false;
+    }
+    vek::Scheduler& tasks = scheduler();
+    waitParallelPhase();
+    messenger_->rewindPools();
+
+    // Frames counted per whole second of wall-clock time; the partial second
+    // in which the play began is not counted.
+    ++frameCount_;
+    const std::time_t now = wallClock();
+    if (now != lastSecond_ || !clockSeen_) {
+        if (clockSeen_) {
+            if (firstSecondPassed_) {
+                frameSum_ += frameCount_;
+                ++secondCount_;
+            }
+            firstSecondPassed_ = true;
+        }
+        clockSeen_ = true;
+        lastSecond_ = now;
+        frameCount_ = 0;
+    }
+    updating_ = true;
+
+    // The camera is applied here once the camera work provides it.
+
+    // Input: this frame's word goes to the client, then every stream steps.
+    std::shared_ptr<IInputClient> client = getInputClient();
+    if (client) {
+        ControlMessage word;
+        word.code = ControlMessage::InputWord;
+        word.session = client->getLocalSessionIndex();
+        word.value = sender_->makeInputWord();
+        client->postMessage(word);
+        client->flush();
+    }
+    for (auto& p : players_)
+        if (p.stream) p.stream->next();
+    if (auto* replay = dynamic_cast<InputClientReplay*>(client.get())) {
+        if (static_cast<uint32_t>(replay->getTotalFrames()) == frame_) {
+            ControlMessage toTitle;
+            toTitle.code = ControlMessage::ToTitle;
+            replay->postMessage(toTitle);
+        }
+    }
+
+    // The replay and play overlays of the arcade front end update here.
+    ++frame_;
+    // Player bookkeeping (players work) goes here.
+    score_.updateChain(frame_);
+    cameraRange_.update(camera_, lastPositions(players_));
+    billboard_ = billboardMatrix(camera_.getPosition(), camera_.getTarget());
+
+    // Serial update; objects created during the walk are walked too.
+    for (size_t i = 0; i < objects_.size(); ++i) {
+        GameObject* o = objects_[i];
+        const bool grid = inGrid(o);
+        if (grid) gridRemove(o);
+        messenger_->update(nullptr, o);
+        o->setThreadSpecificMethod(messenger_.get());
+        o->sync();
+        if (grid && !o->isDead()) gridInsert(o);
+    }
+
+    // Collected after the walk, in list order, so that an object that died
+    // outside its own update (its queue processed by another) is neither left
+    // in the grid nor never deleted.
+    for (GameObject* o : objects_) {
+        if (!o->isDead()) continue;
+        grid_.remove(o, vek::Box());
+        diedThisFrame_.push_back(o);
+    }
+    auto dead = [](GameObject* o) { return o->isDead(); };
+    objects_.erase(std::remove_if(objects_.begin(), objects_.end(), dead), objects_.end());
+    drawList_.erase(std::remove_if(drawList_.begin(), drawList_.end(), dead), drawList_.end());
+    solids_.erase(std::remove_if(solids_.begin(), solids_.end(), dead), solids_.end());
+
+    // Deleted one frame after they died.
+    for (GameObject* o : diedLastFrame_) dispose(o);
+    diedLastFrame_.swap(diedThisFrame_);
+    diedThisFrame_.clear();
+
+    for (GameObject* o : newObjects_) {
+        if (o->isDead()) continue;
+        if (o->getDrawPriority() >= 0.0f) drawList_.push_back(o);
+        if (isSolid(o)) {
+            if (isFraction(o)) newFractions_.push_back(o);
+            else solids_.push_back(o);
+        }
+    }
+    newObjects_.clear();
+
+    refreshLazyState();
+    updating_ = false;
+    tasks.pushTask(asyncTask_);
+    pushed_ = true;
+}
+
+void Game::draw() {
+    // Stand-in for the Game's drawing: objects in ascending draw priority,
+    // equal priorities by serial; the lists are only read.
+    std::vector<GameObject*> order(drawList_);
+    GameFrameDraw d;
+    d.camera = &camera_;
+    d.light = &light_;
+    d.drawList = &order;
+    d.score = &score_;
+    d.frame = frame_;
+    d.replay = isReplay();   // the play overlay and how-to-play overlay come with the front end
+    drawGameFrame(d);
+}
+
+void Game::destroyAllObjects() {
+    // The parallel phase must be over before anything is deleted.
+    waitParallelPhase();
+    if (scheduler_) scheduler_->waitAll();
+    updating_ = true;
+    // Handlers may create objects: walk by index.
+    for (size_t i = 0; i < objects_.size(); ++i) {
+        GameObject* o = objects_[i];
+        messenger_->kill(nullptr, o);
+        o->processMessages();
+    }
+    for (GameObject* o : diedLastFrame_) dispose(o);
+    for (GameObject* o : diedThisFrame_) dispose(o);
+    for (size_t i = 0; i < objects_.size(); ++i) dispose(objects_[i]);
+    diedLastFrame_.clear();
+    diedThisFrame_.clear();
+    objects_.clear();
+    drawList_.clear();
+    newObjects_.clear();
+    newFractions_.clear();
+    solids_.clear();
+    grid_.clear();
+    fractions_.clear();
+    stage_ = nullptr;
+}
+
+void Game::addObject(GameObject* o) {
+    // Objects join exactly once, in creation order.
+    if (!o || o->getSerial() <= lastAddedSerial_) {
+        assert(!"Game::addObject(): object added twice or out of order");
+        std::fprintf(stderr, "Game::addObject(): refused serial %d\n", o ? o->getSerial() : 0);
+        return;
+    }
+    lastAddedSerial_ = o->getSerial();
+    objects_.push_back(o);
+    newObjects_.push_back(o);
+}
+
+GameObject* Game::findObject(uint32_t serial) {
+    auto it = std::lower_bound(objects_.begin(), objects_.end(), serial,
+                               [](const GameObject* o, uint32_t s) {
+                                   return static_cast<int64_t>(o->getSerial()) < static_cast<int64_t>(s);
+                               });
+    return it == objects_.end() ? nullptr : *it;
+}
+
+void Game::getObjectsInBox(ObjectList& result, const vek::Box& box) {
+    result.clear();
+    grid_.gather(box, result);
+    sortBySerial(result);
+    fractions_.queryBox(box.min.x - 6.0f, box.min.y - 6.0f, box.max.x + 6.0f, box.max.y + 6.0f, result);
+}
+
+void Game::getObjectsInRadius(ObjectList& result, const vek::Sphere& s) {
+    result.clear();
+    const vek::vector4& c = s.center;
+    const float r = s.radius;
+    vek::Box cube;
+    cube.max = vek::vector4(c.x + r, c.y + r, c.z + r, 1.0f);
+    cube.min = vek::vector4(c.x - r, c.y - r, c.z - r, 1.0f);
+    grid_.gather(cube, result);
+    sortBySerial(result);
+    const float f = r + 6.0f;
+    fractions_.queryBox(c.x - f, c.y - f, c.x + f, c.y + f, result);
+}
+
+IPlayer* Game::getPlayer(int) { return nullptr; }   // stand-in: no player ship yet
+
+vek::vector4 Game::getPlayerPosition(int index) {
+    if (index < 0 || index >= static_cast<int>(players_.size())) return vek::vector4();
+    return players_[index].position;
+}
+
+void Game::spawnPlayer(int) {}   // stand-in: the players work builds the ship
+
+void Game::setCameraRange(float maxX, float maxY, float minX, float minY) {
+    cameraRange_.setRange(maxX, maxY, minX, minY);
+}
+
+float unitFloat(double r) {
+    // Reals just below 1 round up to 1.0f: keep the result below 1.
+    const float f = static_cast<float>(r);
+    return f < 1.0f ? f : 0.99999994f;
+}
+
+float Game::getRandom() { return unitFloat(random_->genReal()); }
+
+void Game::addScore(float score) { score_.addScore(score); }
+
+void Game::addHitCount(int32_t hits) { score_.addHitCount(hits, frame_); }
+
+namespace {
+class CourseHost : public ICourseHost {
+public:
+    CourseHost(Game& g, GameObject*& stage) : game_(g), stage_(stage) {}
+    bool isReplay() override { return game_.isReplay(); }
+    IClearFlag* getClearFlag() override { return getApp() ? getApp()->getClearFlag() : nullptr; }
+    void resetScrollState() override { strivalon::resetScrollState(); }
+    void returnToTitle() override {
+        if (std::shared_ptr<IInputClient> c = getInputClient()) {
+            ControlMessage m;
+            m.code = ControlMessage::ToTitle;
+            c->postMessage(m);
+        }
+    }
+    void createStage(int32_t position) override { stage_ = new StageStandIn(position); }
+    void reportPlayEnd(const std::string&) override {}   // the front end's game-end notification
+    void openEnding() override {}                        // the ending window
+
+private:
+    Game& game_;
+    GameObject*& stage_;
+};
+} // namespace
+
+void Game::nextStage() {
+    CourseState course;
+    course.position = stagePosition_;
+    course.level = record_.level;
+    course.startStage = record_.startStage;
+    CourseHost host(*this, stage_);
+    strivalon::nextStage(course, score_, host, courseSetting());
+    stagePosition_ = course.position;
+}
+
+int32_t Game::getLocalPlayerIndex() {
+    std::shared_ptr<IInputClient> c = getInputClient();
+    return c ? c->getLocalSessionIndex() : 0;
+}
+
+bool Game::isReplay() { return dynamic_cast<InputClientReplay*>(getInputClient().get()) != nullptr; }
+
+std::string Game::getStatusText() {
+    std::string s;
+    // No average before the first whole second has passed.
+    const int avg = secondCount_ > 0 ? frameSum_ / secondCount_ + 1 : 0;
+    appendf(s, "frame: %d\n", static_cast<int>(frame_));
+    appendf(s, "avg. fps: %d\n", avg);
+    appendf(s, "object: %d\n", static_cast<int>(objects_.size()));
+    appendf(s, "solid: %d\n", static_cast<int>(solids_.size()));
+    appendf(s, "fraction: %d\n", static_cast<int>(fractions_.size()));
+    return s;
+}
+
+std::string Game::getDumpText() {
+    std::string s = getStatusText();
+    s += "cache:\n";   // the object caches list themselves here once they exist
+    s += "\n";
+    for (GameObject* o : objects_)
+        if (!isFraction(o)) s += o->dump() + "\n";
+    return s;
+}
+
+} // namespace strivalon

@@ -1,0 +1,158 @@
+#pragma once
+#include <cstdint>
+#include <ctime>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "game/frame/draw/camera.h"
+#include "game/frame/play/course.h"
+#include "game/frame/play/fraction_set.h"
+#include "game/frame/draw/gamedraw.h"
+#include "game/frame/input/inputsender.h"
+#include "game/frame/play/score.h"
+#include "game/frame/play/game_interface.h"
+#include "game/frame/play/game_standins.h"
+#include "game/frame/play/gametask.h"
+#include "game/frame/play/grid.h"
+#include "game/frame/play/messenger.h"
+#include "game/objects/refcounter.h"
+#include "vek/light.h"
+#include "vek/random.h"
+#include "vek/scheduler.h"
+
+namespace strivalon {
+
+struct GameStartRecord {
+    std::string name;        // replay path; empty for a live play
+    int32_t level = 1;       // 0-4
+    int32_t startStage = 0;  // 0 the whole course, 1-5 one stage
+    int32_t startScene = 1;
+    int32_t seed = 0;
+    int32_t extra = 7;       // kept, not read
+    bool keepMusic = false;  // kept, not read
+};
+
+// Seconds of the high-resolution clock when the running play began.
+inline double playStartTime = 0.0;
+
+// A real in [0, 1) as a float in [0, 1).
+float unitFloat(double r);
+
+// Start stages the course knows; anything else is a malformed start record.
+inline bool isValidStartStage(int32_t stage) { return stage >= 0 && stage <= 5; }
+
+class Game : public IGame, public RefCounter {
+public:
+    explicit Game(const GameStartRecord& record);
+    ~Game() override;
+
+    void update() override;
+    void draw() override;
+    void destroyAllObjects() override;
+    void setPause(bool paused) override { paused_ = paused; }
+    bool isPaused() override { return paused_; }
+    IThreadSpecificMethod* getThreadSpecificMethod() override { return messenger_.get(); }
+    void refreshScheduler() override;
+    void addObject(GameObject* o) override;
+    GameObject* findObject(uint32_t serial) override;
+    void getObjectsInRadius(ObjectList& result, const vek::Sphere& s) override;
+    void getObjectsInBox(ObjectList& result, const vek::Box& box) override;
+    ObjectList& getObjects() override { return objects_; }
+    int32_t getPlayerCount() override { return static_cast<int32_t>(players_.size()); }
+    IPlayer* getPlayer(int index) override;
+    vek::vector4 getPlayerPosition(int index) override;
+    void spawnPlayer(int index) override;
+    FrameBuffer* getFrontBuffer() override { return copies_.getFront(frame_); }
+    FrameBuffer* getBackBuffer() override { return copies_.getBack(frame_); }
+    vek::Light* getLight() override { return &light_; }
+    vek::PerspectiveCamera* getCamera() override { return &camera_; }
+    const vek::matrix44& getBillboardMatrix() override { return billboard_; }
+    void setCameraRange(float maxX, float maxY, float minX, float minY) override;
+    uint32_t getFrame() override { return frame_; }
+    float getRandom() override;
+    int32_t getLevel() override { return record_.level; }
+    bool isBossMode() override { return score_.bossMode; }
+    void setBossMode(bool on) override { score_.bossMode = on; }
+    void setBossTimeLeft(int32_t frames) override { score_.bossTimeLeft = frames; }
+    float getScore() override { return score_.totalScore; }
+    int32_t getHitCount() override { return score_.hitChain; }
+    void addScore(float score) override;
+    void addHitCount(int32_t hits) override;
+    void showStageResult() override {}
+    void nextStage() override;
+    int32_t getLocalPlayerIndex() override;
+    bool isReplay() override;
+    void addContinue() override { ++score_.continueCount; }   // the player is told once it exists
+    int32_t getStage() override { return stagePosition_; }
+    bool isUpdating() override { return updating_; }
+    void stepFrame() override { step_ = true; }
+    std::string getStatusText() override;
+    std::string getDumpText() override;
+
+    // Inspection for the tools and tests.
+    const ObjectList& getSolids() const { return solids_; }
+    const ObjectList& getDrawList() const { return drawList_; }
+    const ObjectList& getDiedLastFrame() const { return diedLastFrame_; }
+    const FractionSet& getFractionSet() const { return fractions_; }
+    const CollisionGrid& getGrid() const { return grid_; }
+    const std::vector<PlayerRecord>& getPlayerRecords() const { return players_; }
+    const std::vector<std::shared_ptr<CollideTask>>& getCollideTasks() const { return collideTasks_; }
+    uint32_t getCollideSliceCount() const { return collideSlices_; }
+    uint32_t getFractionCollideSliceCount() const { return fractionCollideSlices_; }
+    uint32_t getUpdateSliceCount() const { return updateSlices_; }
+    GameObject* getStageObject() const { return stage_; }
+    // Waits for the parallel phase of the last update.
+    void waitParallelPhase();
+
+    // Wall clock in whole seconds, for the frame-rate count.
+    static std::time_t (*wallClock)();
+
+private:
+    friend class AsyncUpdateTask;
+
+    vek::Scheduler& scheduler();
+    void gridRemove(GameObject* o);
+    void gridInsert(GameObject* o);
+    void refreshLazyState();
+
+    bool updating_ = true;
+    vek::Scheduler* scheduler_ = nullptr;
+    std::shared_ptr<AsyncUpdateTask> asyncTask_;
+    std::vector<vek::TaskPtr> sortTasks_;
+    std::vector<std::shared_ptr<CollideTask>> collideTasks_;
+    std::vector<std::shared_ptr<FractionCollideTask>> fractionCollideTasks_;
+    std::vector<std::shared_ptr<FractionUpdateTask>> fractionUpdateTasks_;
+    RefPtr<ThreadSpecificMethodSync> messenger_;
+    CollisionGrid grid_;
+    ObjectList objects_;
+    ObjectList diedThisFrame_, diedLastFrame_;
+    ObjectList drawList_;
+    ObjectList newObjects_;
+    ObjectList newFractions_;
+    ObjectList solids_;
+    FractionSet fractions_;
+    std::vector<PlayerRecord> players_;
+    vek::matrix44 billboard_;
+    GameCamera cameraRange_;
+    vek::PerspectiveCamera camera_;
+    vek::Light light_;
+    FrameCopies copies_;
+    RefPtr<InputStateSender> sender_;
+    GameScore score_;
+    uint32_t frame_ = 0;
+    int32_t stagePosition_ = 0;
+    int32_t frameSum_ = 0, secondCount_ = 0;
+    int32_t frameCount_ = 0;
+    std::time_t lastSecond_ = 0;
+    bool clockSeen_ = false, firstSecondPassed_ = false;
+    bool paused_ = false, step_ = false;
+    std::unique_ptr<vek::Random> random_;
+    GameStartRecord record_;
+    int32_t lastAddedSerial_ = 0;
+    GameObject* stage_ = nullptr;
+    uint32_t collideSlices_ = 0, fractionCollideSlices_ = 0, updateSlices_ = 0;
+    bool pushed_ = false;
+};
+
+} // namespace strivalon

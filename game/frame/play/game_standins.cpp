@@ -1,0 +1,20 @@
+#include "game/frame/play/game_standins.h"
+
+#include "game/frame/play/game_interface.h"
+#include "game/objects/properties.h"
+
+namespace strivalon {
+
+StageStandIn::StageStandIn(int32_t position) : course_(position) {
+    if (IGame* g = getGame()) g->addObject(this);
+}
+
+bool StageStandIn::call(const std::string& name, const boost::any& value) {
+    if (name == "setSceneCount") {
+        scene_ = takeValue<int32_t>(value);
+        return true;
+    }
+    return GameObject::call(name, value);
+}
+
+} // namespace strivalon

@@ -1,0 +1,170 @@
+#include "game/frame/play/gametask.h"
+
+#include <algorithm>
+
+#include "game/frame/play/fraction_set.h"
+#include "game/frame/play/game.h"
+#include "game/objects/object.h"
+#include "vek/collision.h"
+
+namespace strivalon {
+
+namespace {
+vek::vector4 negated(const vek::vector4& n) { return vek::vector4(-n.x, -n.y, -n.z, 0.0f); }
+} // namespace
+
+// ---- CollideTask
+
+CollideTask::CollideTask(const ObjectList* solids, Game* game) : SolidTask(game), list_(solids) {}
+
+void CollideTask::setRange(uint32_t first, uint32_t last) {
+    SolidTask::setRange(first, std::min<uint32_t>(last, static_cast<uint32_t>(list_->size())));
+}
+
+void CollideTask::exec() {
+    vek::CollisionDetector detector;
+    for (uint32_t i = first_; i < last_; ++i) {
+        Solid* q = static_cast<Solid*>((*list_)[i]);
+        vek::ICollisionModel* qm = q->getCollisionModel();
+        if (!qm) continue;
+        ObjectIterator& it = messenger.getObjectsInBox(qm->getBoundingBox());
+        while (it.hasNext()) {
+            GameObject* co = it.next();
+            Solid* c = toSolid(co);
+            if (!c) continue;
+            // Two grid solids meet once, from the newer one; fragments always.
+            if (!(isFraction(c) || c->getSerial() < q->getSerial())) continue;
+            const int32_t group = q->getGroup();
+            if (group != 0 && group == c->getGroup()) continue;
+            vek::ICollisionModel* cm = c->getCollisionModel();
+            if (!cm) continue;
+            // The smaller volume goes first; on equal volumes the candidate.
+            const bool qFirst = c->getVolume() > q->getVolume();
+            const bool touch = qFirst ? detector.detect(qm, cm) : detector.detect(cm, qm);
+            if (!touch) continue;
+            const vek::vector4 n = detector.normal;
+            // The object passed first gets the negated normal: each normal
+            // points away from the other object.
+            messenger.collide(q, c, detector.point, qFirst ? n : negated(n), detector.depth);
+            messenger.collide(c, q, detector.point, qFirst ? negated(n) : n, detector.depth);
+        }
+    }
+}
+
+// ---- FractionCollideTask
+
+FractionCollideTask::FractionCollideTask(const FractionSet* set, Game* game) : SolidTask(game), set_(set) {}
+
+void FractionCollideTask::setRange(uint32_t first, uint32_t last) {
+    SolidTask::setRange(first, std::min<uint32_t>(last, static_cast<uint32_t>(set_->getEntries().size())));
+}
+
+void FractionCollideTask::exec() {
+    const auto& entries = set_->getEntries();
+    const auto& xs = set_->getXOrder();
+    const auto& ys = set_->getYOrder();
+    const size_t n = xs.size();
+    if (n != entries.size() || ys.size() != n) return;   // orders not built yet
+    vek::CollisionDetector detector;
+    for (uint32_t i = first_; i < last_; ++i) {
+        const FractionSet::Entry* p = entries[i];
+        const vek::vector4& pos = *p->position;
+        const size_t px = static_cast<size_t>(p->xIndex), py = static_cast<size_t>(p->yIndex);
+        const size_t ix0 = FractionSet::lowerX(xs, 0, px, pos.x - 12.0f);
+        const size_t ix1 = FractionSet::lowerX(xs, px, n, pos.x + 12.0f);
+        const size_t iy0 = FractionSet::lowerY(ys, 0, py, pos.y - 12.0f);
+        const size_t iy1 = FractionSet::lowerY(ys, py, n, pos.y + 12.0f);
+        Solid* ps = static_cast<Solid*>(p->object);
+        vek::ICollisionModel* pm = ps->getCollisionModel();
+        if (!pm) continue;
+        for (size_t k = ix0; k < ix1; ++k) {
+            const FractionSet::Entry* e = xs[k];
+            const size_t yi = static_cast<size_t>(e->yIndex);
+            if (yi < iy0 || yi > iy1 || e->serial <= p->serial) continue;
+            Solid* es = static_cast<Solid*>(e->object);
+            vek::ICollisionModel* em = es->getCollisionModel();
+            if (!em || !detector.detect(pm, em)) continue;
+            const vek::vector4 nrm = detector.normal;
+            messenger.collide(ps, es, detector.point, nrm, detector.depth);
+            messenger.collide(es, ps, detector.point, negated(nrm), detector.depth);
+        }
+    }
+}
+
+// ---- FractionUpdateTask
+
+FractionUpdateTask::FractionUpdateTask(const ObjectList* objects, Game* game)
+    : SolidTask(game), list_(objects) {}
+
+void FractionUpdateTask::setRange(uint32_t first, uint32_t last) {
+    SolidTask::setRange(first, std::min<uint32_t>(last, static_cast<uint32_t>(list_->size())));
+}
+
+void FractionUpdateTask::exec() {
+    for (uint32_t i = first_; i < last_; ++i) {
+        GameObject* o = (*list_)[i];
+        messenger.setCurrentObject(o);
+        o->setThreadSpecificMethod(&messenger);
+        o->asyncUpdate();
+    }
+    messenger.setCurrentObject(nullptr);
+}
+
+// ---- sorts
+
+void FractionSortByXTask::exec() { set_->sortByX(); }
+void FractionSortByYTask::exec() { set_->sortByY(); }
+
+// ---- the parallel phase
+
+namespace {
+template <class T, class Make>
+void prepareSlices(std::vector<std::shared_ptr<T>>& tasks, size_t count, Make make,
+                   std::vector<vek::TaskPtr>& batch) {
+    const uint32_t slices = sliceCount(count);
+    while (tasks.size() < slices) tasks.push_back(make());
+    for (uint32_t k = 0; k < slices; ++k) {
+        tasks[k]->setRange(k * SolidTask::SLICE_SIZE, k * SolidTask::SLICE_SIZE + SolidTask::SLICE_SIZE);
+        batch.push_back(tasks[k]);
+    }
+}
+
+void flushBatch(std::vector<vek::TaskPtr>& batch) {
+    for (auto& t : batch) static_cast<SolidTask*>(t.get())->messenger.flush();
+    batch.clear();
+}
+} // namespace
+
+void AsyncUpdateTask::exec() {
+    Game& g = *game_;
+    vek::Scheduler& s = *g.scheduler_;
+
+    // Collision of solids, then of fragments.
+    batch_.clear();
+    prepareSlices(g.collideTasks_, g.solids_.size(),
+                  [&] { return std::make_shared<CollideTask>(&g.solids_, &g); }, batch_);
+    g.collideSlices_ = sliceCount(g.solids_.size());
+    prepareSlices(g.fractionCollideTasks_, g.fractions_.size(),
+                  [&] { return std::make_shared<FractionCollideTask>(&g.fractions_, &g); }, batch_);
+    g.fractionCollideSlices_ = sliceCount(g.fractions_.size());
+    s.pushTasks(batch_);
+    s.waitTasks(batch_);
+    flushBatch(batch_);
+
+    // asyncUpdate of every object.
+    prepareSlices(g.fractionUpdateTasks_, g.objects_.size(),
+                  [&] { return std::make_shared<FractionUpdateTask>(&g.objects_, &g); }, batch_);
+    g.updateSlices_ = sliceCount(g.objects_.size());
+    s.pushTasks(batch_);
+    s.waitTasks(batch_);
+    flushBatch(batch_);
+
+    // Fragment upkeep and the two orders.
+    for (GameObject* o : g.newFractions_) g.fractions_.add(o);
+    g.newFractions_.clear();
+    g.fractions_.compact();
+    s.pushTasks(g.sortTasks_);
+    s.waitTasks(g.sortTasks_);
+}
+
+} // namespace strivalon

@@ -1,0 +1,105 @@
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "game/frame/play/messenger.h"
+#include "vek/scheduler.h"
+
+namespace strivalon {
+
+class Game;
+class FractionSet;
+
+// A slice of up to SLICE_SIZE objects with its own messenger, reused from
+// frame to frame.
+class SolidTask : public vek::Task {
+public:
+    static const uint32_t SLICE_SIZE = 300;
+
+    explicit SolidTask(IGame* game) : messenger(game) {}
+    virtual void setRange(uint32_t first, uint32_t last) {
+        first_ = first;
+        last_ = last;
+    }
+    virtual std::string getName() { return std::string(); }
+
+    uint32_t getFirst() const { return first_; }
+    uint32_t getLast() const { return last_; }
+
+    ThreadSpecificMethodAsync messenger;
+
+protected:
+    uint32_t first_ = 0;
+    uint32_t last_ = 0;
+};
+
+// Solid collisions of a slice of the solid list.
+class CollideTask : public SolidTask {
+public:
+    CollideTask(const ObjectList* solids, Game* game);
+    void setRange(uint32_t first, uint32_t last) override;
+    void exec() override;
+
+private:
+    const ObjectList* list_;
+};
+
+// Fragment collisions of a slice of the fraction set's entries.
+class FractionCollideTask : public SolidTask {
+public:
+    FractionCollideTask(const FractionSet* set, Game* game);
+    void setRange(uint32_t first, uint32_t last) override;
+    void exec() override;
+
+private:
+    const FractionSet* set_;
+};
+
+// asyncUpdate of a slice of the object list.
+class FractionUpdateTask : public SolidTask {
+public:
+    FractionUpdateTask(const ObjectList* objects, Game* game);
+    void setRange(uint32_t first, uint32_t last) override;
+    void exec() override;
+
+private:
+    const ObjectList* list_;
+};
+
+class FractionSortByXTask : public vek::Task {
+public:
+    explicit FractionSortByXTask(FractionSet* set) : set_(set) {}
+    void exec() override;
+
+private:
+    FractionSet* set_;
+};
+
+class FractionSortByYTask : public vek::Task {
+public:
+    explicit FractionSortByYTask(FractionSet* set) : set_(set) {}
+    void exec() override;
+
+private:
+    FractionSet* set_;
+};
+
+// The parallel phase of a frame, on a worker while the main thread draws.
+class AsyncUpdateTask : public vek::Task {
+public:
+    explicit AsyncUpdateTask(Game* game) : game_(game) {}
+    void exec() override;
+
+private:
+    Game* game_;
+    std::vector<vek::TaskPtr> batch_;
+};
+
+// Number of slices for n objects.
+inline uint32_t sliceCount(size_t n) {
+    return static_cast<uint32_t>((n + SolidTask::SLICE_SIZE - 1) / SolidTask::SLICE_SIZE);
+}
+
+} // namespace strivalon

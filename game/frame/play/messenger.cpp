@@ -1,0 +1,151 @@
+#include "game/frame/play/messenger.h"
+
+#include "game/frame/play/game_interface.h"
+#include "game/objects/object.h"
+
+namespace strivalon {
+
+namespace {
+bool alive(GameObject* o) { return o && !o->isDead(); }
+GameObject* liveOrNull(GameObject* o) { return alive(o) ? o : nullptr; }
+} // namespace
+
+ThreadSpecificMethod::ThreadSpecificMethod() : game_(getGame()) {}
+
+ObjectIterator& ThreadSpecificMethod::getObjectsInRadius(const vek::Sphere& s) {
+    if (game_) game_->getObjectsInRadius(result_, s);
+    else result_.clear();
+    iterator_.setContainer(&result_);
+    return iterator_;
+}
+
+ObjectIterator& ThreadSpecificMethod::getObjectsInBox(const vek::Box& box) {
+    if (game_) game_->getObjectsInBox(result_, box);
+    else result_.clear();
+    iterator_.setContainer(&result_);
+    return iterator_;
+}
+
+ObjectIterator& ThreadSpecificMethod::getAllObjects() {
+    if (game_) {
+        iterator_.setContainer(&game_->getObjects());
+    } else {
+        result_.clear();
+        iterator_.setContainer(&result_);
+    }
+    return iterator_;
+}
+
+void ThreadSpecificMethod::construct(GameObject* from, GameObject* to) {
+    if (!alive(to)) return;
+    ConstructMessage* m = constructPool_.take();
+    m->from = liveOrNull(from);
+    m->to = to;
+    post(to, m);
+}
+
+void ThreadSpecificMethod::update(GameObject* from, GameObject* to) {
+    if (!alive(to)) return;
+    UpdateMessage* m = updatePool_.take();
+    m->from = liveOrNull(from);
+    m->to = to;
+    post(to, m);
+}
+
+void ThreadSpecificMethod::damage(GameObject* from, GameObject* to, float amount, GameObject* source) {
+    if (!alive(to)) return;
+    DamageMessage* m = damagePool_.take();
+    m->from = liveOrNull(from);
+    m->to = to;
+    m->amount = amount;
+    m->source = liveOrNull(source);
+    post(to, m);
+}
+
+void ThreadSpecificMethod::destroy(GameObject* from, GameObject* to, int32_t value) {
+    if (!alive(to)) return;
+    DestroyMessage* m = destroyPool_.take();
+    m->from = liveOrNull(from);
+    m->to = to;
+    m->value = value;
+    post(to, m);
+}
+
+void ThreadSpecificMethod::kill(GameObject* from, GameObject* to) {
+    if (!alive(to)) return;
+    KillMessage* m = killPool_.take();
+    m->from = liveOrNull(from);
+    m->to = to;
+    post(to, m);
+}
+
+void ThreadSpecificMethod::collide(GameObject* from, GameObject* to, const vek::vector4& point,
+                                   const vek::vector4& normal, float distance) {
+    if (!alive(to)) return;
+    CollideMessage* m = collidePool_.take();
+    m->from = liveOrNull(from);
+    m->to = to;
+    m->point = point;
+    m->normal = vek::vector4(normal.x, normal.y, normal.z, 0.0f);
+    m->distance = distance;
+    post(to, m);
+}
+
+void ThreadSpecificMethod::accel(GameObject* from, GameObject* to, const vek::vector4& v) {
+    if (!alive(to)) return;
+    AccelMessage* m = accelPool_.take();
+    m->from = liveOrNull(from);
+    m->to = to;
+    m->vector = v;
+    post(to, m);
+}
+
+void ThreadSpecificMethod::call(GameObject* from, GameObject* to, const std::string& name,
+                                const boost::any& value) {
+    if (!alive(to)) return;
+    CallMessage* m = callPool_.take();
+    m->from = liveOrNull(from);
+    m->to = to;
+    m->name = name;
+    boost::any* clone = value.empty() ? nullptr : new boost::any(value);
+    delete m->value;
+    m->value = clone;
+    post(to, m);
+}
+
+void ThreadSpecificMethod::rewindPools() {
+    constructPool_.rewind();
+    updatePool_.rewind();
+    damagePool_.rewind();
+    destroyPool_.rewind();
+    killPool_.rewind();
+    collidePool_.rewind();
+    accelPool_.rewind();
+    callPool_.rewind();
+}
+
+void ThreadSpecificMethodSync::post(GameObject* to, Message* m) {
+    m->inUse = true;
+    to->enqueue(m);
+}
+
+void ThreadSpecificMethodAsync::post(GameObject* to, Message* m) {
+    if (to == current_) {
+        m->inUse = true;
+        to->enqueue(m);
+    } else {
+        parked_.push_back(m);
+    }
+}
+
+void ThreadSpecificMethodAsync::flush() {
+    for (size_t i = 0; i < parked_.size(); ++i) {
+        Message* m = parked_[i];
+        m->inUse = true;
+        m->to->enqueue(m);
+    }
+    parked_.clear();
+    rewindPools();
+}
+
+} // namespace strivalon

@@ -1,0 +1,135 @@
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <boost/any.hpp>
+
+#include "game/frame/play/message.h"
+#include "game/objects/refcounter.h"
+#include "vek/box.h"
+#include "vek/iterator.h"
+#include "vek/vector.h"
+
+namespace strivalon {
+
+class GameObject;
+class IGame;
+
+typedef std::vector<GameObject*> ObjectList;
+typedef vek::IIterator<GameObject*> ObjectIterator;
+
+// The messenger of one thread: sends messages and answers spatial queries.
+class IThreadSpecificMethod {
+public:
+    virtual ~IThreadSpecificMethod() = default;
+
+    // Query results stay valid until the next query on the same messenger.
+    virtual ObjectIterator& getObjectsInRadius(const vek::Sphere& s) = 0;
+    virtual ObjectIterator& getObjectsInBox(const vek::Box& box) = 0;
+    virtual ObjectIterator& getAllObjects() = 0;
+
+    virtual void construct(GameObject* from, GameObject* to) = 0;
+    virtual void update(GameObject* from, GameObject* to) = 0;
+    virtual void damage(GameObject* from, GameObject* to, float amount, GameObject* source) = 0;
+    virtual void destroy(GameObject* from, GameObject* to, int32_t value) = 0;
+    virtual void kill(GameObject* from, GameObject* to) = 0;
+    virtual void collide(GameObject* from, GameObject* to, const vek::vector4& point,
+                         const vek::vector4& normal, float distance) = 0;
+    virtual void accel(GameObject* from, GameObject* to, const vek::vector4& v) = 0;
+    virtual void call(GameObject* from, GameObject* to, const std::string& name,
+                      const boost::any& value) = 0;
+    virtual void post(GameObject* to, Message* m) = 0;
+};
+
+// Messages of one kind. The list only grows; the cursor steps over messages
+// that are in use and is rewound once per frame.
+template <class M>
+class MessagePool {
+public:
+    M* take() {
+        while (cursor_ < list_.size() && list_[cursor_]->inUse) ++cursor_;
+        if (cursor_ == list_.size()) list_.emplace_back(new M);
+        return list_[cursor_++].get();
+    }
+    void rewind() { cursor_ = 0; }
+    unsigned getCursor() const { return cursor_; }
+    size_t size() const { return list_.size(); }
+    M* at(size_t i) const { return list_[i].get(); }
+
+private:
+    std::vector<std::unique_ptr<M>> list_;
+    unsigned cursor_ = 0;
+};
+
+class ThreadSpecificMethod : public IThreadSpecificMethod, public RefCounter {
+public:
+    // Queries go to the Game that exists now.
+    ThreadSpecificMethod();
+    explicit ThreadSpecificMethod(IGame* game) : game_(game) {}
+
+    ObjectIterator& getObjectsInRadius(const vek::Sphere& s) override;
+    ObjectIterator& getObjectsInBox(const vek::Box& box) override;
+    ObjectIterator& getAllObjects() override;
+
+    void construct(GameObject* from, GameObject* to) override;
+    void update(GameObject* from, GameObject* to) override;
+    void damage(GameObject* from, GameObject* to, float amount, GameObject* source) override;
+    void destroy(GameObject* from, GameObject* to, int32_t value) override;
+    void kill(GameObject* from, GameObject* to) override;
+    void collide(GameObject* from, GameObject* to, const vek::vector4& point,
+                 const vek::vector4& normal, float distance) override;
+    void accel(GameObject* from, GameObject* to, const vek::vector4& v) override;
+    void call(GameObject* from, GameObject* to, const std::string& name,
+              const boost::any& value) override;
+
+    void rewindPools();
+
+    MessagePool<ConstructMessage>& constructPool() { return constructPool_; }
+    MessagePool<UpdateMessage>& updatePool() { return updatePool_; }
+    MessagePool<DamageMessage>& damagePool() { return damagePool_; }
+    MessagePool<DestroyMessage>& destroyPool() { return destroyPool_; }
+    MessagePool<KillMessage>& killPool() { return killPool_; }
+    MessagePool<CollideMessage>& collidePool() { return collidePool_; }
+    MessagePool<AccelMessage>& accelPool() { return accelPool_; }
+    MessagePool<CallMessage>& callPool() { return callPool_; }
+
+private:
+    MessagePool<ConstructMessage> constructPool_;
+    MessagePool<UpdateMessage> updatePool_;
+    MessagePool<DamageMessage> damagePool_;
+    MessagePool<DestroyMessage> destroyPool_;
+    MessagePool<KillMessage> killPool_;
+    MessagePool<CollideMessage> collidePool_;
+    MessagePool<AccelMessage> accelPool_;
+    MessagePool<CallMessage> callPool_;
+    ObjectList result_;
+    vek::ContainerIterator<ObjectList> iterator_;
+    IGame* game_;
+};
+
+// Messenger of the main thread: messages go straight into the receiver's queue.
+class ThreadSpecificMethodSync : public ThreadSpecificMethod {
+public:
+    using ThreadSpecificMethod::ThreadSpecificMethod;
+    void post(GameObject* to, Message* m) override;
+};
+
+// Messenger of one worker task: messages to the object the task is running go
+// into its queue at once, all others wait for flush.
+class ThreadSpecificMethodAsync : public ThreadSpecificMethod {
+public:
+    using ThreadSpecificMethod::ThreadSpecificMethod;
+    void post(GameObject* to, Message* m) override;
+    void flush();
+    void setCurrentObject(GameObject* o) { current_ = o; }
+    GameObject* getCurrentObject() const { return current_; }
+    size_t getParkedCount() const { return parked_.size(); }
+
+private:
+    std::vector<Message*> parked_;
+    GameObject* current_ = nullptr;
+};
+
+} // namespace strivalon

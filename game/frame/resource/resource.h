@@ -1,0 +1,104 @@
+// The game's asset store: textures, vertex-buffer models, shaders, sound
+// effects and the current music, by name. Files are looked for under
+// "resource/" first, then in "resource/resource.vgz".
+#pragma once
+#include <fstream>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "game/frame/sound/music.h"
+#include "game/frame/sound/sound.h"
+#include "game/frame/draw/vertexbuffer.h"
+#include "game/objects/refcounter.h"
+#include "vek/shader.h"
+#include "vek/stream.h"
+#include "vek/texture.h"
+#include "vek/vgz.h"
+
+namespace strivalon {
+
+class IResource {
+public:
+    virtual ~IResource() = default;
+    // Throws name + ": texture not found" for a name that was not preloaded.
+    virtual vek::Ref<vek::Texture> getTexture(const std::string& name) = 0;
+    // Empty for a model that was never built.
+    virtual RefPtr<VertexBufferObject> getModel(const std::string& name) = 0;
+    // The first call of a kind loads every shader of that kind; empty for a
+    // name outside the list.
+    virtual vek::Ref<vek::ShaderObject> getVertexShader(const std::string& fileName) = 0;
+    virtual vek::Ref<vek::ShaderObject> getFragmentShader(const std::string& fileName) = 0;
+    // A new music for the cue, made the current one.
+    virtual RefPtr<Music> getMusic(const std::string& cueName) = 0;
+    // Throws name + ": sound not found" for a cue that was not preloaded.
+    virtual RefPtr<Sound> getSound(const std::string& cueName) = 0;
+};
+
+// Finds an asset file: the loose file root + name when it is a regular file,
+// else the archive's entry unpacked into a private temporary directory that
+// is removed once `use` has returned. False when neither has it. Nothing is
+// ever written below root.
+bool withAssetFile(const std::string& root, vek::VGZExtracter* archive, const std::string& name,
+                   const std::function<void(const std::string& path)>& use);
+// The archive half of the lookup: false when the archive lacks the entry.
+bool withArchiveEntry(vek::VGZExtracter* archive, const std::string& name,
+                      const std::function<void(const std::string& path)>& use);
+
+class Resource : public IResource, public RefCounter {
+public:
+    // root is the resource folder with its trailing "/".
+    explicit Resource(const std::string& root = "resource/");
+    ~Resource() override;
+
+    Resource(const Resource&) = delete;
+    Resource& operator=(const Resource&) = delete;
+
+    vek::Ref<vek::Texture> getTexture(const std::string& name) override;
+    RefPtr<VertexBufferObject> getModel(const std::string& name) override;
+    vek::Ref<vek::ShaderObject> getVertexShader(const std::string& fileName) override;
+    vek::Ref<vek::ShaderObject> getFragmentShader(const std::string& fileName) override;
+    RefPtr<Music> getMusic(const std::string& cueName) override;
+    RefPtr<Sound> getSound(const std::string& cueName) override;
+
+    const std::string& getRoot() const { return root_; }
+    vek::VGZExtracter* getArchive() const { return archive_ ? archive_->extracter.get() : nullptr; }
+    const std::map<std::string, RefPtr<VertexBufferObject>>& getModels() const { return models_; }
+
+    // Loads the arcade front end's texture table during construction; set by
+    // the front end.
+    static void (*loadArcadeTextures)(Resource& store);
+
+    static const char* const textureNames[19];
+    static const char* const soundNames[39];
+    static const char* const vertexShaderNames[4];
+    static const char* const fragmentShaderNames[8];
+
+private:
+    struct Archive {
+        std::ifstream file;
+        std::unique_ptr<vek::biostream> stream;
+        std::unique_ptr<vek::VGZExtracter> extracter;
+    };
+
+    void openArchive();
+    vek::Ref<vek::Texture> loadTexture(const std::string& name);
+    void loadSound(const std::string& cueName);
+    vek::Ref<vek::ShaderObject> loadVertexShader(const std::string& name);
+    vek::Ref<vek::ShaderObject> loadFragmentShader(const std::string& name);
+    vek::Ref<vek::ShaderObject> getShader(const char* const* names, int count, GLenum type,
+                                          const std::string& fileName);
+
+    std::string root_;
+    std::map<std::string, vek::Ref<vek::Texture>> textures_;
+    std::map<std::string, RefPtr<VertexBufferObject>> models_;
+    std::map<std::string, RefPtr<Sound>> sounds_;
+    RefPtr<Music> music_;
+    std::unique_ptr<Archive> archive_;
+};
+
+// Allocates the store; the application keeps it for the game's lifetime.
+Resource* createResource();
+
+} // namespace strivalon

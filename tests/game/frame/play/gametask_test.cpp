@@ -1,0 +1,200 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <memory>
+
+#include "game/frame/play/game.h"
+#include "tests/game/frame/play/testobjects.h"
+#include "vek/scheduler.h"
+
+using namespace strivalon;
+using test::Ball;
+
+namespace {
+
+struct PhaseFixture : ::testing::Test {
+    std::unique_ptr<vek::Scheduler> scheduler;
+    std::unique_ptr<Game> game;
+    void SetUp() override {
+        scheduler.reset(new vek::Scheduler(4, false));
+        game.reset(new Game(GameStartRecord()));
+    }
+    void TearDown() override {
+        game->destroyAllObjects();
+        game.reset();
+        scheduler.reset();
+    }
+    // A fresh Game for the next row of a table.
+    void restart() {
+        TearDown();
+        SetUp();
+    }
+    // One frame with its parallel phase finished.
+    void frame() {
+        game->update();
+        game->waitParallelPhase();
+    }
+};
+
+using ParallelPhase = PhaseFixture;
+
+TEST_F(ParallelPhase, SliceCounts) {
+    struct Case {
+        int solids;
+        uint32_t slices;
+    } cases[] = {{0, 0}, {300, 1}, {301, 2}};
+    for (const Case& c : cases) {
+        restart();
+        for (int i = 0; i < c.solids; ++i) new Ball(vek::vector4(3000.0f, 0, 0, 1), 1.0f);
+        frame();
+        EXPECT_EQ(game->getCollideSliceCount(), c.slices) << c.solids;
+        if (c.solids == 301) {
+            const auto& second = game->getCollideTasks()[1];
+            EXPECT_EQ(second->getFirst(), 300u);
+            EXPECT_EQ(second->getLast(), 301u);
+        }
+    }
+}
+
+TEST_F(ParallelPhase, GroupsDecideWhoCollides) {
+    struct Case {
+        int32_t groupA, groupB;
+        bool collide;
+    } cases[] = {{5, 5, false}, {0, 0, true}, {5, 6, true}};
+    for (const Case& c : cases) {
+        restart();
+        Ball* a = new Ball(vek::vector4(0, 0, 0, 1), 5.0f);
+        Ball* b = new Ball(vek::vector4(6, 0, 0, 1), 5.0f);
+        a->setGroup(c.groupA);
+        b->setGroup(c.groupB);
+        frame();
+        EXPECT_EQ(a->getQueue().size(), c.collide ? 1u : 0u) << c.groupA << "/" << c.groupB;
+        EXPECT_EQ(b->getQueue().size(), c.collide ? 1u : 0u);
+        frame();   // the messages are handled in the next serial update
+        EXPECT_EQ(a->hits.size(), c.collide ? 1u : 0u);
+    }
+}
+
+TEST_F(ParallelPhase, NormalsPointAwayFromTheOtherObject) {
+    // Different volumes (either goes first to the detector), and equal ones.
+    const float radii[][2] = {{5, 3}, {3, 5}, {4, 4}};
+    for (const auto& r : radii) {
+        restart();
+        Ball* left = new Ball(vek::vector4(0, 0, 0, 1), r[0]);
+        Ball* right = new Ball(vek::vector4(6, 0, 0, 1), r[1]);
+        frame();
+        frame();
+        ASSERT_EQ(left->hits.size(), 1u);
+        ASSERT_EQ(right->hits.size(), 1u);
+        EXPECT_EQ(left->hits[0].from, right);
+        EXPECT_EQ(right->hits[0].from, left);
+        EXPECT_LT(left->hits[0].normal.x, 0.0f) << r[0] << "," << r[1];
+        EXPECT_GT(right->hits[0].normal.x, 0.0f);
+        EXPECT_EQ(left->hits[0].normal.w, 0.0f);
+    }
+}
+
+TEST_F(ParallelPhase, FragmentsCollideWithSolidsAndEachOther) {
+    const int32_t fraction = TYPE_SOLID | TYPE_FRACTION | TYPE_ENEMY;
+    // The fragment is older than the solid: still tested from the solid's slice.
+    Ball* f1 = new Ball(vek::vector4(0, 0, 0, 1), 6.0f, fraction);
+    Ball* f2 = new Ball(vek::vector4(8, 0, 0, 1), 6.0f, fraction);
+    Ball* solid = new Ball(vek::vector4(-8, 0, 0, 1), 6.0f);
+    frame();   // fragments join the fraction set at the end of this phase
+    EXPECT_EQ(game->getFractionSet().size(), 2u);
+    frame();
+    frame();
+    EXPECT_EQ(solid->hits.size(), 1u);
+    ASSERT_EQ(f2->hits.size(), 1u);
+    EXPECT_EQ(f2->hits[0].from, f1);
+    EXPECT_GT(f2->hits[0].normal.x, 0.0f);
+    ASSERT_EQ(f1->hits.size(), 2u);   // from the solid, then from the other fragment
+    EXPECT_EQ(f1->hits[0].from, solid);
+    EXPECT_EQ(f1->hits[1].from, f2);
+    EXPECT_LT(f1->hits[1].normal.x, 0.0f);
+}
+
+TEST_F(ParallelPhase, QueriesAndTheGridBounds) {
+    Ball* far = new Ball(vek::vector4(1600, 0, 0, 1), 5.0f);
+    Ball* a = new Ball(vek::vector4(0, 0, 0, 1), 5.0f);
+    Ball* b = new Ball(vek::vector4(40, 0, 0, 1), 5.0f);
+    Ball* frag = new Ball(vek::vector4(20, 1, 0, 1), 1.0f, TYPE_SOLID | TYPE_FRACTION);
+    Ball* frag2 = new Ball(vek::vector4(10, 2, 0, 1), 1.0f, TYPE_SOLID | TYPE_FRACTION);
+    Ball* near = new Ball(vek::vector4(1600, 0, 0, 1), 5.0f);   // beyond the grid, touching far
+    frame();
+    ObjectList result;
+    vek::Box box;
+    box.max = vek::vector4(50, 10, 10, 1);
+    box.min = vek::vector4(-10, -10, -10, 1);
+    game->getObjectsInBox(result, box);
+    // Grid objects by serial without duplicates, then fragments in x order.
+    EXPECT_EQ(result, (ObjectList{a, b, frag2, frag}));
+    game->getObjectsInRadius(result, vek::Sphere(vek::vector4(1600, 0, 0, 1), 50.0f));
+    EXPECT_TRUE(result.empty());
+    frame();
+    // Outside the grid: found by no query, so the pair never meets.
+    EXPECT_TRUE(far->hits.empty());
+    EXPECT_TRUE(near->hits.empty());
+}
+
+TEST(CollisionGrid, RemovesFromTheCellsItInserted) {
+    CollisionGrid grid;
+    grid.setBounds(vek::vector4(-1500, -1500, -1500, 1), vek::vector4(1500, 1500, 1500, 1));
+    test::Ball* o = nullptr;   // the grid only keeps the pointer
+    GameObject* key = reinterpret_cast<GameObject*>(&o);
+    vek::Box at;
+    at.max = vek::vector4(10, 10, 10, 1);
+    at.min = vek::vector4(-10, -10, -10, 1);
+    grid.insert(key, at);
+    EXPECT_EQ(grid.cell(50, 50, 0).size(), 1u);
+    EXPECT_EQ(grid.cell(49, 49, 0).size(), 1u);
+    // The box moved without the grid being told: removal still finds every cell.
+    grid.remove(key, at.translate(vek::vector4(600, 0, 0, 1)));
+    ObjectList all;
+    vek::Box everything;
+    everything.max = vek::vector4(1500, 1500, 1500, 1);
+    everything.min = vek::vector4(-1500, -1500, -1500, 1);
+    grid.gather(everything, all);
+    EXPECT_TRUE(all.empty());
+    EXPECT_EQ(grid.trackedCount(), 0u);
+    // Non-finite and out-of-range boxes land in no cell.
+    vek::Box bad;
+    bad.max = vek::vector4(std::numeric_limits<float>::quiet_NaN(), 0, 0, 1);
+    bad.min = vek::vector4(-1e30f, 0, 0, 1);
+    grid.insert(key, bad);
+    grid.gather(everything, all);
+    EXPECT_TRUE(all.empty());
+}
+
+TEST_F(ParallelPhase, FragmentOrdersAreTotalWithNaN) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float xs[] = {5, nan, -3, 5, nan, 0};
+    std::vector<Ball*> frags;
+    for (float x : xs) frags.push_back(new Ball(vek::vector4(x, x, 0, 1), 1.0f, TYPE_SOLID | TYPE_FRACTION));
+    frame();
+    const auto& order = game->getFractionSet().getXOrder();
+    ASSERT_EQ(order.size(), 6u);
+    // Ascending, ties by serial, NaN last.
+    const Ball* expect[] = {frags[2], frags[5], frags[0], frags[3], frags[1], frags[4]};
+    for (size_t i = 0; i < 6; ++i) {
+        EXPECT_EQ(order[i]->object, expect[i]) << i;
+        EXPECT_EQ(order[i]->xIndex, static_cast<int32_t>(i));
+    }
+    ObjectList result;
+    game->getFractionSet().queryBox(-100, -100, 100, 100, result);
+    EXPECT_EQ(result.size(), 4u);
+}
+
+TEST_F(ParallelPhase, QueryBoxIncludesTheEntryAtTheUpperYIndex) {
+    // y order: a(0) b(5) c(20); a window up to y = 10 ends at c's index.
+    Ball* a = new Ball(vek::vector4(1, 0, 0, 1), 1.0f, TYPE_SOLID | TYPE_FRACTION);
+    Ball* b = new Ball(vek::vector4(2, 5, 0, 1), 1.0f, TYPE_SOLID | TYPE_FRACTION);
+    Ball* c = new Ball(vek::vector4(3, 20, 0, 1), 1.0f, TYPE_SOLID | TYPE_FRACTION);
+    frame();
+    ObjectList result;
+    game->getFractionSet().queryBox(0, 0, 10, 10, result);
+    EXPECT_EQ(result, (ObjectList{a, b, c}));
+}
+
+} // namespace

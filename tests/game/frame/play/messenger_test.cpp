@@ -1,0 +1,156 @@
+#include <gtest/gtest.h>
+
+#include "game/frame/play/messenger.h"
+#include "game/objects/object.h"
+
+using namespace strivalon;
+
+namespace {
+
+class Probe : public GameObject {
+public:
+    vek::vector4& getPosition() override { return pos; }
+    vek::matrix44& getMatrix() override { return mat; }
+    void onDamage(DamageMessage* m) override { from = m->from, source = m->source; }
+    void onCall(CallMessage* m) override {
+        name = m->name;
+        hasValue = m->value != nullptr;
+        if (m->value) value = boost::any_cast<int>(*m->value);
+    }
+    vek::vector4 pos;
+    vek::matrix44 mat;
+    GameObject* from = nullptr;
+    GameObject* source = nullptr;
+    std::string name;
+    bool hasValue = false;
+    int value = 0;
+};
+
+Probe* killed(ThreadSpecificMethod& tsm, Probe* p) {
+    p->setThreadSpecificMethod(&tsm);
+    tsm.kill(nullptr, p);
+    p->processMessages();
+    return p;
+}
+
+TEST(Messenger, DeadSenderAndSourceArriveAsNull) {
+    RefPtr<ThreadSpecificMethodSync> tsm(new ThreadSpecificMethodSync(nullptr));
+    Probe to, alive, dead;
+    killed(*tsm, &dead);
+    tsm->damage(&dead, &to, 1.0f, &dead);
+    tsm->damage(&alive, &to, 1.0f, &alive);
+    ASSERT_EQ(to.getQueue().size(), 2u);
+    EXPECT_EQ(to.getQueue()[0]->from, nullptr);
+    EXPECT_EQ(static_cast<DamageMessage*>(to.getQueue()[0])->source, nullptr);
+    EXPECT_EQ(to.getQueue()[1]->from, &alive);
+    EXPECT_EQ(static_cast<DamageMessage*>(to.getQueue()[1])->source, &alive);
+    tsm->damage(&alive, nullptr, 1.0f, nullptr);   // null receiver: nothing taken
+    EXPECT_EQ(tsm->damagePool().size(), 2u);
+    to.processMessages();
+}
+
+TEST(Messenger, PoolCursorAndInUseMarks) {
+    RefPtr<ThreadSpecificMethodSync> tsm(new ThreadSpecificMethodSync(nullptr));
+    Probe a;
+    auto& pool = tsm->updatePool();
+    // Every message at or after the cursor in use: grows by one per send.
+    for (int i = 0; i < 3; ++i) tsm->update(nullptr, &a);
+    EXPECT_EQ(pool.size(), 3u);
+    EXPECT_EQ(pool.getCursor(), 3u);
+    for (size_t i = 0; i < 3; ++i) EXPECT_TRUE(pool.at(i)->inUse);
+
+    // Processed messages are free again, but only after a rewind.
+    a.processMessages();
+    for (size_t i = 0; i < 3; ++i) EXPECT_FALSE(pool.at(i)->inUse);
+    tsm->update(nullptr, &a);
+    EXPECT_EQ(pool.size(), 4u);
+    EXPECT_EQ(a.getQueue()[0], pool.at(3));
+
+    // After a rewind the first free message from the front is taken; messages
+    // still queued are stepped over.
+    tsm->rewindPools();
+    tsm->update(nullptr, &a);
+    EXPECT_EQ(a.getQueue()[1], pool.at(0));
+    pool.at(1)->inUse = true;
+    tsm->update(nullptr, &a);
+    EXPECT_EQ(a.getQueue()[2], pool.at(2));
+    EXPECT_EQ(pool.size(), 4u);
+    pool.at(1)->inUse = false;
+    a.processMessages();
+}
+
+TEST(Messenger, AsyncParksAllButTheCurrentObjectUntilFlush) {
+    RefPtr<ThreadSpecificMethodAsync> tsm(new ThreadSpecificMethodAsync(nullptr));
+    Probe self, x, y;
+    tsm->setCurrentObject(&self);
+    tsm->accel(&self, &y, vek::vector4(1, 0, 0, 0));
+    tsm->accel(&self, &self, vek::vector4(2, 0, 0, 0));
+    tsm->accel(&self, &x, vek::vector4(3, 0, 0, 0));
+    tsm->accel(&self, &y, vek::vector4(4, 0, 0, 0));
+    ASSERT_EQ(self.getQueue().size(), 1u);
+    EXPECT_TRUE(self.getQueue()[0]->inUse);
+    EXPECT_TRUE(x.getQueue().empty());
+    EXPECT_TRUE(y.getQueue().empty());
+    EXPECT_EQ(tsm->getParkedCount(), 3u);
+    // Parked messages are taken but not yet in use: the cursor protects them.
+    EXPECT_FALSE(tsm->accelPool().at(0)->inUse);
+    EXPECT_EQ(tsm->accelPool().getCursor(), 4u);
+
+    tsm->flush();
+    EXPECT_EQ(tsm->getParkedCount(), 0u);
+    EXPECT_EQ(tsm->accelPool().getCursor(), 0u);
+    ASSERT_EQ(y.getQueue().size(), 2u);
+    EXPECT_FLOAT_EQ(static_cast<AccelMessage*>(y.getQueue()[0])->vector.x, 1.0f);
+    EXPECT_FLOAT_EQ(static_cast<AccelMessage*>(y.getQueue()[1])->vector.x, 4.0f);
+    ASSERT_EQ(x.getQueue().size(), 1u);
+    EXPECT_TRUE(x.getQueue()[0]->inUse);
+    for (Probe* p : {&self, &x, &y}) p->processMessages();
+}
+
+TEST(Messenger, FieldsOfTheKinds) {
+    RefPtr<ThreadSpecificMethodSync> tsm(new ThreadSpecificMethodSync(nullptr));
+    Probe a, b;
+    tsm->collide(&b, &a, vek::vector4(1, 2, 3, 1), vek::vector4(0, 1, 0, 1), 0.5f);
+    tsm->accel(&b, &a, vek::vector4(1, 2, 3, 4));
+    tsm->destroy(&b, &a, 17);
+    auto* c = static_cast<CollideMessage*>(a.getQueue()[0]);
+    EXPECT_EQ(c->normal.w, 0.0f);
+    EXPECT_EQ(c->normal.y, 1.0f);
+    EXPECT_EQ(c->distance, 0.5f);
+    EXPECT_EQ(static_cast<AccelMessage*>(a.getQueue()[1])->vector.w, 4.0f);
+    EXPECT_EQ(static_cast<DestroyMessage*>(a.getQueue()[2])->value, 17);
+    EXPECT_EQ(a.getQueue()[2]->to, &a);
+    a.getQueue();
+    for (Message* m : a.getQueue()) m->inUse = false;
+}
+
+TEST(Messenger, ReusedCallMessageCarriesOnlyTheNewCall) {
+    RefPtr<ThreadSpecificMethodSync> tsm(new ThreadSpecificMethodSync(nullptr));
+    Probe a;
+    a.setThreadSpecificMethod(tsm.get());
+    tsm->call(nullptr, &a, "setSceneCountLonger", boost::any(5));
+    a.processMessages();
+    EXPECT_EQ(a.value, 5);
+    tsm->rewindPools();
+    tsm->call(nullptr, &a, "go", boost::any());
+    EXPECT_EQ(a.getQueue()[0], tsm->callPool().at(0));
+    a.processMessages();
+    EXPECT_EQ(a.name, "go");
+    EXPECT_FALSE(a.hasValue);
+}
+
+TEST(Messenger, IteratorRewindsWhenExhausted) {
+    ObjectList list;
+    Probe a, b;
+    list.push_back(&a);
+    list.push_back(&b);
+    vek::ContainerIterator<ObjectList> it(&list);
+    ObjectIterator& i = it;
+    for (int walk = 0; walk < 2; ++walk) {
+        std::vector<GameObject*> seen;
+        while (i.hasNext()) seen.push_back(i.next());
+        EXPECT_EQ(seen, list);
+    }
+}
+
+} // namespace
