@@ -60,3 +60,31 @@ macro(strivalon_add_subfolders)
     endif()
   endforeach()
 endmacro()
+
+# strivalon_fuzz_target(NAME SOURCES ... LIBS ...): one libFuzzer target. Its
+# seed inputs live in corpus/ and inputs that once crashed in crashes/ beside
+# the calling CMakeLists.txt. With STRIVALON_FUZZ (clang) this builds
+# fuzz_NAME for libFuzzer; otherwise a plain driver fuzzreplay_NAME that
+# feeds every kept input, then a fixed number of seeded mutations of them, to
+# the entry point, registered as the unit test fuzz/NAME.
+function(strivalon_fuzz_target name)
+  cmake_parse_arguments(A "" "" "SOURCES;LIBS" ${ARGN})
+  set(dirs ${CMAKE_CURRENT_SOURCE_DIR}/corpus ${CMAKE_CURRENT_SOURCE_DIR}/crashes)
+  if(STRIVALON_FUZZ)
+    add_executable(fuzz_${name} ${A_SOURCES})
+    target_link_libraries(fuzz_${name} PRIVATE ${A_LIBS})
+    target_link_options(fuzz_${name} PRIVATE -fsanitize=fuzzer)
+    set_target_properties(fuzz_${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
+    file(WRITE ${CMAKE_BINARY_DIR}/fuzz/${name}.dir "${CMAKE_CURRENT_SOURCE_DIR}")
+    if(NOT TARGET fuzz_all)
+      add_custom_target(fuzz_all)
+    endif()
+    add_dependencies(fuzz_all fuzz_${name})
+  else()
+    add_executable(fuzzreplay_${name} ${A_SOURCES} ${CMAKE_SOURCE_DIR}/fuzz/replay_main.cpp)
+    target_link_libraries(fuzzreplay_${name} PRIVATE ${A_LIBS})
+    set_target_properties(fuzzreplay_${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+    add_test(NAME fuzz/${name} COMMAND fuzzreplay_${name} ${dirs})
+    set_tests_properties(fuzz/${name} PROPERTIES LABELS unit)
+  endif()
+endfunction()
