@@ -1,4 +1,4 @@
-// Arcade front end: records, hooks, ranking store, capture and the first screens.
+// Arcade front end: records, hooks, ranking store and the first screens.
 //
 // Stands in until its owner exists, with the owner's names and signatures. It
 // lives in namespace `standin` and reaches the frame's names through
@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <string>
 
+#include "arcade/frontend/sprites/capture.h"
 #include "kgui/window.h"
 
 namespace standin {
@@ -96,22 +97,6 @@ public:
     int FindRank(int level, int value) const;
 };
 
-class ArcadeCapture {
-public:
-    static ArcadeCapture* GetInstance(int width, int height);
-    // Deletes the store (the application's end).
-    static void DeleteInstance();
-    ~ArcadeCapture();
-    void ReadFrontBuffer(int slot);
-
-    int width, height;
-    bool enabled = false;
-    bool filled[5] = {};
-
-private:
-    ArcadeCapture(int w, int h) : width(w), height(h) {}
-};
-
 class SceneCorplogo : public kgui::Panel {
 public:
     static SceneCorplogo* Create(kgui::Window* parent);
@@ -139,7 +124,6 @@ void createTitlePanel();
 
 } // namespace standin
 
-using standin::ArcadeCapture;
 using standin::ArcadeInput;
 using standin::ArcadeSystem;
 using standin::CheckUserExit;
