@@ -40,15 +40,19 @@ void ArcadeCapture::ReadFrontBuffer(int n) {
         x = static_cast<int>(root->getScreenOffset().x);
         y = static_cast<int>(root->getScreenOffset().y);
     }
-    std::vector<uint8_t>& px = buffer[n];
+    ReadFramePixels(x, y, width, height, buffer[n].data());
+    filled[n] = true;
+}
+
+void ReadFramePixels(int x, int y, int w, int h, uint8_t* out) {
+    const size_t bytes = static_cast<size_t>(w) * h * 4;
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadBuffer(GL_FRONT);
-    glReadPixels(x, y, width, height, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+    glReadPixels(x, y, w, h, GL_RGBA, GL_UNSIGNED_BYTE, out);
     glReadBuffer(GL_BACK);
     bool empty = true;
-    for (size_t i = 0; i < px.size() && empty; i += 4) empty = !(px[i] | px[i + 1] | px[i + 2]);
-    if (empty) glReadPixels(x, y, width, height, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
-    filled[n] = true;
+    for (size_t i = 0; i < bytes && empty; i += 4) empty = !(out[i] | out[i + 1] | out[i + 2]);
+    if (empty) glReadPixels(x, y, w, h, GL_RGBA, GL_UNSIGNED_BYTE, out);
 }
 
 unsigned MakeRgbaTexture(int width, int height, const uint8_t* rgba) {

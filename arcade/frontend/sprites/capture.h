@@ -32,6 +32,11 @@ private:
     ArcadeCapture(int w, int h);
 };
 
+// Reads w x h RGBA pixels (bottom-up rows) at (x, y) of the front buffer, or
+// of the back buffer where the front one reads empty (drivers without a
+// readable front buffer still hold the frame just shown in the back one).
+void ReadFramePixels(int x, int y, int w, int h, uint8_t* out);
+
 // A new 320x240 texture of buffer n's picture (the caller deletes it); 0 when
 // the store is invalid or the number out of range.
 unsigned MakeThumbnail(ArcadeCapture* capture, int n);
