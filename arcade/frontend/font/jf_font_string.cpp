@@ -2,12 +2,14 @@
 
 #include <GL/glew.h>
 
+#include "vek/glstate.h"
+
 void JfFontTextureWinGL::Release() {
-    if (name_) {
+    if (name_ && vek::hasGLContext()) {
         const GLuint n = name_;
         glDeleteTextures(1, &n);
-        name_ = 0;
     }
+    name_ = 0;
     canvas_.Release();
 }
 
@@ -81,10 +83,12 @@ void DrawFontLine(const JfFontString& line, float x, float y, float widthLimit, 
     glMatrixMode(GL_MODELVIEW);
     glPushMatrix();
     glTranslatef(x, y, 0);
+    // A cut line keeps its whole text, narrowed into the limit.
     float w = static_cast<float>(e.width);
     if (widthLimit > 0 && w > widthLimit) w = widthLimit;
     const float h = static_cast<float>(e.height);
-    const float u = w / static_cast<float>(e.texture.Width()), v = h / static_cast<float>(e.texture.Height());
+    const float u = static_cast<float>(e.width) / static_cast<float>(e.texture.Width());
+    const float v = h / static_cast<float>(e.texture.Height());
     static const float kShadow[8][2] = {{-2, -2}, {0, -2}, {2, -2}, {-2, 0}, {2, 0}, {-2, 2}, {0, 2}, {2, 2}};
     glColor4f(colors.shadow[0], colors.shadow[1], colors.shadow[2], colors.shadow[3] * alpha);
     glBegin(GL_QUADS);

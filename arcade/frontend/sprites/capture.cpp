@@ -3,6 +3,7 @@
 #include <GL/glew.h>
 
 #include "kgui/view.h"
+#include "vek/glstate.h"
 
 namespace {
 ArcadeCapture* g_capture = nullptr;
@@ -28,6 +29,7 @@ ArcadeCapture::ArcadeCapture(int w, int h) : width(w > 0 ? w : 0), height(h > 0 
 }
 
 ArcadeCapture::~ArcadeCapture() {
+    if (!vek::hasGLContext()) frameBuffer = depthBuffer = 0;
     if (frameBuffer && glDeleteFramebuffers) glDeleteFramebuffers(1, &frameBuffer);
     if (depthBuffer && glDeleteRenderbuffers) glDeleteRenderbuffers(1, &depthBuffer);
     if (g_capture == this) g_capture = nullptr;
