@@ -3,10 +3,11 @@
 //   sheetpack MANIFEST FONT OUTDIR [ASSETDIR]
 //
 // Writes OUTDIR/<manifest stem>.png and .hwt. Cell keys: style=label|glyph|panel,
-// text=..., px=N, color=r,g,b[,a], bg=r,g,b,a, border=r,g,b,a, origin=x,y,
+// text=..., upper=1 (the text in capitals), px=N, color=r,g,b[,a], bg=r,g,b,a, border=r,g,b,a, origin=x,y,
 // image=FILE (below ASSETDIR, scaled to the cell). A picture line draws the
 // whole sheet (area=x,y,w,h, text=...) and the sheet has no cells.
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -111,7 +112,10 @@ bool drawCell(vek::Bitmap& bm, const Entry& e, int x0, int y0, const std::string
     if (style == "panel") return true;
     const Rgba color = parseColor(e.get("color"), Rgba{1, 1, 1, 1});
     const int px = std::atoi(e.get("px", "0").c_str());
-    if (!drawText(bm, font, e.get("text"), px, x0, y0, e.width, e.height, color)) {
+    std::string label = e.get("text");
+    if (e.get("upper") == "1")
+        for (char& ch : label) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    if (!drawText(bm, font, label, px, x0, y0, e.width, e.height, color)) {
         error = "cannot open the font " + font;
         return false;
     }
