@@ -64,6 +64,14 @@ void checkSheets(const std::string& gameDir, Report& report) {
     }
 }
 
+void checkSheetSources(const std::string& sourceDir, Report& report) {
+    for (const char* sheet : kArcadeSheetNames) {
+        struct stat st;
+        const std::string path = sourceDir + "/" + sheet + ".txt";
+        if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) report.problems.push_back({path, "missing"});
+    }
+}
+
 void checkFont(const std::string& gameDir, Report& report) {
     const std::string file = kArcadeFontPath;
     std::vector<uint8_t> data;

@@ -20,6 +20,9 @@ struct Report {
 // Every sheet of the list: its table reads, its picture is a PNG at least 16
 // wide, every required cell is present and lies inside the picture.
 void checkSheets(const std::string& gameDir, Report& report);
+// Every sheet of the list has its source NAME.txt in the folder (a built
+// sheet left behind by a removed source would pass the check above).
+void checkSheetSources(const std::string& sourceDir, Report& report);
 // The font parses, holds every glyph its lookup can reach, and its records
 // and picture lie inside the file.
 void checkFont(const std::string& gameDir, Report& report);

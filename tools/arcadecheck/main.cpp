@@ -1,10 +1,11 @@
 // arcadecheck: fails when a built sheet, the font or a layout lacks a name
 // the code looks up.
 //
-//   arcadecheck GAMEDIR [STAMP]
+//   arcadecheck GAMEDIR [STAMP [SHEETSOURCES]]
 //
 // Prints one line a problem ("file: what") and exits 1; on success prints a
-// summary and touches STAMP when given.
+// summary and touches STAMP when given. SHEETSOURCES: the folder of the sheet
+// manifests, each of which must exist.
 #include <cstdio>
 #include <fstream>
 #include <iostream>
@@ -20,12 +21,13 @@ const arcadecheck::LayoutTextureLister kLayoutLister = nullptr;
 
 int main(int argc, char** argv) {
     if (argc < 2) {
-        std::cerr << "usage: arcadecheck GAMEDIR [STAMP]\n";
+        std::cerr << "usage: arcadecheck GAMEDIR [STAMP [SHEETSOURCES]]\n";
         return 2;
     }
     const std::string dir = argv[1];
     arcadecheck::Report report;
     arcadecheck::checkSheets(dir, report);
+    if (argc > 3) arcadecheck::checkSheetSources(argv[3], report);
     arcadecheck::checkFont(dir, report);
     arcadecheck::checkLayouts(dir, kLayoutLister, report);
     for (const auto& p : report.problems) std::cerr << "arcadecheck: " << p.file << ": " << p.what << "\n";

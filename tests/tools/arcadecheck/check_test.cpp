@@ -75,6 +75,18 @@ TEST_F(CheckCopy, AMissingCellOrFileIsNamed) {
               text(r));
 }
 
+TEST_F(CheckCopy, EverySheetNeedsItsSource) {
+    Report r;
+    arcadecheck::checkSheetSources(std::string(STRIVALON_SOURCE_DIR) + "/assets/arcade/sheets", r);
+    EXPECT_TRUE(r.problems.empty()) << text(r);
+    fs::create_directories(dir / "sheets");
+    for (const char* sheet : kArcadeSheetNames)
+        if (std::string(sheet) != "game_end_msg") std::ofstream(dir / "sheets" / (std::string(sheet) + ".txt"));
+    Report missing;
+    arcadecheck::checkSheetSources((dir / "sheets").string(), missing);
+    EXPECT_EQ((dir / "sheets").string() + "/game_end_msg.txt: missing\n", text(missing));
+}
+
 TEST_F(CheckCopy, AFontShortOfGlyphsFails) {
     const fs::path font = dir / kArcadeFontPath;
     fs::resize_file(font, fs::file_size(font) / 2);
