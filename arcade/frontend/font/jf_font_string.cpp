@@ -16,6 +16,10 @@ void JfFontTextureWinGL::Release() {
 void JfFontTextureWinGL::Create(int width, int height) {
     Release();
     canvas_.Create(width, height);
+    MakeTexture();
+}
+
+void JfFontTextureWinGL::MakeTexture() {
     if (!canvas_.Width()) return;
     GLuint n = 0;
     glGenTextures(1, &n);
@@ -50,12 +54,7 @@ void JfFontTextureWinGL::DrawGlyph(unsigned code, int x, int y, const JfFont& fo
 JfTextSize JfFontTextureWinGL::SetText(const char* text, const JfFont& font, bool proportional) {
     Release();
     const JfTextSize size = LayOutText(canvas_, text, font, proportional);
-    if (!canvas_.Width()) return size;
-    // Creates the texture from the laid-out buffer in one upload.
-    JfFontCanvas laid = canvas_;
-    Create(laid.Width(), laid.Height());
-    canvas_ = laid;
-    Upload();
+    MakeTexture();
     return size;
 }
 
@@ -118,17 +117,16 @@ void DrawFontLine(const JfFontString& line, float x, float y, float widthLimit, 
 }
 
 void JfRankRow::Clear() {
-    delete line1;
-    delete line2;
-    line1 = line2 = nullptr;
+    line1.reset();
+    line2.reset();
 }
 
 void JfRankRow::Build() {
     const JfFontHolder& holder = GetFontHolder();
     if (!holder.font) return;
     Clear();
-    line1 = new JfFontString();
-    line2 = new JfFontString();
+    line1 = std::make_unique<JfFontString>();
+    line2 = std::make_unique<JfFontString>();
     line1->SetText(false, RankRowLine(rank, name, score, text2, noName).c_str(), *holder.font);
     line2->SetText(true, text3.substr(0, 63).c_str(), *holder.font);
 }

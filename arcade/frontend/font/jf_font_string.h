@@ -1,6 +1,7 @@
 // Font strings (a text laid out into an OpenGL alpha texture) and the text
 // rows of the online ranking boards.
 #pragma once
+#include <memory>
 #include <string>
 
 #include "arcade/frontend/font/jf_font.h"
@@ -17,12 +18,15 @@ public:
 // An alpha texture (GL_ALPHA8) with its CPU copy.
 class JfFontTextureWinGL : public JfFontTexture {
 public:
+    JfFontTextureWinGL() = default;
+    JfFontTextureWinGL(const JfFontTextureWinGL&) = delete;
+    JfFontTextureWinGL& operator=(const JfFontTextureWinGL&) = delete;
     ~JfFontTextureWinGL() override { Release(); }
     void Release() override;
     void Create(int width, int height) override;
     // Copies the glyph into the buffer and uploads the buffer.
     void DrawGlyph(unsigned code, int x, int y, const JfFont& font, bool proportional) override;
-    // Lays the whole text out and uploads once.
+    // Lays the whole text out into a new texture (one upload for the text).
     JfTextSize SetText(const char* text, const JfFont& font, bool proportional);
     void Upload();
 
@@ -32,6 +36,8 @@ public:
     const JfFontCanvas& Canvas() const { return canvas_; }
 
 private:
+    // A texture of the buffer as it is.
+    void MakeTexture();
     JfFontCanvas canvas_;
     unsigned name_ = 0;
 };
@@ -70,10 +76,8 @@ struct JfRankRow {
     int color = 0;     // 0 or 1
     float alpha = 1.0f;
     bool noName = false;
-    JfFontString* line1 = nullptr;
-    JfFontString* line2 = nullptr;
+    std::unique_ptr<JfFontString> line1, line2;
 
-    ~JfRankRow() { Clear(); }
     void Clear();
     // Builds both lines; nothing while the font holder is empty.
     void Build();
