@@ -7,6 +7,7 @@
 #include <SDL.h>
 
 #include "arcade/frontend/operator_settings.h"
+#include "arcade/frontend/sprites/arcade_texture.h"
 #include "arcade/io/desktop_cabinet.h"
 #include "game/frame/app/capabilities.h"
 #include "game/frame/config/clearflag.h"
@@ -154,6 +155,8 @@ App::App(int argc, char** argv) : kgui::App(argc, argv) {
         // GL and audio have started their threads with the full processor mask.
         vek::pinThread(0);
 
+        // The store loads the arcade sprite sheets once, as it is built.
+        Resource::loadArcadeTextures = [](Resource&) { LoadArcadeTextures(GetArcadeTextureMap()); };
         resource_ = createResource();
         installArcadeHooks(resource_.get(), isArcadeTarget());
         setDefaultBackgroundColor(kgui::rgba(0, 0, 0, 0.8f));

@@ -22,7 +22,6 @@ void FreeDemoData() { recordCall("FreeDemoData"); }
 
 namespace {
 RankingStore* g_ranking = nullptr;
-ArcadeCapture* g_capture = nullptr;
 } // namespace
 
 StatusReporter* StatusReporter::GetInstance() {
@@ -46,28 +45,6 @@ void RankingStore::Destroy() {
 RankingStore* RankingStore::Instance() { return g_ranking; }
 
 int RankingStore::FindRank(int, int) const { return 0; }
-
-ArcadeCapture* ArcadeCapture::GetInstance(int width, int height) {
-    if (!g_capture) {
-        recordCall("ArcadeCapture::GetInstance(" + std::to_string(width) + "x" + std::to_string(height) + ")");
-        g_capture = new ArcadeCapture(width, height);
-    }
-    return g_capture;
-}
-
-void ArcadeCapture::DeleteInstance() {
-    delete g_capture;
-    g_capture = nullptr;
-}
-
-ArcadeCapture::~ArcadeCapture() {
-    recordCall("ArcadeCapture::~ArcadeCapture");
-    if (g_capture == this) g_capture = nullptr;
-}
-
-void ArcadeCapture::ReadFrontBuffer(int slot) {
-    if (slot >= 0 && slot < 5) filled[slot] = true;
-}
 
 // ---- screens ----
 

@@ -1,4 +1,4 @@
-// Arcade front end: records, hooks, ranking store, capture and the first screens.
+// Arcade front end: records, hooks, ranking store and the first screens.
 //
 // Stands in until its owner exists, with the owner's names and signatures. It
 // lives in namespace `standin` and reaches the frame's names through
@@ -13,6 +13,7 @@
 #include "arcade/frontend/arcade_system.h"
 #include "arcade/frontend/cabinet_input.h"
 #include "arcade/frontend/playlog.h"
+#include "arcade/frontend/sprites/capture.h"
 #include "arcade/frontend/testmode_launch.h"
 #include "kgui/window.h"
 
@@ -38,22 +39,6 @@ public:
     static void Destroy();
     static RankingStore* Instance();
     int FindRank(int level, int value) const;
-};
-
-class ArcadeCapture {
-public:
-    static ArcadeCapture* GetInstance(int width, int height);
-    // Deletes the store (the application's end).
-    static void DeleteInstance();
-    ~ArcadeCapture();
-    void ReadFrontBuffer(int slot);
-
-    int width, height;
-    bool enabled = false;
-    bool filled[5] = {};
-
-private:
-    ArcadeCapture(int w, int h) : width(w), height(h) {}
 };
 
 class SceneCorplogo : public kgui::Panel {
@@ -83,7 +68,6 @@ void createTitlePanel();
 
 } // namespace standin
 
-using standin::ArcadeCapture;
 using standin::FreeDemoData;
 using standin::LoadDemoData;
 using standin::RankingStore;
