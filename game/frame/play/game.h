@@ -16,6 +16,7 @@
 #include "game/frame/play/gametask.h"
 #include "game/frame/play/grid.h"
 #include "game/frame/play/messenger.h"
+#include "game/frame/play/player.h"
 #include "game/objects/refcounter.h"
 #include "vek/light.h"
 #include "vek/random.h"
@@ -83,7 +84,7 @@ public:
     void nextStage() override;
     int32_t getLocalPlayerIndex() override;
     bool isReplay() override;
-    void addContinue() override { ++score_.continueCount; }   // the player is told once it exists
+    void addContinue() override;
     int32_t getStage() override { return stagePosition_; }
     bool isUpdating() override { return updating_; }
     void stepFrame() override { step_ = true; }
@@ -115,6 +116,7 @@ private:
     void gridRemove(GameObject* o);
     void gridInsert(GameObject* o);
     void refreshLazyState();
+    void updatePlayers();
 
     bool updating_ = true;
     vek::Scheduler* scheduler_ = nullptr;
