@@ -126,8 +126,14 @@ vek::Scheduler& Game::scheduler() {
 void Game::refreshScheduler() { scheduler_ = vek::Scheduler::instance.load(); }
 
 void Game::waitParallelPhase() {
-    if (pushed_ && scheduler_) scheduler_->waitTask(*asyncTask_);
+    const bool pushed = pushed_;
     pushed_ = false;
+    if (pushed && scheduler_) scheduler_->waitTask(*asyncTask_);
+    for (GameObject* o : waiting_) {
+        objects_.push_back(o);
+        newObjects_.push_back(o);
+    }
+    waiting_.clear();
 }
 
 void Game::gridRemove(GameObject* o) {
@@ -282,8 +288,10 @@ void Game::destroyAllObjects() {
     updating_ = true;
     light_.disable();
     // Handlers may create objects: walk by index.
+    // A worker's messenger would park what the handlers send for good.
     for (size_t i = 0; i < objects_.size(); ++i) {
         GameObject* o = objects_[i];
+        o->setThreadSpecificMethod(messenger_.get());
         messenger_->kill(nullptr, o);
         o->processMessages();
     }
@@ -311,6 +319,11 @@ void Game::addObject(GameObject* o) {
         return;
     }
     lastAddedSerial_ = o->getSerial();
+    // While the workers read the lists, newcomers wait for the next serial phase.
+    if (pushed_) {
+        waiting_.push_back(o);
+        return;
+    }
     objects_.push_back(o);
     newObjects_.push_back(o);
 }

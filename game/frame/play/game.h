@@ -103,7 +103,8 @@ public:
     uint32_t getFractionCollideSliceCount() const { return fractionCollideSlices_; }
     uint32_t getUpdateSliceCount() const { return updateSlices_; }
     GameObject* getStageObject() const { return stage_; }
-    // Waits for the parallel phase of the last update.
+    // Waits for the parallel phase of the last update; objects added while it
+    // ran join the lists now.
     void waitParallelPhase();
 
     // Wall clock in whole seconds, for the frame-rate count.
@@ -131,6 +132,7 @@ private:
     ObjectList diedThisFrame_, diedLastFrame_;
     ObjectList drawList_;
     ObjectList newObjects_;
+    ObjectList waiting_;   // added while the parallel phase ran
     ObjectList newFractions_;
     ObjectList solids_;
     FractionSet fractions_;

@@ -189,6 +189,56 @@ TEST_F(GameUpdate, DestroyAllObjectsWaitsForTheParallelPhase) {
     EXPECT_TRUE(Lazy::doneWhenDeleted);
 }
 
+TEST_F(GameUpdate, DestroyAllObjectsSendsThroughTheMainMessenger) {
+    struct Receiver : Thing {
+        std::vector<int>* log = nullptr;
+        void handleMessage(Message* m) override {
+            log->push_back(m->getType());
+            Thing::handleMessage(m);
+        }
+    };
+    struct Sender : Thing {
+        GameObject* to = nullptr;
+        void onKill(KillMessage* m) override {
+            getThreadSpecificMethod()->damage(this, to, 1.0f, nullptr);
+            Thing::onKill(m);
+        }
+    };
+    std::vector<int> log;
+    Sender* s = new Sender;
+    Receiver* r = new Receiver;
+    r->log = &log;
+    s->to = r;
+    game->update();
+    game->update();   // the parallel phase hands out the workers' messengers
+    game->waitParallelPhase();
+    log.clear();
+    game->destroyAllObjects();
+    EXPECT_EQ(log, (std::vector<int>{MESSAGE_DAMAGE, MESSAGE_KILL}));
+}
+
+// Front-end and GUI actions run while the workers read the lists: their
+// objects join at the next serial phase and run in it.
+TEST_F(GameUpdate, ObjectAddedWhileTheWorkersRunJoinsAtTheNextSerialPhase) {
+    for (int i = 0; i < 700; ++i) new test::Ball(vek::vector4(static_cast<float>(i % 50) * 3, 0, 0, 1), 1.0f);
+    game->update();   // the parallel phase is running
+    const size_t before = game->getObjects().size();
+    std::vector<Thing*> late;
+    for (int i = 0; i < 200; ++i) late.push_back(new Thing);
+    EXPECT_EQ(game->getObjects().size(), before);
+    EXPECT_EQ(game->findObject(late[0]->getSerial()), nullptr);
+    game->update();
+    EXPECT_EQ(game->getObjects().size(), before + late.size());
+    EXPECT_EQ(game->findObject(late[0]->getSerial()), late[0]);
+    const uint32_t f = game->getFrame();
+    EXPECT_EQ(late.back()->handled, (std::vector<Thing::Handled>{{f, MESSAGE_CONSTRUCT}, {f, MESSAGE_UPDATE}}));
+    // Added after the last update and never updated: still deleted.
+    bool deleted = false;
+    new Thing(1.0f, &deleted);
+    game->destroyAllObjects();
+    EXPECT_TRUE(deleted);
+}
+
 TEST_F(GameUpdate, AverageFrameRate) {
     std::time_t now = 1000;
     static std::time_t* clock;
