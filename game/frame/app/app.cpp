@@ -18,6 +18,7 @@
 #include "game/frame/input/inputsender.h"
 #include "game/frame/draw/vertexbuffer.h"
 #include "game/frame/screens/selecter.h"
+#include "game/frame/app/arcade_hooks.h"
 #include "game/frame/app/standin_arcade.h"
 #include "game/frame/app/view.h"
 #include "kgui/draw.h"
@@ -154,6 +155,7 @@ App::App(int argc, char** argv) : kgui::App(argc, argv) {
         vek::pinThread(0);
 
         resource_ = createResource();
+        installArcadeHooks(resource_.get(), isArcadeTarget());
         setDefaultBackgroundColor(kgui::rgba(0, 0, 0, 0.8f));
         new Selecter(view);
 
@@ -162,6 +164,7 @@ App::App(int argc, char** argv) : kgui::App(argc, argv) {
         ArcadeCapture::GetInstance(static_cast<int>(area.x), static_cast<int>(area.y));
         SceneCorplogo::Create(view);
     } catch (...) {
+        removeArcadeHooks();
         ArcadeCapture::DeleteInstance();
         RankingStore::Destroy();
         if (kgui::View* v = kgui::View::getRoot()) v->destroyChildren();
@@ -181,6 +184,7 @@ App::App(int argc, char** argv) : kgui::App(argc, argv) {
 }
 
 App::~App() {
+    removeArcadeHooks();
     ArcadeCapture::DeleteInstance();
     RankingStore::Destroy();
     if (kgui::View* v = kgui::View::getRoot()) v->destroyChildren();

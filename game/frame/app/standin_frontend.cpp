@@ -6,126 +6,28 @@
 
 #include "arcade/frontend/operator_settings.h"
 #include "arcade/net/orbsys_message_manager.h"
+#include "game/frame/app/app.h"
 #include "game/frame/app/standin_calls.h"
+#include "game/frame/input/input.h"
+#include "game/frame/resource/resource.h"
+#include "game/frame/sound/sound.h"
 #include "game/frame/app/standin_io.h"
 #include "kgui/draw.h"
 #include "kgui/view.h"
 
 namespace standin {
 
-LogSystem::LogSystem() { recordCall("LogSystem::LogSystem"); }
-LogSystem::~LogSystem() { recordCall("LogSystem::~LogSystem"); }
-
-LogSystem*& GetLogSystem() {
-    static LogSystem* log = nullptr;
-    return log;
-}
-
 void LoadDemoData() { recordCall("LoadDemoData"); }
 void FreeDemoData() { recordCall("FreeDemoData"); }
 
 namespace {
-ArcadeInput* g_input = nullptr;
-CreditState* g_credits = nullptr;
-ArcadeSystem* g_arcade = nullptr;
-TestModeLauncher* g_launcher = nullptr;
 RankingStore* g_ranking = nullptr;
 ArcadeCapture* g_capture = nullptr;
 } // namespace
 
-void CreateArcadeInput() {
-    recordCall("CreateArcadeInput");
-    if (!g_input) g_input = new ArcadeInput();
-}
-
-void DestroyArcadeInput() {
-    recordCall("DestroyArcadeInput");
-    delete g_input;
-    g_input = nullptr;
-}
-
-ArcadeInput* GetArcadeInput() { return g_input; }
-
-void CreditState::Create() {
-    recordCall("CreditState::Create");
-    if (!g_credits) g_credits = new CreditState();
-}
-
-void CreditState::Destroy() {
-    recordCall("CreditState::Destroy");
-    delete g_credits;
-    g_credits = nullptr;
-}
-
-namespace {
-bool isFreePlay() {
-    const OperatorSettings* s = GetOperatorSettings();
-    if (!s) return false;
-    return (s->hasCoinCredit || s->creditsPerGroup == 0) && s->coinsPerGroup == 0;
-}
-} // namespace
-
-int CreditState::GetCredits() { return isFreePlay() ? -1 : credits_; }
-
-void CreditState::TakeCredit() {
-    if (isFreePlay() || credits_ <= 0) return;
-    --credits_;
-}
-
-bool CreditState::CanStart() { return !isFreePlay() && credits_ > 0; }
-
-CreditState* GetCreditState() { return g_credits; }
-
-void ArcadeSystem::Create() {
-    recordCall("ArcadeSystem::Create");
-    if (!g_arcade) g_arcade = new ArcadeSystem();
-}
-
-void ArcadeSystem::Destroy() {
-    recordCall("ArcadeSystem::Destroy");
-    delete g_arcade;
-    g_arcade = nullptr;
-}
-
-ArcadeSystem* GetArcadeSystem() { return g_arcade; }
-
-void TestModeLauncher::Create() {
-    recordCall("TestModeLauncher::Create");
-    if (!g_launcher) g_launcher = new TestModeLauncher();
-}
-
-void TestModeLauncher::Destroy() {
-    recordCall("TestModeLauncher::Destroy");
-    delete g_launcher;
-    g_launcher = nullptr;
-}
-
-// The test switch is read by the front end, which is not here yet.
-void TestModeLauncher::CheckTestSwitch() {}
-
-TestModeLauncher* GetTestModeLauncher() { return g_launcher; }
-
-bool CheckUserExit(TestModeLauncher& launcher) {
-    const ArcadeInput* in = GetArcadeInput();
-    const bool start = in && (in->buttons & 0x10);
-    if (start)
-        launcher.startHold = launcher.startHold < 0 ? 0 : static_cast<int16_t>(std::min(launcher.startHold + 1, 9999));
-    else
-        launcher.startHold = launcher.startHold >= 0 ? -1 : static_cast<int16_t>(std::max(launcher.startHold - 1, -9999));
-    // No user-select platform service here: the exit never fires.
-    return false;
-}
-
 StatusReporter* StatusReporter::GetInstance() {
     static StatusReporter reporter;
     return &reporter;
-}
-
-void ShutdownArcadeServices() {
-    recordCall("ShutdownArcadeServices");
-    if (IOrbIO* io = GetOrbIO()) io->Close();
-    OrbsysMessageManager::DeleteInstance();
-    ResetGameResult();
 }
 
 RankingStore* RankingStore::Create() {
@@ -182,12 +84,40 @@ public:
     ~PlaceholderTitle() override {
         if (current == this) current = nullptr;
     }
+    // A start press takes a credit and reports the play.
+    void update() override {
+        kgui::Panel::update();
+        const ArcadeInput* in = GetArcadeInput();
+        const bool start = (in && (in->buttons & 0x10)) || (strivalon::getPadInput() & 0x10);
+        CreditState* cs = GetCreditState();
+        if (start && !startHeld_ && cs && (cs->CanStart() || IsFreePlay())) {
+            cs->TakeCredit();
+            if (strivalon::App* app = strivalon::getApp()) {
+                try {
+                    app->getResource()->getSound("se002")->play();
+                } catch (const std::exception&) {
+                }
+            }
+            if (ArcadeSystem* sys = GetArcadeSystem()) {
+                sys->SetPlaying(true);
+                sys->NotifyPlayStart();
+            }
+            ++plays_;
+        }
+        startHeld_ = start;
+    }
     void draw() override {
         kgui::Panel::draw();
         glColor4f(1, 1, 1, 1);
         drawText(getText(), vek::Rect(vek::vector2(640, 400)), kgui::ALIGN_CENTER | kgui::ALIGN_MIDDLE);
-        drawText(L"PRESS START", vek::Rect(vek::vector2(640, 560)), kgui::ALIGN_CENTER | kgui::ALIGN_MIDDLE);
+        drawText(plays_ ? L"GAME START" : L"PRESS START", vek::Rect(vek::vector2(640, 560)),
+                 kgui::ALIGN_CENTER | kgui::ALIGN_MIDDLE);
+        const int credits = GetCreditState() ? GetCreditState()->GetCredits() : 0;
+        const std::wstring line = credits < 0 ? L"FREE PLAY" : L"CREDIT " + std::to_wstring(credits);
+        drawText(line, vek::Rect(vek::vector2(640, 60), vek::vector2(0, 400)), kgui::ALIGN_CENTER | kgui::ALIGN_MIDDLE);
     }
+    bool startHeld_ = false;
+    int plays_ = 0;
     static PlaceholderTitle* current;
 };
 PlaceholderTitle* PlaceholderTitle::current = nullptr;
@@ -229,7 +159,12 @@ SceneCoin* SceneCoin::Create(kgui::Window* parent) {
 }
 
 void SceneCoin::update() {
-    GetCabinetIOLink().Poll();
+    if (CreditState* cs = GetCreditState()) cs->StartCoinThread();
+    if (ArcadeInput* in = GetArcadeInput()) {
+        PollCabinetIO(*in);
+        UpdateHoldCounters(*in, strivalon::getPadInput());
+    }
+    if (ArcadeSystem* sys = GetArcadeSystem()) sys->Update();
     kgui::Window::update();
 }
 

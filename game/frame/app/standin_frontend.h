@@ -10,69 +10,16 @@
 #include <cstdint>
 #include <string>
 
+#include "arcade/frontend/arcade_system.h"
+#include "arcade/frontend/cabinet_input.h"
+#include "arcade/frontend/playlog.h"
+#include "arcade/frontend/testmode_launch.h"
 #include "kgui/window.h"
 
 namespace standin {
 
-class LogSystem {
-public:
-    LogSystem();
-    ~LogSystem();
-    void WritePlayDemo() {}
-};
-// The play log (null before start-up and after shutdown).
-LogSystem*& GetLogSystem();
-
 void LoadDemoData();
 void FreeDemoData();
-
-struct ArcadeInput {
-    uint32_t buttons = 0;
-    bool testSwitch = false;
-    bool serviceSwitch = false;
-};
-void CreateArcadeInput();
-void DestroyArcadeInput();
-ArcadeInput* GetArcadeInput();
-
-class CreditState {
-public:
-    static void Create();
-    static void Destroy();
-    // Credits available; -1 in free play.
-    int GetCredits();
-    void TakeCredit();
-    bool CanStart();
-
-private:
-    int credits_ = 0;
-};
-CreditState* GetCreditState();
-
-class ArcadeSystem {
-public:
-    static void Create();
-    static void Destroy();
-    bool playing = false;
-};
-ArcadeSystem* GetArcadeSystem();
-
-class TestModeLauncher {
-public:
-    static void Create();
-    static void Destroy();
-    // Starts the operator menu when the test switch is on (and ends the
-    // process); returns at once otherwise.
-    void CheckTestSwitch();
-
-    std::string directory = "testmode";
-    std::string program = "VnQTestModeOrbitaR.exe";
-    int16_t startHold = -1;
-};
-TestModeLauncher* GetTestModeLauncher();
-
-// The user-select exit; true when the program should end.
-bool CheckUserExit(TestModeLauncher& launcher);
 
 class StatusReporter {
 public:
@@ -82,9 +29,6 @@ public:
 private:
     uint32_t frames_ = 0;
 };
-
-// Closes the cabinet I/O, deletes the message manager, writes GameResult.
-void ShutdownArcadeServices();
 
 class RankingStore {
 public:
@@ -140,26 +84,12 @@ void createTitlePanel();
 } // namespace standin
 
 using standin::ArcadeCapture;
-using standin::ArcadeInput;
-using standin::ArcadeSystem;
-using standin::CheckUserExit;
-using standin::CreateArcadeInput;
-using standin::CreditState;
-using standin::DestroyArcadeInput;
 using standin::FreeDemoData;
-using standin::GetArcadeInput;
-using standin::GetArcadeSystem;
-using standin::GetCreditState;
-using standin::GetLogSystem;
-using standin::GetTestModeLauncher;
 using standin::LoadDemoData;
-using standin::LogSystem;
 using standin::RankingStore;
 using standin::SceneCoin;
 using standin::SceneCorplogo;
-using standin::ShutdownArcadeServices;
 using standin::StatusReporter;
-using standin::TestModeLauncher;
 
 namespace strivalon {
 using standin::createTitlePanel;

@@ -85,6 +85,7 @@ public:
     int32_t getLocalPlayerIndex() override;
     bool isReplay() override;
     void addContinue() override;
+    int32_t getContinueCount() override { return score_.continueCount; }
     int32_t getStage() override { return stagePosition_; }
     bool isUpdating() override { return updating_; }
     void stepFrame() override { step_ = true; }
