@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <stdexcept>
 
+#include "arcade/frontend/arcade_system.h"
 #include "game/frame/app/app.h"
 #include "game/frame/input/inputclient.h"
 #include "game/frame/play/players.h"
@@ -421,8 +422,12 @@ public:
     void resetScrollState() override { strivalon::resetScrollState(); }
     void returnToTitle() override { postToTitle(); }
     void createStage(int32_t position) override { stage_ = new StageStandIn(position); }
-    void reportPlayEnd(const std::string&) override {}   // the front end's game-end notification
-    void openEnding() override {}                        // the ending window
+    void reportPlayEnd(const std::string& status) override {
+        if (ArcadeSystem* sys = GetArcadeSystem()) sys->NotifyGameEnd(status);
+    }
+    void openEnding() override {
+        if (playEndActions().openEnding) playEndActions().openEnding();
+    }
 
 private:
     Game& game_;

@@ -51,6 +51,7 @@ IPlayer* createPlayer(int32_t session, const std::string& name, const RefPtr<Inp
 struct PlayEndActions {
     std::function<void()> openContinuePanel;
     std::function<void()> showGameOver;
+    std::function<void()> openEnding;   // after the last stage
 };
 PlayEndActions& playEndActions();
 
