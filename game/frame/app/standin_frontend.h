@@ -17,6 +17,10 @@
 #include "arcade/frontend/testmode_launch.h"
 #include "kgui/window.h"
 
+namespace strivalon {
+struct RankingEntry;
+} // namespace strivalon
+
 namespace standin {
 
 void LoadDemoData();
@@ -63,8 +67,47 @@ private:
     explicit SceneCoin(kgui::Window* parent);
 };
 
-// Opens the first screen (a placeholder title) on the root view unless one exists.
-void createTitlePanel();
+// Mode select: normal course, the operator's control type; the decision is
+// logged and reported and the fade into the game opens.
+class SceneModeSelect : public kgui::Panel {
+public:
+    static SceneModeSelect* Create(kgui::Window* parent);
+    void update() override;
+    void draw() override;
+
+private:
+    explicit SceneModeSelect(kgui::Window* parent);
+    int frames_ = 0;
+};
+
+// Ranking: reports the end of the play, shows for 5 s (a credit cuts it
+// short) and fades to the title.
+class SceneRanking : public kgui::Panel {
+public:
+    static SceneRanking* Create(kgui::Window* parent, const strivalon::RankingEntry& entry);
+    void update() override;
+    void draw() override;
+
+private:
+    SceneRanking(kgui::Window* parent, int value);
+    int frames_ = 0;
+    int value_;
+};
+
+// Continue: counts 10 s down; start with a credit continues (result 1),
+// the end of the count is game over (result 0); state 6 when finished.
+class SceneContinue {
+public:
+    SceneContinue();
+    void Update();
+    void Draw();
+    int state = 1;
+    int result = 0;
+
+private:
+    int frames_ = 0;
+    bool startHeld_ = true;
+};
 
 } // namespace standin
 
@@ -74,7 +117,6 @@ using standin::RankingStore;
 using standin::SceneCoin;
 using standin::SceneCorplogo;
 using standin::StatusReporter;
-
-namespace strivalon {
-using standin::createTitlePanel;
-} // namespace strivalon
+using standin::SceneContinue;
+using standin::SceneModeSelect;
+using standin::SceneRanking;

@@ -184,6 +184,13 @@ bool Config::save() {
   });
 }
 
+std::string Config::fixScoreName(const std::string& name) {
+  std::string s = cutAtCharacter(name, 12);
+  for (char& ch : s)
+    if (ch == ',') ch = '.';
+  return s;
+}
+
 void Config::load() {
   FILE* f = std::fopen(kTargetConfigFile, "rb");
   g_arcadeTarget = f != nullptr;
@@ -193,9 +200,7 @@ void Config::load() {
   std::string line;
   while (readLine(f, line)) parseLine(*this, line.c_str());
 
-  scoreName = cutAtCharacter(scoreName, 12);
-  for (char& ch : scoreName)
-    if (ch == ',') ch = '.';
+  scoreName = fixScoreName(scoreName);
   std::fclose(f);
 
   if (const OperatorSettings* op = GetOperatorSettings()) {

@@ -1,0 +1,58 @@
+// The player as the Game and the other objects see it, the Game's record of
+// each input session, and the factory that makes a ship for a record.
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "game/frame/input/input.h"
+#include "game/objects/object.h"
+#include "vek/vector.h"
+
+namespace strivalon {
+
+class IPlayer : public Solid {
+public:
+    int32_t getType() override { return TYPE_PLAYER | TYPE_SOLID; }
+
+    // Facing, unit x, y, z; w 1.
+    virtual vek::vector4* getDirection() = 0;
+    virtual int32_t getChargeLevel() = 0;
+    virtual float getCharge() = 0;
+    virtual void setPosition(const vek::vector4& p) = 0;
+    virtual void setCharge(float charge) = 0;
+    virtual void setInvincible(int32_t frames) = 0;
+    virtual float getLife() = 0;
+    virtual void setContinueCount(int32_t) {}
+
+    float turnStep = 3.0f;   // degrees per turn word
+};
+
+struct PlayerRecord {
+    int32_t index = 0;                   // session index
+    std::string name;
+    RefPtr<InputStream> stream;
+    IPlayer* player = nullptr;           // null while none lives
+    vek::vector4 position{0.0f, 0.0f, 0.0f, 1.0f};   // last position
+    int32_t lives = 2;
+    int32_t deadFrames = 0;
+};
+
+// Makes the ship of a session; it joins the Game itself.
+using PlayerFactory =
+    std::function<IPlayer*(int32_t session, const std::string& name, const RefPtr<InputStream>& stream)>;
+
+// The ship work installs its factory here; until then a minimal player.
+PlayerFactory& playerFactory();
+IPlayer* createPlayer(int32_t session, const std::string& name, const RefPtr<InputStream>& stream);
+
+// What the Game does when a play runs out of players; the panels and
+// overlays install these (empty: nothing happens).
+struct PlayEndActions {
+    std::function<void()> openContinuePanel;
+    std::function<void()> showGameOver;
+    std::function<void()> openEnding;   // after the last stage
+};
+PlayEndActions& playEndActions();
+
+} // namespace strivalon
