@@ -319,7 +319,7 @@ void GamePanel::update() {
         }
     } else if (!game_->isPaused()) {
         ArcadeCapture* cap = ArcadeCapture::GetInstance(640, 480);
-        if (cap && cap->enabled && ++captureFrames_ >= 7200) {
+        if (cap && cap->valid && ++captureFrames_ >= 7200) {
             cap->ReadFrontBuffer(captureSlot_);
             captureSlot_ = (captureSlot_ + 1) % 5;
             captureFrames_ = 0;
