@@ -795,7 +795,7 @@ struct Compiler {
                 out.u16(uint32_t(e.type));
                 out.u32(uint32_t(e.frame));
                 if (e.type == 1) out.u32(uint32_t(e.a));
-                if (e.type == 2) { out.u16(uint32_t(e.sub)); out.u16(0); out.u32(uint32_t(e.a)); out.u32(0); }
+                if (e.type == 2) { out.u16(uint32_t(e.sub)); out.u16(0); out.u32(uint32_t(e.a)); }
                 if (e.type == 3) { out.u32(0); out.u32(uint32_t(e.a)); out.u32(uint32_t(e.b)); out.u32(uint32_t(e.c)); }
                 if (e.type == 5) {
                     for (uint8_t v : e.data) out.u8(v);
