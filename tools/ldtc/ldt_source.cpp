@@ -1,5 +1,6 @@
 #include "tools/ldtc/ldt_source.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -35,6 +36,11 @@ bool tokenize(const std::string& text, std::vector<Line>& lines, std::string& er
     std::istringstream in(text);
     std::string s;
     int number = 0;
+    if (text.find('\0') != std::string::npos) {
+        error = "line " + std::to_string(1 + std::count(text.begin(), text.begin() + text.find('\0'), '\n')) +
+                ": NUL character";
+        return false;
+    }
     while (std::getline(in, s)) {
         ++number;
         Line line;
@@ -252,8 +258,10 @@ struct Parser {
                 for (int j = 0; j < 3; ++j) {
                     if (opt.count("tin")) key.tin[j] = opt["tin"][std::min<size_t>(j, opt["tin"].size() - 1)];
                     if (opt.count("tout")) key.tout[j] = opt["tout"][std::min<size_t>(j, opt["tout"].size() - 1)];
-                    if (opt.count("interp"))
-                        key.interp[j] = int(opt["interp"][std::min<size_t>(j, opt["interp"].size() - 1)]);
+                    if (opt.count("interp")) {
+                        const float v = opt["interp"][std::min<size_t>(j, opt["interp"].size() - 1)];
+                        key.interp[j] = v >= 0 && v <= 255 ? int(v) : 2;
+                    }
                 }
                 n.corner[c].pos.push_back(key);
                 return true;
@@ -662,7 +670,7 @@ struct Compiler {
                     out.u16(uint16_t(k.frame));
                     out.u16(0);
                     for (float v : {k.x, k.y, k.z}) {
-                        if (v < -32768 || v > 32767) return fail(where + ": rect corner outside 16 bits");
+                        if (!(v >= -32768 && v <= 32767)) return fail(where + ": rect corner outside 16 bits");
                         out.u16(uint16_t(int16_t(v)));
                     }
                     out.u16(0);
