@@ -88,33 +88,24 @@ struct Parser {
         return false;
     }
     static std::string unq(const std::string& t) { return !t.empty() && t[0] == '"' ? t.substr(1) : t; }
-    bool num(size_t i, double& v)
+    // Token i read by strtol or strtof; the token must be read whole.
+    template <class T, class Read>
+    bool value(size_t i, T& v, Read read, const char* what)
     {
         if (i >= cur->tok.size()) return fail("missing value");
         const std::string t = unq(cur->tok[i]);
         char* end = nullptr;
-        v = std::strtod(t.c_str(), &end);
-        if (t.empty() || *end) return fail("not a number: " + t);
+        v = read(t.c_str(), &end);
+        if (t.empty() || *end) return fail(std::string(what) + t);
         return true;
     }
     bool integer(size_t i, int& v)
     {
-        if (i >= cur->tok.size()) return fail("missing value");
-        const std::string t = unq(cur->tok[i]);
-        char* end = nullptr;
-        const long l = std::strtol(t.c_str(), &end, 0);
-        if (t.empty() || *end) return fail("not a whole number: " + t);
-        v = int(l);
-        return true;
+        return value(i, v, [](const char* s, char** e) { return int(std::strtol(s, e, 0)); }, "not a whole number: ");
     }
     bool flt(size_t i, float& v)
     {
-        if (i >= cur->tok.size()) return fail("missing value");
-        const std::string t = unq(cur->tok[i]);
-        char* end = nullptr;
-        v = std::strtof(t.c_str(), &end);
-        if (t.empty() || *end) return fail("not a number: " + t);
-        return true;
+        return value(i, v, [](const char* s, char** e) { return std::strtof(s, e); }, "not a number: ");
     }
     bool interp(size_t i, int& v)
     {
