@@ -204,6 +204,8 @@ void JlLayoutImpl::SetTextureDir(const char* dir)
 
 bool JlLayoutImpl::BindBuffer(const uint8_t* data, size_t size)
 {
+    // a new buffer ends every scene played from the old one
+    for (JlLayoutListNode* n = objects_.head; n; n = n->Next()) static_cast<JlLayoutObj*>(n)->Stop();
     std::string error;
     if (!ly::lyMainBind(data, size, player_.get(), nullptr, error)) {
         std::fprintf(stderr, "layout: %s%s%s\n", path_.empty() ? "" : path_.c_str(), path_.empty() ? "" : ": ",

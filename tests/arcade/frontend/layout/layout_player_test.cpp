@@ -285,6 +285,21 @@ TEST(LayoutPlayer, SceneHeadIsNotInstantiatedAndCarriesTheLabels)
     EXPECT_EQ(ly::lyMainCollectPrims(p.m.get(), p.root), 2);
 }
 
+// Below a node with a range, children run on time from the parent's first
+// frame and are hidden once the scene passes the parent's last frame.
+TEST(LayoutPlayer, ChildrenOfARangedNodeRunOnNestedTime)
+{
+    PlayedLayout p("ldt version 7\nscene length 60 {\n node untextured \"p\" {\n range 10 30\n form rect\n rect 0 0 1 1\n"
+                   " sprite 0 show 3\n  node untextured \"c\" {\n  range 0 40\n  form rect\n  rect 0 0 1 1\n"
+                   "  translate 0 linear 0 0\n  translate 10 step 100 0\n  sprite 0 show 3\n  }\n }\n}\n");
+    p.at(15);
+    EXPECT_FLOAT_EQ(p.prim("c")->translation[0], 50.0f);  // local frame 5
+    EXPECT_TRUE(p.visible("c"));
+    p.at(35);
+    EXPECT_FALSE(p.visible("c"));
+    EXPECT_TRUE(p.visible("p"));
+}
+
 TEST(LayoutPlayer, ReferenceNodePlaysTheNamedNodeAsItsChild)
 {
     PlayedLayout p("ldt version 7\nscene length 60 {\n node ref \"r\" {\n range 0 60\n ref \"target\"\n form rect\n"
