@@ -1,4 +1,5 @@
-// Named resources of a controller: owned by name, each with a group id.
+// The convention of controllers of named resources: an open flag set by Init
+// and cleared by Release, resources owned by name with a group id each.
 #pragma once
 #include <map>
 #include <memory>
@@ -8,31 +9,51 @@
 namespace kesh {
 
 template <class T>
-class NamedMap {
+class NamedCtrl {
 public:
-  T* find(const char* name) const {
-    if (!name) return nullptr;
-    auto it = map_.find(name);
-    return it == map_.end() ? nullptr : it->second.get();
+  virtual ~NamedCtrl() = default;
+  // Removes every resource and opens the controller.
+  bool Init() {
+    items_.clear();
+    open_ = true;
+    return true;
   }
-  bool has(const char* name) const { return name && map_.count(name); }
-  // Files `item` under `name`; false (and `item` freed) when the name is taken.
-  bool add(const char* name, T* item) {
-    std::unique_ptr<T> p(item);
-    return name && map_.emplace(name, std::move(p)).second;
+  // Removes every resource and closes the controller.
+  void Release() {
+    items_.clear();
+    open_ = false;
   }
-  void remove(const char* name) { map_.erase(name); }
-  void removeGroup(int group) {
+  // Removes every resource of the group.
+  bool ReleaseGroup(int group) {
     std::vector<std::string> names;
-    for (auto& kv : map_)
+    for (auto& kv : items_)
       if (kv.second->group == group) names.push_back(kv.first);
-    for (auto& n : names) map_.erase(n);
+    for (auto& n : names) items_.erase(n);
+    return true;
   }
-  void clear() { map_.clear(); }
-  size_t size() const { return map_.size(); }
+  T* Find(const char* name) const {
+    if (!name) return nullptr;
+    auto it = items_.find(name);
+    return it == items_.end() ? nullptr : it->second.get();
+  }
+  bool IsOpen() const { return open_; }
 
-private:
-  std::map<std::string, std::unique_ptr<T>> map_;
+protected:
+  bool has(const char* name) const { return name && items_.count(name); }
+  // Files `item` under `name`; false (and `item` freed) when the name is taken.
+  bool file(const char* name, T* item) {
+    std::unique_ptr<T> p(item);
+    return name && items_.emplace(name, std::move(p)).second;
+  }
+  // False when closed or for a null name; a missing name is success.
+  bool releaseOne(const char* name) {
+    if (!open_ || !name) return false;
+    items_.erase(name);
+    return true;
+  }
+
+  std::map<std::string, std::unique_ptr<T>> items_;
+  bool open_ = false;
 };
 
 }  // namespace kesh

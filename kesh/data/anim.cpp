@@ -1,12 +1,9 @@
 #include "kesh/data/anim.h"
 
 #include "kesh/data/reader.h"
-#include "kesh/error.h"
 
 #include <cstdint>
 #include <cstring>
-#include <memory>
-#include <new>
 
 namespace {
 
@@ -48,95 +45,62 @@ bool readHits(kesh::ByteReader& r, KAniEntryType& e) {
 }  // namespace
 
 KAniBankCtrlType* KAniCtrl::Parse(const void* data, size_t size) {
+  using kesh::need;
   kesh::ByteReader r(data, size);
-  std::unique_ptr<KAniBankCtrlType> b;
-  try {
+  return kesh::buildOrNull<KAniBankCtrlType>([&](KAniBankCtrlType& b) {
     char magic[4];
-    if (!r.bytes(magic, 4) || std::memcmp(magic, "KANI", 4)) throw new VornError<bool>(false);
+    need(r.bytes(magic, 4) && !std::memcmp(magic, "KANI", 4));
     int32_t kind;
-    if (!r.i32(kind) || (kind != 1 && kind != 2)) throw new VornError<bool>(false);
-    b.reset(new KAniBankCtrlType);
-    b->kind = kind;
+    need(r.i32(kind) && (kind == 1 || kind == 2));
+    b.kind = kind;
     uint32_t count;
     if (kind == 1) {
-      if (!readCount(r, count, 24)) throw new VornError<bool>(false);
-      b->entries.resize(count);
-      for (auto& e : b->entries) {
+      need(readCount(r, count, 24));
+      b.entries.resize(count);
+      for (auto& e : b.entries) {
         int32_t frame;
-        if (!r.i32(frame) || !readRect(r, e.rect) || !readHits(r, e)) throw new VornError<bool>(false);
+        need(r.i32(frame) && readRect(r, e.rect) && readHits(r, e));
         e.frame = frame;
       }
     } else {
       int32_t w, h;
-      if (!r.i32(w) || !r.i32(h) || !readCount(r, count, 4)) throw new VornError<bool>(false);
-      b->entries.resize(count);
+      need(r.i32(w) && r.i32(h) && readCount(r, count, 4));
+      b.entries.resize(count);
       for (uint32_t i = 0; i < count; ++i) {
-        KAniEntryType& e = b->entries[i];
+        KAniEntryType& e = b.entries[i];
         e.rect = {0, 0, w, h};
         e.frame = static_cast<int>(i);
-        if (!readHits(r, e)) throw new VornError<bool>(false);
+        need(readHits(r, e));
       }
     }
-    if (!readCount(r, count, 8)) throw new VornError<bool>(false);
-    b->banks.resize(count);
-    for (auto& s : b->banks) {
+    need(readCount(r, count, 8));
+    b.banks.resize(count);
+    for (auto& s : b.banks) {
       uint32_t frames, loop;
-      if (!r.u32(frames) || !r.u32(loop) || frames > r.left() / 8) throw new VornError<bool>(false);
+      need(r.u32(frames) && r.u32(loop) && frames <= r.left() / 8);
       s.loop = loop != 0;
       s.frames.resize(frames);
       for (auto& f : s.frames) {
         int32_t entry, duration;
-        if (!r.i32(entry) || !r.i32(duration)) throw new VornError<bool>(false);
-        if (entry < 0 || static_cast<size_t>(entry) >= b->entries.size() || duration < 0 ||
-            duration > INT32_MAX - s.total)
-          throw new VornError<bool>(false);
+        need(r.i32(entry) && r.i32(duration));
+        // an entry outside the table, or durations that overflow, would break the player
+        need(entry >= 0 && static_cast<size_t>(entry) < b.entries.size() && duration >= 0 &&
+             duration <= INT32_MAX - s.total);
         f.entry = entry;
         f.duration = duration;
         s.total += duration;
       }
     }
-  } catch (VornError<bool>* e) {
-    delete e;
-    return nullptr;
-  } catch (const std::bad_alloc&) {
-    return nullptr;
-  }
-  return b.release();
-}
-
-KAniCtrl::~KAniCtrl() { Release(); }
-
-bool KAniCtrl::Init() {
-  Release();
-  open_ = true;
-  return true;
-}
-
-void KAniCtrl::Release() {
-  banks_.clear();
-  open_ = false;
+  });
 }
 
 bool KAniCtrl::LoadBank(const KAniLoadRequest& req) {
-  if (!req.name || banks_.has(req.name)) return false;
+  if (!req.name || has(req.name)) return false;
   KAniBankCtrlType* b = Parse(req.data, req.size);
   if (!b) return false;
   b->group = req.group;
-  return banks_.add(req.name, b);
+  return file(req.name, b);
 }
-
-bool KAniCtrl::ReleaseBank(const char* name) {
-  if (!open_ || !name) return false;
-  banks_.remove(name);
-  return true;
-}
-
-bool KAniCtrl::ReleaseGroup(int group) {
-  banks_.removeGroup(group);
-  return true;
-}
-
-KAniBankCtrlType* KAniCtrl::Find(const char* name) { return banks_.find(name); }
 
 void KAniPlayerCtrl::Reset() {
   name.clear();

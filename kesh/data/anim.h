@@ -58,25 +58,15 @@ struct KAniLoadRequest {
   size_t size = 0;
 };
 
-class KAniCtrl {
+class KAniCtrl : public kesh::NamedCtrl<KAniBankCtrlType> {
 public:
-  virtual ~KAniCtrl();
-  bool Init();
-  void Release();
   // Parses the data and files the bank under the name. False for a foreign,
   // malformed or truncated bank and for a name already filed.
   bool LoadBank(const KAniLoadRequest& req);
-  bool ReleaseBank(const char* name);
-  bool ReleaseGroup(int group);
-  KAniBankCtrlType* Find(const char* name);
-  bool IsOpen() const { return open_; }
+  bool ReleaseBank(const char* name) { return releaseOne(name); }
 
   // The parser alone (also used by the fuzz target): null when malformed.
   static KAniBankCtrlType* Parse(const void* data, size_t size);
-
-private:
-  kesh::NamedMap<KAniBankCtrlType> banks_;
-  bool open_ = false;
 };
 
 // Plays one sequence of a bank frame by frame.

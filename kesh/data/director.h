@@ -26,24 +26,14 @@ public:
 
 }  // namespace nsKDMD
 
-class KDmdCtrl {
+class KDmdCtrl : public kesh::NamedCtrl<nsKDMD::KDmdType> {
 public:
-  virtual ~KDmdCtrl();
-  bool Init();
-  void Release();
   // Builds the object from the data and files it under the name. False when
   // closed, for null or empty input, a foreign or truncated block, or a name
   // already filed.
   bool LoadData(int group, const char* name, const void* data, size_t size);
-  bool ReleaseData(const char* name);
-  bool ReleaseGroup(int group);
-  nsKDMD::KDmdType* Find(const char* name);
-  bool IsOpen() const { return open_; }
+  bool ReleaseData(const char* name) { return releaseOne(name); }
 
   // The parser alone (also used by the fuzz target): null when malformed.
   static nsKDMD::KDmdType* Parse(const void* data, size_t size);
-
-private:
-  kesh::NamedMap<nsKDMD::KDmdType> data_;
-  bool open_ = false;
 };

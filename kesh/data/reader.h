@@ -53,3 +53,32 @@ private:
 };
 
 }  // namespace kesh
+
+#include "kesh/error.h"
+
+#include <memory>
+#include <new>
+
+namespace kesh {
+
+// Runs `build` on a new T; a VornError<bool> it throws (or a failed
+// allocation) gives null.
+template <class T, class F>
+T* buildOrNull(F&& build) {
+  try {
+    std::unique_ptr<T> p(new T);
+    build(*p);
+    return p.release();
+  } catch (VornError<bool>* e) {
+    delete e;
+  } catch (const std::bad_alloc&) {
+  }
+  return nullptr;
+}
+
+// Throws the parsers' failure when `ok` is false.
+inline void need(bool ok) {
+  if (!ok) throw new VornError<bool>(false);
+}
+
+}  // namespace kesh
