@@ -23,12 +23,12 @@ public:
     items_.clear();
     open_ = false;
   }
-  // Removes every resource of the group.
+  // Removes every resource of the group (collects the names, then drops each).
   bool ReleaseGroup(int group) {
     std::vector<std::string> names;
     for (auto& kv : items_)
       if (kv.second->group == group) names.push_back(kv.first);
-    for (auto& n : names) items_.erase(n);
+    for (auto& n : names) drop(n);
     return true;
   }
   T* Find(const char* name) const {
@@ -48,9 +48,11 @@ protected:
   // False when closed or for a null name; a missing name is success.
   bool releaseOne(const char* name) {
     if (!open_ || !name) return false;
-    items_.erase(name);
+    drop(name);
     return true;
   }
+  // Takes a resource out of the map; a controller may keep it for later freeing.
+  virtual void drop(const std::string& name) { items_.erase(name); }
 
   std::map<std::string, std::unique_ptr<T>> items_;
   bool open_ = false;
