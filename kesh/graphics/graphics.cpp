@@ -144,28 +144,29 @@ bool KdxGraphics::CreateDepthStencil() {
   return device_->SetDepthStencilSurface(depth_) == Result::Ok;
 }
 
-uint32_t KdxGraphics::SetRenderState(RS state, uint32_t value) {
+// Reads the current value and sets the new one only when it differs.
+template <class Get, class Set>
+uint32_t KdxGraphics::setCached(uint32_t value, Get get, Set set) {
   if (!IsValid()) return kNoDevice;
   uint32_t old = 0;
-  device_->GetRenderState(state, old);
-  if (old != value && device_->SetRenderState(state, value) != Result::Ok) return kFailed;
+  get(old);
+  if (old != value && set(value) != Result::Ok) return kFailed;
   return old;
+}
+
+uint32_t KdxGraphics::SetRenderState(RS state, uint32_t value) {
+  return setCached(value, [&](uint32_t& v) { device_->GetRenderState(state, v); },
+                   [&](uint32_t v) { return device_->SetRenderState(state, v); });
 }
 
 uint32_t KdxGraphics::SetSamplerState(uint32_t sampler, SS type, uint32_t value) {
-  if (!IsValid()) return kNoDevice;
-  uint32_t old = 0;
-  device_->GetSamplerState(sampler, type, old);
-  if (old != value && device_->SetSamplerState(sampler, type, value) != Result::Ok) return kFailed;
-  return old;
+  return setCached(value, [&](uint32_t& v) { device_->GetSamplerState(sampler, type, v); },
+                   [&](uint32_t v) { return device_->SetSamplerState(sampler, type, v); });
 }
 
 uint32_t KdxGraphics::SetTextureStageState(uint32_t stage, TSS type, uint32_t value) {
-  if (!IsValid()) return kNoDevice;
-  uint32_t old = 0;
-  device_->GetTextureStageState(stage, type, old);
-  if (old != value && device_->SetTextureStageState(stage, type, value) != Result::Ok) return kFailed;
-  return old;
+  return setCached(value, [&](uint32_t& v) { device_->GetTextureStageState(stage, type, v); },
+                   [&](uint32_t v) { return device_->SetTextureStageState(stage, type, v); });
 }
 
 uint32_t KdxGraphics::SetSamplerParam(uint32_t sampler, const KdxgSamplerParam& p) {

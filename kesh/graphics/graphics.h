@@ -64,6 +64,8 @@ public:
   const d3d9::Caps& GetCaps() const { return caps_; }
 
 private:
+  template <class Get, class Set>
+  uint32_t setCached(uint32_t value, Get get, Set set);
   bool BuildPresentParams();
   bool CreateDepthStencil();
   void SetDefaultStates();
