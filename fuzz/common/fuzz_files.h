@@ -9,11 +9,13 @@
 
 namespace fuzzfiles {
 
-// A private directory of this process, removed at exit.
+// A private directory of this process, removed at exit; in memory where the
+// system has one, so the writers' syncs cost little.
 inline const std::string& dir() {
   static const std::string d = [] {
+    char shm[] = "/dev/shm/strivalon_fuzz_XXXXXX";
     char tmpl[] = "/tmp/strivalon_fuzz_XXXXXX";
-    std::string path = mkdtemp(tmpl) ? tmpl : "/tmp";
+    std::string path = mkdtemp(shm) ? shm : mkdtemp(tmpl) ? tmpl : "/tmp";
     static std::string removeAtExit = path;
     std::atexit([] {
       if (removeAtExit != "/tmp") (void)std::system(("rm -rf '" + removeAtExit + "'").c_str());

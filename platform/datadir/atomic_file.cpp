@@ -8,7 +8,7 @@
 
 namespace platform {
 
-AtomicUpdate::AtomicUpdate(const std::string& p) : path(p), tmp(p + ".tmp") {
+AtomicUpdate::AtomicUpdate(const std::string& p) : path(p), tmp(p + ".part") {
   for (;;) {
     int f = open(tmp.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
     if (f < 0) return;

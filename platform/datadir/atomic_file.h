@@ -6,11 +6,12 @@
 
 namespace platform {
 
-// Writes "<path>.tmp" with `fill` and renames it over `path` once it is complete,
+// Writes "<path>.part" with `fill` and renames it over `path` once it is complete,
 // flushed and synced. Returns false, and leaves the old file and no temporary
 // behind, when `fill` returns false or any step fails. Writers of one file, in
 // any process, take turns (an flock on the temporary); a temporary that a killed
-// writer left is reused by the next write.
+// writer left is reused by the next write. (Not ".tmp": the game gives files
+// of that name a meaning of their own, a replay or a program update.)
 bool writeFileAtomic(const std::string& path, const std::function<bool(FILE*)>& fill);
 
 // The same, for a read-modify-write: the constructor waits until this process

@@ -61,7 +61,7 @@ TEST(AtomicFile, StaleTemporaryIsReused) {
   char tmpl[] = "/tmp/atomic_file_XXXXXX";
   ASSERT_NE(mkdtemp(tmpl), nullptr);
   const std::string dir = tmpl, path = dir + "/f";
-  std::ofstream(path + ".tmp") << "torn half of an older write";
+  std::ofstream(path + ".part") << "torn half of an older write";
   ASSERT_TRUE(platform::writeFileAtomic(path, [](FILE* f) { return std::fputs("new\n", f) >= 0; }));
   EXPECT_EQ(readAll(path), "new\n");
   EXPECT_EQ(entries(dir), 1);

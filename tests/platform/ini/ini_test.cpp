@@ -164,7 +164,7 @@ TEST_F(IniTest, ConcurrentWritersLoseNoValue) {
       std::string key = "p" + std::to_string(p) + "k" + std::to_string(k);
       EXPECT_EQ(get("S", key.c_str()), "1") << key;
     }
-  EXPECT_NE(access((file + ".tmp").c_str(), F_OK), 0);
+  EXPECT_NE(access((file + ".part").c_str(), F_OK), 0);
 }
 
 TEST_F(IniTest, WriteCreatesTheFile) {

@@ -36,7 +36,7 @@ TEST(Config, SavedDefaultsHaveTheFileLayout) {
   c.thread = 4;  // the default is the processor count
   ASSERT_TRUE(c.save());
   EXPECT_EQ(readFile("config"), kDefaults);
-  EXPECT_NE(access("config.tmp", F_OK), 0);
+  EXPECT_NE(access("config.part", F_OK), 0);
 }
 
 TEST(Config, SaveReportsAnUnwritableFile) {
