@@ -25,13 +25,6 @@ const uint32_t maxSide = 16384;
 // pixels a byte: no PNG file holds more pixels than this times its size.
 const uint64_t pngPixelsPerFileByte = 1032 * 8;
 
-// Writes the bytes through the atomic writer.
-bool writeAll(const std::string& fileName, const std::vector<unsigned char>& data)
-{
-    return platform::writeFileAtomic(fileName, [&](FILE* f) {
-        return data.empty() || std::fwrite(data.data(), 1, data.size(), f) == data.size();
-    });
-}
 
 bool readFile(const std::string& fileName, std::vector<unsigned char>& data)
 {
@@ -251,7 +244,7 @@ bool Bitmap::saveTGA(const std::string& fileName) const
         tgaEncodeRow(row(y), width, buf);
         s.write(buf.data(), buf.size());
     }
-    return writeAll(fileName, s);
+    return platform::writeFileAtomic(fileName, s.data(), s.std::vector<unsigned char>::size());
 }
 
 // --- BMP -------------------------------------------------------------------
@@ -323,7 +316,7 @@ bool Bitmap::saveBMP(const std::string& fileName) const
         }
         s.write(line.data(), static_cast<int>(stride));
     }
-    return writeAll(fileName, s);
+    return platform::writeFileAtomic(fileName, s.data(), s.std::vector<unsigned char>::size());
 }
 
 // --- PNG -------------------------------------------------------------------

@@ -59,4 +59,8 @@ bool writeFileAtomic(const std::string& path, const std::function<bool(FILE*)>& 
   return u.commit(fill);
 }
 
+bool writeFileAtomic(const std::string& path, const void* data, size_t size) {
+  return writeFileAtomic(path, [&](FILE* f) { return size == 0 || std::fwrite(data, 1, size, f) == size; });
+}
+
 }  // namespace platform

@@ -13,6 +13,8 @@ namespace platform {
 // writer left is reused by the next write. (Not ".tmp": the game gives files
 // of that name a meaning of their own, a replay or a program update.)
 bool writeFileAtomic(const std::string& path, const std::function<bool(FILE*)>& fill);
+// The same for bytes in memory.
+bool writeFileAtomic(const std::string& path, const void* data, size_t size);
 
 // The same, for a read-modify-write: the constructor waits until this process
 // owns the file's temporary, so no other writer can change `path` between the
