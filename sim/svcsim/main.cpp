@@ -18,7 +18,7 @@
 #include <sstream>
 #include <thread>
 
-#include "platform/pipe/seqpacket.h"
+#include "platform/pipe/local_socket.h"
 #include "sim/svcsim/simulator.h"
 
 namespace {
