@@ -69,6 +69,8 @@ class OrbsysClient {
   // 1 when queued; 0 when dropped (pipe down or ring full) or refused (unknown
   // code or missing payload, reported through kind 255).
   int SendCommand(uint32_t code, const void* payload, size_t size);
+  // A card request whose reply will not be waited for any longer.
+  void CancelCardRequest() { cardOutstanding_ = false; }
   // 2 while another card request is outstanding.
   int SendCardRequest(uint32_t code, const std::vector<uint8_t>& payload);
   // block: data kind, data length, data.
