@@ -485,10 +485,12 @@ int OrbIO_FastIO::ReplyHook(int node, const uint8_t* request, int requestLen, co
                             int replyLen) {
     OrbIO_FastIO* io = fastIO(gIO.load());
     if (replyLen < 1) return -1;
-    if (!io || reply[0] != 1) return 1;
+    if (!io) return 1;
     if (node != 0) {
+        // Refusals too: the reader drops what the frame did not confirm.
         RFIDReader* r = io->cardReader();
         return r ? r->OnNodeData(node, request, requestLen, reply, replyLen) : 1;
     }
+    if (reply[0] != 1) return 1;
     return io->onControlReply(request, requestLen, reply, replyLen);
 }
