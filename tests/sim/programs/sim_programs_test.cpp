@@ -157,11 +157,12 @@ Ended runToEnd(std::vector<std::string> args) {
         }
     }
     int st = 0;
-    if (waitpid(pid, &st, WNOHANG) != pid) {
+    if (open > 0) {  // still running after 5 s
         kill(pid, SIGKILL);
         waitpid(pid, &st, 0);
         return e;
     }
+    waitpid(pid, &st, 0);  // its output is closed: it is ending
     e.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
     return e;
 }
