@@ -214,6 +214,23 @@ TEST_F(CabinetBusTest, RefusedCardDataNeverReturnsThePreviousCard) {
     EXPECT_EQ(std::memcmp(serial, second + 8, 8), 0);
 }
 
+// A line that babbles: the frame fails within its read limits and the status
+// turns to error instead of staying ready.
+TEST_F(CabinetBusTest, BabblingBusShowsAsError) {
+    openWith({NodeKind::Reader});
+    io->Update();
+    io->GetStatus();
+    ASSERT_EQ(io->GetStatus(), 1);
+    frame();
+    waitSettled();
+    sim->injectFault(jvssim::Fault::Babble, 1);
+    frame();
+    EXPECT_EQ(waitState([](int s) { return s < 0; }), JVS_STATE_ERROR);
+    frame();
+    EXPECT_EQ(io->GetStatus(), -1);
+    sim->clearFaults();
+}
+
 TEST_F(CabinetBusTest, BusFailureShowsAsNotConnected) {
     openWith({NodeKind::Reader});
     io->Update();
