@@ -34,24 +34,29 @@ private:
     std::atomic<uint64_t> ms_{0};
 };
 
+// Starts a program with the given descriptors as standard input, output and
+// error (-1 keeps ours); `closeInChild` are closed in the child.
+pid_t spawn(std::vector<std::string> args, int in, int out, int err, std::vector<int> closeInChild) {
+    pid_t pid = fork();
+    if (pid != 0) return pid;
+    int fds[3] = {in, out, err};
+    for (int k = 0; k < 3; ++k)
+        if (fds[k] >= 0) dup2(fds[k], k);
+    for (int fd : closeInChild) close(fd);
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(&a[0]);
+    argv.push_back(nullptr);
+    execv(argv[0], argv.data());
+    _exit(127);
+}
+
 // A child program with its standard input and output on pipes.
 class Child {
 public:
     explicit Child(std::vector<std::string> args) {
         int in[2], out[2];
         if (pipe(in) != 0 || pipe(out) != 0) return;
-        pid_ = fork();
-        if (pid_ == 0) {
-            dup2(in[0], 0);
-            dup2(out[1], 1);
-            close(in[1]);
-            close(out[0]);
-            std::vector<char*> argv;
-            for (std::string& a : args) argv.push_back(&a[0]);
-            argv.push_back(nullptr);
-            execv(argv[0], argv.data());
-            _exit(127);
-        }
+        pid_ = spawn(args, in[0], out[1], -1, {in[1], out[0]});
         close(in[0]);
         close(out[1]);
         in_ = in[1];
@@ -124,18 +129,9 @@ Ended runToEnd(std::vector<std::string> args) {
     Ended e;
     int out[2], err[2];
     if (pipe(out) != 0 || pipe(err) != 0) return e;
-    pid_t pid = fork();
-    if (pid == 0) {
-        int null = open("/dev/null", O_RDONLY);
-        dup2(null, 0);
-        dup2(out[1], 1);
-        dup2(err[1], 2);
-        std::vector<char*> argv;
-        for (std::string& a : args) argv.push_back(&a[0]);
-        argv.push_back(nullptr);
-        execv(argv[0], argv.data());
-        _exit(127);
-    }
+    int null = open("/dev/null", O_RDONLY);
+    pid_t pid = spawn(args, null, out[1], err[1], {out[0], err[0]});
+    close(null);
     close(out[1]);
     close(err[1]);
     auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
