@@ -296,12 +296,7 @@ int OrbsysClient::SendCommand(uint32_t code, const void* payload, size_t size) {
   bool bad = !isRequestCode(code) || (need == SIZE_MAX && !payload) ||
              (need != SIZE_MAX && need > 0 && (!payload || size != need)) || (need == 0 && size != 0) ||
              size > kMaxMessage - kHeaderSize;
-  if (bad && size > kMaxMessage - kHeaderSize) {
-    // Above the frame limit: refused with an error; the link stays up.
-    g.unlock();
-    ReportFailure(EMSGSIZE);
-    return 0;
-  }
+  // Above the frame limit too: refused and reported; the link stays up.
   if (bad) {
     g.unlock();
     Callback(255);
