@@ -1,5 +1,6 @@
 #pragma once
-// Interfaces of the object families: effects, bullets and layers.
+// Interfaces of the object families: effects, bullets, layers, enemies,
+// ground pieces and the player ship.
 #include "game/objects/object.h"
 #include "vek/matrix.h"
 
@@ -23,6 +24,34 @@ public:
     virtual void release() = 0;
     virtual vek::matrix44& getInverseMatrix() = 0;
 };
+
+class IEnemy : public Solid {
+public:
+    int32_t getType() override { return TYPE_SOLID | TYPE_ENEMY; }
+};
+
+class IGround : public Solid {
+public:
+    int32_t getType() override { return TYPE_SOLID | TYPE_GROUND; }
+};
+
+// The player ship as other objects see it.
+class IPlayer : public Solid {
+public:
+    int32_t getType() override { return TYPE_SOLID | TYPE_PLAYER; }
+    virtual void setPosition(const vek::vector4& p) = 0;
+    virtual float getLife() = 0;
+    virtual vek::vector4 getDirection() = 0;
+    virtual int32_t getChargeLevel() = 0;
+    virtual float getCharge() = 0;
+    virtual void setCharge(float charge) = 0;
+    virtual void setInvincible(int32_t frames) = 0;
+    virtual void setContinueCount(int32_t count) = 0;
+
+    float turnStep = 6.0f;
+};
+
+inline IPlayer* asPlayer(GameObject* o) { return isPlayer(o) ? static_cast<IPlayer*>(o) : nullptr; }
 
 inline ILayer* asLayer(GameObject* o) { return isLayer(o) ? static_cast<ILayer*>(o) : nullptr; }
 

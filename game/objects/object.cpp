@@ -106,6 +106,16 @@ GameObject::GameObject() {
     if (tsm) tsm->construct(nullptr, this);
 }
 
+GameObject::~GameObject() {
+    if (disposed_) return;
+    if (IGame* g = getGame()) g->forgetObject(this);
+}
+
+void GameObject::dispose() {
+    disposed_ = true;
+    Object::dispose();
+}
+
 void GameObject::onKill(KillMessage*) {
     dead_ = true;
     releaseQueue();

@@ -66,6 +66,10 @@ public:
     strivalon::IThreadSpecificMethod* getThreadSpecificMethod() override { return messenger_.get(); }
     void refreshScheduler() override {}
     void addObject(strivalon::GameObject* o) override { objects_.push_back(o); }
+    void forgetObject(strivalon::GameObject* o) override {
+        for (size_t i = objects_.size(); i-- > 0;)
+            if (objects_[i] == o) objects_.erase(objects_.begin() + static_cast<std::ptrdiff_t>(i));
+    }
     strivalon::GameObject* findObject(uint32_t) override { return nullptr; }
     void getObjectsInRadius(strivalon::ObjectList& r, const vek::Sphere& s) override {
         r.clear();
