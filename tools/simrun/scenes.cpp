@@ -9,6 +9,7 @@ struct Entry {
 };
 const Entry scenes[] = {
     {"worldtree", spawnWorldTreeScene},
+    {"solids", spawnSolidsScene},
 };
 } // namespace
 

@@ -16,5 +16,8 @@ std::vector<std::string> sceneNames();
 // Layers that scroll and turn, with spinning, tumbling, steered and falling
 // children (scene "worldtree").
 void spawnWorldTreeScene(strivalon::Game& game);
+// A few thousand box enemies with controllers crashing into each other and
+// into moving ground pieces, parts under turning layers (scene "solids").
+void spawnSolidsScene(strivalon::Game& game);
 
 } // namespace simrun

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "game/objects/spawn.h"
 #include "tools/simrun/scene.h"
 
 namespace {
@@ -42,6 +43,20 @@ TEST(WorldTreeScene, SameAtEveryWorkerCountWithLayersReplaced) {
         const Trace t = runScene("worldtree", threads, 800);
         EXPECT_EQ(t.hashes, one.hashes) << threads;
         EXPECT_EQ(t.total, one.total) << threads;
+    }
+}
+
+TEST(SolidsScene, SameAtEveryWorkerCountWithDestructions) {
+    const strivalon::SpawnCounts before = strivalon::spawnCounts();
+    const Trace one = runScene("solids", 1, 300);
+    const strivalon::SpawnCounts after = strivalon::spawnCounts();
+    // Enemies crashed, were destroyed and threw fragments and explosions.
+    EXPECT_GT(after.fractions, before.fractions);
+    EXPECT_GT(after.explodes, before.explodes);
+    EXPECT_GT(one.objects.back(), 2500u);
+    for (int threads : {2, 8}) {
+        const Trace t = runScene("solids", threads, 300);
+        EXPECT_EQ(t.hashes, one.hashes) << threads;
     }
 }
 
