@@ -329,6 +329,14 @@ void Game::addObject(GameObject* o) {
     newObjects_.push_back(o);
 }
 
+void Game::forgetObject(GameObject* o) {
+    // Newest first: a failed construction is the last object added.
+    for (ObjectList* l : {&objects_, &newObjects_}) {
+        auto it = std::find(l->rbegin(), l->rend(), o);
+        if (it != l->rend()) l->erase(std::next(it).base());
+    }
+}
+
 GameObject* Game::findObject(uint32_t serial) {
     auto it = std::lower_bound(objects_.begin(), objects_.end(), serial,
                                [](const GameObject* o, uint32_t s) {

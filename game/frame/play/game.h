@@ -56,6 +56,7 @@ public:
     IThreadSpecificMethod* getThreadSpecificMethod() override { return messenger_.get(); }
     void refreshScheduler() override;
     void addObject(GameObject* o) override;
+    void forgetObject(GameObject* o) override;
     GameObject* findObject(uint32_t serial) override;
     void getObjectsInRadius(ObjectList& result, const vek::Sphere& s) override;
     void getObjectsInBox(ObjectList& result, const vek::Box& box) override;
