@@ -13,8 +13,10 @@ namespace {
 void usage() {
     std::fprintf(stderr,
                  "usage: simrun [--threads N] [--frames N] [--seed N] [--replay FILE] [--no-scene]\n"
-                 "              [--solids N] [--fragments N]\n"
-                 "  --threads N  task threads: the main thread and N - 1 workers (0: one per processor)\n");
+                 "              [--scene NAME] [--solids N] [--fragments N]\n"
+                 "  --threads N  task threads: the main thread and N - 1 workers (0: one per processor)\n"
+                 "  --scene NAME the scripted scene (--solids and --fragments after it change it):\n");
+    for (const simrun::NamedScene& s : simrun::namedScenes()) std::fprintf(stderr, "    %-10s %s\n", s.name, s.what);
 }
 
 bool number(const char* s, long lo, long hi, long& out) {
@@ -45,6 +47,15 @@ int main(int argc, char** argv) {
         else if (a == "--solids") o.sceneOptions.solids = static_cast<int>(value(0, 100000));
         else if (a == "--fragments") o.sceneOptions.fragments = static_cast<int>(value(0, 100000));
         else if (a == "--no-scene") o.scene = false;
+        else if (a == "--scene" && i + 1 < argc) {
+            const simrun::NamedScene* s = simrun::findScene(argv[++i]);
+            if (!s) {
+                std::fprintf(stderr, "simrun: no scene %s\n", argv[i]);
+                usage();
+                return 2;
+            }
+            o.sceneOptions = s->options;
+        }
         else if (a == "--replay" && i + 1 < argc) o.replay = argv[++i];
         else {
             usage();

@@ -142,6 +142,21 @@ void Shard::onCollide(CollideMessage* m) {
 
 // ---- scene and run
 
+const std::vector<NamedScene>& namedScenes() {
+    static const std::vector<NamedScene> scenes = {
+        {"small", "600 solids, 200 fragments in +-450 (simrun's default)", SceneOptions{600, 200, 450.0f}},
+        {"frame", "4,000 solids, 1,000 fragments in +-1200", SceneOptions{4000, 1000, 1200.0f}},
+        {"fragments", "2,000 solids, 10,000 fragments in +-1200", SceneOptions{2000, 10000, 1200.0f}},
+    };
+    return scenes;
+}
+
+const NamedScene* findScene(const std::string& name) {
+    for (const NamedScene& s : namedScenes())
+        if (name == s.name) return &s;
+    return nullptr;
+}
+
 void spawnScene(Game& game, const SceneOptions& o) {
     Mover* previous = nullptr;
     for (int i = 0; i < o.solids; ++i) {

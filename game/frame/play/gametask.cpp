@@ -1,6 +1,7 @@
 #include "game/frame/play/gametask.h"
 
 #include <algorithm>
+#include <chrono>
 
 #include "game/frame/play/fraction_set.h"
 #include "game/frame/play/game.h"
@@ -133,11 +134,38 @@ void flushBatch(std::vector<vek::TaskPtr>& batch) {
     for (auto& t : batch) static_cast<SolidTask*>(t.get())->messenger.flush();
     batch.clear();
 }
+
+// Times the steps of a phase when the Game asks for it.
+class PhaseClock {
+public:
+    explicit PhaseClock(PhaseTimes* sink) : sink_(sink) {
+        if (sink_) start_ = last_ = now();
+    }
+    void lap(int64_t PhaseTimes::*field) {
+        if (!sink_) return;
+        const int64_t t = now();
+        sink_->*field = t - last_;
+        last_ = t;
+    }
+    void finish() {
+        if (sink_) sink_->total = now() - start_;
+    }
+
+private:
+    static int64_t now() {
+        return std::chrono::duration_cast<std::chrono::nanoseconds>(
+                   std::chrono::steady_clock::now().time_since_epoch())
+            .count();
+    }
+    PhaseTimes* sink_;
+    int64_t start_ = 0, last_ = 0;
+};
 } // namespace
 
 void AsyncUpdateTask::exec() {
     Game& g = *game_;
     vek::Scheduler& s = *g.scheduler_;
+    PhaseClock clock(g.phaseTimes_);
 
     // Collision of solids, then of fragments.
     batch_.clear();
@@ -148,8 +176,13 @@ void AsyncUpdateTask::exec() {
                   [&] { return std::make_shared<FractionCollideTask>(&g.fractions_, &g); }, batch_);
     g.fractionCollideSlices_ = sliceCount(g.fractions_.size());
     s.pushTasks(batch_);
-    s.waitTasks(batch_);
+    // Waited for in batch order, like one waitTasks; split only for the clock.
+    s.waitTasks(batch_.begin(), batch_.begin() + g.collideSlices_);
+    clock.lap(&PhaseTimes::collide);
+    s.waitTasks(batch_.begin() + g.collideSlices_, batch_.end());
+    clock.lap(&PhaseTimes::fractionCollide);
     flushBatch(batch_);
+    clock.lap(&PhaseTimes::collideFlush);
 
     // asyncUpdate of every object.
     prepareSlices(g.fractionUpdateTasks_, g.objects_.size(),
@@ -157,14 +190,19 @@ void AsyncUpdateTask::exec() {
     g.updateSlices_ = sliceCount(g.objects_.size());
     s.pushTasks(batch_);
     s.waitTasks(batch_);
+    clock.lap(&PhaseTimes::update);
     flushBatch(batch_);
+    clock.lap(&PhaseTimes::updateFlush);
 
     // Fragment upkeep and the two orders.
     for (GameObject* o : g.newFractions_) g.fractions_.add(o);
     g.newFractions_.clear();
     g.fractions_.compact();
+    clock.lap(&PhaseTimes::upkeep);
     s.pushTasks(g.sortTasks_);
     s.waitTasks(g.sortTasks_);
+    clock.lap(&PhaseTimes::sorts);
+    clock.finish();
 }
 
 } // namespace strivalon

@@ -141,8 +141,13 @@ TEST_F(ParallelPhase, QueriesAndTheGridBounds) {
 TEST(CollisionGrid, RemovesFromTheCellsItInserted) {
     CollisionGrid grid;
     grid.setBounds(vek::vector4(-1500, -1500, -1500, 1), vek::vector4(1500, 1500, 1500, 1));
-    test::Ball* o = nullptr;   // the grid only keeps the pointer
-    GameObject* key = reinterpret_cast<GameObject*>(&o);
+    struct Bare : GameObject {   // no Game: it joins nothing
+        vek::vector4& getPosition() override { return pos; }
+        vek::matrix44& getMatrix() override { return mat; }
+        vek::vector4 pos;
+        vek::matrix44 mat;
+    } object;
+    GameObject* key = &object;
     vek::Box at;
     at.max = vek::vector4(10, 10, 10, 1);
     at.min = vek::vector4(-10, -10, -10, 1);
