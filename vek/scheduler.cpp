@@ -102,8 +102,8 @@ long nowNanos()
 // How long a thread without work keeps its processor before it sleeps: long
 // enough to catch the next batch of the same phase, short enough not to take
 // a processor from anyone else between frames.
-const long WORKER_SPIN_NS = 100000;
-const long WAITER_SPIN_NS = 100000;
+const long WORKER_SPIN_NS = 50000;
+const long WAITER_SPIN_NS = 50000;
 
 } // namespace
 

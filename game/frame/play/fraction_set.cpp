@@ -2,24 +2,50 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "game/objects/object.h"
 
 namespace strivalon {
 
 namespace {
-// Total order: ascending coordinate, NaN last, ties by serial.
-inline bool before(float a, int32_t sa, float b, int32_t sb) {
-    const bool na = std::isnan(a), nb = std::isnan(b);
-    if (na || nb) {
-        if (na != nb) return nb;
-        return sa < sb;
-    }
-    if (a != b) return a < b;
-    return sa < sb;
-}
 // Position search: an entry lies before v when its coordinate is below v (NaN never).
 inline bool below(float a, float v) { return a < v; }
+
+// The orders' total order (ascending coordinate, NaN last, ties by serial) as
+// one unsigned key: coordinate bits made monotonic
+// (-0 and +0 alike, every NaN above everything), the serial below them.
+struct Keyed {
+    uint64_t key;
+    FractionSet::Entry* entry;
+};
+inline uint64_t sortKey(float v, int32_t serial) {
+    uint32_t bits;
+    if (std::isnan(v)) {
+        bits = 0xffffffffu;
+    } else {
+        if (v == 0.0f) v = 0.0f;
+        std::memcpy(&bits, &v, sizeof bits);
+        bits = (bits & 0x80000000u) ? ~bits : (bits | 0x80000000u);
+    }
+    return (static_cast<uint64_t>(bits) << 32) | (static_cast<uint32_t>(serial) ^ 0x80000000u);
+}
+
+// Sorts `entries` into `order` by the coordinate `axis` picks, and numbers them.
+template <class Axis, class Index>
+void sortOrder(const std::vector<FractionSet::Entry*>& entries, std::vector<FractionSet::Entry*>& order,
+               Axis axis, Index index) {
+    thread_local std::vector<Keyed> keyed;
+    keyed.clear();
+    keyed.reserve(entries.size());
+    for (FractionSet::Entry* e : entries) keyed.push_back(Keyed{sortKey(axis(*e->position), e->serial), e});
+    std::sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) { return a.key < b.key; });
+    order.resize(keyed.size());
+    for (size_t i = 0; i < keyed.size(); ++i) {
+        order[i] = keyed[i].entry;
+        index(*keyed[i].entry) = static_cast<int32_t>(i);
+    }
+}
 } // namespace
 
 void FractionSet::add(GameObject* o) {
@@ -43,22 +69,42 @@ void FractionSet::compact() {
     // The orders still point at removed entries until the next sort.
     xOrder_.clear();
     yOrder_.clear();
+    snapshot_ = false;
 }
 
 void FractionSet::sortByX() {
-    xOrder_ = entries_;
-    std::sort(xOrder_.begin(), xOrder_.end(), [](const Entry* a, const Entry* b) {
-        return before(a->position->x, a->serial, b->position->x, b->serial);
-    });
-    for (size_t i = 0; i < xOrder_.size(); ++i) xOrder_[i]->xIndex = static_cast<int32_t>(i);
+    sortOrder(entries_, xOrder_, [](const vek::vector4& p) { return p.x; },
+              [](Entry& e) -> int32_t& { return e.xIndex; });
 }
 
 void FractionSet::sortByY() {
-    yOrder_ = entries_;
-    std::sort(yOrder_.begin(), yOrder_.end(), [](const Entry* a, const Entry* b) {
-        return before(a->position->y, a->serial, b->position->y, b->serial);
-    });
-    for (size_t i = 0; i < yOrder_.size(); ++i) yOrder_[i]->yIndex = static_cast<int32_t>(i);
+    sortOrder(entries_, yOrder_, [](const vek::vector4& p) { return p.y; },
+              [](Entry& e) -> int32_t& { return e.yIndex; });
+}
+
+void FractionSet::snapshot() {
+    snapshot_ = false;
+    const size_t n = entries_.size();
+    if (xOrder_.size() != n || yOrder_.size() != n) return;
+    xItems_.resize(n);
+    yValues_.resize(n);
+    for (size_t i = 0; i < n; ++i) {
+        const Entry* e = xOrder_[i];
+        xItems_[i] = XItem{e->position->x, e->yIndex, e->serial, e};
+        yValues_[i] = yOrder_[i]->position->y;
+    }
+    snapshot_ = true;
+}
+
+size_t FractionSet::lowerX(const std::vector<XItem>& items, size_t first, size_t last, float v) {
+    auto it = std::partition_point(items.begin() + first, items.begin() + last,
+                                   [v](const XItem& e) { return below(e.x, v); });
+    return static_cast<size_t>(it - items.begin());
+}
+
+size_t FractionSet::lowerY(const std::vector<float>& ys, size_t first, size_t last, float v) {
+    auto it = std::partition_point(ys.begin() + first, ys.begin() + last, [v](float y) { return below(y, v); });
+    return static_cast<size_t>(it - ys.begin());
 }
 
 size_t FractionSet::lowerX(const std::vector<Entry*>& order, size_t first, size_t last, float v) {
@@ -78,6 +124,17 @@ void FractionSet::queryBox(float minX, float minY, float maxX, float maxY,
     if (entries_.empty() || xOrder_.size() != entries_.size() || yOrder_.size() != entries_.size())
         return;
     const size_t n = xOrder_.size();
+    if (snapshot_) {
+        const size_t ix0 = lowerX(xItems_, 0, n, minX);
+        const size_t ix1 = lowerX(xItems_, ix0, n, maxX);
+        const size_t iy0 = lowerY(yValues_, 0, n, minY);
+        const size_t iy1 = lowerY(yValues_, iy0, n, maxY);
+        for (size_t i = ix0; i < ix1; ++i) {
+            const size_t yi = static_cast<size_t>(xItems_[i].yIndex);
+            if (yi >= iy0 && yi <= iy1) result.push_back(xItems_[i].entry->object);
+        }
+        return;
+    }
     size_t ix0 = lowerX(xOrder_, 0, n, minX);
     size_t ix1 = lowerX(xOrder_, ix0, n, maxX);
     size_t iy0 = lowerY(yOrder_, 0, n, minY);
@@ -90,6 +147,7 @@ void FractionSet::queryBox(float minX, float minY, float maxX, float maxY,
 }
 
 void FractionSet::clear() {
+    snapshot_ = false;
     entries_.clear();
     xOrder_.clear();
     yOrder_.clear();

@@ -61,16 +61,17 @@ void FractionCollideTask::setRange(uint32_t first, uint32_t last) {
 }
 
 void FractionCollideTask::exec() {
+    // The phase copied the positions along the orders; none has moved since.
+    if (!set_->hasSnapshot()) return;   // orders not built yet
     const auto& entries = set_->getEntries();
-    const auto& xs = set_->getXOrder();
-    const auto& ys = set_->getYOrder();
-    const size_t n = xs.size();
-    if (n != entries.size() || ys.size() != n) return;   // orders not built yet
+    const auto& xs = set_->getXItems();
+    const auto& ys = set_->getYValues();
     vek::CollisionDetector detector;
     for (uint32_t i = first_; i < last_; ++i) {
         const FractionSet::Entry* p = entries[i];
         const vek::vector4& pos = *p->position;
         const size_t px = static_cast<size_t>(p->xIndex), py = static_cast<size_t>(p->yIndex);
+        const size_t n = xs.size();
         const size_t ix0 = FractionSet::lowerX(xs, 0, px, pos.x - 12.0f);
         const size_t ix1 = FractionSet::lowerX(xs, px, n, pos.x + 12.0f);
         const size_t iy0 = FractionSet::lowerY(ys, 0, py, pos.y - 12.0f);
@@ -79,10 +80,10 @@ void FractionCollideTask::exec() {
         vek::ICollisionModel* pm = ps->getCollisionModel();
         if (!pm) continue;
         for (size_t k = ix0; k < ix1; ++k) {
-            const FractionSet::Entry* e = xs[k];
-            const size_t yi = static_cast<size_t>(e->yIndex);
-            if (yi < iy0 || yi > iy1 || e->serial <= p->serial) continue;
-            Solid* es = static_cast<Solid*>(e->object);
+            const FractionSet::XItem& e = xs[k];
+            const size_t yi = static_cast<size_t>(e.yIndex);
+            if (yi < iy0 || yi > iy1 || e.serial <= p->serial) continue;
+            Solid* es = static_cast<Solid*>(e.entry->object);
             vek::ICollisionModel* em = es->getCollisionModel();
             if (!em || !detector.detect(pm, em)) continue;
             const vek::vector4 nrm = detector.normal;
@@ -166,6 +167,8 @@ void AsyncUpdateTask::exec() {
     Game& g = *game_;
     vek::Scheduler& s = *g.scheduler_;
     PhaseClock clock(g.phaseTimes_);
+    // Nothing moves until the update batch: searches read copied positions.
+    g.fractions_.snapshot();
 
     // Collision of solids, then of fragments.
     batch_.clear();
@@ -194,7 +197,9 @@ void AsyncUpdateTask::exec() {
     flushBatch(batch_);
     clock.lap(&PhaseTimes::updateFlush);
 
-    // Fragment upkeep and the two orders.
+    // Fragment upkeep and the two orders. Fragments may have moved in their
+    // asyncUpdate: the copies are stale.
+    g.fractions_.dropSnapshot();
     for (GameObject* o : g.newFractions_) g.fractions_.add(o);
     g.newFractions_.clear();
     g.fractions_.compact();
