@@ -31,19 +31,47 @@ inline uint64_t sortKey(float v, int32_t serial) {
     return (static_cast<uint64_t>(bits) << 32) | (static_cast<uint32_t>(serial) ^ 0x80000000u);
 }
 
-// Sorts `entries` into `order` by the coordinate `axis` picks, and numbers them.
+bool byKey(const Keyed& a, const Keyed& b) { return a.key < b.key; }
+
+// Sorts the entries into `order` by the coordinate `axis` picks and numbers
+// them. The last order (`base`, without the removed entries) is nearly sorted
+// still: it goes through an insertion sort that gives up for a sort when the
+// fragments moved too far; the entries added since are sorted and merged in.
+// The order is total, so either way gives the same result.
 template <class Axis, class Index>
-void sortOrder(const std::vector<FractionSet::Entry*>& entries, std::vector<FractionSet::Entry*>& order,
+void sortOrder(const std::vector<FractionSet::Entry*>& entries, const std::vector<FractionSet::Entry*>& base,
+               const std::vector<FractionSet::Entry*>& added, std::vector<FractionSet::Entry*>& order,
                Axis axis, Index index) {
-    thread_local std::vector<Keyed> keyed;
+    thread_local std::vector<Keyed> keyed, merged;
     keyed.clear();
+    const bool incremental = base.size() + added.size() == entries.size();
+    const std::vector<FractionSet::Entry*>& first = incremental ? base : entries;
     keyed.reserve(entries.size());
-    for (FractionSet::Entry* e : entries) keyed.push_back(Keyed{sortKey(axis(*e->position), e->serial), e});
-    std::sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) { return a.key < b.key; });
-    order.resize(keyed.size());
-    for (size_t i = 0; i < keyed.size(); ++i) {
-        order[i] = keyed[i].entry;
-        index(*keyed[i].entry) = static_cast<int32_t>(i);
+    for (FractionSet::Entry* e : first) keyed.push_back(Keyed{sortKey(axis(*e->position), e->serial), e});
+    const size_t n = keyed.size();
+    size_t moves = 0;
+    const size_t budget = 4 * n + 64;
+    for (size_t i = 1; i < n && moves <= budget; ++i) {
+        if (!(keyed[i].key < keyed[i - 1].key)) continue;
+        const Keyed k = keyed[i];
+        size_t j = i;
+        for (; j > 0 && k.key < keyed[j - 1].key; --j) keyed[j] = keyed[j - 1];
+        moves += i - j;
+        keyed[j] = k;
+    }
+    if (moves > budget) std::sort(keyed.begin(), keyed.end(), byKey);
+    const std::vector<Keyed>* sorted = &keyed;
+    if (incremental && !added.empty()) {
+        for (FractionSet::Entry* e : added) keyed.push_back(Keyed{sortKey(axis(*e->position), e->serial), e});
+        std::sort(keyed.begin() + n, keyed.end(), byKey);
+        merged.resize(keyed.size());
+        std::merge(keyed.begin(), keyed.begin() + n, keyed.begin() + n, keyed.end(), merged.begin(), byKey);
+        sorted = &merged;
+    }
+    order.resize(sorted->size());
+    for (size_t i = 0; i < sorted->size(); ++i) {
+        order[i] = (*sorted)[i].entry;
+        index(*(*sorted)[i].entry) = static_cast<int32_t>(i);
     }
 }
 } // namespace
@@ -51,6 +79,8 @@ void sortOrder(const std::vector<FractionSet::Entry*>& entries, std::vector<Frac
 void FractionSet::add(GameObject* o) {
     std::unique_ptr<Entry> e(new Entry{o, o->getSerial(), &o->getPosition(), 0, 0});
     entries_.push_back(e.get());
+    addedX_.push_back(e.get());
+    addedY_.push_back(e.get());
     owned_.push_back(std::move(e));
 }
 
@@ -59,6 +89,16 @@ void FractionSet::compact() {
     for (Entry* e : entries_)
         if (e->object->isDead()) removing_.push_back(e);
     if (removing_.empty()) return;
+    // The orders without the removed entries start the next sorts.
+    auto live = [](const std::vector<Entry*>& from, std::vector<Entry*>& to) {
+        to.clear();
+        for (Entry* e : from)
+            if (!e->object->isDead()) to.push_back(e);
+    };
+    live(xOrder_.empty() ? std::vector<Entry*>(lastX_) : xOrder_, lastX_);
+    live(yOrder_.empty() ? std::vector<Entry*>(lastY_) : yOrder_, lastY_);
+    live(std::vector<Entry*>(addedX_), addedX_);
+    live(std::vector<Entry*>(addedY_), addedY_);
     entries_.erase(std::remove_if(entries_.begin(), entries_.end(),
                                   [](Entry* e) { return e->object->isDead(); }),
                    entries_.end());
@@ -73,13 +113,19 @@ void FractionSet::compact() {
 }
 
 void FractionSet::sortByX() {
-    sortOrder(entries_, xOrder_, [](const vek::vector4& p) { return p.x; },
+    if (!xOrder_.empty()) lastX_.swap(xOrder_);
+    sortOrder(entries_, lastX_, addedX_, xOrder_, [](const vek::vector4& p) { return p.x; },
               [](Entry& e) -> int32_t& { return e.xIndex; });
+    lastX_.clear();
+    addedX_.clear();
 }
 
 void FractionSet::sortByY() {
-    sortOrder(entries_, yOrder_, [](const vek::vector4& p) { return p.y; },
+    if (!yOrder_.empty()) lastY_.swap(yOrder_);
+    sortOrder(entries_, lastY_, addedY_, yOrder_, [](const vek::vector4& p) { return p.y; },
               [](Entry& e) -> int32_t& { return e.yIndex; });
+    lastY_.clear();
+    addedY_.clear();
 }
 
 void FractionSet::snapshot() {
@@ -148,6 +194,10 @@ void FractionSet::queryBox(float minX, float minY, float maxX, float maxY,
 
 void FractionSet::clear() {
     snapshot_ = false;
+    lastX_.clear();
+    lastY_.clear();
+    addedX_.clear();
+    addedY_.clear();
     entries_.clear();
     xOrder_.clear();
     yOrder_.clear();

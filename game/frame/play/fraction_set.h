@@ -69,6 +69,9 @@ private:
     std::vector<Entry*> entries_;
     std::vector<Entry*> xOrder_, yOrder_;
     std::vector<Entry*> removing_;
+    // The last orders once compact() cleared them, and the entries added
+    // since the last sorts: where the next sorts start.
+    std::vector<Entry*> lastX_, lastY_, addedX_, addedY_;
     std::vector<XItem> xItems_;
     std::vector<float> yValues_;
     bool snapshot_ = false;
