@@ -138,6 +138,26 @@ TEST_F(ParallelPhase, QueriesAndTheGridBounds) {
     EXPECT_TRUE(near->hits.empty());
 }
 
+// A ball that looks around in its own serial update.
+struct LookingBall : Ball {
+    using Ball::Ball;
+    void onUpdate(UpdateMessage*) override {
+        seen.clear();
+        ObjectIterator& it = getThreadSpecificMethod()->getObjectsInRadius(vek::Sphere(pos, 30.0f));
+        while (it.hasNext()) seen.push_back(it.next());
+    }
+    ObjectList seen;
+};
+
+TEST_F(ParallelPhase, AnObjectInItsSerialUpdateIsNotInTheGrid) {
+    LookingBall* first = new LookingBall(vek::vector4(0, 0, 0, 1), 5.0f);
+    LookingBall* second = new LookingBall(vek::vector4(10, 0, 0, 1), 5.0f);
+    frame();   // both enter the grid after their first update
+    frame();
+    EXPECT_EQ(first->seen, ObjectList{second});
+    EXPECT_EQ(second->seen, ObjectList{first});
+}
+
 TEST(CollisionGrid, RemovesFromTheCellsItInserted) {
     CollisionGrid grid;
     grid.setBounds(vek::vector4(-1500, -1500, -1500, 1), vek::vector4(1500, 1500, 1500, 1));
