@@ -113,14 +113,6 @@ void usage() {
     for (const simrun::NamedScene& s : simrun::namedScenes()) std::fprintf(stderr, "    %-10s %s\n", s.name, s.what);
 }
 
-bool number(const char* s, long lo, long hi, long& out) {
-    char* end = nullptr;
-    const long v = std::strtol(s, &end, 10);
-    if (!s[0] || *end || v < lo || v > hi) return false;
-    out = v;
-    return true;
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -132,10 +124,10 @@ int main(int argc, char** argv) {
         const std::string a = argv[i];
         long v = 0;
         const bool hasValue = i + 1 < argc;
-        if (a == "--frames" && hasValue && number(argv[i + 1], 1, 10000000, v)) frames = static_cast<int>(v), ++i;
-        else if (a == "--repeat" && hasValue && number(argv[i + 1], 1, 100, v)) repeat = static_cast<int>(v), ++i;
-        else if (a == "--solids" && hasValue && number(argv[i + 1], 0, 100000, v)) solids = v, ++i;
-        else if (a == "--fragments" && hasValue && number(argv[i + 1], 0, 100000, v)) fragments = v, ++i;
+        if (a == "--frames" && hasValue && simrun::parseNumber(argv[i + 1], 1, 10000000, v)) frames = static_cast<int>(v), ++i;
+        else if (a == "--repeat" && hasValue && simrun::parseNumber(argv[i + 1], 1, 100, v)) repeat = static_cast<int>(v), ++i;
+        else if (a == "--solids" && hasValue && simrun::parseNumber(argv[i + 1], 0, 100000, v)) solids = v, ++i;
+        else if (a == "--fragments" && hasValue && simrun::parseNumber(argv[i + 1], 0, 100000, v)) fragments = v, ++i;
         else if (a == "--scene" && hasValue && simrun::findScene(argv[i + 1])) scenes.push_back(simrun::findScene(argv[++i]));
         else if (a == "--threads" && hasValue) {
             threadCounts.clear();

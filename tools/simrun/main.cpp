@@ -18,14 +18,6 @@ void usage() {
                  "  --scene NAME the scripted scene (--solids and --fragments after it change it):\n");
     for (const simrun::NamedScene& s : simrun::namedScenes()) std::fprintf(stderr, "    %-10s %s\n", s.name, s.what);
 }
-
-bool number(const char* s, long lo, long hi, long& out) {
-    char* end = nullptr;
-    long v = std::strtol(s, &end, 10);
-    if (!s[0] || *end || v < lo || v > hi) return false;
-    out = v;
-    return true;
-}
 } // namespace
 
 int main(int argc, char** argv) {
@@ -34,7 +26,7 @@ int main(int argc, char** argv) {
         const std::string a = argv[i];
         long v = 0;
         auto value = [&](long lo, long hi) {
-            if (i + 1 >= argc || !number(argv[i + 1], lo, hi, v)) {
+            if (i + 1 >= argc || !simrun::parseNumber(argv[i + 1], lo, hi, v)) {
                 std::fprintf(stderr, "simrun: bad value for %s\n", a.c_str());
                 std::exit(2);
             }

@@ -1,6 +1,7 @@
 #include "tools/simrun/scene.h"
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <stdexcept>
@@ -149,6 +150,14 @@ const std::vector<NamedScene>& namedScenes() {
         {"fragments", "2,000 solids, 10,000 fragments in +-1200", SceneOptions{2000, 10000, 1200.0f}},
     };
     return scenes;
+}
+
+bool parseNumber(const char* s, long lo, long hi, long& out) {
+    char* end = nullptr;
+    const long v = std::strtol(s, &end, 10);
+    if (!s[0] || *end || v < lo || v > hi) return false;
+    out = v;
+    return true;
 }
 
 const NamedScene* findScene(const std::string& name) {

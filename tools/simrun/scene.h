@@ -84,6 +84,9 @@ const std::vector<NamedScene>& namedScenes();
 // The scene of that name, or null.
 const NamedScene* findScene(const std::string& name);
 
+// A whole decimal number in [lo, hi] (command-line values).
+bool parseNumber(const char* s, long lo, long hi, long& out);
+
 // Spawns the scene's objects into the running Game (draws from its random source).
 void spawnScene(strivalon::Game& game, const SceneOptions& options);
 
