@@ -85,26 +85,33 @@ void FractionSet::add(GameObject* o) {
 }
 
 void FractionSet::compact() {
+    // Each object is asked once.
     removing_.clear();
     for (Entry* e : entries_)
-        if (e->object->isDead()) removing_.push_back(e);
+        if (e->object->isDead()) {
+            e->dropped = true;
+            removing_.push_back(e);
+        }
     if (removing_.empty()) return;
     // The orders without the removed entries start the next sorts.
-    auto live = [](const std::vector<Entry*>& from, std::vector<Entry*>& to) {
-        to.clear();
-        for (Entry* e : from)
-            if (!e->object->isDead()) to.push_back(e);
+    auto live = [](std::vector<Entry*>& list) {
+        list.erase(std::remove_if(list.begin(), list.end(), [](const Entry* e) { return e->dropped; }), list.end());
     };
-    live(xOrder_.empty() ? std::vector<Entry*>(lastX_) : xOrder_, lastX_);
-    live(yOrder_.empty() ? std::vector<Entry*>(lastY_) : yOrder_, lastY_);
-    live(std::vector<Entry*>(addedX_), addedX_);
-    live(std::vector<Entry*>(addedY_), addedY_);
-    entries_.erase(std::remove_if(entries_.begin(), entries_.end(),
-                                  [](Entry* e) { return e->object->isDead(); }),
-                   entries_.end());
-    owned_.erase(std::remove_if(owned_.begin(), owned_.end(),
-                                [](const std::unique_ptr<Entry>& e) { return e->object->isDead(); }),
-                 owned_.end());
+    if (!xOrder_.empty()) lastX_.swap(xOrder_);
+    if (!yOrder_.empty()) lastY_.swap(yOrder_);
+    live(lastX_);
+    live(lastY_);
+    live(addedX_);
+    live(addedY_);
+    size_t kept = 0;
+    for (size_t i = 0; i < entries_.size(); ++i) {
+        if (entries_[i]->dropped) continue;
+        entries_[kept] = entries_[i];
+        if (kept != i) owned_[kept] = std::move(owned_[i]);   // deletes what was there: removed, or moved away
+        ++kept;
+    }
+    entries_.resize(kept);
+    owned_.resize(kept);
     removing_.clear();
     // The orders still point at removed entries until the next sort.
     xOrder_.clear();

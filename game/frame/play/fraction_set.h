@@ -19,6 +19,7 @@ public:
         const vek::vector4* position;   // the object's live position
         int32_t xIndex = 0;
         int32_t yIndex = 0;
+        bool dropped = false;   // found dead by compact()
     };
 
     FractionSet() = default;
@@ -65,7 +66,7 @@ public:
     static size_t lowerY(const std::vector<float>& ys, size_t first, size_t last, float v);
 
 private:
-    std::vector<std::unique_ptr<Entry>> owned_;
+    std::vector<std::unique_ptr<Entry>> owned_;   // owned_[i] holds entries_[i]
     std::vector<Entry*> entries_;
     std::vector<Entry*> xOrder_, yOrder_;
     std::vector<Entry*> removing_;
