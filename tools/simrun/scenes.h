@@ -9,9 +9,6 @@ namespace simrun {
 
 typedef void (*SceneSpawner)(strivalon::Game& game);
 
-// Null for an unknown name.
-SceneSpawner findScene(const std::string& name);
-std::vector<std::string> sceneNames();
 
 // Layers that scroll and turn, with spinning, tumbling, steered and falling
 // children (scene "worldtree").

@@ -29,22 +29,6 @@ void postToTitle() {
     }
 }
 
-// Sorts by serial and drops duplicates. Keys are copied next to the pointers
-// first: the queries of the parallel phase spend most of their time here.
-void sortBySerial(ObjectList& list) {
-    if (list.size() < 2) return;
-    thread_local std::vector<std::pair<int32_t, GameObject*>> keyed;
-    keyed.clear();
-    for (GameObject* o : list) keyed.emplace_back(o->getSerial(), o);
-    std::sort(keyed.begin(), keyed.end(),
-              [](const std::pair<int32_t, GameObject*>& a, const std::pair<int32_t, GameObject*>& b) {
-                  return a.first < b.first;
-              });
-    list.clear();
-    for (size_t i = 0; i < keyed.size(); ++i)
-        if (i == 0 || keyed[i].second != keyed[i - 1].second) list.push_back(keyed[i].second);
-}
-
 // The grid side of a solid: solids without the fraction flag.
 bool inGrid(GameObject* o) { return isSolid(o) && !isFraction(o); }
 
@@ -137,15 +121,12 @@ void Game::waitParallelPhase() {
     waiting_.clear();
 }
 
-void Game::gridRemove(GameObject* o) {
+void Game::gridRefile(GameObject* o) {
+    // Out of the cells it was in, back in at its new box: the grid skips both
+    // when they are the same cells.
     vek::Box box;
-    if (boundsOf(o, box)) grid_.remove(o, box);
-    else grid_.remove(o, vek::Box());
-}
-
-void Game::gridInsert(GameObject* o) {
-    vek::Box box;
-    if (boundsOf(o, box)) grid_.insert(o, box);
+    if (o->isDead()) grid_.remove(o, vek::Box());
+    else grid_.refile(o, boundsOf(o, box) ? &box : nullptr);
 }
 
 void Game::refreshLazyState() {
@@ -227,11 +208,15 @@ void Game::update() {
     for (size_t i = 0; i < objects_.size(); ++i) {
         GameObject* o = objects_[i];
         const bool grid = inGrid(o);
-        if (grid) gridRemove(o);
+        // Out of the grid's queries during its own update.
+        if (grid) grid_.exclude(o);
         messenger_->update(nullptr, o);
         o->setThreadSpecificMethod(messenger_.get());
         o->sync();
-        if (grid && !o->isDead()) gridInsert(o);
+        if (grid) {
+            grid_.exclude(nullptr);
+            gridRefile(o);
+        }
     }
 
     // Collected after the walk, in list order, so that an object that died
@@ -347,8 +332,7 @@ GameObject* Game::findObject(uint32_t serial) {
 
 void Game::getObjectsInBox(ObjectList& result, const vek::Box& box) {
     result.clear();
-    grid_.gather(box, result);
-    sortBySerial(result);
+    grid_.gatherSorted(box, result);
     fractions_.queryBox(box.min.x - 6.0f, box.min.y - 6.0f, box.max.x + 6.0f, box.max.y + 6.0f, result);
 }
 
@@ -359,8 +343,7 @@ void Game::getObjectsInRadius(ObjectList& result, const vek::Sphere& s) {
     vek::Box cube;
     cube.max = vek::vector4(c.x + r, c.y + r, c.z + r, 1.0f);
     cube.min = vek::vector4(c.x - r, c.y - r, c.z - r, 1.0f);
-    grid_.gather(cube, result);
-    sortBySerial(result);
+    grid_.gatherSorted(cube, result);
     const float f = r + 6.0f;
     fractions_.queryBox(c.x - f, c.y - f, c.x + f, c.y + f, result);
 }
