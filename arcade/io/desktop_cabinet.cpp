@@ -99,7 +99,11 @@ void DesktopCabinet::Stop() {
 }
 
 void DesktopCabinet::NodeClock::sleepMs(uint32_t ms) {
-    std::this_thread::sleep_for(std::chrono::microseconds(uint64_t(ms) * 1000u / kSpeedUp + 1));
+    if (ms < kSettleStepMs) {
+        platform::Clock::sleepMs(ms);
+        return;
+    }
+    std::this_thread::sleep_for(std::chrono::microseconds(uint64_t(ms) * 1000u / kSpeedUp));
 }
 
 void DesktopCabinet::apply() { registers_->setInputWord(0, 0, keyBits_ | padBits_); }

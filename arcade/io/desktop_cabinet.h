@@ -51,11 +51,13 @@ public:
     jvssim::JvsSim* Jvs() { return jvs_.get(); }
 
     // Time of the in-process node: it answers at once, so waits meant for
-    // hardware to settle (bus reset, timed commands) take a fiftieth of their
-    // length; time itself runs at the real rate, so time-outs stay real.
+    // hardware to settle (bus reset, timed commands: sleeps of 10 ms and
+    // more) take a fiftieth of their length. Shorter sleeps (the bus's polls)
+    // and time itself run at the real rate, so time-outs stay real.
     class NodeClock : public platform::Clock {
     public:
         static constexpr uint32_t kSpeedUp = 50;
+        static constexpr uint32_t kSettleStepMs = 10;
         void sleepMs(uint32_t ms) override;
     };
 
