@@ -6,11 +6,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "game/frame/play/game.h"
 #include "game/frame/input/inputclient.h"
 #include "tools/simrun/scene.h"
+#include "tools/simrun/scenes.h"
 #include "vek/scheduler.h"
 
 using namespace strivalon;
@@ -28,6 +30,8 @@ double median(std::vector<double>& v) {
     return v[v.size() / 2];
 }
 
+simrun::SceneSpawner namedScene = nullptr;   // --scene NAME in place of the default scene
+
 Result runOnce(int threads, int frames, const simrun::SceneOptions& scene) {
     setInputClient(std::make_shared<InputClientLocal>("bench"));
     std::vector<double> times, serial;
@@ -38,7 +42,8 @@ Result runOnce(int threads, int frames, const simrun::SceneOptions& scene) {
         record.seed = 1;
         std::unique_ptr<Game> game(new Game(record));
         const int32_t base = game->getObjects().front()->getSerial();
-        simrun::spawnScene(*game, scene);
+        if (namedScene) namedScene(*game);
+        else simrun::spawnScene(*game, scene);
         for (int f = 0; f < frames; ++f) {
             const auto t0 = std::chrono::steady_clock::now();
             game->update();
@@ -62,9 +67,16 @@ int main(int argc, char** argv) {
     scene.fragments = 1000;
     scene.extent = 1200.0f;
     int frames = 600;
+    std::string sceneName;   // --scene NAME [frames] [solids]
+    if (argc > 2 && std::string(argv[1]) == "--scene" && (namedScene = simrun::findScene(argv[2]))) {
+        sceneName = argv[2];
+        argv += 2;
+        argc -= 2;
+    }
     if (argc > 1) frames = std::max(1, std::atoi(argv[1]));
     if (argc > 2) scene.solids = std::max(0, std::atoi(argv[2]));
 
+    if (namedScene) std::printf("bench_frame: scene %s\n", sceneName.c_str());
     std::printf("bench_frame: %d solids, %d fragments, %d frames, %d processors\n", scene.solids,
                 scene.fragments, frames, vek::processorCount());
     double base = 0.0;

@@ -13,7 +13,7 @@ namespace {
 void usage() {
     std::fprintf(stderr,
                  "usage: simrun [--threads N] [--frames N] [--seed N] [--replay FILE] [--no-scene]\n"
-                 "              [--solids N] [--fragments N]\n"
+                 "              [--solids N] [--fragments N] [--scene NAME]\n"
                  "  --threads N  task threads: the main thread and N - 1 workers (0: one per processor)\n");
 }
 
@@ -46,6 +46,7 @@ int main(int argc, char** argv) {
         else if (a == "--fragments") o.sceneOptions.fragments = static_cast<int>(value(0, 100000));
         else if (a == "--no-scene") o.scene = false;
         else if (a == "--replay" && i + 1 < argc) o.replay = argv[++i];
+        else if (a == "--scene" && i + 1 < argc && (o.spawn = simrun::findScene(argv[i + 1]))) ++i;
         else {
             usage();
             return 2;

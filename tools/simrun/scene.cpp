@@ -214,7 +214,8 @@ uint64_t run(const RunOptions& options,
             throw;
         }
         const int32_t base = game->getObjects().empty() ? 0 : game->getObjects().front()->getSerial();
-        if (options.scene) spawnScene(*game, options.sceneOptions);
+        if (options.spawn) options.spawn(*game);
+        else if (options.scene) spawnScene(*game, options.sceneOptions);
         for (int f = 0; f < options.frames; ++f) {
             game->update();
             game->waitParallelPhase();

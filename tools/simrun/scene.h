@@ -8,6 +8,7 @@
 
 #include "game/frame/play/game.h"
 #include "game/objects/object.h"
+#include "tools/simrun/scenes.h"
 #include "vek/collision.h"
 
 namespace simrun {
@@ -89,6 +90,7 @@ struct RunOptions {
     int frames = 600;
     int32_t seed = 1;
     bool scene = true;
+    SceneSpawner spawn = nullptr;   // a named scene in place of the default one
     SceneOptions sceneOptions;
     std::string replay;   // a replay file to play instead of a live session
 };

@@ -56,6 +56,9 @@ bool trustedFile(const std::string& path, bool& exists) {
 void startUp() {
     if (g_started) return;
     g_started = true;
+    // Statics that shutDown uses are built first, so they outlive the hook.
+    c_XactSound::instance();
+    GetCabinetIOLink();
     std::atexit(shutDown);
     GetLogSystem() = new LogSystem();
     LoadDemoData();

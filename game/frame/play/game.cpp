@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <stdexcept>
 
+#include "arcade/frontend/arcade_system.h"
 #include "game/frame/app/app.h"
 #include "game/frame/input/inputclient.h"
 #include "game/frame/play/players.h"
@@ -18,6 +19,15 @@ namespace strivalon {
 
 namespace {
 std::time_t systemClock() { return std::time(nullptr); }
+
+// Control code 8 to the current input client.
+void postToTitle() {
+    if (std::shared_ptr<IInputClient> c = getInputClient()) {
+        ControlMessage m;
+        m.code = ControlMessage::ToTitle;
+        c->postMessage(m);
+    }
+}
 
 // Sorts by serial and drops duplicates. Keys are copied next to the pointers
 // first: the queries of the parallel phase spend most of their time here.
@@ -64,6 +74,11 @@ Game::Game(const GameStartRecord& record) : record_(record) {
     sortTasks_.push_back(std::make_shared<FractionSortByXTask>(&fractions_));
     sortTasks_.push_back(std::make_shared<FractionSortByYTask>(&fractions_));
     grid_.setBounds(vek::vector4(-1500, -1500, -1500, 1), vek::vector4(1500, 1500, 1500, 1));
+    camera_.setPosition(vek::vector4(0.0f, 0.0f, 500.0f, 1.0f));
+    camera_.setTarget(vek::vector4(0.0f, 0.0f, 0.0f, 1.0f));
+    camera_.setFovy(60.0f);
+    camera_.setZFar(10000.0f);
+    light_.position = vek::vector4(1000.0f, 2000.0f, 1000.0f, 1.0f);
     resetScrollState();
 
     // Players, one per session of the current input client.
@@ -80,11 +95,12 @@ Game::Game(const GameStartRecord& record) : record_(record) {
             players_.push_back(std::move(p));
         }
     }
-    for (size_t k = 0; k < players_.size(); ++k) spawnPlayer(static_cast<int>(k));
+    // Placed before the ships exist, so that each ship starts at its place.
     const int n = static_cast<int>(players_.size());
     if (n >= 2)
         for (int k = 0; k < n; ++k)
             players_[k].position = vek::vector4(0.0f, static_cast<float>(120 - k * (240 / (n - 1))), 0.0f, 1.0f);
+    for (size_t k = 0; k < players_.size(); ++k) spawnPlayer(static_cast<int>(k));
 
     stagePosition_ = record_.startStage == 0 ? 1 : record_.startStage;
     currentDifficulty = difficultyEntry(courseSetting(), stagePosition_);
@@ -111,8 +127,14 @@ vek::Scheduler& Game::scheduler() {
 void Game::refreshScheduler() { scheduler_ = vek::Scheduler::instance.load(); }
 
 void Game::waitParallelPhase() {
-    if (pushed_ && scheduler_) scheduler_->waitTask(*asyncTask_);
+    const bool pushed = pushed_;
     pushed_ = false;
+    if (pushed && scheduler_) scheduler_->waitTask(*asyncTask_);
+    for (GameObject* o : waiting_) {
+        objects_.push_back(o);
+        newObjects_.push_back(o);
+    }
+    waiting_.clear();
 }
 
 void Game::gridRemove(GameObject* o) {
@@ -169,7 +191,9 @@ void Game::update() {
     }
     updating_ = true;
 
-    // The camera is applied here once the camera work provides it.
+    // Logic projects through the CPU-side matrices: the camera's, not what
+    // the last draw left.
+    camera_.apply();
 
     // Input: this frame's word goes to the client, then every stream steps.
     std::shared_ptr<IInputClient> client = getInputClient();
@@ -193,10 +217,11 @@ void Game::update() {
 
     // The replay and play overlays of the arcade front end update here.
     ++frame_;
-    // Player bookkeeping (players work) goes here.
+    updatePlayers();
     score_.updateChain(frame_);
     cameraRange_.update(camera_, lastPositions(players_));
     billboard_ = billboardMatrix(camera_.getPosition(), camera_.getTarget());
+    camera_.apply();
 
     // Serial update; objects created during the walk are walked too.
     for (size_t i = 0; i < objects_.size(); ++i) {
@@ -262,9 +287,12 @@ void Game::destroyAllObjects() {
     waitParallelPhase();
     if (scheduler_) scheduler_->waitAll();
     updating_ = true;
+    light_.disable();
     // Handlers may create objects: walk by index.
+    // A worker's messenger would park what the handlers send for good.
     for (size_t i = 0; i < objects_.size(); ++i) {
         GameObject* o = objects_[i];
+        o->setThreadSpecificMethod(messenger_.get());
         messenger_->kill(nullptr, o);
         o->processMessages();
     }
@@ -281,6 +309,7 @@ void Game::destroyAllObjects() {
     grid_.clear();
     fractions_.clear();
     stage_ = nullptr;
+    for (PlayerRecord& p : players_) p.player = nullptr;
 }
 
 void Game::addObject(GameObject* o) {
@@ -291,8 +320,21 @@ void Game::addObject(GameObject* o) {
         return;
     }
     lastAddedSerial_ = o->getSerial();
+    // While the workers read the lists, newcomers wait for the next serial phase.
+    if (pushed_) {
+        waiting_.push_back(o);
+        return;
+    }
     objects_.push_back(o);
     newObjects_.push_back(o);
+}
+
+void Game::forgetObject(GameObject* o) {
+    // Newest first: a failed construction is the last object added.
+    for (ObjectList* l : {&objects_, &newObjects_}) {
+        auto it = std::find(l->rbegin(), l->rend(), o);
+        if (it != l->rend()) l->erase(std::next(it).base());
+    }
 }
 
 GameObject* Game::findObject(uint32_t serial) {
@@ -323,14 +365,45 @@ void Game::getObjectsInRadius(ObjectList& result, const vek::Sphere& s) {
     fractions_.queryBox(c.x - f, c.y - f, c.x + f, c.y + f, result);
 }
 
-IPlayer* Game::getPlayer(int) { return nullptr; }   // stand-in: no player ship yet
+IPlayer* Game::getPlayer(int index) { return livePlayer(players_, index); }
 
 vek::vector4 Game::getPlayerPosition(int index) {
     if (index < 0 || index >= static_cast<int>(players_.size())) return vek::vector4();
     return players_[index].position;
 }
 
-void Game::spawnPlayer(int) {}   // stand-in: the players work builds the ship
+void Game::spawnPlayer(int index) {
+    if (index < 0 || index >= static_cast<int>(players_.size())) return;
+    spawnPlayerRecord(players_[index], [](PlayerRecord& r) { return createPlayer(r.index, r.name, r.stream); });
+}
+
+void Game::addContinue() {
+    ++score_.continueCount;
+    if (!players_.empty() && players_[0].player) players_[0].player->setContinueCount(score_.continueCount);
+}
+
+namespace {
+class PlayerHost : public IPlayerHost {
+public:
+    explicit PlayerHost(Game& g) : game_(g) {}
+    void spawnPlayer(int index) override { game_.spawnPlayer(index); }
+    void openContinuePanel() override {
+        if (playEndActions().openContinuePanel) playEndActions().openContinuePanel();
+    }
+    void showGameOver() override {
+        if (playEndActions().showGameOver) playEndActions().showGameOver();
+    }
+    void returnToTitle() override { postToTitle(); }
+
+private:
+    Game& game_;
+};
+} // namespace
+
+void Game::updatePlayers() {
+    PlayerHost host(*this);
+    updatePlayerRecords(players_, host);
+}
 
 void Game::setCameraRange(float maxX, float maxY, float minX, float minY) {
     cameraRange_.setRange(maxX, maxY, minX, minY);
@@ -355,16 +428,14 @@ public:
     bool isReplay() override { return game_.isReplay(); }
     IClearFlag* getClearFlag() override { return getApp() ? getApp()->getClearFlag() : nullptr; }
     void resetScrollState() override { strivalon::resetScrollState(); }
-    void returnToTitle() override {
-        if (std::shared_ptr<IInputClient> c = getInputClient()) {
-            ControlMessage m;
-            m.code = ControlMessage::ToTitle;
-            c->postMessage(m);
-        }
-    }
+    void returnToTitle() override { postToTitle(); }
     void createStage(int32_t position) override { stage_ = new StageStandIn(position); }
-    void reportPlayEnd(const std::string&) override {}   // the front end's game-end notification
-    void openEnding() override {}                        // the ending window
+    void reportPlayEnd(const std::string& status) override {
+        if (ArcadeSystem* sys = GetArcadeSystem()) sys->NotifyGameEnd(status);
+    }
+    void openEnding() override {
+        if (playEndActions().openEnding) playEndActions().openEnding();
+    }
 
 private:
     Game& game_;

@@ -16,6 +16,7 @@
 #include "game/frame/play/gametask.h"
 #include "game/frame/play/grid.h"
 #include "game/frame/play/messenger.h"
+#include "game/frame/play/player.h"
 #include "game/objects/refcounter.h"
 #include "vek/light.h"
 #include "vek/random.h"
@@ -55,6 +56,7 @@ public:
     IThreadSpecificMethod* getThreadSpecificMethod() override { return messenger_.get(); }
     void refreshScheduler() override;
     void addObject(GameObject* o) override;
+    void forgetObject(GameObject* o) override;
     GameObject* findObject(uint32_t serial) override;
     void getObjectsInRadius(ObjectList& result, const vek::Sphere& s) override;
     void getObjectsInBox(ObjectList& result, const vek::Box& box) override;
@@ -83,7 +85,8 @@ public:
     void nextStage() override;
     int32_t getLocalPlayerIndex() override;
     bool isReplay() override;
-    void addContinue() override { ++score_.continueCount; }   // the player is told once it exists
+    void addContinue() override;
+    int32_t getContinueCount() override { return score_.continueCount; }
     int32_t getStage() override { return stagePosition_; }
     bool isUpdating() override { return updating_; }
     void stepFrame() override { step_ = true; }
@@ -102,7 +105,8 @@ public:
     uint32_t getFractionCollideSliceCount() const { return fractionCollideSlices_; }
     uint32_t getUpdateSliceCount() const { return updateSlices_; }
     GameObject* getStageObject() const { return stage_; }
-    // Waits for the parallel phase of the last update.
+    // Waits for the parallel phase of the last update; objects added while it
+    // ran join the lists now.
     void waitParallelPhase();
 
     // Wall clock in whole seconds, for the frame-rate count.
@@ -115,6 +119,7 @@ private:
     void gridRemove(GameObject* o);
     void gridInsert(GameObject* o);
     void refreshLazyState();
+    void updatePlayers();
 
     bool updating_ = true;
     vek::Scheduler* scheduler_ = nullptr;
@@ -129,6 +134,7 @@ private:
     ObjectList diedThisFrame_, diedLastFrame_;
     ObjectList drawList_;
     ObjectList newObjects_;
+    ObjectList waiting_;   // added while the parallel phase ran
     ObjectList newFractions_;
     ObjectList solids_;
     FractionSet fractions_;

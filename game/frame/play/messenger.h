@@ -49,7 +49,7 @@ template <class M>
 class MessagePool {
 public:
     M* take() {
-        while (cursor_ < list_.size() && list_[cursor_]->inUse) ++cursor_;
+        while (cursor_ < list_.size() && list_[cursor_]->inUse.load(std::memory_order_acquire)) ++cursor_;
         if (cursor_ == list_.size()) list_.emplace_back(new M);
         return list_[cursor_++].get();
     }
@@ -117,7 +117,10 @@ public:
 };
 
 // Messenger of one worker task: messages to the object the task is running go
-// into its queue at once, all others wait for flush.
+// into its queue at once, all others wait for flush. Receivers, senders and
+// sources are looked at again by flush, once every worker is done: an object
+// that died on another worker meanwhile gets nothing and sends as nobody, at
+// every worker count alike.
 class ThreadSpecificMethodAsync : public ThreadSpecificMethod {
 public:
     using ThreadSpecificMethod::ThreadSpecificMethod;

@@ -1,0 +1,23 @@
+#pragma once
+// Named scenes of the object families, chosen with "simrun --scene NAME".
+#include <string>
+#include <vector>
+
+namespace strivalon { class Game; }
+
+namespace simrun {
+
+typedef void (*SceneSpawner)(strivalon::Game& game);
+
+// Null for an unknown name.
+SceneSpawner findScene(const std::string& name);
+std::vector<std::string> sceneNames();
+
+// Layers that scroll and turn, with spinning, tumbling, steered and falling
+// children (scene "worldtree").
+void spawnWorldTreeScene(strivalon::Game& game);
+// A few thousand box enemies with controllers crashing into each other and
+// into moving ground pieces, parts under turning layers (scene "solids").
+void spawnSolidsScene(strivalon::Game& game);
+
+} // namespace simrun
