@@ -20,34 +20,10 @@
 
 namespace standin {
 
-void LoadDemoData() { recordCall("LoadDemoData"); }
-void FreeDemoData() { recordCall("FreeDemoData"); }
-
-namespace {
-RankingStore* g_ranking = nullptr;
-} // namespace
-
 StatusReporter* StatusReporter::GetInstance() {
     static StatusReporter reporter;
     return &reporter;
 }
-
-RankingStore* RankingStore::Create() {
-    recordCall("RankingStore::Create");
-    if (!g_ranking) g_ranking = new RankingStore();
-    return g_ranking;
-}
-
-void RankingStore::Destroy() {
-    if (!g_ranking) return;
-    recordCall("RankingStore::Destroy");
-    delete g_ranking;
-    g_ranking = nullptr;
-}
-
-RankingStore* RankingStore::Instance() { return g_ranking; }
-
-int RankingStore::FindRank(int, int) const { return 0; }
 
 // ---- screens ----
 

@@ -12,7 +12,9 @@
 
 #include "arcade/frontend/arcade_system.h"
 #include "arcade/frontend/cabinet_input.h"
+#include "arcade/frontend/demo_data.h"
 #include "arcade/frontend/playlog.h"
+#include "arcade/frontend/ranking_store.h"
 #include "arcade/frontend/sprites/capture.h"
 #include "arcade/frontend/testmode_launch.h"
 #include "kgui/window.h"
@@ -23,9 +25,6 @@ struct RankingEntry;
 
 namespace standin {
 
-void LoadDemoData();
-void FreeDemoData();
-
 class StatusReporter {
 public:
     static StatusReporter* GetInstance();
@@ -33,16 +32,6 @@ public:
 
 private:
     uint32_t frames_ = 0;
-};
-
-class RankingStore {
-public:
-    // Creates the folder "d:/ranking" and the store.
-    static RankingStore* Create();
-    // Deletes the store and clears the pointers to it.
-    static void Destroy();
-    static RankingStore* Instance();
-    int FindRank(int level, int value) const;
 };
 
 class SceneCorplogo : public kgui::Panel {
@@ -111,9 +100,6 @@ private:
 
 } // namespace standin
 
-using standin::FreeDemoData;
-using standin::LoadDemoData;
-using standin::RankingStore;
 using standin::SceneCoin;
 using standin::SceneCorplogo;
 using standin::StatusReporter;
