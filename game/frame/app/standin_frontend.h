@@ -15,6 +15,9 @@
 #include "arcade/frontend/demo_data.h"
 #include "arcade/frontend/playlog.h"
 #include "arcade/frontend/ranking_store.h"
+#include "arcade/frontend/screens/scene_continue.h"
+#include "arcade/frontend/screens/scene_modeselect.h"
+#include "arcade/frontend/screens/scene_ranking.h"
 #include "arcade/frontend/sprites/capture.h"
 #include "arcade/frontend/testmode_launch.h"
 #include "kgui/window.h"
@@ -56,53 +59,8 @@ private:
     explicit SceneCoin(kgui::Window* parent);
 };
 
-// Mode select: normal course, the operator's control type; the decision is
-// logged and reported and the fade into the game opens.
-class SceneModeSelect : public kgui::Panel {
-public:
-    static SceneModeSelect* Create(kgui::Window* parent);
-    void update() override;
-    void draw() override;
-
-private:
-    explicit SceneModeSelect(kgui::Window* parent);
-    int frames_ = 0;
-};
-
-// Ranking: reports the end of the play, shows for 5 s (a credit cuts it
-// short) and fades to the title.
-class SceneRanking : public kgui::Panel {
-public:
-    static SceneRanking* Create(kgui::Window* parent, const strivalon::RankingEntry& entry);
-    void update() override;
-    void draw() override;
-
-private:
-    SceneRanking(kgui::Window* parent, int value);
-    int frames_ = 0;
-    int value_;
-};
-
-// Continue: counts 10 s down; start with a credit continues (result 1),
-// the end of the count is game over (result 0); state 6 when finished.
-class SceneContinue {
-public:
-    SceneContinue();
-    void Update();
-    void Draw();
-    int state = 1;
-    int result = 0;
-
-private:
-    int frames_ = 0;
-    bool startHeld_ = true;
-};
-
 } // namespace standin
 
 using standin::SceneCoin;
 using standin::SceneCorplogo;
 using standin::StatusReporter;
-using standin::SceneContinue;
-using standin::SceneModeSelect;
-using standin::SceneRanking;
