@@ -15,6 +15,8 @@ std::vector<std::string> labels() {
 // The shipped layout's frames, for a run without it.
 std::vector<int32_t> defaultFrames() { return {30, 90, 150, 210, 270, 330, 390, 450, 510, 570, 630, 690}; }
 
+SceneContinue* g_current = nullptr;
+
 int32_t credits() { return GetCreditState() ? GetCreditState()->GetCredits() : 0; }
 int32_t coins() { return GetCreditState() ? GetCreditState()->GetTotalCoins() : 0; }
 
@@ -22,9 +24,15 @@ int32_t coins() { return GetCreditState() ? GetCreditState()->GetTotalCoins() : 
 
 SceneContinue::SceneContinue()
     : track_(new screens::LayoutTrack("resource/arcade/gameover", "gameover.ldt", labels(), defaultFrames(), 720)),
-      creditsSeen_(credits()), coinsSeen_(coins()) {}
+      creditsSeen_(credits()), coinsSeen_(coins()) {
+    g_current = this;
+}
 
-SceneContinue::~SceneContinue() = default;
+SceneContinue::~SceneContinue() {
+    if (g_current == this) g_current = nullptr;
+}
+
+SceneContinue* SceneContinue::current() { return g_current; }
 
 bool SceneContinue::Countdown() {
     counting_ = true;

@@ -13,6 +13,8 @@ public:
     ~SceneContinue();
     void Update();
     void Draw();
+    // The screen of the open continue panel, or null.
+    static SceneContinue* current();
 
     int32_t state = 1;
     // 1 when a continue was accepted (the continued flag), else 0.

@@ -1,0 +1,126 @@
+// One credit's road through the screens: mode select, a continue, game over,
+// the name entry and the ranking file it leaves.
+#include <fstream>
+#include <iterator>
+
+#include "arcade/frontend/playlog.h"
+#include "arcade/frontend/ranking_store.h"
+#include "arcade/frontend/screens/scene_continue.h"
+#include "arcade/frontend/screens/scene_modeselect.h"
+#include "arcade/frontend/screens/scene_ranking.h"
+#include "tests/game/frame/screens/fixture.h"
+
+namespace screenstest {
+namespace {
+
+using namespace strivalon;
+
+class PlayFlowTest : public ScreensTest {
+protected:
+    // Menu buttons of the cabinet (up 0x01, down 0x02, button 1 0x20) for one frame, then none.
+    void press(uint32_t buttons) {
+        GetArcadeInput()->buttons = buttons;
+        frame();
+        GetArcadeInput()->buttons = 0;
+        frame();
+    }
+    void loseShip(Game* game) {
+        IPlayer* p = game->getPlayer(0);
+        ASSERT_NE(p, nullptr);
+        game->waitParallelPhase();
+        game->getThreadSpecificMethod()->kill(nullptr, p);
+        p->processMessages();
+        ASSERT_TRUE(framesUntil([] { return SceneContinue::current() != nullptr; }, 400));
+        ASSERT_TRUE(framesUntil([] { return SceneContinue::current()->state == 4; }, 100));
+    }
+};
+
+TEST_F(PlayFlowTest, ModeSelectContinueGameOverAndNameEntry) {
+    SetArcadeMode(true);
+    GetCreditState()->AddCredits(1);
+    pressStart();
+    EXPECT_EQ(GetCreditState()->GetCredits(), 0);
+    ASSERT_TRUE(framesUntil([] { return SceneModeSelect::GetInstance() != nullptr; }, 200));
+    SceneModeSelect* ms = SceneModeSelect::GetInstance();
+    ASSERT_TRUE(framesUntil([&] { return ms->State() == 7; }, 600));
+    for (int i = 0; i < 10; ++i) frame();
+    EXPECT_EQ(ms->Timer().left / 60, 29) << "the timer counts down from 30";
+    screenshot("modeselect");
+
+    // Down while normal is chosen does nothing; up chooses practice, down normal again.
+    press(0x02);
+    EXPECT_FALSE(ms->PracticeChosen());
+    EXPECT_EQ(ms->State(), 7);
+    press(0x01);
+    EXPECT_TRUE(ms->PracticeChosen());
+    ASSERT_TRUE(framesUntil([&] { return ms->State() == 7; }, 100));
+    press(0x02);
+    EXPECT_FALSE(ms->PracticeChosen());
+    ASSERT_TRUE(framesUntil([&] { return ms->State() == 7; }, 100));
+    press(0x20);
+    ASSERT_TRUE(framesUntil([&] { return ms->Phase() == 1 && ms->State() == 7; }, 600));
+    EXPECT_EQ(ms->Timer().left, 1800 - 0) << "a fresh timer for the type";
+    settings->inputType = 3;
+    press(0x20);
+    ASSERT_TRUE(framesUntil([] { return GamePanel::current() != nullptr; }, 600));
+    EXPECT_EQ(settings->course, 1);
+    EXPECT_EQ(settings->inputType, 9) << "two buttons";
+    Game* game = GamePanel::current()->getGame();
+    ASSERT_NE(game, nullptr);
+    game->addScore(200000.0f);
+
+    // Lost: the count restarts at 9 on a coin, start with the credit continues.
+    loseShip(game);
+    SceneContinue* sc = SceneContinue::current();
+    ASSERT_TRUE(framesUntil([&] { return sc->Frame() >= 390; }, 600)) << "the count shows 3";
+    screenshot("continue");
+    GetCreditState()->AddCredits(1);
+    frame();
+    frame();
+    EXPECT_LT(sc->Frame(), 100) << "back at 9";
+    pressStart();
+    ASSERT_TRUE(framesUntil([] { return SceneContinue::current() == nullptr; }, 20));
+    EXPECT_EQ(GetCreditState()->GetCredits(), 0);
+    EXPECT_EQ(game->getContinueCount(), 1);
+
+    // Lost again: no credit, the count runs out into game over and the ranking.
+    frame();
+    loseShip(game);
+    sc = SceneContinue::current();
+    ASSERT_TRUE(framesUntil([&] { return sc->GameOver(); }, 900));
+    ASSERT_TRUE(framesUntil([] { return SceneRanking::current() != nullptr; }, 600));
+    SceneRanking* rk = SceneRanking::current();
+    EXPECT_EQ(rk->Mode(), 1);
+    ASSERT_TRUE(framesUntil([&] { return rk->State() == 3; }, 200));
+    // "B", "C" (the letter goes on from "B"), right to the end mark: "BC".
+    press(0x02);
+    press(0x20);
+    press(0x02);
+    press(0x20);
+    press(0x08);
+    EXPECT_EQ(rk->Entry().Cursor(), 3);
+    screenshot("name_entry");
+    press(0x20);
+    EXPECT_TRUE(rk->Entry().Finished());
+    EXPECT_EQ(rk->Entry().GetName(), "BC");
+    // Without a credit the attract ranking follows, then the title.
+    ASSERT_TRUE(framesUntil([] { return SceneRanking::current() && SceneRanking::current()->Mode() == 0; }, 600));
+    screenshot("ranking");
+    ASSERT_TRUE(framesUntil([] { return TitlePanel::current() != nullptr; }, 800));
+    EXPECT_FALSE(GetArcadeSystem()->playing);
+
+    const std::string file = dir + "/data/ranking/sv_ranking_total_lv" + std::to_string(settings->difficulty) + "0000.bin";
+    std::ifstream in(file, std::ios::binary);
+    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_EQ(bytes.size(), 584u);
+    LocalRankingEntry t[kRankingEntries];
+    PictureInfo info;
+    ASSERT_TRUE(ParseRankingFile(bytes.data(), bytes.size(), settings->difficulty, t, info));
+    EXPECT_EQ(std::string(t[0].name, 4), "BC  ");
+    EXPECT_EQ(t[0].score, 2000000u + 1u);
+    EXPECT_EQ(std::string(t[1].name, 4), "AAA ");
+    SetArcadeMode(false);
+}
+
+}  // namespace
+}  // namespace screenstest
