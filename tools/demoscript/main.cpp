@@ -36,7 +36,7 @@ bool compile(std::istringstream& in, int32_t& cmd, int32_t& val, std::string& wh
     else if (op == "caption" && hasX) cmd = 6, val = int32_t(x);
     else if (op == "window" && (a == "in" || a == "out")) cmd = a == "in" ? 7 : 8;
     else if (op == "lever") {
-        static const std::map<std::string, int> pos = {{"neutral", 0}, {"left", 1}, {"right", 4}, {"up", 2}, {"down", 3}};
+        static const std::map<std::string, int> pos = {{"neutral", 0}, {"left", 1}, {"right", 2}, {"up", 3}, {"down", 4}};
         auto it = pos.find(a);
         if (it != pos.end()) cmd = 9, val = it->second;
     } else if (op == "button" && a.size() == 1 && a[0] >= 'A' && a[0] <= 'D' && (b == "on" || b == "off")) {

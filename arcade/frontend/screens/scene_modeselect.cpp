@@ -44,8 +44,15 @@ SceneModeSelect::SceneModeSelect(kgui::Window* parent)
 SceneModeSelect::~SceneModeSelect() = default;
 
 SceneModeSelect* SceneModeSelect::Create(kgui::Window* parent) {
-    if (!parent || GetInstance()) return GetInstance();
+    SceneModeSelect* live = GetInstance();
+    if (live && !live->closed_) return live;
+    if (!parent) return nullptr;
     return new (std::nothrow) SceneModeSelect(parent);
+}
+
+void SceneModeSelect::close() {
+    closed_ = true;
+    kgui::Panel::close();
 }
 
 void SceneModeSelect::Decide() {

@@ -15,6 +15,7 @@ public:
     ~SceneModeSelect() override;
     void update() override;
     void draw() override;
+    void close() override;
     // Starts the decision animation of the current phase and stores the choice.
     void Decide();
 
@@ -37,4 +38,5 @@ private:
     screens::RankNameSheet cells_;
     screens::Countdown timer_{1800, 2, 0.0f};
     bool timedOut_ = false;
+    bool closed_ = false;
 };

@@ -137,6 +137,7 @@ void SceneRanking::ReportPlayEnd() {
 
 void SceneRanking::close() {
     Commit();
+    if (g_ranking == this) g_ranking = nullptr;
     kgui::Panel::close();
 }
 

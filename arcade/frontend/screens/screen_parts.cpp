@@ -18,7 +18,15 @@
 
 namespace screens {
 
+namespace {
+GLint g_program = 0;
+}
+
 void Begin2DOverlay() {
+    // The game's drawing may leave a shader bound.
+    glGetIntegerv(GL_CURRENT_PROGRAM, &g_program);
+    if (g_program) glUseProgram(0);
+    glActiveTexture(GL_TEXTURE0);
     glPushAttrib(GL_ENABLE_BIT | GL_CURRENT_BIT | GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     glMatrixMode(GL_PROJECTION);
     glPushMatrix();
@@ -41,6 +49,7 @@ void End2DOverlay() {
     glMatrixMode(GL_MODELVIEW);
     glPopMatrix();
     glPopAttrib();
+    if (g_program) glUseProgram(static_cast<GLuint>(g_program));
 }
 
 void PlayCue(const char* name) {

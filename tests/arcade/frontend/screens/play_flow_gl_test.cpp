@@ -3,6 +3,8 @@
 #include <fstream>
 #include <iterator>
 
+#include "arcade/frontend/demo_data.h"
+#include "arcade/frontend/screens/how_to_play.h"
 #include "arcade/frontend/playlog.h"
 #include "arcade/frontend/ranking_store.h"
 #include "arcade/frontend/screens/scene_continue.h"
@@ -107,6 +109,7 @@ TEST_F(PlayFlowTest, ModeSelectContinueGameOverAndNameEntry) {
     ASSERT_TRUE(framesUntil([] { return SceneRanking::current() && SceneRanking::current()->Mode() == 0; }, 600));
     screenshot("ranking");
     ASSERT_TRUE(framesUntil([] { return TitlePanel::current() != nullptr; }, 800));
+    EXPECT_EQ(SceneRanking::current(), nullptr);
     EXPECT_FALSE(GetArcadeSystem()->playing);
 
     const std::string file = dir + "/data/ranking/sv_ranking_total_lv" + std::to_string(settings->difficulty) + "0000.bin";
@@ -120,6 +123,33 @@ TEST_F(PlayFlowTest, ModeSelectContinueGameOverAndNameEntry) {
     EXPECT_EQ(t[0].score, 2000000u + 1u);
     EXPECT_EQ(std::string(t[1].name, 4), "AAA ");
     SetArcadeMode(false);
+}
+
+// No credit: title, the shipped demo with its how-to-play, the attract
+// ranking, the title again; a coin during the attract ranking ends it at once.
+TEST_F(PlayFlowTest, AttractLoopWithTheShippedDemo) {
+    std::filesystem::copy_file(std::string(STRIVALON_BINARY_DIR) + "/game/record/demo_stg1.dat", "record/demo_stg1.dat");
+    ASSERT_FALSE(DemoData().empty()) << "demo00.dat loaded at start";
+    ASSERT_TRUE(framesUntil([] { return GamePanel::current() && GamePanel::current()->getGame(); }, 700));
+    ASSERT_TRUE(GamePanel::current()->getGame()->isReplay());
+    ASSERT_TRUE(framesUntil([] { return GamePanel::current()->getHowToPlay() != nullptr; }, 10));
+    ASSERT_TRUE(framesUntil([] { return GamePanel::current()->getHowToPlay()->WindowFade() == 3; }, 200));
+    for (int i = 0; i < 60; ++i) frame();
+    screenshot("howtoplay");
+    EXPECT_EQ(GamePanel::current()->getReplayLimit(), 1800);
+    ASSERT_TRUE(framesUntil([] { return SceneRanking::current() != nullptr; }, 2200));
+    EXPECT_EQ(SceneRanking::current()->Mode(), 0);
+    ASSERT_TRUE(framesUntil([] { return SceneRanking::current()->State() == 3; }, 200));
+    screenshot("attract_ranking");
+    ASSERT_TRUE(framesUntil([] { return TitlePanel::current() != nullptr; }, 800));
+
+    // The next round: a coin while the attract ranking shows.
+    ASSERT_TRUE(framesUntil([] { return SceneRanking::current() != nullptr; }, 3000));
+    for (int i = 0; i < 60; ++i) frame();
+    GetCreditState()->AddCredits(1);
+    frame();
+    ASSERT_NE(FadeoutWindow::current(), nullptr) << "the fade to the title at once";
+    ASSERT_TRUE(framesUntil([] { return TitlePanel::current() != nullptr; }, 100));
 }
 
 }  // namespace
