@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include <GL/gl.h>
 #include <zlib.h>
 
 #include "arcade/frontend/arcade_system.h"
@@ -339,48 +338,4 @@ const uint8_t* RankingStore::PicturePixels(int level, int slot) const {
         pixels_[slot].size() != kPictureBytes)
         return nullptr;
     return pixels_[slot].data();
-}
-
-bool RankingStore::CapturePictures(int level, const unsigned* textures, int count) {
-    std::vector<std::vector<uint8_t>> read(std::max(0, std::min(count, kPictureSlots)));
-    std::vector<const uint8_t*> ptrs;
-    for (size_t i = 0; i < read.size(); ++i) {
-        GLint w = 0, h = 0;
-        glBindTexture(GL_TEXTURE_2D, textures[i]);
-        glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &w);
-        glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &h);
-        if (w != kPictureWidth || h != kPictureHeight) {
-            ptrs.push_back(nullptr);
-            continue;
-        }
-        read[i].resize(kPictureBytes);
-        glPixelStorei(GL_PACK_ALIGNMENT, 1);
-        glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, read[i].data());
-        ptrs.push_back(read[i].data());
-    }
-    glBindTexture(GL_TEXTURE_2D, 0);
-    return StorePictures(level, ptrs);
-}
-
-void RankingStore::MakePictureTextures(int level, std::vector<unsigned>& out) const {
-    for (int s = 0; s < kPictureSlots; ++s) {
-        const uint8_t* px = PicturePixels(level, s);
-        if (!px) continue;
-        GLuint t = 0;
-        glGenTextures(1, &t);
-        glBindTexture(GL_TEXTURE_2D, t);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, kPictureWidth, kPictureHeight, 0, GL_RGBA, GL_UNSIGNED_BYTE, px);
-        out.push_back(t);
-    }
-    glBindTexture(GL_TEXTURE_2D, 0);
-}
-
-std::vector<unsigned>& RankingPictureTextures() {
-    static std::vector<unsigned> list;
-    return list;
 }

@@ -83,10 +83,6 @@ public:
     bool StorePictures(int level, const std::vector<const uint8_t*>& pixels);
     // The pixels of a valid slot of the held level, else null.
     const uint8_t* PicturePixels(int level, int slot) const;
-    // Reads back up to five textures into the slots (StorePictures).
-    bool CapturePictures(int level, const unsigned* textures, int count);
-    // A 320 x 240 texture for each valid slot, in slot order.
-    void MakePictureTextures(int level, std::vector<unsigned>& out) const;
     // Loads the level's pictures (defaults from "ranking/default" when it has none).
     bool LoadPictures(int level);
 
@@ -100,6 +96,3 @@ private:
     int heldLevel_ = -1;
     std::vector<uint8_t> pixels_[kPictureSlots];
 };
-
-// The textures made for the ranking screen's strip (freed at exit).
-std::vector<unsigned>& RankingPictureTextures();

@@ -9,6 +9,7 @@
 #include "arcade/frontend/arcade_system.h"
 #include "arcade/frontend/cabinet_input.h"
 #include "arcade/frontend/ranking_store.h"
+#include "arcade/frontend/screens/ranking_pictures.h"
 #include "arcade/frontend/sprites/arcade_texture.h"
 #include "arcade/frontend/sprites/capture.h"
 #include "game/frame/screens/fade.h"
@@ -80,7 +81,7 @@ SceneRanking::SceneRanking(kgui::Window* parent, const strivalon::RankingEntry& 
     if (mode_ == 0) {
         timer_ = screens::Countdown(360, 3, 1.0f);
         timer_.hidden = true;
-        if (store) store->MakePictureTextures(table_, textures);
+        if (store) MakeRankingPictureTextures(*store, table_, textures);
         ReportPlayEnd();
     } else {
         timer_ = screens::Countdown(1800, 2, 0.0f);
@@ -149,7 +150,7 @@ void SceneRanking::Commit() {
     if (newRank_ == 1 && pictures_ > 0) {
         unsigned t[5];
         for (int i = 0; i < pictures_; ++i) t[i] = strip_[i].texture;
-        store->CapturePictures(table_, t, pictures_);
+        CaptureRankingPictures(*store, table_, t, pictures_);
     }
     const std::string name = entry_.GetName();
     LocalRankingEntry e = MakeRankingEntry(name.empty() ? "    " : name.c_str(), score_);
