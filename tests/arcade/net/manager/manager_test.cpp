@@ -543,7 +543,7 @@ TEST_F(ManagerTest, AMessageWithoutReplyFailsAfterTheTimeOutAndTheNextGoesOut) {
   // The next card request goes out (the library no longer counts one outstanding).
   ASSERT_TRUE(sim_->WaitForFrames(4, 3000));
   EXPECT_EQ(9u, sim_->Frames()[3].code);
-  EXPECT_EQ(2u, mgr_->QueueSize() + 1);  // second in flight
+  EXPECT_EQ(1u, mgr_->QueueSize());  // the second, in flight
   EXPECT_TRUE(mgr_->IsOnline());
 }
 
