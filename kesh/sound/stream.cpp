@@ -311,12 +311,7 @@ bool KdxSoundStream::LoadFile(const char* name, const char* dir, const char* fil
 
 bool KdxSoundStream::Play(const char* name, bool restart, bool loop, bool resetPitch, int) {
   KdxsWaveStream* s = name ? Find(name) : nullptr;
-  if (!s) return false;
-  if (!s->Play(restart, loop, resetPitch)) {
-    s->FadeOut(0, now());
-    return false;
-  }
-  return true;
+  return s && s->Play(restart, loop, resetPitch);
 }
 
 void KdxSoundStream::FadeOutAll(uint32_t ms) {

@@ -121,6 +121,9 @@ public:
     segments_ = (d.bytes + seg_ - 1) / seg_;
     std::lock_guard<std::mutex> l(shared().m);
     alGenSources(1, &source_);
+    // not a 3D buffer: at the listener, untouched by its position and distance
+    alSourcei(source_, AL_SOURCE_RELATIVE, AL_TRUE);
+    alSource3f(source_, AL_POSITION, 0, 0, 0);
     alGenBuffers(kQueued, buffers_);
     if (isStatic()) alGenBuffers(1, &whole_);
   }
