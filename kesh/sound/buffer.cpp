@@ -68,6 +68,7 @@ void KdxsBufferBase::SetPitch(float r) {
     const auto& s = KdxsSettings();
     f = hz < s.minRate ? s.minRate : hz > s.maxRate ? s.maxRate : uint32_t(hz);
   }
+  frequency_ = f;
   buffer_->SetFrequency(f);
 }
 

@@ -44,6 +44,7 @@ public:
   float volume() const { return volume_; }
   float playLevel() const { return playLevel_; }
   int32_t lastMb() const { return mb_; }
+  uint32_t lastFrequency() const { return frequency_; }  // 0: the data's own rate
   dsound::Buffer* buffer() const { return buffer_.get(); }
   int mode = 2;
 
@@ -54,6 +55,7 @@ protected:
   float volume_ = 1.0f, playLevel_ = 1.0f, pitch_ = 1.0f;
   uint32_t baseRate_ = 0;
   int32_t mb_ = 0;
+  uint32_t frequency_ = 0;
 };
 
 class KdxsBufferMemoryBase : public KdxsBufferBase {

@@ -86,6 +86,20 @@ TEST_F(MemoryTest, FourBuffersAndTheQuickFade) {
   EXPECT_FALSE(s->buffers[3]->Status() & dsound::StatusPlaying);
 }
 
+TEST_F(MemoryTest, PitchAgainstTheDataRate) {
+  const Bytes wave = toneWave(0.5, 1, 22050);
+  ASSERT_TRUE(sm.LoadFromMemory("P", wave.data(), wave.size(), 2));
+  KdxsWaveMemory& b = *sm.Find("P")->buffers[0];
+  ASSERT_TRUE(sm.Play("P", true, false, 1.0f));
+  EXPECT_EQ(b.lastFrequency(), 0u);
+  sm.StopAll();
+  ASSERT_TRUE(sm.Play("P", true, false, 2.0f));
+  EXPECT_EQ(b.lastFrequency(), 44100u);
+  sm.StopAll();
+  ASSERT_TRUE(sm.Play("P", true, false, 100.0f));
+  EXPECT_EQ(b.lastFrequency(), KdxsSettings().maxRate);
+}
+
 TEST_F(MemoryTest, RefusedData) {
   Bytes ogg = toneWave(0.1);
   std::memcpy(ogg.data(), "OggS", 4);
