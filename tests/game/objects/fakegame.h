@@ -34,7 +34,7 @@ public:
     int32_t level = 1;
 
     // One frame: an UpdateMessage to each object and its sync; the dead are
-    // disposed a frame later.
+    // disposed a frame later; then every object's asyncUpdate (no collisions).
     void update() override {
         ++frame_;
         messenger_->rewindPools();
@@ -49,6 +49,8 @@ public:
         std::vector<strivalon::GameObject*> alive;
         for (strivalon::GameObject* o : objects_) (o->isDead() ? died_ : alive).push_back(o);
         objects_.swap(alive);
+        // The parallel phase, run in order on this thread.
+        for (size_t i = 0; i < objects_.size(); ++i) objects_[i]->asyncUpdate();
     }
     void draw() override {}
     void destroyAllObjects() override {
