@@ -1,5 +1,7 @@
 #include "game/frame/play/game_standins.h"
 
+#include "game/objects/player.h"
+
 #include "game/frame/play/game_interface.h"
 #include "game/objects/properties.h"
 #include "game/frame/input/inputsender.h"
@@ -27,7 +29,7 @@ PlayerFactory& playerFactory() {
 
 IPlayer* createPlayer(int32_t session, const std::string& name, const RefPtr<InputStream>& stream) {
     if (const PlayerFactory& f = playerFactory()) return f(session, name, stream);
-    return new MinimalPlayer(session, name, stream);
+    return createShip(session, name, stream);
 }
 
 PlayEndActions& playEndActions() {
