@@ -112,7 +112,8 @@ public:
     void showStageResult() override {}
     void nextStage() override {}
     int32_t getLocalPlayerIndex() override { return 0; }
-    bool isReplay() override { return false; }
+    bool isReplay() override { return replay; }
+    bool replay = false;
     void addContinue() override {}
     int32_t getContinueCount() override { return 0; }
     int32_t getStage() override { return 1; }
