@@ -13,6 +13,7 @@
 #include "game/frame/play/game_interface.h"
 #include "game/objects/enemy.h"
 #include "game/objects/inputcontroler.h"
+#include "game/objects/laser.h"
 
 namespace strivalon {
 
@@ -163,8 +164,8 @@ void Player::faceToward(const vek::vector4& target) {
 }
 
 void Player::startLaser() {
-    if (firing_) return;
-    firing_ = true;
+    if (laser_) return;
+    laser_ = new GLaser(this);
     App* app = getApp();
     Resource* r = app ? app->getResource() : nullptr;
     if (!r) return;
@@ -175,8 +176,9 @@ void Player::startLaser() {
 }
 
 void Player::stopLaser() {
-    if (!firing_) return;
-    firing_ = false;
+    if (!laser_) return;
+    laser_->finish();
+    laser_ = nullptr;
     laserSound_.reset();   // the last holder lets go: the cue stops
 }
 
@@ -222,7 +224,11 @@ void Player::onUpdate(UpdateMessage* m) {
     const float* row = difficulty();
     setLife(getLife() + 100.0f / (row[3] * 60.0f));
     setCharge(charge_ + 100.0f / (row[4] * 60.0f));
-    if (firing_) lockCoolDown_ = 1;
+    if (laser_) {
+        lockCoolDown_ = 1;
+        laser_->setPosition(getPosition());
+        laser_->setDirection(direction_);
+    }
 
     ease(gauge_, vek::vector4(1, 1, 1, 0.9f), 0.05f);
     if (invincible_ > 0) gauge_ = vek::vector4(0.1f, 0.1f, 1.0f, 0.9f);

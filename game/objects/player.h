@@ -66,7 +66,8 @@ public:
     virtual void lockOn();
     virtual void fireRays();
     virtual void releaseCharge();
-    bool isFiring() const { return firing_; }
+    bool isFiring() const { return laser_ != nullptr; }
+    class GLaser* getLaser() const { return laser_; }
     int32_t getLockCoolDown() const { return lockCoolDown_; }
 
     // Counter of button n: frames held (0 or more), minus frames since release.
@@ -83,7 +84,7 @@ public:
 private:
     int32_t index_;
     std::string name_;
-    bool firing_ = false;
+    class GLaser* laser_ = nullptr;   // the laser being fired (the Game owns it)
     XactCueHandle laserSound_;
     int32_t frame_ = 0;
     int32_t invincible_ = 300;

@@ -84,7 +84,8 @@ public:
             if (b.isInside(o->getPosition())) r.push_back(o);
     }
     strivalon::ObjectList& getObjects() override { return objects_; }
-    int32_t getPlayerCount() override { return 0; }
+    int32_t getPlayerCount() override { return players; }
+    int32_t players = 0;
     strivalon::IPlayer* getPlayer(int) override { return nullptr; }
     vek::vector4 getPlayerPosition(int) override { return vek::vector4(); }
     void spawnPlayer(int) override {}
