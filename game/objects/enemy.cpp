@@ -34,21 +34,21 @@ void killSelf(GameObject* o) {
     if (IThreadSpecificMethod* t = o->getThreadSpecificMethod()) t->kill(nullptr, o);
 }
 
-// A missing cue leaves the play silent rather than ending it.
+void joinParentGroup(GameObject* parent, Solid* part) {
+    if (Solid* s = toSolid(parent)) part->setGroup(s->getGroup());
+}
+} // namespace
+
 void playSound(const char* cue) {
     App* app = getApp();
     Resource* r = app ? app->getResource() : nullptr;
     if (!r) return;
+    // A missing cue leaves the play silent rather than ending it.
     try {
         if (RefPtr<Sound> s = r->getSound(cue)) s->play();
     } catch (const std::exception&) {
     }
 }
-
-void joinParentGroup(GameObject* parent, Solid* part) {
-    if (Solid* s = toSolid(parent)) part->setGroup(s->getGroup());
-}
-} // namespace
 
 float getFractionFactor() { return fractionFactors[levelIndex()]; }
 float getPlayerLevelFactor() { return playerLevelFactors[levelIndex()]; }

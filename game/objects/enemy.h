@@ -15,6 +15,9 @@ namespace strivalon {
 
 class IThreadSpecificMethod;
 
+// Plays a sound cue of the resource store once (nothing without one).
+void playSound(const char* cue);
+
 // Fragments per 37.5-cube of an enemy (45-cube of a ground), by level 0-4.
 float getFractionFactor();
 // The player ship's table of the same shape.

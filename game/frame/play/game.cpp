@@ -12,6 +12,7 @@
 #include "game/frame/play/players.h"
 #include "game/frame/input/replay.h"
 #include "game/frame/play/scrollstate.h"
+#include "game/objects/cache.h"
 #include "game/objects/properties.h"
 #include "vek/collision.h"
 
@@ -457,7 +458,8 @@ std::string Game::getStatusText() {
 
 std::string Game::getDumpText() {
     std::string s = getStatusText();
-    s += "cache:\n";   // the object caches list themselves here once they exist
+    s += "cache:\n";
+    s += cacheReport();
     s += "\n";
     for (GameObject* o : objects_)
         if (!isFraction(o)) s += o->dump() + "\n";

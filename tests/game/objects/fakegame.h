@@ -34,7 +34,7 @@ public:
     int32_t level = 1;
 
     // One frame: an UpdateMessage to each object and its sync; the dead are
-    // disposed a frame later.
+    // disposed a frame later; then every object's asyncUpdate (no collisions).
     void update() override {
         ++frame_;
         messenger_->rewindPools();
@@ -49,6 +49,8 @@ public:
         std::vector<strivalon::GameObject*> alive;
         for (strivalon::GameObject* o : objects_) (o->isDead() ? died_ : alive).push_back(o);
         objects_.swap(alive);
+        // The parallel phase, run in order on this thread.
+        for (size_t i = 0; i < objects_.size(); ++i) objects_[i]->asyncUpdate();
     }
     void draw() override {}
     void destroyAllObjects() override {
@@ -82,7 +84,8 @@ public:
             if (b.isInside(o->getPosition())) r.push_back(o);
     }
     strivalon::ObjectList& getObjects() override { return objects_; }
-    int32_t getPlayerCount() override { return 0; }
+    int32_t getPlayerCount() override { return players; }
+    int32_t players = 0;
     strivalon::IPlayer* getPlayer(int) override { return nullptr; }
     vek::vector4 getPlayerPosition(int) override { return vek::vector4(); }
     void spawnPlayer(int) override {}
@@ -110,7 +113,8 @@ public:
     void showStageResult() override {}
     void nextStage() override {}
     int32_t getLocalPlayerIndex() override { return 0; }
-    bool isReplay() override { return false; }
+    bool isReplay() override { return replay; }
+    bool replay = false;
     void addContinue() override {}
     int32_t getContinueCount() override { return 0; }
     int32_t getStage() override { return 1; }

@@ -197,9 +197,32 @@ TEST(SimPrograms, HelpAndUnknownOptions) {
     }
 }
 
+int acceptAll(int, const uint8_t*, int, const uint8_t*, int) { return 1; }
+
+// A fault given on the command line acts on the bus: the control node's first
+// reply has the unsupported-command status and the frame fails.
 TEST(SimPrograms, NodeSimulatorTakesItsFaultOptions) {
-    Child sim({bin("jvssim"), "--fault", "checksum:2", "--fault", "babble:1:1", "--fault", "status3"});
-    EXPECT_NE(sim.waitFor("STRIVALON_COM2="), "");
+    Child sim({bin("jvssim"), "--fault", "status2:1:0", "--fault", "checksum:2:9"});
+    std::string dev = valueOf(sim.waitFor("STRIVALON_COM2="));
+    std::string lines = valueOf(sim.waitFor("STRIVALON_COM2_LINES="));
+    ASSERT_FALSE(dev.empty());
+    platform::setSerialPortOverride("COM2", dev, lines);
+    FastClock clock;
+    JvsSetClock(&clock);
+    ASSERT_EQ(JvsStart("COM2", acceptAll), 1);
+    for (int i = 0; i < 2000 && JvsGetState() != JVS_STATE_DONE; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_EQ(JvsGetState(), JVS_STATE_DONE);
+    const uint8_t ctl[2] = {0x01, 0x02};
+    JvsQueue(0, ctl, 2);
+    ASSERT_EQ(JvsRelease(), 1);
+    for (int i = 0; i < 2000 && JvsGetState() >= 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_EQ(JvsGetState(), JVS_STATE_ERROR);
+    EXPECT_NE(sim.waitFor("node 00 -> master: 02"), "");
+    JvsStop();
+    JvsSetClock(nullptr);
+    platform::setSerialPortOverride("COM2", "");
 }
 
 TEST(SimPrograms, BoardAndBusFromSeparateProcesses) {

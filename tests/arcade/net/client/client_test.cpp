@@ -277,8 +277,8 @@ TEST_F(ClientTest, MessagesUpToTheFrameLimitPassAndLargerOnesAreRefusedWithTheLi
   size_t before = recorder().snapshot().size();
   EXPECT_EQ(0, OrbsysUploadConfig(int(tooLarge.size()), tooLarge.data()));
   std::vector<int> kinds = recorder().snapshot();
-  ASSERT_EQ(before + 1, kinds.size());
-  EXPECT_EQ(255, kinds.back());  // the refusal is reported at once
+  // The refusal is reported at once (upload replies may come in between).
+  EXPECT_EQ(1, std::count(kinds.begin() + long(before), kinds.end(), 255));
   EXPECT_EQ(1, OrbsysRequestServiceVersion());
   ASSERT_TRUE(recorder().waitFor(14, 5000));
   std::vector<svcsim::Frame> frames = sim_->Frames();

@@ -534,7 +534,11 @@ TEST_F(ManagerTest, AMessageWithoutReplyFailsAfterTheTimeOutAndTheNextGoesOut) {
   ASSERT_TRUE(sim_->WaitForFrames(3, 3000));
   // A reply too short for its kind is dropped: the head still waits.
   sim_->Inject(SCOMMAND_CARD_SELECT_REPLY, {1, 0, 0, 0});
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  // Certification notices meanwhile queue the status requests once, not per notice.
+  for (int i = 0; i < 3; ++i) sim_->InjectCertRegular();
+  sim_->InjectMaintenance(7);  // handled after all of the above
+  ASSERT_TRUE(waitUntil([&] { return mgr_->GetMaintenanceMinutes() == 7; }));
+  EXPECT_EQ(5u, mgr_->QueueSize());  // both cards, 14, 17, 20
   mgr_->Tick(1000);
   mgr_->Tick(5999);
   EXPECT_EQ(0, first->replied.load());
@@ -543,7 +547,7 @@ TEST_F(ManagerTest, AMessageWithoutReplyFailsAfterTheTimeOutAndTheNextGoesOut) {
   // The next card request goes out (the library no longer counts one outstanding).
   ASSERT_TRUE(sim_->WaitForFrames(4, 3000));
   EXPECT_EQ(9u, sim_->Frames()[3].code);
-  EXPECT_EQ(2u, mgr_->QueueSize() + 1);  // second in flight
+  EXPECT_EQ(4u, mgr_->QueueSize());  // the second (in flight), 14, 17, 20
   EXPECT_TRUE(mgr_->IsOnline());
 }
 
