@@ -123,6 +123,18 @@ TEST_F(PlayFlowTest, ModeSelectContinueGameOverAndNameEntry) {
     EXPECT_EQ(t[0].score, 2000000u + 1u);
     EXPECT_EQ(std::string(t[1].name, 4), "AAA ");
     SetArcadeMode(false);
+
+    // The play log: the start with course, difficulty and type, one continue, one game over.
+    std::ifstream logFile(GetLogSystem()->FileName());
+    const std::string log((std::istreambuf_iterator<char>(logFile)), std::istreambuf_iterator<char>());
+    auto count = [&](const std::string& what) {
+        size_t n = 0;
+        for (size_t at = log.find(what); at != std::string::npos; at = log.find(what, at + 1)) ++n;
+        return n;
+    };
+    EXPECT_EQ(count("GAME START,1," + std::to_string(settings->difficulty) + ",9"), 1u) << log;
+    EXPECT_EQ(count("GAME COUNTINUE"), 1u) << log;
+    EXPECT_EQ(count("GAME OVER"), 1u) << log;
 }
 
 // No credit: title, the shipped demo with its how-to-play, the attract
