@@ -1,6 +1,8 @@
 #include "arcade/frontend/screens/scene_modeselect.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstring>
 #include <ctime>
 
 #include <GL/glew.h>
@@ -30,11 +32,26 @@ std::vector<int32_t> defaultFrames() { return {75, 60, 90, 120, 130, 160, 170, 2
 
 } // namespace
 
+void SceneModeSelectJlimpl::DrawPrim(const ly::LYPRIM& prim, float x, float y) {
+    const char* name = PrimName(prim);
+    if (!name || std::strncmp(name, "09_cursor_1", 11) != 0) {
+        JlLayoutImpl::DrawPrim(prim, x, y);
+        return;
+    }
+    ly::LYPRIM copy = prim;
+    const float f = std::sin(angle * 3.14159265f / 180.0f);
+    for (ly::LYCORNER& c : copy.corners) {
+        const float a = static_cast<float>(c.a) * f;
+        c.a = static_cast<uint8_t>(a < 32.0f ? 32.0f : std::min(a, 255.0f));
+    }
+    JlLayoutImpl::DrawPrim(copy, x, y);
+}
+
 SceneModeSelect::SceneModeSelect(kgui::Window* parent)
     : kgui::Panel(0, parent, vek::vector2(0, 0), parent->getSize(), std::wstring()),
-      CmnSingleton<SceneModeSelect>(this),
+      CmnSingleton<SceneModeSelect>(this), player_(new SceneModeSelectJlimpl()),
       track_(new screens::LayoutTrack("resource/arcade/modeselect", "modeselect.ldt", labels(), defaultFrames(),
-                                      350)) {
+                                      350, std::unique_ptr<JlLayoutImpl>(player_))) {
     setBackgroundColor(kgui::rgba(0, 0, 0, 1));
     timer_.x = 660;
     timer_.y = 70;
@@ -106,6 +123,7 @@ void SceneModeSelect::StartGame() {
 
 void SceneModeSelect::update() {
     kgui::Panel::update();
+    if (player_->pulse && (player_->angle += 3.0f) > 180.0f) player_->angle -= 180.0f;
     switch (state_) {
     case 1:
         state_ = 2;
@@ -126,6 +144,7 @@ void SceneModeSelect::update() {
         break;
     case 5:
         timer_.FadeIn();
+        player_->pulse = true;
         state_ = 7;
         break;
     case 6: {

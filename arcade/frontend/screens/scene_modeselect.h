@@ -9,6 +9,14 @@
 #include "arcade/frontend/screens/screen_parts.h"
 #include "kgui/window.h"
 
+// The player of "modeselect.ldt": elements named "09_cursor_1..." pulse.
+class SceneModeSelectJlimpl : public JlLayoutImpl {
+public:
+    void DrawPrim(const ly::LYPRIM& prim, float x, float y) override;
+    float angle = 0;    // degrees
+    bool pulse = false;
+};
+
 class SceneModeSelect : public kgui::Panel, public CmnSingleton<SceneModeSelect> {
 public:
     static SceneModeSelect* Create(kgui::Window* parent);
@@ -30,6 +38,7 @@ private:
     void Input();
     void StartGame();
 
+    SceneModeSelectJlimpl* player_;
     std::unique_ptr<screens::LayoutTrack> track_;
     int32_t state_ = 1;
     bool practice_ = false;

@@ -63,14 +63,14 @@ void PlayCue(const char* name) {
 }
 
 LayoutTrack::LayoutTrack(const char* folder, const char* file, std::vector<std::string> labels,
-                         std::vector<int32_t> defaultFrames, int32_t defaultEnd)
-    : path_(std::string(folder) + "/" + file), folder_(folder), names_(std::move(labels)),
+                         std::vector<int32_t> defaultFrames, int32_t defaultEnd, std::unique_ptr<JlLayoutImpl> player)
+    : impl_(player ? std::move(player) : std::make_unique<JlLayoutImpl>()), path_(std::string(folder) + "/" + file), folder_(folder), names_(std::move(labels)),
       frames_(std::move(defaultFrames)), end_(defaultEnd) {
     frames_.resize(names_.size(), -1);
 }
 
 LayoutTrack::~LayoutTrack() {
-    if (obj_) impl_.ReleaseObject(obj_);
+    if (obj_) impl_->ReleaseObject(obj_);
 }
 
 bool LayoutTrack::Load() {
@@ -92,8 +92,8 @@ bool LayoutTrack::Load() {
             h->Close();
             h->Release();
         }
-        impl_.SetTextureDir(folder_.c_str());
-        if (!ok || !impl_.BindBuffer(data_.data(), data_.size())) {
+        impl_->SetTextureDir(folder_.c_str());
+        if (!ok || !impl_->BindBuffer(data_.data(), data_.size())) {
             std::fprintf(stderr, "screen: cannot read the layout \"%s\"; running without it\n", path_.c_str());
             failed_ = true;
             return true;
@@ -102,13 +102,13 @@ bool LayoutTrack::Load() {
         return false;
     }
     case 1: {
-        impl_.Update();
-        if (impl_.Failed()) {
+        impl_->Update();
+        if (impl_->Failed()) {
             failed_ = true;
             return true;
         }
-        if (!impl_.IsReady()) return false;
-        obj_ = impl_.CreateObject();
+        if (!impl_->IsReady()) return false;
+        obj_ = impl_->CreateObject();
         if (!obj_) {
             failed_ = true;
             return true;
@@ -120,7 +120,7 @@ bool LayoutTrack::Load() {
             if (!obj_->FindLabel(names_[i].c_str(), found[i])) {
                 std::fprintf(stderr, "screen: \"%s\" has no label \"%s\"; running without it\n", path_.c_str(),
                              names_[i].c_str());
-                impl_.ReleaseObject(obj_);
+                impl_->ReleaseObject(obj_);
                 obj_ = nullptr;
                 failed_ = true;
                 return true;
@@ -165,7 +165,7 @@ bool LayoutTrack::Finished() const {
 
 void LayoutTrack::Advance(float dt) {
     if (obj_) {
-        impl_.Advance(dt);
+        impl_->Advance(dt);
         return;
     }
     if (!failed_ || hold_) return;
@@ -177,7 +177,7 @@ void LayoutTrack::Advance(float dt) {
 void LayoutTrack::Draw() {
     if (!obj_) return;
     Begin2DOverlay();
-    impl_.Draw(0);
+    impl_->Draw(0);
     End2DOverlay();
 }
 

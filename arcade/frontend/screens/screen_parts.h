@@ -3,6 +3,7 @@
 // space, sound cues by name, and the sheet "03_08_rank_name" with its cells.
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -25,8 +26,9 @@ void PlayCue(const char* name);
 // frame counter over the labels' default frames, so it never stands still.
 class LayoutTrack {
 public:
+    // player: a JlLayoutImpl of the screen's own (a plain one when null).
     LayoutTrack(const char* folder, const char* file, std::vector<std::string> labels,
-                std::vector<int32_t> defaultFrames, int32_t defaultEnd);
+                std::vector<int32_t> defaultFrames, int32_t defaultEnd, std::unique_ptr<JlLayoutImpl> player = {});
     ~LayoutTrack();
     LayoutTrack(const LayoutTrack&) = delete;
     LayoutTrack& operator=(const LayoutTrack&) = delete;
@@ -43,10 +45,10 @@ public:
     bool Finished() const;
     void Advance(float dt);
     void Draw();
-    JlLayoutImpl* Player() { return &impl_; }
+    JlLayoutImpl* Player() { return impl_.get(); }
 
 private:
-    JlLayoutImpl impl_;
+    std::unique_ptr<JlLayoutImpl> impl_;
     std::string path_, folder_;
     std::vector<uint8_t> data_;
     std::vector<std::string> names_;
