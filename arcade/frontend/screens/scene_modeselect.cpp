@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <cstdio>
 #include <ctime>
+#include <exception>
 
 #include <GL/glew.h>
 
@@ -11,7 +13,9 @@
 #include "arcade/frontend/cabinet_input.h"
 #include "arcade/frontend/operator_settings.h"
 #include "arcade/frontend/playlog.h"
+#include "game/frame/app/app.h"
 #include "game/frame/play/game.h"
+#include "game/frame/resource/resource.h"
 #include "game/frame/screens/fade.h"
 #include "kgui/draw.h"
 
@@ -130,6 +134,20 @@ void SceneModeSelect::update() {
         [[fallthrough]];
     case 2:
     case 3:
+        if (state_ == 2) {
+            state_ = 3;
+            // A cabinet with a silent attract starts the title music here.
+            const OperatorSettings* s = GetOperatorSettings();
+            strivalon::App* app = strivalon::getApp();
+            if (s && !s->demoPlaySound && app && app->getResource()) {
+                try {
+                    app->getResource()->getMusic("title.ogg");
+                    strivalon::titleMusicPlaying = true;
+                } catch (const std::exception& e) {
+                    std::fprintf(stderr, "%s\n", e.what());
+                }
+            }
+        }
         if (track_->Load()) state_ = 4;
         break;
     case 4:
