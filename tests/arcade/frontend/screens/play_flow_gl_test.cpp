@@ -164,5 +164,34 @@ TEST_F(PlayFlowTest, AttractLoopWithTheShippedDemo) {
     ASSERT_TRUE(framesUntil([] { return TitlePanel::current() != nullptr; }, 100));
 }
 
+// Without "modeselect.ldt" and "gameover.ldt" the screens still run: mode
+// select decides by its timers, the continue counts into game over.
+TEST_F(PlayFlowTest, MissingLayoutsNeverStopThePlay) {
+    namespace fs = std::filesystem;
+    const fs::path built = fs::path(STRIVALON_BINARY_DIR) / "game" / "resource";
+    fs::remove("resource");
+    fs::create_directories("resource");
+    for (const auto& e : fs::directory_iterator(built))
+        if (e.path().filename() != "arcade") fs::create_symlink(e.path(), fs::path("resource") / e.path().filename());
+    fs::create_directories("resource/arcade");
+    for (const auto& e : fs::directory_iterator(built / "arcade"))
+        if (e.path().filename() != "modeselect" && e.path().filename() != "gameover")
+            fs::create_symlink(e.path(), fs::path("resource/arcade") / e.path().filename());
+
+    testing::internal::CaptureStderr();
+    GetCreditState()->AddCredits(1);
+    pressStart();
+    ASSERT_TRUE(framesUntil([] { return GamePanel::current() != nullptr; }, 4500));
+    EXPECT_EQ(settings->course, 1);
+    Game* game = GamePanel::current()->getGame();
+    ASSERT_NE(game, nullptr);
+    loseShip(game);
+    ASSERT_TRUE(framesUntil([] { return SceneContinue::current() == nullptr; }, 900));
+    ASSERT_TRUE(framesUntil([] { return SceneRanking::current() != nullptr; }, 600));
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("modeselect/modeselect.ldt"), std::string::npos) << err;
+    EXPECT_NE(err.find("gameover/gameover.ldt"), std::string::npos) << err;
+}
+
 }  // namespace
 }  // namespace screenstest
