@@ -74,7 +74,7 @@ TEST_F(PlayFlowTest, ModeSelectContinueGameOverAndNameEntry) {
     // Lost: the count restarts at 9 on a coin, start with the credit continues.
     loseShip(game);
     SceneContinue* sc = SceneContinue::current();
-    ASSERT_TRUE(framesUntil([&] { return sc->Frame() >= 390; }, 600)) << "the count shows 3";
+    ASSERT_TRUE(framesUntil([&] { return sc->Frame() >= 400; }, 600)) << "the count shows 3";
     screenshot("continue");
     GetCreditState()->AddCredits(1);
     frame();
