@@ -14,6 +14,7 @@
 #include "game/objects/enemy.h"
 #include "game/objects/inputcontroler.h"
 #include "game/objects/laser.h"
+#include "game/objects/lockon.h"
 
 namespace strivalon {
 
@@ -182,9 +183,41 @@ void Player::stopLaser() {
     laserSound_.reset();   // the last holder lets go: the cue stops
 }
 
-void Player::lockOn() {}
+void Player::lockOn() {
+    if (lockCoolDown_ > 0) return;
+    IGame* g = getGame();
+    const int players = g && g->getPlayerCount() > 0 ? g->getPlayerCount() : 1;
+    if (static_cast<int>(locks_.size()) >= 100 / players) return;
+    static const float radii[5] = {150, 300, 450, 600, 750};
+    GameObject* target = closestEnemy(getThreadSpecificMethod(), getPosition(), radii, 5,
+                                      [this](GameObject* o) { return locks_.count(o->getSerial()) > 0; });
+    if (!target) return;
+    LockOnMarker* marker = TCache<LockOnMarker>::getInstance().create();
+    marker->setOwner(this);
+    marker->setTarget(target);
+    locks_[target->getSerial()] = std::make_pair(target, marker);
+    lockCoolDown_ = 1;
+}
 
-void Player::fireRays() {}
+void Player::fireRays() {
+    vek::vector4 launch(-15.0f * direction_.x, -15.0f * direction_.y, -15.0f * direction_.z, 1.0f);
+    const vek::vector4 start(getPosition().x + 20.0f * direction_.x, getPosition().y + 20.0f * direction_.y,
+                             getPosition().z + 20.0f * direction_.z, 1.0f);
+    vek::matrix44 r1, r2;
+    r1.rotateZ(1.5f);
+    rotateAxis(direction_, r2, 180.0f);
+    int count = 0;
+    for (auto& e : locks_) {
+        Ray* ray = new Ray(this, start, launch, e.second.first);
+        e.second.second->setOwner(ray);
+        if (++count % 2 == 0) launch = vek::matrix44::transform(r1, vek::vector4(launch.x, launch.y, launch.z, 0));
+        launch = vek::matrix44::transform(r2, vek::vector4(launch.x, launch.y, launch.z, 0));
+        launch.w = 1.0f;
+    }
+    lockCoolDown_ = 5;
+    if (!locks_.empty()) playSound("se013");
+    locks_.clear();
+}
 
 void Player::releaseCharge() {
     if (level_ == 0) return;
@@ -232,6 +265,13 @@ void Player::onUpdate(UpdateMessage* m) {
 
     ease(gauge_, vek::vector4(1, 1, 1, 0.9f), 0.05f);
     if (invincible_ > 0) gauge_ = vek::vector4(0.1f, 0.1f, 1.0f, 0.9f);
+
+    // targets that are gone leave the table (their markers go with them and
+    // are not touched here)
+    for (auto it = locks_.begin(); it != locks_.end();) {
+        if (!liveBySerial(it->first) || !it->second.second) it = locks_.erase(it);
+        else ++it;
+    }
 }
 
 void Player::onDamage(DamageMessage* m) {

@@ -4,6 +4,7 @@
 // releases as a push wave.
 #include <cstdint>
 #include <map>
+#include <utility>
 #include <string>
 
 #include "game/frame/input/input.h"
@@ -67,6 +68,8 @@ public:
     virtual void fireRays();
     virtual void releaseCharge();
     bool isFiring() const { return laser_ != nullptr; }
+    // Locked targets by serial, with their markers.
+    const std::map<int32_t, std::pair<GameObject*, class LockOnMarker*>>& getLocks() const { return locks_; }
     class GLaser* getLaser() const { return laser_; }
     int32_t getLockCoolDown() const { return lockCoolDown_; }
 
@@ -84,6 +87,7 @@ public:
 private:
     int32_t index_;
     std::string name_;
+    std::map<int32_t, std::pair<GameObject*, class LockOnMarker*>> locks_;
     class GLaser* laser_ = nullptr;   // the laser being fired (the Game owns it)
     XactCueHandle laserSound_;
     int32_t frame_ = 0;
