@@ -47,6 +47,9 @@ public:
     void onDestroy(DestroyMessage* m) override;
     void draw() override;
 
+    void drawGauges();
+    void drawNamePlate();
+
     // Whether the maximum life grew.
     bool setMaxLife(float x);
     float getMaxLife() const { return maxLife_; }
@@ -106,6 +109,9 @@ private:
     int16_t buttons_[4] = {-1, -1, -1, -1};
     vek::SimplePointCollisionModel model_;
 };
+
+// The colour of a charge level 0..3.
+vek::vector4 getChargeColor(int32_t level);
 
 // Makes the ship of an input session with its input controller.
 IPlayer* createShip(int32_t index, const std::string& name, const RefPtr<InputStream>& stream);

@@ -1,6 +1,8 @@
 // Lock-on: one target a frame within the rings, the cap, the rays released.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "arcade/frontend/operator_settings.h"
 #include "game/objects/inputcontroler.h"
 #include "game/objects/lockon.h"
@@ -85,6 +87,39 @@ TEST_F(LockOn, ARayWithNoTargetLeftEndsAtOnce) {
     };
     for (int i = 0; i < 4 && alive(); ++i) game.update();
     EXPECT_FALSE(alive()) << "destroyed itself with nothing to chase";
+}
+
+struct Pushed : test::CountingEnemy {
+    void onAccel(AccelMessage* m) override {
+        pushes.push_back(m->vector);
+        test::CountingEnemy::onAccel(m);
+    }
+    std::vector<vek::vector4> pushes;
+};
+
+// The charge's wave pushes what lies in its box in front of the ship, away
+// from a point 250 behind it.
+TEST_F(LockOn, ChargeReleasePushesWhatIsInFront) {
+    auto place = [&](float x, float y) {
+        auto* e = new Pushed;
+        e->setBox(test::cube(5));
+        e->setPosition(vek::vector4(x, y, 0, 1));
+        return e;
+    };
+    Pushed* front = place(100, 0);
+    Pushed* behind = place(-100, 0);
+    Pushed* beyond = place(250, 0);   // level 1 reaches 200
+    game.update();
+    ship->setCharge(ship->getChargePerLevel() + 1);
+    ASSERT_EQ(ship->getChargeLevel(), 1);
+    ship->releaseCharge();
+    game.update();
+    ASSERT_EQ(front->pushes.size(), 1u);
+    EXPECT_NEAR(front->pushes[0].x, 8.5f + 0.01f * 350.0f, 1e-4);
+    EXPECT_NEAR(front->pushes[0].y, 0.0f, 1e-6);
+    EXPECT_TRUE(behind->pushes.empty());
+    EXPECT_TRUE(beyond->pushes.empty());
+    EXPECT_EQ(ship->getChargeLevel(), 0);
 }
 
 } // namespace
