@@ -398,6 +398,8 @@ void Player::draw() {
 
     // the lock ring: one point a possible lock, the locked ones faint
     glDisable(GL_LIGHTING);
+    glDisable(GL_TEXTURE_2D);
+    glEnable(GL_BLEND);
     const bool subtract = GLEW_EXT_blend_subtract && glBlendEquation;
     if (subtract) {
         glBlendEquation(GL_FUNC_REVERSE_SUBTRACT);
