@@ -15,6 +15,7 @@
 #include "arcade/frontend/arcade_system.h"
 #include "arcade/frontend/cabinet_input.h"
 #include "arcade/frontend/operator_settings.h"
+#include "arcade/io/cabinet_io_link.h"
 #include "game/frame/app/app.h"
 #include "game/frame/app/screenshot.h"
 #include "game/frame/app/startup.h"
@@ -74,6 +75,7 @@ protected:
         setenv("STRIVALON_IPC_NS", ("sc" + std::to_string(getpid())).c_str(), 1);
         platform::setDataDir(dir + "/data");
         strivalon::startUp();
+        GetCabinetIOLink().Open();   // as the program boots: no cabinet, no I/O object
         settings = GetOperatorSettings();
         ASSERT_NE(settings, nullptr);
         settings->coinsPerGroup = 1;
