@@ -70,12 +70,16 @@ protected:
         ASSERT_EQ(symlink(resource.c_str(), "resource"), 0);
         writeFile("config", "vsync=0\nthread=2\n");
         setenv("SDL_AUDIODRIVER", "dummy", 0);
-        setenv("STRIVALON_CABINET", "off", 1);
+        if (desktopCabinet) {
+            for (const char* v : {"STRIVALON_CABINET", "STRIVALON_ZELBAIO", "STRIVALON_COM2"}) unsetenv(v);
+        } else {
+            setenv("STRIVALON_CABINET", "off", 1);
+        }
         setenv("STRIVALON_RUNTIME_DIR", dir.c_str(), 1);
         setenv("STRIVALON_IPC_NS", ("sc" + std::to_string(getpid())).c_str(), 1);
         platform::setDataDir(dir + "/data");
         strivalon::startUp();
-        GetCabinetIOLink().Open();   // as the program boots: no cabinet, no I/O object
+        GetCabinetIOLink().Open();   // as the program boots (cabinet off: no I/O object)
         settings = GetOperatorSettings();
         ASSERT_NE(settings, nullptr);
         settings->coinsPerGroup = 1;
@@ -90,7 +94,9 @@ protected:
         strivalon::attractDemoBroken = false;
         strivalon::titleMusicPlaying = false;
         app = strivalon::createApp(0, nullptr);
-        ASSERT_TRUE(framesUntil([] { return strivalon::TitlePanel::current() != nullptr; }));
+        if (waitForTitle) {
+            ASSERT_TRUE(framesUntil([] { return strivalon::TitlePanel::current() != nullptr; }));
+        }
     }
     void TearDown() override {
         if (!app) return;
@@ -135,6 +141,10 @@ protected:
         strivalon::copyFramePixels(pixels.data(), 640, 480, b);
         b.save(file);
     }
+
+    // Set by a derived fixture's constructor.
+    bool desktopCabinet = false;   // the desk's cabinet I/O instead of none
+    bool waitForTitle = true;      // SetUp runs the logo through to the title
 
     std::string dir;
     char old[4096];
