@@ -58,7 +58,9 @@ void SceneCorplogo::update() {
         state_ = 2;
         break;
     case 2: {
-        const bool reached = instance_ && instance_->Frame() >= static_cast<float>(successFrame_);
+        // An ended instance reads frame 0: once reached, "SUCCESS" stays reached.
+        if (instance_ && instance_->Frame() >= static_cast<float>(successFrame_)) successReached_ = true;
+        const bool reached = successReached_;
         if (coin) {
             if (!reached) {
                 coin->SetMessageHidden(true);

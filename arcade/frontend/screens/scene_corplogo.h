@@ -30,5 +30,6 @@ private:
     JlLayoutObj* instance_ = nullptr;
     int32_t state_ = 1;
     int32_t successFrame_ = -1;
+    bool successReached_ = false;
     bool closed_ = false;
 };
