@@ -12,9 +12,8 @@
 namespace {
 // What Begin2DOverlay found; the windows drawn after the overlay expect it back.
 GLboolean g_depthTest = GL_FALSE, g_cullFace = GL_FALSE, g_lighting = GL_FALSE;
-} // namespace
-
-void Begin2DOverlay() {
+// The 800 x 600 space: the 640 x 480 projection, the model-view scaled by 0.8.
+void pushArcadeSpace() {
     glMatrixMode(GL_PROJECTION);
     glPushMatrix();
     glLoadIdentity();
@@ -23,6 +22,20 @@ void Begin2DOverlay() {
     glPushMatrix();
     glLoadIdentity();
     glScalef(kArcadeScale, kArcadeScale, 1.0f);
+}
+
+void popArcadeSpace() {
+    glMatrixMode(GL_MODELVIEW);
+    glPopMatrix();
+    glMatrixMode(GL_PROJECTION);
+    glPopMatrix();
+    glMatrixMode(GL_MODELVIEW);
+}
+
+} // namespace
+
+void Begin2DOverlay() {
+    pushArcadeSpace();
     g_depthTest = glIsEnabled(GL_DEPTH_TEST);
     g_cullFace = glIsEnabled(GL_CULL_FACE);
     g_lighting = glIsEnabled(GL_LIGHTING);
@@ -40,11 +53,7 @@ void End2DOverlay() {
     glDisable(GL_TEXTURE_2D);
     glBindTexture(GL_TEXTURE_2D, 0);
     if (g_lighting) glEnable(GL_LIGHTING);
-    glMatrixMode(GL_MODELVIEW);
-    glPopMatrix();
-    glMatrixMode(GL_PROJECTION);
-    glPopMatrix();
-    glMatrixMode(GL_MODELVIEW);
+    popArcadeSpace();
     glColor4f(1, 1, 1, 1);
 }
 
@@ -96,22 +105,11 @@ void SceneJllayoutBase::AdvancePlayer() {
 
 void SceneJllayoutBase::DrawLayout() {
     if (!player_) return;
-    glMatrixMode(GL_PROJECTION);
-    glPushMatrix();
-    glLoadIdentity();
-    glOrtho(0, 639, 479, 0, -1, 1);
-    glMatrixMode(GL_MODELVIEW);
-    glPushMatrix();
-    glLoadIdentity();
-    glScalef(kArcadeScale, kArcadeScale, 1.0f);
+    pushArcadeSpace();
     glDepthMask(GL_FALSE);
     player_->Draw(0);
     glDepthMask(GL_TRUE);
-    glMatrixMode(GL_MODELVIEW);
-    glPopMatrix();
-    glMatrixMode(GL_PROJECTION);
-    glPopMatrix();
-    glMatrixMode(GL_MODELVIEW);
+    popArcadeSpace();
 }
 
 bool SceneJllayoutBase::ReadLabels(const LayoutLabel* list, int32_t* frames) {
