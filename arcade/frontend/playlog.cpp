@@ -4,6 +4,7 @@
 #include <cstdarg>
 #include <cstring>
 #include <dirent.h>
+#include <filesystem>
 #include <sys/stat.h>
 #include <vector>
 
@@ -115,6 +116,8 @@ LogSystem::~LogSystem() {
 }
 
 void LogSystem::open(std::time_t now) {
+    std::error_code ec;
+    std::filesystem::create_directories(dataFolder(), ec);   // the data drive may be new
     std::string name;
     if (MakeLogFileName(now, name) < 0) {
         std::fprintf(stderr, "play log: no usable day file name in %s\n", dataFolder().c_str());

@@ -580,7 +580,7 @@ private:
     if (n == 0) return Result::Ok;
     const bool tl = fvf_ & FvfXyzRhw;
     const bool fog = !tl && rs(RS::FogEnable);
-    const bool spec = (fvf_ & FvfSpecular) && rs(RS::SpecularEnable);
+    const bool specular = (fvf_ & FvfSpecular) && rs(RS::SpecularEnable);
     const float off = (p == Primitive::PointList || p == Primitive::LineList || p == Primitive::LineStrip) ? 0.5f : 0.0f;
     const Matrix wv = transforms_[0] * transforms_[1];
     const Matrix wvp = wv * transforms_[2];
@@ -628,7 +628,7 @@ private:
     glVertexPointer(4, GL_FLOAT, 0, pos_.data());
     glEnableClientState(GL_COLOR_ARRAY);
     glColorPointer(4, GL_UNSIGNED_BYTE, 0, col_.data());
-    if (spec) {
+    if (specular) {
       glEnable(GL_COLOR_SUM);
       glEnableClientState(GL_SECONDARY_COLOR_ARRAY);
       glSecondaryColorPointer(3, GL_UNSIGNED_BYTE, 0, sec_.data());

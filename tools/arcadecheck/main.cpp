@@ -10,12 +10,24 @@
 #include <fstream>
 #include <iostream>
 
+#include "arcade/frontend/layout/runtime/ly_file.h"
 #include "tools/arcadecheck/check.h"
 
 namespace {
 
-// The layout reader plugs in here once it exists.
-const arcadecheck::LayoutTextureLister kLayoutLister = nullptr;
+bool listLayoutTextures(const std::vector<uint8_t>& file, std::vector<std::string>& names, std::string& error)
+{
+    ly::File layout;
+    if (!layout.bind(file.data(), file.size(), error)) return false;
+    if (layout.scenes().empty() || layout.scenes()[0].firstNode < 0) {
+        error = "no scene to play";
+        return false;
+    }
+    for (int i = 0; i < layout.textureCount(); ++i) names.push_back(layout.textureName(i));
+    return true;
+}
+
+const arcadecheck::LayoutTextureLister kLayoutLister = listLayoutTextures;
 
 } // namespace
 
@@ -34,8 +46,7 @@ int main(int argc, char** argv) {
     if (!report.problems.empty()) return 1;
     std::cout << "arcadecheck: " << report.sheets << " sheets, " << report.cells << " required cells present, font "
               << (report.fontChecked ? "complete" : "not checked") << ", ";
-    if (kLayoutLister) std::cout << report.layouts << " layouts, " << report.layoutTextures << " textures present\n";
-    else std::cout << "layouts not checked (no layout reader)\n";
+    std::cout << report.layouts << " layouts, " << report.layoutTextures << " textures present\n";
     if (argc > 2) std::ofstream(argv[2]).put('\n');
     return 0;
 }

@@ -1,6 +1,11 @@
 #include "tools/kbnpack/encode.h"
 
+#include "platform/datadir/atomic_file.h"
+
+#include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <map>
 
 namespace keshtool {
@@ -129,6 +134,17 @@ Bytes buildBank(const std::vector<Bytes>& entries) {
   }
   for (const auto& e : entries) b.insert(b.end(), e.begin(), e.end());
   return b;
+}
+
+bool readFile(const std::string& path, Bytes& out) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return !in.bad();
+}
+
+bool writeFile(const std::string& path, const Bytes& bytes) {
+  return platform::writeFileAtomic(path, [&](FILE* f) { return std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size(); });
 }
 
 }  // namespace keshtool

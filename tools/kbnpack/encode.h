@@ -22,4 +22,8 @@ Bytes packRunLength(const Bytes& data, unsigned unit, unsigned marker);
 // Bank file of the given entries, laid out one after the other.
 Bytes buildBank(const std::vector<Bytes>& entries);
 
+// Whole files: read, and written atomically.
+bool readFile(const std::string& path, Bytes& out);
+bool writeFile(const std::string& path, const Bytes& bytes);
+
 }  // namespace keshtool

@@ -1,10 +1,7 @@
 // kbnpack OUT FILE...: a bank file with one entry per input file, in order.
-#include "platform/datadir/atomic_file.h"
 #include "tools/kbnpack/encode.h"
 
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 
 int main(int argc, char** argv) {
   if (argc < 3) {
@@ -13,21 +10,18 @@ int main(int argc, char** argv) {
   }
   std::vector<keshtool::Bytes> entries;
   for (int i = 2; i < argc; ++i) {
-    std::ifstream in(argv[i], std::ios::binary);
-    if (!in) {
+    entries.emplace_back();
+    if (!keshtool::readFile(argv[i], entries.back())) {
       std::fprintf(stderr, "kbnpack: cannot read %s\n", argv[i]);
       return 1;
     }
-    entries.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   }
   keshtool::Bytes bank = keshtool::buildBank(entries);
   if (bank.size() > 0xFFFFFFFFu) {
     std::fprintf(stderr, "kbnpack: bank larger than 4 GiB\n");
     return 1;
   }
-  if (!platform::writeFileAtomic(argv[1], [&](FILE* f) {
-        return std::fwrite(bank.data(), 1, bank.size(), f) == bank.size();
-      })) {
+  if (!keshtool::writeFile(argv[1], bank)) {
     std::fprintf(stderr, "kbnpack: cannot write %s\n", argv[1]);
     return 1;
   }

@@ -1,24 +1,20 @@
 // keshpack {stored|lz|rle} UNIT IN OUT: IN as a packed block.
-#include "platform/datadir/atomic_file.h"
 #include "tools/kbnpack/encode.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 
 int main(int argc, char** argv) {
   if (argc != 5) {
     std::fprintf(stderr, "usage: keshpack stored|lz|rle UNIT(1|2|4) IN OUT\n");
     return 2;
   }
-  std::ifstream in(argv[3], std::ios::binary);
-  if (!in) {
+  keshtool::Bytes data;
+  if (!keshtool::readFile(argv[3], data)) {
     std::fprintf(stderr, "keshpack: cannot read %s\n", argv[3]);
     return 1;
   }
-  keshtool::Bytes data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   unsigned unit = static_cast<unsigned>(std::atoi(argv[2]));
   keshtool::Bytes out;
   if (!std::strcmp(argv[1], "stored")) {
@@ -36,9 +32,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "keshpack: unit %s does not fit %s\n", argv[2], argv[3]);
     return 1;
   }
-  if (!platform::writeFileAtomic(argv[4], [&](FILE* f) {
-        return std::fwrite(out.data(), 1, out.size(), f) == out.size();
-      })) {
+  if (!keshtool::writeFile(argv[4], out)) {
     std::fprintf(stderr, "keshpack: cannot write %s\n", argv[4]);
     return 1;
   }

@@ -391,22 +391,11 @@ void JlLayoutImpl::DrawPrim(const ly::LYPRIM& p, float x, float y)
         if (!t || !t->Bind()) bindPlaceholder();
         glEnable(GL_TEXTURE_2D);
     }
-    switch (p.flags & ly::kPrimBlendMask) {
-    case 0:
-        glBlendEquation(GL_FUNC_ADD);
-        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-        break;
-    case 1:
-        glBlendEquation(GL_FUNC_ADD);
-        glBlendFunc(GL_SRC_ALPHA, GL_ONE);
-        break;
-    case 2:
-        glBlendEquation(GL_FUNC_SUBTRACT);
-        glBlendFunc(GL_SRC_ALPHA, GL_ONE);
-        break;
-    default:
-        break;
-    }
+    const uint32_t blend = p.flags & ly::kPrimBlendMask;
+    if (blend <= 2) {
+        if (glBlendEquation) glBlendEquation(blend == 2 ? GL_FUNC_SUBTRACT : GL_FUNC_ADD);
+        glBlendFunc(GL_SRC_ALPHA, blend == 0 ? GL_ONE_MINUS_SRC_ALPHA : GL_ONE);
+    }  // other modes keep the previous primitive's blending
     glBegin(GL_TRIANGLE_STRIP);
     for (const ly::LYCORNER& c : p.corners) {
         glTexCoord2f(c.u, c.v);

@@ -76,6 +76,10 @@ public:
     // Label of the scene's first node, false when absent.
     bool FindLabel(const char* name, int32_t& frame) const;
 
+    // Kept with the object; the drawing does not use it.
+    void SetColour(float r, float g, float b, float a) { colour_[0] = r, colour_[1] = g, colour_[2] = b, colour_[3] = a; }
+    const float* Colour() const { return colour_; }
+
     int State() const { return state_; }
     int Scene() const { return scene_; }
     int Root() const { return root_; }

@@ -264,6 +264,8 @@ int App::getFramesLastSecond() const {
 
 void App::run() { runPacing(*this, ticks_); }
 
+void App::sleepMs(uint32_t ms) { SDL_Delay(ms); }
+
 void App::runPacing(PacingHost& host, const TickSource& ticks) {
     for (;;) {
         try {
@@ -300,7 +302,13 @@ void App::timedLoop(PacingHost& host, const TickSource& ticks, uint32_t period, 
         if (now - base >= period) {
             base = now;  // late by a whole period or more: no catch-up frames
         } else {
-            while (ticks() * 3u - base < period) {
+            // Sleeps until about a millisecond before the deadline and spins
+            // only the rest: the same step times without a busy processor.
+            for (;;) {
+                const uint32_t elapsed = ticks() * 3u - base;
+                if (elapsed >= period) break;
+                const uint32_t leftMs = (period - elapsed) / 3u;
+                if (leftMs >= 2) host.sleepMs(leftMs - 1);
             }
             base += period;
         }

@@ -3,15 +3,18 @@
 #include "arcade/frontend/operator_settings.h"
 #include "arcade/net/cp932.h"
 #include "platform/datadir/atomic_file.h"
+#include "vek/scheduler.h"
 
 #include <climits>
 #include <cstdio>
-#include <thread>
 #include <unistd.h>
 
 namespace strivalon {
 
 namespace {
+
+// Worker threads: 1 to 8.
+int32_t clampThreads(int n) { return n < 1 ? 1 : (n > 8 ? 8 : n); }
 
 bool g_arcadeTarget = false;
 
@@ -98,7 +101,7 @@ void parseLine(IConfig& c, const char* s) {
     return;
   }
   if (std::sscanf(s, "thread=%d", &a) == 1) {
-    c.thread = a < 1 ? 1 : (a > 8 ? 8 : a);
+    c.thread = clampThreads(a);
     return;
   }
   if (std::sscanf(s, "port=%d", &a) == 1) {
@@ -142,10 +145,8 @@ std::string cutAtCharacter(const std::string& s, size_t maxBytes) {
   return s.substr(0, orbsys::Utf8CutLength(s.data(), s.size(), maxBytes));
 }
 
-Config::Config() {
-  unsigned n = std::thread::hardware_concurrency();
-  thread = n < 1 ? 1 : static_cast<int32_t>(n);
-}
+// Without a file: one worker per processor, at most 8.
+Config::Config() { thread = clampThreads(vek::processorCount()); }
 
 // A text value as its line can hold it: the reader takes a CR at the end of a
 // line for part of the line end.

@@ -14,6 +14,7 @@
 #include "game/frame/play/players.h"
 #include "game/frame/input/replay.h"
 #include "game/frame/play/scrollstate.h"
+#include "game/objects/cache.h"
 #include "game/objects/properties.h"
 #include "vek/collision.h"
 
@@ -29,22 +30,6 @@ void postToTitle() {
         m.code = ControlMessage::ToTitle;
         c->postMessage(m);
     }
-}
-
-// Sorts by serial and drops duplicates. Keys are copied next to the pointers
-// first: the queries of the parallel phase spend most of their time here.
-void sortBySerial(ObjectList& list) {
-    if (list.size() < 2) return;
-    thread_local std::vector<std::pair<int32_t, GameObject*>> keyed;
-    keyed.clear();
-    for (GameObject* o : list) keyed.emplace_back(o->getSerial(), o);
-    std::sort(keyed.begin(), keyed.end(),
-              [](const std::pair<int32_t, GameObject*>& a, const std::pair<int32_t, GameObject*>& b) {
-                  return a.first < b.first;
-              });
-    list.clear();
-    for (size_t i = 0; i < keyed.size(); ++i)
-        if (i == 0 || keyed[i].second != keyed[i - 1].second) list.push_back(keyed[i].second);
 }
 
 // The grid side of a solid: solids without the fraction flag.
@@ -142,15 +127,12 @@ void Game::waitParallelPhase() {
     waiting_.clear();
 }
 
-void Game::gridRemove(GameObject* o) {
+void Game::gridRefile(GameObject* o) {
+    // Out of the cells it was in, back in at its new box: the grid skips both
+    // when they are the same cells.
     vek::Box box;
-    if (boundsOf(o, box)) grid_.remove(o, box);
-    else grid_.remove(o, vek::Box());
-}
-
-void Game::gridInsert(GameObject* o) {
-    vek::Box box;
-    if (boundsOf(o, box)) grid_.insert(o, box);
+    if (o->isDead()) grid_.remove(o, vek::Box());
+    else grid_.refile(o, boundsOf(o, box) ? &box : nullptr);
 }
 
 void Game::refreshLazyState() {
@@ -233,11 +215,15 @@ void Game::update() {
     for (size_t i = 0; i < objects_.size(); ++i) {
         GameObject* o = objects_[i];
         const bool grid = inGrid(o);
-        if (grid) gridRemove(o);
+        // Out of the grid's queries during its own update.
+        if (grid) grid_.exclude(o);
         messenger_->update(nullptr, o);
         o->setThreadSpecificMethod(messenger_.get());
         o->sync();
-        if (grid && !o->isDead()) gridInsert(o);
+        if (grid) {
+            grid_.exclude(nullptr);
+            gridRefile(o);
+        }
     }
 
     // Collected after the walk, in list order, so that an object that died
@@ -336,6 +322,14 @@ void Game::addObject(GameObject* o) {
     newObjects_.push_back(o);
 }
 
+void Game::forgetObject(GameObject* o) {
+    // Newest first: a failed construction is the last object added.
+    for (ObjectList* l : {&objects_, &newObjects_}) {
+        auto it = std::find(l->rbegin(), l->rend(), o);
+        if (it != l->rend()) l->erase(std::next(it).base());
+    }
+}
+
 GameObject* Game::findObject(uint32_t serial) {
     auto it = std::lower_bound(objects_.begin(), objects_.end(), serial,
                                [](const GameObject* o, uint32_t s) {
@@ -346,8 +340,7 @@ GameObject* Game::findObject(uint32_t serial) {
 
 void Game::getObjectsInBox(ObjectList& result, const vek::Box& box) {
     result.clear();
-    grid_.gather(box, result);
-    sortBySerial(result);
+    grid_.gatherSorted(box, result);
     fractions_.queryBox(box.min.x - 6.0f, box.min.y - 6.0f, box.max.x + 6.0f, box.max.y + 6.0f, result);
 }
 
@@ -358,8 +351,7 @@ void Game::getObjectsInRadius(ObjectList& result, const vek::Sphere& s) {
     vek::Box cube;
     cube.max = vek::vector4(c.x + r, c.y + r, c.z + r, 1.0f);
     cube.min = vek::vector4(c.x - r, c.y - r, c.z - r, 1.0f);
-    grid_.gather(cube, result);
-    sortBySerial(result);
+    grid_.gatherSorted(cube, result);
     const float f = r + 6.0f;
     fractions_.queryBox(c.x - f, c.y - f, c.x + f, c.y + f, result);
 }
@@ -473,7 +465,8 @@ std::string Game::getStatusText() {
 
 std::string Game::getDumpText() {
     std::string s = getStatusText();
-    s += "cache:\n";   // the object caches list themselves here once they exist
+    s += "cache:\n";
+    s += cacheReport();
     s += "\n";
     for (GameObject* o : objects_)
         if (!isFraction(o)) s += o->dump() + "\n";

@@ -43,6 +43,16 @@ float unitFloat(double r);
 // Start stages the course knows; anything else is a malformed start record.
 inline bool isValidStartStage(int32_t stage) { return stage >= 0 && stage <= 5; }
 
+// Wall-clock nanoseconds of the steps of one parallel phase, for the frame
+// benchmark. The two collide parts share one batch: `collide` ends when the
+// last solid slice is done, `fractionCollide` when the last fragment slice is.
+struct PhaseTimes {
+    int64_t collide = 0, fractionCollide = 0, collideFlush = 0;
+    int64_t update = 0, updateFlush = 0;
+    int64_t upkeep = 0, sorts = 0;
+    int64_t total = 0;
+};
+
 class Game : public IGame, public RefCounter {
 public:
     explicit Game(const GameStartRecord& record);
@@ -56,6 +66,7 @@ public:
     IThreadSpecificMethod* getThreadSpecificMethod() override { return messenger_.get(); }
     void refreshScheduler() override;
     void addObject(GameObject* o) override;
+    void forgetObject(GameObject* o) override;
     GameObject* findObject(uint32_t serial) override;
     void getObjectsInRadius(ObjectList& result, const vek::Sphere& s) override;
     void getObjectsInBox(ObjectList& result, const vek::Box& box) override;
@@ -107,6 +118,8 @@ public:
     // Waits for the parallel phase of the last update; objects added while it
     // ran join the lists now.
     void waitParallelPhase();
+    // Each parallel phase writes its times here (null: none are taken).
+    void setPhaseTimes(PhaseTimes* sink) { phaseTimes_ = sink; }
 
     // Wall clock in whole seconds, for the frame-rate count.
     static std::time_t (*wallClock)();
@@ -115,8 +128,7 @@ private:
     friend class AsyncUpdateTask;
 
     vek::Scheduler& scheduler();
-    void gridRemove(GameObject* o);
-    void gridInsert(GameObject* o);
+    void gridRefile(GameObject* o);
     void refreshLazyState();
     void updatePlayers();
 
@@ -159,6 +171,7 @@ private:
     GameObject* stage_ = nullptr;
     uint32_t collideSlices_ = 0, fractionCollideSlices_ = 0, updateSlices_ = 0;
     bool pushed_ = false;
+    PhaseTimes* phaseTimes_ = nullptr;
 };
 
 } // namespace strivalon

@@ -33,6 +33,8 @@ public:
     virtual IThreadSpecificMethod* getThreadSpecificMethod() = 0;
     virtual void refreshScheduler() = 0;
     virtual void addObject(GameObject* o) = 0;
+    // Drops an object that is being deleted without the Game's disposal.
+    virtual void forgetObject(GameObject*) {}
     virtual GameObject* findObject(uint32_t serial) = 0;
     virtual void getObjectsInRadius(ObjectList& result, const vek::Sphere& s) = 0;
     virtual void getObjectsInBox(ObjectList& result, const vek::Box& box) = 0;

@@ -27,7 +27,9 @@ StartDialog* g_start = nullptr;
 RecordDialog* g_record = nullptr;
 ChatDialog* g_chat = nullptr;
 
-GameStartRecord defaultRecord() {
+} // namespace
+
+GameStartRecord defaultStartRecord() {
     GameStartRecord r;
     r.level = 1;
     r.startStage = 0;
@@ -37,6 +39,8 @@ GameStartRecord defaultRecord() {
     r.keepMusic = false;
     return r;
 }
+
+namespace {
 
 uint32_t clearFlags(int mode) {
     App* app = getApp();
@@ -70,7 +74,7 @@ std::string formatf(const char* fmt, ...) {
 
 StartDialog::StartDialog(kgui::Window* parent)
     : kgui::Dialog(105, parent, vek::vector2(20, 20), vek::vector2(360, 290), L"start", kgui::DS_MOVABLE | kgui::DS_CLOSE),
-      record_(defaultRecord()) {
+      record_(defaultStartRecord()) {
     if (g_start) throw std::runtime_error("StartDialog::StartDialog()");
     g_start = this;
     listen(kgui::EV_CREATED);
@@ -228,7 +232,7 @@ void RecordDialog::fill() {
 void RecordDialog::playSelected() {
     auto* item = dynamic_cast<RecordItem*>(list_->getSelectedItem(0));
     if (!item) return;
-    GameStartRecord r = defaultRecord();
+    GameStartRecord r = defaultStartRecord();
     r.name = "record/" + item->fileName;
     createFadeToGameWindowFromTitle(r);
 }

@@ -75,6 +75,8 @@ private:
 };
 
 void openChatDialog();
+// Level 1, the whole course from scene 1, seeded by the time; no replay.
+GameStartRecord defaultStartRecord();
 // Control code 13 with the text cut to 63 characters, apostrophes as double quotes.
 ControlMessage makeChatMessage(const std::string& text);
 

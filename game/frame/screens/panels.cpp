@@ -97,6 +97,16 @@ float openCloseAlpha(uint32_t now, uint32_t openTime, uint32_t openEnd, uint32_t
     return a;
 }
 
+// The overlay panels' dimming: the whole panel in its background colour.
+void fillWithBackground(kgui::Window* w) {
+    const vek::vector4& c = w->getBackgroundColor();
+    glDisable(GL_LIGHTING);
+    glEnable(GL_BLEND);
+    glColor4f(c.x, c.y, c.z, c.w);
+    kgui::fillRect(vek::Rect(w->getSize(), vek::vector2(0, 0)));
+    glColor4f(1, 1, 1, 1);
+}
+
 } // namespace
 
 uint32_t (*panelClock)() = &sdlTicks;
@@ -165,13 +175,8 @@ void TitlePanel::update() {
         return;
     }
     if (++frames_ == 420 && !g_startRequested && !attractDemoBroken && !FadeoutWindow::current()) {
-        GameStartRecord r;
+        GameStartRecord r = defaultStartRecord();
         r.name = "record/demo_stg1.dat";
-        r.level = 1;
-        r.startStage = 0;
-        r.startScene = 1;
-        r.seed = static_cast<int32_t>(std::time(nullptr));
-        r.extra = 7;
         r.keepMusic = true;
         createFadeToGameWindowFromTitle(r);
         const OperatorSettings* s = GetOperatorSettings();
@@ -433,12 +438,7 @@ void PausePanel::update() {
 }
 
 void PausePanel::draw() {
-    const vek::vector4& c = getBackgroundColor();
-    glDisable(GL_LIGHTING);
-    glEnable(GL_BLEND);
-    glColor4f(c.x, c.y, c.z, c.w);
-    kgui::fillRect(vek::Rect(getSize(), vek::vector2(0, 0)));
-    glColor4f(1, 1, 1, 1);
+    fillWithBackground(this);
     kgui::Window::draw();
 }
 
@@ -548,12 +548,7 @@ void ContinuePanel::update() {
 }
 
 void ContinuePanel::draw() {
-    const vek::vector4& c = getBackgroundColor();
-    glDisable(GL_LIGHTING);
-    glEnable(GL_BLEND);
-    glColor4f(c.x, c.y, c.z, c.w);
-    kgui::fillRect(vek::Rect(getSize(), vek::vector2(0, 0)));
-    glColor4f(1, 1, 1, 1);
+    fillWithBackground(this);
     scene_->Draw();
 }
 

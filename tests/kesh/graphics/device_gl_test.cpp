@@ -97,7 +97,21 @@ TEST_F(DeviceGLTest, ClearQuadsLinesAndTransformedVertices) {
   ASSERT_TRUE(g->BeginScene(true, 0.0f, 0.0f, 0.5f, 1.0f));
   g->SetRenderState(RS::CullMode, CullNone);
   quad(10, 10, 50, 30, 0xFFFF0000);
-  quad(60, 10, 100, 30, 0x8000FF00);  // half-transparent green over the dark blue
+  // half-transparent green over the dark blue, from a vertex buffer
+  VertexBuffer* vb = nullptr;
+  ASSERT_EQ(dev()->CreateVertexBuffer(4 * sizeof(TLVertex), UsageDynamic, FvfXyzRhw | FvfDiffuse, Pool::Managed, &vb),
+            Result::Ok);
+  void* mem = nullptr;
+  ASSERT_EQ(vb->Lock(0, 4 * sizeof(TLVertex), &mem, LockDiscard), Result::Ok);
+  const TLVertex green[4] = {{60, 10, 0, 1, 0x8000FF00}, {100, 10, 0, 1, 0x8000FF00}, {60, 30, 0, 1, 0x8000FF00},
+                             {100, 30, 0, 1, 0x8000FF00}};
+  std::memcpy(mem, green, sizeof green);
+  vb->Unlock();
+  dev()->SetStreamSource(0, vb, 0, sizeof(TLVertex));
+  ASSERT_EQ(dev()->DrawPrimitive(Primitive::TriangleStrip, 0, 2), Result::Ok);
+  EXPECT_EQ(dev()->DrawPrimitive(Primitive::TriangleStrip, 1, 2), Result::InvalidCall);  // past the buffer
+  dev()->SetStreamSource(0, nullptr, 0, 0);
+  vb->Release();
   // lines at integer coordinates light the row and column they name
   TLVertex lines[4] = {{0, 100, 0, 1, 0xFFFFFFFF}, {640, 100, 0, 1, 0xFFFFFFFF},
                        {400, 120, 0, 1, 0xFFFFFF00}, {400, 200, 0, 1, 0xFFFFFF00}};

@@ -225,7 +225,7 @@ TEST(LayoutPlayer, JumpStopAndBranchEvents)
         float after;  // frame after stepping 8 times from 0
     } cases[] = {
         {"event 5 jump 20", 22.0f},     // 5 -> jump taken at the step -> 20, then 21, 22
-        {"event 5 jump 900", 51.0f},    // clamped to length - 1 = 49, then ... ends? (see below)
+        {"event 5 jump 900", 51.0f},    // clamped to length - 1 = 49 (see below)
         {"event 5 jump -4", 2.0f},      // clamped to 0
         {"event 5 stop", 5.0f},         // the end marker goes: the scene stays on 5
         {"event 5 jump 20\nevent 5 jump 30", 22.0f},  // only the first of a frame
@@ -236,10 +236,14 @@ TEST(LayoutPlayer, JumpStopAndBranchEvents)
     for (const Case& c : cases) {
         PlayedLayout p(scene(c.events));
         bool alive = true;
-        for (int i = 0; i < 8 && alive; ++i) alive = p.step();
+        for (int i = 0; i < 8 && alive; ++i) {
+            alive = p.step();
+            if (i == 5 && std::string(c.events) == "event 5 jump 900") {
+                EXPECT_FLOAT_EQ(p.play().current, 49.0f);
+            }
+        }
         if (std::string(c.events) == "event 5 jump 900") {
-            // 49 after the jump, then 50 = L, then the scene ends
-            EXPECT_FALSE(alive);
+            EXPECT_FALSE(alive);  // 49, then 50 = L, then the end
             continue;
         }
         ASSERT_TRUE(alive) << c.events;

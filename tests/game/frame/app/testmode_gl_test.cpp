@@ -20,17 +20,11 @@
 #include "game/frame/screens/panels.h"
 #include "sim/cabsim/cab_sim.h"
 #include "tempdir.h"
+#include "tests/support/gl/sdl_events.h"
 
 namespace {
 
-void pushKey(SDLKey key, bool down) {
-    SDL_Event e{};
-    e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
-    e.key.type = e.type;
-    e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
-    e.key.keysym.sym = key;
-    SDL_PushEvent(&e);
-}
+using testsupport::pushKey;
 
 // Runs frames until `done` holds; false after 10 s.
 template <typename F>

@@ -1,3 +1,4 @@
+#include "vek/scheduler.h"
 #include "game/frame/config/clearflag.h"
 #include "game/frame/config/config.h"
 
@@ -32,8 +33,10 @@ const char* const kDefaults =
 TEST(Config, SavedDefaultsHaveTheFileLayout) {
   TempWorkDir wd;
   Config c;
-  EXPECT_GE(c.thread, 1);
-  c.thread = 4;  // the default is the processor count
+  // One worker per processor, clamped like a loaded value.
+  const int n = vek::processorCount();
+  EXPECT_EQ(c.thread, n < 1 ? 1 : (n > 8 ? 8 : n));
+  c.thread = 4;
   ASSERT_TRUE(c.save());
   EXPECT_EQ(readFile("config"), kDefaults);
   EXPECT_NE(access("config.part", F_OK), 0);

@@ -25,21 +25,14 @@
 #include "game/frame/screens/panels.h"
 #include "kgui/view.h"
 #include "platform/datadir/datadir.h"
+#include "tests/support/gl/sdl_events.h"
 #include "vek/bitmap.h"
 
 namespace screenstest {
 
 inline uint32_t g_ms = 1000;
 inline uint32_t fakeClock() { return g_ms; }
-
-inline void pushKey(SDLKey key, bool down) {
-    SDL_Event e{};
-    e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
-    e.key.type = e.type;
-    e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
-    e.key.keysym.sym = key;
-    SDL_PushEvent(&e);
-}
+using testsupport::pushKey;
 
 inline void writeFile(const std::string& path, const std::string& text) {
     FILE* f = std::fopen(path.c_str(), "wb");

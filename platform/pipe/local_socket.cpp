@@ -1,4 +1,4 @@
-#include "platform/pipe/seqpacket.h"
+#include "platform/pipe/local_socket.h"
 
 #include <cerrno>
 #include <chrono>
@@ -37,23 +37,23 @@ int preparePrivateDir(const std::string& path) {
   size_t slash = path.find_last_of('/');
   if (slash == std::string::npos || slash == 0) return 0;
   std::string dir = path.substr(0, slash);
-  if (mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) {
-    // Parent of the directory may be missing too (custom paths).
-    int e = errno;
-    if (e != ENOENT) return e;
+  // Created here: mode 0700 (a umask can only narrow it). Never chmod an
+  // existing directory: it may be anybody's, /tmp included.
+  if (mkdir(dir.c_str(), 0700) == 0) return 0;
+  int e = errno;
+  if (e == ENOENT) {
+    // Parent of the directory missing too (custom paths).
     int r = preparePrivateDir(dir);
     if (r != 0) return r;
-    if (mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) return errno;
+    if (mkdir(dir.c_str(), 0700) == 0) return 0;
+    e = errno;
   }
+  if (e != EEXIST) return e;
   struct stat st;
   if (lstat(dir.c_str(), &st) != 0) return errno;
   if (!S_ISDIR(st.st_mode)) return ENOTDIR;
-  if (st.st_uid != geteuid()) return EPERM;
-  if (st.st_mode & 077) {
-    // A directory we created ourselves under a permissive umask is tightened;
-    // this only succeeds because we own it.
-    if (chmod(dir.c_str(), 0700) != 0) return errno;
-  }
+  // Somebody else's directory that others may not rename in: refused.
+  if (st.st_uid != geteuid() && !(st.st_mode & S_ISVTX)) return EPERM;
   return 0;
 }
 
@@ -77,7 +77,7 @@ int listenAt(const std::string& path, int backlog) {
   if (!fillUnixAddress(path, addr)) return -ENAMETOOLONG;
   int r = preparePrivateDir(path);
   if (r != 0) return -r;
-  int fd = socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
+  int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (fd < 0) return -errno;
   struct stat st;
   if (lstat(path.c_str(), &st) == 0) {
@@ -126,7 +126,7 @@ int connectTo(const std::string& path, int busyWaitMs) {
   if (!fillUnixAddress(path, addr)) return -ENAMETOOLONG;
   auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(busyWaitMs);
   for (;;) {
-    int fd = socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (fd < 0) return -errno;
     if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0) {
       if (!peerIsUs(fd)) {
@@ -143,53 +143,100 @@ int connectTo(const std::string& path, int busyWaitMs) {
   }
 }
 
-long peekSize(int fd) {
-  char c;
-  for (;;) {
-    ssize_t n = recv(fd, &c, 1, MSG_PEEK | MSG_TRUNC | MSG_DONTWAIT);
-    if (n >= 0) return static_cast<long>(n);
-    if (errno == EINTR) continue;
-    return -errno;
-  }
+void MessageAssembler::dropSkipped() {
+  size_t avail = buf_.size() - pos_;
+  size_t n = skip_ < avail ? static_cast<size_t>(skip_) : avail;
+  pos_ += n;
+  skip_ -= n;
 }
 
-long receive(int fd, std::vector<uint8_t>& out, size_t cap) {
-  long size = peekSize(fd);
-  if (size < 0) return size;
+void MessageAssembler::push(const uint8_t* data, size_t size) {
+  if (pos_ > 0 && pos_ == buf_.size()) {
+    buf_.clear();
+    pos_ = 0;
+  }
+  if (skip_ > 0 && pos_ == buf_.size()) {
+    // Bytes of a skipped message are dropped as they come, never stored.
+    size_t n = skip_ < size ? static_cast<size_t>(skip_) : size;
+    data += n;
+    size -= n;
+    skip_ -= n;
+  }
+  if (pos_ > 0 && pos_ >= buf_.size() / 2) {
+    buf_.erase(buf_.begin(), buf_.begin() + static_cast<long>(pos_));
+    pos_ = 0;
+  }
+  buf_.insert(buf_.end(), data, data + size);
+  dropSkipped();
+}
+
+int MessageAssembler::next(std::vector<uint8_t>& out) {
+  dropSkipped();
+  if (skip_ > 0 || buf_.size() - pos_ < kSizeField) return 0;
+  const uint8_t* p = buf_.data() + pos_;
+  uint32_t size = uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
   if (size == 0) {
-    // End of stream, or an empty message, which is taken and reported as such.
-    pollfd p{fd, POLLRDHUP, 0};
-    if (poll(&p, 1, 0) > 0 && (p.revents & (POLLRDHUP | POLLHUP))) return 0;
-    char c;
-    while (recv(fd, &c, 1, MSG_DONTWAIT) < 0 && errno == EINTR) {
-    }
+    pos_ += kSizeField;
     return -ENODATA;
   }
-  if (static_cast<size_t>(size) > cap) {
-    char c;
-    while (recv(fd, &c, 1, MSG_DONTWAIT) < 0 && errno == EINTR) {
-    }
+  if (size > cap_) {
+    pos_ += kSizeField;
+    skip_ = size;
+    dropSkipped();
     return -EMSGSIZE;
   }
-  out.resize(static_cast<size_t>(size));
-  for (;;) {
-    ssize_t n = recv(fd, out.data(), out.size(), MSG_DONTWAIT);
-    if (n >= 0) {
-      out.resize(static_cast<size_t>(n));
-      return static_cast<long>(n);
-    }
-    if (errno == EINTR) continue;
-    return -errno;
-  }
+  if (buf_.size() - pos_ - kSizeField < size) return 0;
+  out.assign(p + kSizeField, p + kSizeField + size);
+  pos_ += kSizeField + size;
+  return 1;
 }
 
-int sendMessage(int fd, const void* data, size_t size) {
+long MessageReader::receive(int fd, std::vector<uint8_t>& out) {
+  uint8_t chunk[65536];
   for (;;) {
-    ssize_t n = send(fd, data, size, MSG_NOSIGNAL | MSG_DONTWAIT);
-    if (n >= 0) return 0;
+    int r = in_.next(out);
+    if (r == 1) return static_cast<long>(out.size());
+    if (r < 0) return r;
+    ssize_t n = recv(fd, chunk, sizeof chunk, MSG_DONTWAIT);
+    if (n > 0) {
+      in_.push(chunk, static_cast<size_t>(n));
+      continue;
+    }
+    if (n == 0) return 0;
     if (errno == EINTR) continue;
     return errno == EWOULDBLOCK ? -EAGAIN : -errno;
   }
+}
+
+int MessageWriter::send(int fd, const void* data, size_t size) {
+  if (size > cap_) return -EMSGSIZE;
+  if (busy()) return -EBUSY;
+  out_.resize(kSizeField + size);
+  uint32_t n = static_cast<uint32_t>(size);
+  for (size_t i = 0; i < kSizeField; ++i) out_[i] = static_cast<uint8_t>(n >> (8 * i));
+  if (size) std::memcpy(out_.data() + kSizeField, data, size);
+  pos_ = 0;
+  int r = flush(fd);
+  return r == -EAGAIN ? 0 : r;
+}
+
+int MessageWriter::flush(int fd) {
+  while (pos_ < out_.size()) {
+    ssize_t n = ::send(fd, out_.data() + pos_, out_.size() - pos_, MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (n > 0) {
+      pos_ += static_cast<size_t>(n);
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno == EWOULDBLOCK) return -EAGAIN;
+    int e = n < 0 ? errno : EPIPE;
+    out_.clear();
+    pos_ = 0;
+    return -e;
+  }
+  out_.clear();
+  pos_ = 0;
+  return 0;
 }
 
 int waitFd(int fd, short events, int wakeFd, int timeoutMs) {
