@@ -27,6 +27,13 @@ protected:
     }
     void TearDown() override {
         ScreensTest::TearDown();
+        // The bus thread reads the cabinet's lines: the I/O goes first.
+        CabinetIOLink& link = GetCabinetIOLink();
+        if (link.io) {
+            link.io->Close();
+            link.io->Release();
+            link.io = nullptr;
+        }
         DesktopCabinet::StopDefault();
     }
     // Frames with a little wall time for the coin thread, which counts coins
@@ -39,11 +46,17 @@ protected:
         }
         return false;
     }
+    // A key of the desk's cabinet, held until the cabinet input shows it
+    // (the bus runs on its own thread) and then released the same way.
     void cabinetKey(SDLKey k) {
+        ArcadeInput* in = GetArcadeInput();
+        const int coins = in->coinCounter;
+        auto seen = [in, k, coins] { return k == SDLK_5 ? in->coinCounter != coins : (in->buttons & 0x10) != 0; };
         pushKey(k, true);
-        for (int i = 0; i < 4; ++i) frame();
+        EXPECT_TRUE(waitFor(seen, 1000)) << "key " << k << " not seen";
         pushKey(k, false);
-        for (int i = 0; i < 4; ++i) frame();
+        EXPECT_TRUE(waitFor([in] { return (in->buttons & 0x10) == 0; }, 1000));
+        for (int i = 0; i < 2; ++i) frame();
     }
     // A picture of the shown blink phase of the coin overlay.
     vek::Bitmap shot(const std::string& name) {
@@ -171,7 +184,9 @@ TEST_F(ArcadeScreensTest, LogoTitleCreditsPlayPracticeEndAndCabinetFault) {
     EXPECT_GT(lit(fault, 160, 220, 480, 260), 100) << "no I/O error message";
     EXPECT_EQ(creditArea(fault), 0);
     cabinet->Registers().setBoardStatus(0, true);
-    cabinetKey(SDLK_5);
+    pushKey(SDLK_5, true);
+    for (int i = 0; i < 10; ++i) frame();
+    pushKey(SDLK_5, false);
     for (int i = 0; i < 10; ++i) frame();
     EXPECT_EQ(SceneCoin::kIOError, coin->GetErrorKind());
     EXPECT_EQ(coins, coin->ErrorCoins());
