@@ -5,7 +5,9 @@
 
 #include "arcade/frontend/layout/jl_layout.h"
 #include "arcade/frontend/screens/scene_coin.h"
+#include "arcade/frontend/screens/ranking_parts.h"
 #include "arcade/frontend/screens/scene_corplogo.h"
+#include "arcade/frontend/screens/scene_gamesub.h"
 #include "arcade/frontend/sprites/arcade_texture.h"
 #include "tests/arcade/frontend/bookkeeping/fixture.h"
 #include "tests/support/gl/gl_context.h"
@@ -102,6 +104,81 @@ TEST_F(CorplogoTest, MissingLayoutGoesOnToTheTitle) {
     start();
     EXPECT_TRUE(logo->LayoutFailed());
     EXPECT_EQ(1, runToTitle(5));
+}
+
+// Overlays drawn from the built sheets, read back from the picture.
+class OverlayDrawTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string why;
+        if (!openGLWindow(why)) GTEST_SKIP() << why;
+        LoadArcadeTextures(GetArcadeTextureMap(), std::string(STRIVALON_BINARY_DIR) + "/game/" + kArcadeTextureDir);
+        glViewport(0, 0, 640, 480);
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+    }
+    // Lit pixels of a rectangle of the picture (y from the top).
+    int lit(int x0, int y0, int x1, int y1) {
+        glFinish();
+        std::vector<uint8_t> px(640 * 480 * 4);
+        glReadBuffer(GL_BACK);
+        glReadPixels(0, 0, 640, 480, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+        int n = 0;
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x) {
+                const uint8_t* p = &px[((479 - y) * 640 + x) * 4];
+                n += (p[0] | p[1] | p[2]) > 60;
+            }
+        return n;
+    }
+};
+
+TEST_F(OverlayDrawTest, WarningAndResultAtTheirPlacesInTheArcadeSpace) {
+    SceneGameSub::PlayPart part;
+    part.warning.Reset();
+    part.warning.SetBossName("\"main\"");
+    for (int i = 0; i < 80; ++i) part.warning.Update();
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_LIGHTING);
+    part.warning.Draw();
+    // The windows drawn after the overlay find the state they left.
+    EXPECT_FALSE(glIsEnabled(GL_CULL_FACE));
+    EXPECT_FALSE(glIsEnabled(GL_LIGHTING));
+    // Banner at (400, 276), name at (400, 356): picture (320, 221) and (320, 285).
+    EXPECT_GT(lit(220, 205, 420, 237), 200);
+    EXPECT_GT(lit(220, 275, 420, 296), 100);
+    EXPECT_EQ(0, lit(0, 0, 640, 150));
+
+    glClear(GL_COLOR_BUFFER_BIT);
+    part.result.Start(1234, 5678, 9);
+    for (int i = 0; i < 150; ++i) part.result.Update();
+    part.result.Draw();
+    // First label at (400, 172), bonus digits at y 278: picture y 138 and 222.
+    EXPECT_GT(lit(240, 125, 400, 150), 100);
+    EXPECT_GT(lit(290, 212, 350, 234), 50);
+}
+
+TEST_F(OverlayDrawTest, NameEntryAndTimerDrawTheirCells) {
+    SceneNameEntry entry;
+    entry.x = 300, entry.y = 300;
+    for (int i = 0; i < 25; ++i) entry.UpdateWith(0);   // the cursor's pulse well up
+    Begin2DOverlay();
+    entry.Draw();
+    End2DOverlay();
+    // Letters at x 300..372 of the arcade space: picture 240..298, y 240.
+    EXPECT_GT(lit(236, 236, 300, 266), 50);
+    glClear(GL_COLOR_BUFFER_BIT);
+    SceneRankingParts::TimerObj timer;
+    Begin2DOverlay();
+    timer.Draw(false);   // "30" at (120, 522)
+    End2DOverlay();
+    EXPECT_GT(lit(92, 414, 140, 450), 30);
+    timer.hidden = true;
+    glClear(GL_COLOR_BUFFER_BIT);
+    Begin2DOverlay();
+    timer.Draw(false);
+    End2DOverlay();
+    EXPECT_EQ(0, lit(0, 0, 640, 480));
 }
 
 } // namespace
