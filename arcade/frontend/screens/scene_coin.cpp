@@ -141,11 +141,18 @@ void SceneCoin::update() {
     }
 }
 
-void SceneCoin::SetInfoMode(int mode, int value) {
-    if (infoMode_ == kInfoNone && mode != kInfoNone) {
-        countdown_ = 0;
-        lastMinutes_ = -1;
+int MaintenanceCountdown::Step(int minutes) {
+    if (minutes != lastMinutes) {
+        frames = minutes * 3600;
+        lastMinutes = minutes;
+        return minutes;
     }
+    --frames;
+    return frames > 0 ? (frames + 3599) / 3600 : 0;
+}
+
+void SceneCoin::SetInfoMode(int mode, int value) {
+    if (infoMode_ == kInfoNone && mode != kInfoNone) maintenance_.Reset();
     infoMode_ = mode;
     infoValue_ = value;
 }
@@ -166,16 +173,7 @@ void SceneCoin::UpdateInfo() {
 
     OrbsysMessageManager* mgr = OrbsysMessageManager::Instance();
     if (mgr && mgr->IsMaintenanceAnnounced()) {
-        const int m = mgr->GetMaintenanceMinutes();
-        int shown;
-        if (m != lastMinutes_) {
-            countdown_ = m * 3600;
-            lastMinutes_ = m;
-            shown = m;
-        } else {
-            --countdown_;
-            shown = countdown_ > 0 ? (countdown_ + 3599) / 3600 : 0;
-        }
+        const int shown = maintenance_.Step(mgr->GetMaintenanceMinutes());
         if (!upload) {
             if (sys && sys->cardLoggedIn) SetInfoMode(kMaintainAt, shown);
             else SetInfoMode(kInfoNone, 0);

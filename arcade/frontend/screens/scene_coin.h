@@ -18,6 +18,15 @@ bool IsPlayStarted();
 // A live Game, or a start pressed on the title.
 bool IsPlayInProgress();
 
+// The maintenance minutes shown: the service's value whenever it changes,
+// otherwise a countdown of 3600 frames a minute, rounded up (0 once over).
+struct MaintenanceCountdown {
+    int32_t lastMinutes = -1;
+    int32_t frames = 0;
+    int Step(int minutes);
+    void Reset() { lastMinutes = -1, frames = 0; }
+};
+
 class SceneCoin : public kgui::Window, public CmnSingleton<SceneCoin> {
 public:
     enum ErrorKind { kNoError = 0, kIOError = 1, kCoinError = 2 };
@@ -84,8 +93,7 @@ private:
     float statusAlpha_ = 0, iconAlpha_ = 0, statusAngle_ = 0;
     int32_t infoMode_ = kInfoNone;
     int32_t infoValue_ = 0;
-    int32_t lastMinutes_ = -1;
-    int32_t countdown_ = 0;
+    MaintenanceCountdown maintenance_;
     float infoAlpha_ = 0, infoAngle_ = 0;
     bool countdownShown_ = false;
     int32_t countdownSeconds_ = 0;

@@ -159,3 +159,24 @@ TEST_F(CoinOverlayTest, UploadNoticeOnlyDuringAPlay) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(MaintenanceCountdown, FiveMinutesCountDownAndANewValueRestarts) {
+    MaintenanceCountdown c;
+    EXPECT_EQ(5, c.Step(5));
+    c.Reset();   // the notice's first frame from none resets the count
+    EXPECT_EQ(5, c.Step(5));
+    int shown = 0;
+    for (int f = 1; f <= 3600; ++f) shown = c.Step(5);
+    EXPECT_EQ(4, shown);
+    for (int f = 0; f < 3599; ++f) shown = c.Step(5);
+    EXPECT_EQ(4, shown);
+    EXPECT_EQ(3, c.Step(5));
+    EXPECT_EQ(2, c.Step(2));   // a new value from the service
+    for (int f = 0; f < 7200; ++f) shown = c.Step(2);
+    EXPECT_EQ(0, shown);
+    EXPECT_EQ(0, c.Step(2));   // stays 0 below zero
+}
+
+} // namespace
