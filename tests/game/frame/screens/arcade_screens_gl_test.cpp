@@ -27,13 +27,9 @@ protected:
     }
     void TearDown() override {
         ScreensTest::TearDown();
-        // The bus thread reads the cabinet's lines: the I/O goes first.
-        CabinetIOLink& link = GetCabinetIOLink();
-        if (link.io) {
-            link.io->Close();
-            link.io->Release();
-            link.io = nullptr;
-        }
+        // The bus thread reads the cabinet's lines: the I/O closes first (the
+        // program's own shutdown, which the exit hook would run too late).
+        strivalon::shutDown();
         DesktopCabinet::StopDefault();
     }
     // Frames with a little wall time for the coin thread, which counts coins
