@@ -37,6 +37,8 @@ SceneAllClear::SceneAllClear(kgui::Window* parent, const AllClearRequest& reques
     if (s && s->CellCount() > 0) {
         sheet_ = s;
         BindSpriteCells(kAllClearCells, cells_, sheet_);
+    } else {
+        std::fprintf(stderr, "all clear: sprite sheet \"07_allclear\" missing\n");
     }
 }
 

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdio>
+#include <utility>
 #include <string>
 
 #include "arcade/frontend/arcade_system.h"
@@ -78,6 +80,12 @@ void SceneCoin::LookUpSheets() {
     if (!infoSheet_ && (infoSheet_ = foundSheet("system_infos"))) BindSpriteCells(kInfoCells, infoCells_, infoSheet_);
     if (!gameEndSheet_ && (gameEndSheet_ = foundSheet("game_end_msg")))
         BindSpriteCells(kGameEndCells, gameEndCells_, gameEndSheet_);
+    if (sheetsReported_) return;
+    sheetsReported_ = true;
+    const std::pair<const void*, const char*> sheets[] = {
+        {titleSheet_, "01_title"}, {infoSheet_, "system_infos"}, {gameEndSheet_, "game_end_msg"}};
+    for (const auto& s : sheets)
+        if (!s.first) std::fprintf(stderr, "coin overlay: sprite sheet \"%s\" missing\n", s.second);
 }
 
 SceneCoin::CreditDigits SceneCoin::ReadCreditDigits() {

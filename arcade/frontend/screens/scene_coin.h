@@ -101,4 +101,5 @@ private:
     int32_t errorFrames_ = 0;
     int32_t errorCoins_ = 0;
     bool coinThreadStarted_ = false;
+    bool sheetsReported_ = false;
 };
