@@ -14,6 +14,8 @@
 #include "game/objects/enemy.h"
 #include "game/objects/inputcontroler.h"
 #include "game/objects/laser.h"
+#include "game/objects/lockon.h"
+#include "game/objects/sparks.h"
 
 namespace strivalon {
 
@@ -182,13 +184,75 @@ void Player::stopLaser() {
     laserSound_.reset();   // the last holder lets go: the cue stops
 }
 
-void Player::lockOn() {}
+void Player::lockOn() {
+    if (lockCoolDown_ > 0) return;
+    IGame* g = getGame();
+    const int players = g && g->getPlayerCount() > 0 ? g->getPlayerCount() : 1;
+    if (static_cast<int>(locks_.size()) >= 100 / players) return;
+    static const float radii[5] = {150, 300, 450, 600, 750};
+    GameObject* target = closestEnemy(getThreadSpecificMethod(), getPosition(), radii, 5,
+                                      [this](GameObject* o) { return locks_.count(o->getSerial()) > 0; });
+    if (!target) return;
+    LockOnMarker* marker = TCache<LockOnMarker>::getInstance().create();
+    marker->setOwner(this);
+    marker->setTarget(target);
+    locks_[target->getSerial()] = std::make_pair(target, marker);
+    lockCoolDown_ = 1;
+}
 
-void Player::fireRays() {}
+void Player::fireRays() {
+    vek::vector4 launch(-15.0f * direction_.x, -15.0f * direction_.y, -15.0f * direction_.z, 1.0f);
+    const vek::vector4 start(getPosition().x + 20.0f * direction_.x, getPosition().y + 20.0f * direction_.y,
+                             getPosition().z + 20.0f * direction_.z, 1.0f);
+    vek::matrix44 r1, r2;
+    r1.rotateZ(1.5f);
+    rotateAxis(direction_, r2, 180.0f);
+    int count = 0;
+    for (auto& e : locks_) {
+        Ray* ray = new Ray(this, start, launch, e.second.first);
+        e.second.second->setOwner(ray);
+        if (++count % 2 == 0) launch = vek::matrix44::transform(r1, vek::vector4(launch.x, launch.y, launch.z, 0));
+        launch = vek::matrix44::transform(r2, vek::vector4(launch.x, launch.y, launch.z, 0));
+        launch.w = 1.0f;
+    }
+    lockCoolDown_ = 5;
+    if (!locks_.empty()) playSound("se013");
+    locks_.clear();
+}
 
 void Player::releaseCharge() {
     if (level_ == 0) return;
     playSound("se012");
+    // the wave: a box in the ship's frame, x along the facing
+    static const float reach[4] = {0, 200, 280, 360}, half[4] = {0, 60, 84, 108};
+    const vek::vector4 p = getPosition();
+    vek::matrix44 m, inv;
+    m.translate(p.x, p.y, p.z);
+    m.rotateZ(std::atan2(direction_.y, direction_.x) * 57.29578f);
+    inv = m;
+    inv.invertRigid();
+    vek::BoxCollisionModel wave;
+    wave.set(vek::Box(vek::vector4(0, -half[level_], -half[level_], 1), vek::vector4(reach[level_], half[level_], half[level_], 1)),
+             m, inv);
+    const vek::vector2 source(p.x - 250.0f * direction_.x, p.y - 250.0f * direction_.y);
+    if (IThreadSpecificMethod* t = getThreadSpecificMethod()) {
+        vek::CollisionDetector detector;
+        ObjectIterator& it = t->getObjectsInBox(wave.getBoundingBox());
+        while (it.hasNext()) {
+            GameObject* o = it.next();
+            Solid* solid = toSolid(o);
+            if (!solid || o == this) continue;
+            const vek::vector4& q = o->getPosition();
+            if ((q.x - p.x) * direction_.x + (q.y - p.y) * direction_.y + (q.z - p.z) * direction_.z <= 0.0f) continue;
+            vek::ICollisionModel* cm = solid->getCollisionModel();
+            if (!cm || !detector.detect(&wave, cm)) continue;
+            const float dx = q.x - source.x, dy = q.y - source.y, dist = std::sqrt(dx * dx + dy * dy);
+            if (dist == 0.0f) continue;
+            const float k = 8.5f + 0.01f * dist;
+            t->accel(this, o, vek::vector4(k * dx / dist, k * dy / dist, 0, 1));
+        }
+        it.reset();
+    }
     level_ = 0;
     lockCoolDown_ = 5;
 }
@@ -232,6 +296,15 @@ void Player::onUpdate(UpdateMessage* m) {
 
     ease(gauge_, vek::vector4(1, 1, 1, 0.9f), 0.05f);
     if (invincible_ > 0) gauge_ = vek::vector4(0.1f, 0.1f, 1.0f, 0.9f);
+
+    ease(chargeColor_, getChargeColor(level_), 0.1f);
+
+    // targets that are gone leave the table (their markers go with them and
+    // are not touched here)
+    for (auto it = locks_.begin(); it != locks_.end();) {
+        if (!liveBySerial(it->first) || !it->second.second) it = locks_.erase(it);
+        else ++it;
+    }
 }
 
 void Player::onDamage(DamageMessage* m) {
@@ -279,16 +352,138 @@ void Player::onDestroy(DestroyMessage* m) {
     lastDirection() = direction_;
     PlayerBase::onDestroy(m);
     if (IThreadSpecificMethod* t = getThreadSpecificMethod()) t->kill(m->from, this);
+    for (int i = 0; i < 20; ++i) {
+        Explode* e = TCache<Explode>::getInstance().create();
+        e->setPosition(getPosition());
+        e->setRandomVelocity(1.5f);
+    }
     stopLaser();
 }
 
+vek::vector4 getChargeColor(int32_t level) {
+    static const vek::vector4 colours[4] = {
+        vek::vector4(1, 1, 1, 0.2f), vek::vector4(0.2f, 0.2f, 1, 1), vek::vector4(0.4f, 0.1f, 0.6f, 1),
+        vek::vector4(1, 0.2f, 0.2f, 1)};
+    return colours[level < 0 ? 0 : (level > 3 ? 3 : level)];
+}
+
+namespace {
+
+// The rotation that turns x onto d (about z, the play plane).
+void rotateOnto(const vek::vector4& d) {
+    glRotatef(std::atan2(d.y, d.x) * 57.29578f, 0, 0, 1);
+}
+
+void screenBox(const vek::vector2& a, const vek::vector2& b, const vek::vector4& c) {
+    glColor4f(c.x, c.y, c.z, c.w);
+    drawScreenQuad(vek::vector2(0, 0), vek::vector2(1, 1), a, b);
+}
+
+} // namespace
+
 void Player::draw() {
-    const vek::vector4& g = glow_;
-    setEmission(g);
-    const float* c = settings().playerColor;
-    glColor4f(c[0], c[1], c[2], c[3]);
-    PlayerBase::draw();
-    setEmission(vek::vector4(0, 0, 0, 1));
+    const float* pc = settings().playerColor;
+    if (glow_.w > 0.02f) {
+        setEmission(glow_);
+        glColor4f(pc[0], pc[1], pc[2], pc[3]);
+        PlayerBase::draw();
+        glColor4f(1, 1, 1, 1);
+        setEmission(vek::vector4(0, 0, 0, 1));
+    } else {
+        PlayerBase::draw();
+    }
+    const vek::vector4& p = getPosition();
+    IGame* g = getGame();
+    const int players = g && g->getPlayerCount() > 0 ? g->getPlayerCount() : 1;
+
+    // the lock ring: one point a possible lock, the locked ones faint
+    glDisable(GL_LIGHTING);
+    glDisable(GL_TEXTURE_2D);
+    glEnable(GL_BLEND);
+    const bool subtract = GLEW_EXT_blend_subtract && glBlendEquation;
+    if (subtract) {
+        glBlendEquation(GL_FUNC_REVERSE_SUBTRACT);
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE);
+    }
+    glPushMatrix();
+    glTranslatef(p.x, p.y, p.z);
+    glRotatef(static_cast<float>(frame_) * 4.0f, direction_.x, direction_.y, direction_.z);
+    const int n = 100 / players;
+    glBegin(GL_LINE_LOOP);
+    for (int i = 0; i < n; ++i) {
+        const float a = 360.0f / static_cast<float>(n) * static_cast<float>(i) * 0.017453292f;
+        glColor4f(0.9f, 0.9f, 1.0f, i < static_cast<int>(locks_.size()) ? 0.2f : 1.0f);
+        glVertex3f(20.0f * std::cos(a), 20.0f * std::sin(a), 0.0f);
+    }
+    glEnd();
+    glPopMatrix();
+    if (subtract) glBlendEquation(GL_FUNC_ADD);
+
+    // the direction line
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE);
+    glBegin(GL_LINES);
+    glColor4f(1, 1, 1, 1);
+    glVertex3f(p.x, p.y, p.z);
+    glColor4f(0, 0, 1, 0);
+    glVertex3f(p.x + 100 * direction_.x, p.y + 100 * direction_.y, p.z + 100 * direction_.z);
+    glEnd();
+
+    // the charge area's outline
+    if (level_ > 0) {
+        static const float reach[4] = {0, 200, 280, 360}, half[4] = {0, 60, 84, 108};
+        const vek::vector4 c = getChargeColor(level_);
+        const float frame = g ? static_cast<float>(g->getFrame()) : 0.0f;
+        glDisable(GL_DEPTH_TEST);
+        glPushMatrix();
+        glTranslatef(p.x, p.y, p.z);
+        rotateOnto(direction_);
+        glColor4f(c.x + 0.1f, c.y + 0.1f, c.z + 0.1f, 0.1f + 0.3f * (1.0f + std::sin(frame * 2.5f * 0.017453292f)));
+        glBegin(GL_LINE_LOOP);
+        glVertex3f(0, -half[level_], 0);
+        glVertex3f(reach[level_], -half[level_], 0);
+        glVertex3f(reach[level_], half[level_], 0);
+        glVertex3f(0, half[level_], 0);
+        glEnd();
+        glPopMatrix();
+        glEnable(GL_DEPTH_TEST);
+    }
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glColor4f(1, 1, 1, 1);
+    if (players == 1) drawGauges();
+    else drawNamePlate();
+    glEnable(GL_LIGHTING);
+}
+
+void Player::drawGauges() {
+    const float fade = 1.0f;   // the head-up display's fade, once it exists
+    const float life = maxLife_ > 0 ? getLife() / maxLife_ : 0.0f;
+    screenBox(vek::vector2(12, 456), vek::vector2(212, 466), vek::vector4(0, 0, 0, 0.5f * fade));
+    screenBox(vek::vector2(13, 457), vek::vector2(11 + 200 * life, 465),
+              vek::vector4(gauge_.x, gauge_.y, gauge_.z, gauge_.w * fade));
+    screenBox(vek::vector2(12, 434), vek::vector2(212, 441), vek::vector4(0, 0, 0, 0.5f * fade));
+    if (level_ >= 1) {
+        const vek::vector4 c = getChargeColor(level_);
+        screenBox(vek::vector2(13, 435), vek::vector2(211, 440), vek::vector4(c.x, c.y, c.z, c.w * fade));
+    }
+    if (level_ < 3) {
+        const vek::vector4 c = getChargeColor(level_ + 1);
+        screenBox(vek::vector2(13, 435), vek::vector2(11 + 200 * charge_ / chargePerLevel_, 440),
+                  vek::vector4(c.x, c.y, c.z, c.w * fade));
+    }
+    glColor4f(1, 1, 1, 1);
+}
+
+void Player::drawNamePlate() {
+    const vek::vector2 s = projectToScreen(getPosition());
+    const float life = maxLife_ > 0 ? getLife() / maxLife_ : 0.0f;
+    screenBox(vek::vector2(s.x - 30, s.y + 32), vek::vector2(s.x + 20, s.y + 37), vek::vector4(0, 0, 0, 0.5f));
+    screenBox(vek::vector2(s.x - 29, s.y + 33), vek::vector2(s.x - 31 + 50 * life, s.y + 36), gauge_);
+    screenBox(vek::vector2(s.x - 30, s.y + 27), vek::vector2(s.x + 20, s.y + 31), vek::vector4(0, 0, 0, 0.5f));
+    if (level_ >= 1) screenBox(vek::vector2(s.x - 29, s.y + 28), vek::vector2(s.x + 19, s.y + 30), getChargeColor(level_));
+    if (level_ < 3)
+        screenBox(vek::vector2(s.x - 29, s.y + 28), vek::vector2(s.x - 31 + 50 * charge_ / chargePerLevel_, s.y + 30),
+                  getChargeColor(level_ + 1));
+    glColor4f(1, 1, 1, 1);
 }
 
 IPlayer* createShip(int32_t index, const std::string& name, const RefPtr<InputStream>& stream) {

@@ -4,6 +4,7 @@
 // releases as a push wave.
 #include <cstdint>
 #include <map>
+#include <utility>
 #include <string>
 
 #include "game/frame/input/input.h"
@@ -46,6 +47,9 @@ public:
     void onDestroy(DestroyMessage* m) override;
     void draw() override;
 
+    void drawGauges();
+    void drawNamePlate();
+
     // Whether the maximum life grew.
     bool setMaxLife(float x);
     float getMaxLife() const { return maxLife_; }
@@ -67,6 +71,8 @@ public:
     virtual void fireRays();
     virtual void releaseCharge();
     bool isFiring() const { return laser_ != nullptr; }
+    // Locked targets by serial, with their markers.
+    const std::map<int32_t, std::pair<GameObject*, class LockOnMarker*>>& getLocks() const { return locks_; }
     class GLaser* getLaser() const { return laser_; }
     int32_t getLockCoolDown() const { return lockCoolDown_; }
 
@@ -84,6 +90,7 @@ public:
 private:
     int32_t index_;
     std::string name_;
+    std::map<int32_t, std::pair<GameObject*, class LockOnMarker*>> locks_;
     class GLaser* laser_ = nullptr;   // the laser being fired (the Game owns it)
     XactCueHandle laserSound_;
     int32_t frame_ = 0;
@@ -102,6 +109,9 @@ private:
     int16_t buttons_[4] = {-1, -1, -1, -1};
     vek::SimplePointCollisionModel model_;
 };
+
+// The colour of a charge level 0..3.
+vek::vector4 getChargeColor(int32_t level);
 
 // Makes the ship of an input session with its input controller.
 IPlayer* createShip(int32_t index, const std::string& name, const RefPtr<InputStream>& stream);

@@ -1,4 +1,5 @@
-// Arcade front end: records, hooks, ranking store and the first screens.
+// Arcade front end: the status reporter (the ranking store, the flow screens,
+// the logo and the coin overlay are the front end's own).
 //
 // Stands in until its owner exists, with the owner's names and signatures. It
 // lives in namespace `standin` and reaches the frame's names through
@@ -15,7 +16,9 @@
 #include "arcade/frontend/demo_data.h"
 #include "arcade/frontend/playlog.h"
 #include "arcade/frontend/ranking_store.h"
+#include "arcade/frontend/screens/scene_coin.h"
 #include "arcade/frontend/screens/scene_continue.h"
+#include "arcade/frontend/screens/scene_corplogo.h"
 #include "arcade/frontend/screens/scene_modeselect.h"
 #include "arcade/frontend/screens/scene_ranking.h"
 #include "arcade/frontend/sprites/capture.h"
@@ -37,30 +40,6 @@ private:
     uint32_t frames_ = 0;
 };
 
-class SceneCorplogo : public kgui::Panel {
-public:
-    static SceneCorplogo* Create(kgui::Window* parent);
-    void update() override;
-    void draw() override {}
-
-private:
-    explicit SceneCorplogo(kgui::Window* parent);
-    bool handedOver_ = false;
-};
-
-class SceneCoin : public kgui::Window {
-public:
-    static SceneCoin* Create(kgui::Window* parent);
-    // Polls the cabinet I/O once a frame.
-    void update() override;
-    void close() override {}
-
-private:
-    explicit SceneCoin(kgui::Window* parent);
-};
-
 } // namespace standin
 
-using standin::SceneCoin;
-using standin::SceneCorplogo;
 using standin::StatusReporter;

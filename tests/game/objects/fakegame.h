@@ -72,7 +72,11 @@ public:
         for (size_t i = objects_.size(); i-- > 0;)
             if (objects_[i] == o) objects_.erase(objects_.begin() + static_cast<std::ptrdiff_t>(i));
     }
-    strivalon::GameObject* findObject(uint32_t) override { return nullptr; }
+    strivalon::GameObject* findObject(uint32_t serial) override {
+        for (strivalon::GameObject* o : objects_)
+            if (o->getSerial() >= static_cast<int32_t>(serial)) return o;
+        return nullptr;
+    }
     void getObjectsInRadius(strivalon::ObjectList& r, const vek::Sphere& s) override {
         r.clear();
         for (strivalon::GameObject* o : objects_)
