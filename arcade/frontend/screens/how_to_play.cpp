@@ -5,7 +5,7 @@
 #include <GL/glew.h>
 
 #include "arcade/frontend/demo_data.h"
-#include "arcade/frontend/screens/screen_parts.h"
+#include "arcade/frontend/screens/screen_base.h"
 #include "arcade/frontend/sprites/arcade_texture.h"
 #include "arcade/frontend/sprites/sheet_names.h"
 
@@ -170,7 +170,13 @@ void HowToPlay::Update() {
 }
 
 void HowToPlay::Draw() const {
-    screens::Begin2DOverlay();
+    // The game's drawing may leave a shader bound.
+    GLint program = 0;
+    glGetIntegerv(GL_CURRENT_PROGRAM, &program);
+    if (program) glUseProgram(0);
+    Begin2DOverlay();
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     if (highlight_) {
         glDisable(GL_TEXTURE_2D);
         for (const Box& b : boxes_) {
@@ -213,5 +219,6 @@ void HowToPlay::Draw() const {
         if (caption_ == 0) DrawSpriteCell(sheet_, named_[9], 292, 100, 1.0f);
         else DrawSpriteCell(sheet_, named_[10], 280, 100, 1.0f);
     }
-    screens::End2DOverlay();
+    End2DOverlay();
+    if (program) glUseProgram(static_cast<GLuint>(program));
 }

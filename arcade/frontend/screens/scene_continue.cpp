@@ -66,7 +66,7 @@ bool SceneContinue::Countdown() {
         }
     }
     for (int i = 0; i < 10; ++i)
-        if (d == track_->Label(i)) screens::PlayCue("se006");
+        if (d == track_->Label(i)) PlayScreenCue("se006");
     return d < gameOverFrame;
 }
 

@@ -57,6 +57,9 @@ SceneModeSelect::SceneModeSelect(kgui::Window* parent)
       track_(new screens::LayoutTrack("resource/arcade/modeselect", "modeselect.ldt", labels(), defaultFrames(),
                                       350, std::unique_ptr<JlLayoutImpl>(player_))) {
     setBackgroundColor(kgui::rgba(0, 0, 0, 1));
+    timer_.framesLeft = 1800;
+    timer_.state = SceneRankingParts::TimerObj::kHidden;
+    timer_.alpha = 0;
     timer_.x = 660;
     timer_.y = 70;
     if (OperatorSettings* s = GetOperatorSettings()) s->course = 1;
@@ -101,13 +104,13 @@ void SceneModeSelect::Input() {
     }
     if (moved) {
         track_->Hold(false);
-        screens::PlayCue("se005");
+        PlayScreenCue("se005");
         state_ = 6;
     } else if (b & 0x10) {
         state_ = 8;
         Decide();
-        screens::PlayCue("se003");
-        timer_.FadeOut();
+        PlayScreenCue("se003");
+        timer_.state = SceneRankingParts::TimerObj::kFadingOut;
     }
 }
 
@@ -161,7 +164,7 @@ void SceneModeSelect::update() {
         }
         break;
     case 5:
-        timer_.FadeIn();
+        timer_.state = SceneRankingParts::TimerObj::kFadingIn;
         player_->pulse = true;
         state_ = 7;
         break;
@@ -184,7 +187,7 @@ void SceneModeSelect::update() {
         if (phase_ == 0) {
             timedOut_ = false;
             phase_ = 1;
-            timer_.left = 1800;
+            timer_.framesLeft = 1800;
             track_->Jump(track_->Label(kStartCtrlSel));
             state_ = 4;
         } else {
@@ -199,7 +202,7 @@ void SceneModeSelect::update() {
     if (state_ != 9) track_->Advance(1.0f);
     if (!timedOut_) {
         timer_.Update();
-        if (timer_.left == 0 && state_ < 8) {
+        if (timer_.framesLeft == 0 && state_ < 8) {
             state_ = 8;
             Decide();
             timedOut_ = true;
@@ -210,7 +213,7 @@ void SceneModeSelect::update() {
 void SceneModeSelect::draw() {
     kgui::Panel::draw();
     track_->Draw();
-    screens::Begin2DOverlay();
-    timer_.Draw(cells_, false);
-    screens::End2DOverlay();
+    Begin2DOverlay();
+    timer_.Draw(false);
+    End2DOverlay();
 }

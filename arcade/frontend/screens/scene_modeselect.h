@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "arcade/frontend/cmn_singleton.h"
+#include "arcade/frontend/screens/ranking_parts.h"
 #include "arcade/frontend/screens/screen_parts.h"
 #include "kgui/window.h"
 
@@ -31,7 +32,7 @@ public:
     int32_t Phase() const { return phase_; }
     bool PracticeChosen() const { return practice_; }
     bool TwoButtonsChosen() const { return twoButtons_; }
-    const screens::Countdown& Timer() const { return timer_; }
+    const SceneRankingParts::TimerObj& Timer() const { return timer_; }
 
 private:
     explicit SceneModeSelect(kgui::Window* parent);
@@ -44,8 +45,7 @@ private:
     bool practice_ = false;
     bool twoButtons_ = true;
     int32_t phase_ = 0;
-    screens::RankNameSheet cells_;
-    screens::Countdown timer_{1800, 2, 0.0f};
+    SceneRankingParts::TimerObj timer_;
     bool timedOut_ = false;
     bool closed_ = false;
 };

@@ -9,6 +9,7 @@
 #include "arcade/frontend/arcade_system.h"
 #include "arcade/frontend/cabinet_input.h"
 #include "arcade/frontend/ranking_store.h"
+#include "arcade/frontend/screens/scene_coin.h"
 #include "arcade/frontend/screens/ranking_pictures.h"
 #include "arcade/frontend/sprites/arcade_texture.h"
 #include "arcade/frontend/sprites/capture.h"
@@ -18,15 +19,6 @@
 namespace {
 
 SceneRanking* g_ranking = nullptr;
-
-const ArcadeCell* rowCell(const screens::RankNameSheet& s, int kind, char c) {
-    static const int letters[] = {47, 0, 122}, digits[] = {74, 27, 101}, bars[] = {73, 26, 121};
-    const int k = std::clamp(kind, 0, 2);
-    if (c >= 'A' && c <= 'Z') return s.Cell(letters[k] + (c - 'A'));
-    if (c >= '0' && c <= '9') return s.Cell(digits[k] + (c - '0'));
-    if (c == '_') return s.Cell(bars[k]);
-    return s.Cell(159);
-}
 
 void quad(float x, float y, float w, float h) {
     glBegin(GL_TRIANGLE_FAN);
@@ -38,28 +30,6 @@ void quad(float x, float y, float w, float h) {
 }
 
 } // namespace
-
-void SceneRanking::Row::MoveTo(float x2, float y2, int32_t wait) {
-    sx = x, sy = y, tx = x2, ty = y2;
-    delay = wait;
-    step = 0;
-    moving = true;
-}
-
-void SceneRanking::Row::Update() {
-    if (!moving) return;
-    if (delay > 0) {
-        --delay;
-        return;
-    }
-    if (++step >= steps) {
-        x = tx, y = ty, moving = false;
-        return;
-    }
-    const float t = static_cast<float>(step) / static_cast<float>(steps);
-    x = sx + (tx - sx) * t;
-    y = sy + (ty - sy) * t;
-}
 
 SceneRanking::SceneRanking(kgui::Window* parent, const strivalon::RankingEntry& request)
     : kgui::Panel(0, parent, vek::vector2(0, 0), parent->getSize(), std::wstring()) {
@@ -79,12 +49,20 @@ SceneRanking::SceneRanking(kgui::Window* parent, const strivalon::RankingEntry& 
     RankingStore* store = RankingStore::Instance();
     std::vector<unsigned> textures;
     if (mode_ == 0) {
-        timer_ = screens::Countdown(360, 3, 1.0f);
+        timer_.framesLeft = 360;
+        timer_.state = TimerObj::kShown;
+        timer_.alpha = 1;
         timer_.hidden = true;
         if (store) MakeRankingPictureTextures(*store, table_, textures);
         ReportPlayEnd();
     } else {
-        timer_ = screens::Countdown(1800, 2, 0.0f);
+        if (SceneCoin* coin = SceneCoin::GetInstance()) {
+            messageHidden_ = !coin->MessageHidden();
+            coin->SetMessageHidden(true);
+        }
+        timer_.framesLeft = 1800;
+        timer_.state = TimerObj::kHidden;
+        timer_.alpha = 0;
         entry_.hidden = true;
         if (ArcadeCapture* cap = ArcadeCapture::GetInstance(640, 480))
             for (int i = 0; i < ArcadeCapture::kBuffers; ++i)
@@ -100,19 +78,19 @@ SceneRanking::SceneRanking(kgui::Window* parent, const strivalon::RankingEntry& 
     if (store) std::memcpy(table, store->Table(table_), sizeof table);
     else DefaultRankingTable(table);
     for (int j = 0; j < kRankingEntries; ++j) {
-        Row r;
-        r.name = std::string(table[j].name, 3);
-        r.score = table[j].score;
+        NameObj r;
+        std::memcpy(r.name, table[j].name, 3);
+        r.score = static_cast<int32_t>(std::min<uint32_t>(table[j].score, 99999999u));
         r.rank = static_cast<int32_t>(table[j].rank);
         if (j > 0 && table[j].score == table[j - 1].score) r.rank = rows_[static_cast<size_t>(j - 1)].rank;
-        if (mode_ == 0 && r.rank == 1) r.kind = 1;
+        if (mode_ == 0 && r.rank == 1) r.kind = NameObj::kHighlighted;
         if (mode_ == 1 && j == newRank_ - 1) {
-            r.kind = 2;
-            if (!name_.empty()) {
-                r.name = name_.substr(0, 3);
-                entry_.Preset(r.name);
-            }
+            r.kind = NameObj::kEntryRow;
+            r.entry = &entry_;
+            // a card's name shows in the row (the entry starts blank)
+            if (!name_.empty()) std::memcpy(r.name, name_.c_str(), std::min<size_t>(3, name_.size()));
         }
+        r.x = 92, r.y = 640;
         r.MoveTo(92, 102.0f + 42.0f * static_cast<float>(j), 8 * j);
         rows_.push_back(r);
     }
@@ -128,7 +106,14 @@ SceneRanking::~SceneRanking() {
     for (Slot& s : strip_)
         if (s.texture) glDeleteTextures(1, &s.texture);
     ReportPlayEnd();
+    ShowCoinMessage();
     if (g_ranking == this) g_ranking = nullptr;
+}
+
+void SceneRanking::ShowCoinMessage() {
+    if (!messageHidden_) return;
+    messageHidden_ = false;
+    if (SceneCoin* coin = SceneCoin::GetInstance()) coin->SetMessageHidden(false);
 }
 
 void SceneRanking::ReportPlayEnd() {
@@ -138,6 +123,7 @@ void SceneRanking::ReportPlayEnd() {
 
 void SceneRanking::close() {
     Commit();
+    ShowCoinMessage();
     if (g_ranking == this) g_ranking = nullptr;
     kgui::Panel::close();
 }
@@ -159,7 +145,7 @@ void SceneRanking::Commit() {
 }
 
 bool SceneRanking::RowsMoving() const {
-    for (const Row& r : rows_)
+    for (const NameObj& r : rows_)
         if (r.moving) return true;
     return false;
 }
@@ -168,15 +154,13 @@ void SceneRanking::update() {
     kgui::Panel::update();
     if (ended_) return;
     if (!startSkip_ && fadeIn_ > 0) --fadeIn_;
-    for (Row& r : rows_) r.Update();
+    for (NameObj& r : rows_) r.Update();
     for (Slot& s : strip_)
         if ((s.y -= 2.5208333f) < -242.0f) s.y += 1210.0f;
-    const Row& mine = rows_[static_cast<size_t>(newRank_ - 1)];
+    const NameObj& mine = rows_[static_cast<size_t>(newRank_ - 1)];
     frameDX_ = mine.x - stripX_ - 48;
     frameDY_ = mine.y - stripY_ - 16;
     if (mode_ == 1) {
-        entry_.x = mine.x + 64;
-        entry_.y = mine.y;
         entry_.Update();
     }
     timer_.Update();
@@ -189,14 +173,14 @@ void SceneRanking::update() {
         break;
     case 2:
         if (RowsMoving()) break;
-        timer_.FadeIn();
+        timer_.state = TimerObj::kFadingIn;
         entry_.hidden = false;
         state_ = 3;
         break;
     case 3:
         if (mode_ == 1 && entry_.Finished()) {
             state_ = 4;
-        } else if (timer_.left <= 0) {
+        } else if (timer_.framesLeft <= 0) {
             if (mode_ == 0) {
                 state_ = 8;  // no online boards here
             } else {
@@ -207,7 +191,7 @@ void SceneRanking::update() {
         break;
     case 4:
         counter_ = 0;
-        timer_.FadeOut();
+        timer_.state = TimerObj::kFadingOut;
         state_ = 5;
         break;
     case 5:
@@ -235,20 +219,21 @@ void SceneRanking::update() {
 }
 
 void SceneRanking::DrawStrip(float a) const {
-    const screens::RankNameSheet& c = cells_;
+    const RankNameCells& c = cells_;
+    auto cell = [&](int i) { return c.cells[i]; };
     const float ox = stripX_, oy = stripY_;
-    DrawSpriteCell(c.sheet, c.Cell(97), ox, oy + frameDY_, a);
-    const ArcadeCell* left2 = c.Cell(98);
+    DrawSpriteCell(c.sheet, cell(97), ox, oy + frameDY_, a);
+    const ArcadeCell* left2 = cell(98);
     const float w2 = left2 ? static_cast<float>(left2->width()) : 16.0f;
     DrawSpriteQuad(c.sheet, left2, ox, oy, w2, frameDY_, a);
-    DrawSpriteQuad(c.sheet, c.Cell(99), ox + w2, oy, 300, 600, a);
-    DrawSpriteQuad(c.sheet, c.Cell(100), ox + w2 + 300, oy, w2, 600, a);
-    const ArcadeCell* left = c.Cell(95);
+    DrawSpriteQuad(c.sheet, cell(99), ox + w2, oy, 300, 600, a);
+    DrawSpriteQuad(c.sheet, cell(100), ox + w2 + 300, oy, w2, 600, a);
+    const ArcadeCell* left = cell(95);
     DrawSpriteCell(c.sheet, left, ox + frameDX_, oy + frameDY_, a);
     const float lw = left ? static_cast<float>(left->width()) : 16.0f;
     if (-frameDX_ - lw > 0)
-        DrawSpriteQuad(c.sheet, c.Cell(96), ox + frameDX_ + lw, oy + frameDY_, -frameDX_ - lw,
-                       c.Cell(96) ? static_cast<float>(c.Cell(96)->height()) : 16.0f, a);
+        DrawSpriteQuad(c.sheet, cell(96), ox + frameDX_ + lw, oy + frameDY_, -frameDX_ - lw,
+                       cell(96) ? static_cast<float>(cell(96)->height()) : 16.0f, a);
     const ArcadeTexture* title = FindArcadeTexture("01_title");
     const ArcadeCell* logo = ResolveSpriteCell(title, FindSpriteCell("01_logo", title));
     for (int i = 0; i < 5; ++i) {
@@ -276,45 +261,20 @@ void SceneRanking::DrawStrip(float a) const {
 void SceneRanking::draw() {
     kgui::Panel::draw();
     if (!cells_.sheet) return;
-    screens::Begin2DOverlay();
+    Begin2DOverlay();
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     DrawStrip(alpha_);
-    for (const Row& r : rows_) {
-        glPushMatrix();
-        if (r.kind == 1 || r.kind == 2) {
-            glTranslatef(r.x - 16, r.y, 0);
-            glScalef(1.1f, 1.1f, 1);
-        } else {
-            glTranslatef(r.x, r.y, 0);
-        }
-        static const int prize[] = {84, 37, 111};
-        DrawSpriteCell(cells_.sheet, cells_.Cell(prize[r.kind] + std::clamp(r.rank, 1, 10) - 1), 0, 0, alpha_);
-        if (r.kind == 2) {
-            glPopMatrix();
-            glPushMatrix();
-            glTranslatef(r.x - 16, r.y, 0);
-            glScalef(1.1f, 1.1f, 1);
-            screens::NameEntry shown = entry_;
-            shown.x = 64;
-            shown.y = 0;
-            shown.Draw(cells_, alpha_);
-        } else {
-            for (int i = 0; i < 3 && i < static_cast<int>(r.name.size()); ++i)
-                DrawSpriteCell(cells_.sheet, rowCell(cells_, r.kind, r.name[static_cast<size_t>(i)]),
-                               64.0f + 24.0f * static_cast<float>(i), 0, alpha_);
-        }
-        char digits[16];
-        std::snprintf(digits, sizeof digits, "%08u", r.score % 100000000u);
-        for (int i = 0; i < 8; ++i)
-            DrawSpriteCell(cells_.sheet, rowCell(cells_, r.kind, digits[i]), 174.0f + 20.0f * static_cast<float>(i), 0,
-                           alpha_);
-        glPopMatrix();
+    for (NameObj r : rows_) {
+        r.alpha = alpha_;
+        r.Draw();
     }
-    timer_.Draw(cells_, true);
-    DrawSpriteCell(cells_.sheet, cells_.Cell(94), 128, 32, alpha_);
+    timer_.Draw(true);
+    cells_.Draw(94, 128, 32, alpha_);
     if (fadeIn_ > 0) {
         glDisable(GL_TEXTURE_2D);
         glColor4f(0, 0, 0, static_cast<float>(fadeIn_) / 30.0f);
         quad(0, 0, 800, 600);
     }
-    screens::End2DOverlay();
+    End2DOverlay();
 }

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "arcade/frontend/screens/screen_parts.h"
+#include "arcade/frontend/screens/ranking_parts.h"
 #include "kgui/window.h"
 
 namespace strivalon {
@@ -15,18 +15,8 @@ struct RankingEntry;
 
 class SceneRanking : public kgui::Panel {
 public:
-    // One ranking row sliding between two points in 30 steps.
-    struct Row {
-        float x = 92, y = 640, sx = 92, sy = 640, tx = 92, ty = 640;
-        std::string name;
-        bool moving = false;
-        int32_t delay = 0, step = 0, steps = 30;
-        int32_t rank = 1;
-        uint32_t score = 0;
-        int32_t kind = 0;   // 0 normal, 1 highlighted, 2 name entry
-        void MoveTo(float x2, float y2, int32_t wait);
-        void Update();
-    };
+    using TimerObj = SceneRankingParts::TimerObj;
+    using NameObj = SceneRankingParts::NameObj;
 
     static SceneRanking* Create(kgui::Window* parent, const strivalon::RankingEntry& request);
     ~SceneRanking() override;
@@ -37,15 +27,16 @@ public:
     static SceneRanking* current();
     int32_t State() const { return state_; }
     int32_t Mode() const { return mode_; }
-    const std::vector<Row>& Rows() const { return rows_; }
-    screens::NameEntry& Entry() { return entry_; }
-    const screens::Countdown& Timer() const { return timer_; }
+    const std::vector<NameObj>& Rows() const { return rows_; }
+    SceneNameEntry& Entry() { return entry_; }
+    const TimerObj& Timer() const { return timer_; }
 
 private:
     SceneRanking(kgui::Window* parent, const strivalon::RankingEntry& request);
     bool RowsMoving() const;
     void Commit();
     void ReportPlayEnd();
+    void ShowCoinMessage();
     void DrawStrip(float alpha) const;
 
     int32_t state_ = 1;
@@ -55,11 +46,11 @@ private:
     int32_t newRank_ = 1;
     std::string name_;
     bool startSkip_ = false;
-    screens::RankNameSheet cells_;
-    std::vector<Row> rows_;
-    screens::Countdown timer_{1800, 3, 1.0f};
+    RankNameCells cells_;
+    std::vector<NameObj> rows_;
+    TimerObj timer_;
     bool startPossible_ = false;
-    screens::NameEntry entry_;
+    SceneNameEntry entry_;
     struct Slot {
         float y = 0;
         unsigned texture = 0;
@@ -70,6 +61,7 @@ private:
     int32_t pictures_ = 0;
     int32_t counter_ = 0;
     int32_t fadeIn_ = 30;
+    bool messageHidden_ = false;
     bool committed_ = false;
     bool ended_ = false;
 };

@@ -46,7 +46,7 @@ TEST_F(PlayFlowTest, ModeSelectContinueGameOverAndNameEntry) {
     SceneModeSelect* ms = SceneModeSelect::GetInstance();
     ASSERT_TRUE(framesUntil([&] { return ms->State() == 7; }, 600));
     for (int i = 0; i < 10; ++i) frame();
-    EXPECT_EQ(ms->Timer().left / 60, 29) << "the timer counts down from 30";
+    EXPECT_EQ(ms->Timer().framesLeft / 60, 29) << "the timer counts down from 30";
     screenshot("modeselect");
 
     // Down while normal is chosen does nothing; up chooses practice, down normal again.
@@ -61,7 +61,7 @@ TEST_F(PlayFlowTest, ModeSelectContinueGameOverAndNameEntry) {
     ASSERT_TRUE(framesUntil([&] { return ms->State() == 7; }, 100));
     press(0x20);
     ASSERT_TRUE(framesUntil([&] { return ms->Phase() == 1 && ms->State() == 7; }, 600));
-    EXPECT_EQ(ms->Timer().left, 1800 - 0) << "a fresh timer for the type";
+    EXPECT_EQ(ms->Timer().framesLeft, 1800 - 0) << "a fresh timer for the type";
     settings->inputType = 3;
     press(0x20);
     ASSERT_TRUE(framesUntil([] { return GamePanel::current() != nullptr; }, 600));
