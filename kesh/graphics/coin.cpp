@@ -4,19 +4,15 @@
 #include <cstring>
 
 #include "kesh/error.h"
+#include "kesh/graphics/vertex.h"
 #include "kesh/sound/memory.h"
 
 using namespace d3d9;
 
 namespace {
 
-struct QuadVertex {
-  float x, y, z, rhw;
-  uint32_t diffuse, specular;
-  float u, v;
-};
-static_assert(sizeof(QuadVertex) == 32, "");
-constexpr uint32_t kFvf = FvfXyzRhw | FvfDiffuse | FvfSpecular | FvfTex1;  // 0x1C4
+using QuadVertex = KdxgTLVertex;
+constexpr uint32_t kFvf = kKdxgTLVertexFvf;
 constexpr uint32_t kBlinkPeriod = 1500, kBlinkShown = 1200;
 
 }  // namespace

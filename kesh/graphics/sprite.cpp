@@ -5,27 +5,17 @@
 #include <cstring>
 
 #include "kesh/error.h"
+#include "kesh/graphics/vertex.h"
 #include "platform/d3d9/d3dx.h"
 
 using namespace d3d9;
 
 namespace {
 
-struct LVertex {
-  float x, y, z;
-  uint32_t diffuse, specular;
-  float u, v;
-};
-static_assert(sizeof(LVertex) == 28, "");
-struct TLVertex {
-  float x, y, z, rhw;
-  uint32_t diffuse, specular;
-  float u, v;
-};
-static_assert(sizeof(TLVertex) == 32, "");
-
-constexpr uint32_t kLFvf = FvfXyz | FvfDiffuse | FvfSpecular | FvfTex1;     // 0x1C2
-constexpr uint32_t kTLFvf = FvfXyzRhw | FvfDiffuse | FvfSpecular | FvfTex1;  // 0x1C4
+using LVertex = KdxgLVertex;
+using TLVertex = KdxgTLVertex;
+constexpr uint32_t kLFvf = kKdxgLVertexFvf;
+constexpr uint32_t kTLFvf = kKdxgTLVertexFvf;
 
 bool emptyRect(const Rect& r) { return r.left <= 0 && r.top <= 0 && r.right <= 0 && r.bottom <= 0; }
 
@@ -308,13 +298,9 @@ bool KdxgSpriteCtrlBase<ID>::EndDraw() {
   return true;
 }
 
-template class KdxgSpriteCtrlBase<KLSPRITEID>;
-template class KdxgSpriteCtrlBase<KTLSPRITEID>;
-
-bool KdxgLSpriteCtrl::Create(KdxGraphics* graphics, KdxgTextureCtrl* textures) {
-  if (!KdxgSpriteCtrlBase::Create(graphics, textures)) return false;
-  if (graphics->GetDevice()->CreateVertexBuffer(4 * sizeof(LVertex), UsageDynamic, kLFvf, Pool::Managed, &quad_) !=
-          Result::Ok ||
+template <class ID>
+bool KdxgSpriteCtrlBase<ID>::CreateQuad(uint32_t bytes, uint32_t fvf) {
+  if (graphics_->GetDevice()->CreateVertexBuffer(bytes, UsageDynamic, fvf, Pool::Managed, &quad_) != Result::Ok ||
       !quad_) {
     Release();
     return false;
@@ -322,58 +308,28 @@ bool KdxgLSpriteCtrl::Create(KdxGraphics* graphics, KdxgTextureCtrl* textures) {
   return true;
 }
 
-bool KdxgTLSpriteCtrl::Create(KdxGraphics* graphics, KdxgTextureCtrl* textures) {
-  if (!KdxgSpriteCtrlBase::Create(graphics, textures)) return false;
-  if (graphics->GetDevice()->CreateVertexBuffer(4 * sizeof(TLVertex), UsageDynamic, kTLFvf, Pool::Managed, &quad_) !=
-          Result::Ok ||
-      !quad_) {
-    Release();
-    return false;
-  }
-  return true;
-}
-
-bool KdxgLSpriteCtrl::BeginDraw() {
-  if (!graphics_ || !graphics_->SetVertexFormat3D(0, 1)) return false;
-  return SaveSamplers();
-}
-
-bool KdxgTLSpriteCtrl::BeginDraw() {
-  if (!graphics_ || !graphics_->SetVertexFormat2D(1)) return false;
-  return SaveSamplers();
-}
-
-bool KdxgLSpriteCtrl::Draw(KdxgS2Type** sprites, int count) {
+// One pass over the sorted sprites: `write` fills the quad's four vertices
+// (and sets what else the sprite needs) for each sprite with a texture.
+template <class ID>
+template <class Write>
+bool KdxgSpriteCtrlBase<ID>::DrawPass(KdxgS2Type** sprites, int count, uint32_t stride, Write write) {
   if (!created() || !quad_) return false;
   KdxGraphics& g = *graphics_;
   Device* d = g.GetDevice();
   const uint32_t cull = g.SetRenderState(RS::CullMode, CullNone);
-  bool ok = d->SetStreamSource(0, quad_, 0, sizeof(LVertex)) == Result::Ok;
+  bool ok = d->SetStreamSource(0, quad_, 0, stride) == Result::Ok;
   for (int i = 0; ok && i < count; ++i) {
     const KdxgS2Type& s = *sprites[i];
     Texture* t = SpriteTexture(s);
     float uv[4];
     if (!t || !texCoords(t, s.src, uv)) continue;
-    const float w = float(s.src.right - s.src.left), h = float(s.src.bottom - s.src.top);
-    float x0 = -s.pivotX * s.scaleX, x1 = (w - s.pivotX) * s.scaleX;
-    float y0 = -s.pivotY * s.scaleY, y1 = (h - s.pivotY) * s.scaleY;
-    float u0 = uv[0], u1 = uv[2], vLow = uv[3], vHigh = uv[1];  // y0 takes the bottom row
-    if (s.flipX) std::swap(u0, u1), x0 -= 1, x1 -= 1;
-    if (s.flipY) std::swap(vLow, vHigh), y0 += 1, y1 += 1;
-    const uint32_t diffuse = KdxgArgb(s.color[0], s.color[1], s.color[2], s.color[3]);
-    const uint32_t spec = KdxgArgb(s.added[0], s.added[1], s.added[2], s.added[3]);
-    const LVertex v[4] = {{x0, y0, 0, diffuse, spec, u0, vLow},
-                          {x0, y1, 0, diffuse, spec, u0, vHigh},
-                          {x1, y0, 0, diffuse, spec, u1, vLow},
-                          {x1, y1, 0, diffuse, spec, u1, vHigh}};
     void* mem = nullptr;
-    if (quad_->Lock(0, sizeof v, &mem, LockDiscard) != Result::Ok || !mem) {
+    if (quad_->Lock(0, 4 * stride, &mem, LockDiscard) != Result::Ok || !mem) {
       ok = false;
       break;
     }
-    std::memcpy(mem, v, sizeof v);
+    write(s, uv, mem);
     quad_->Unlock();
-    d->SetTransform(TS::World, matrixRotationZ(s.angle) * matrixTranslation(s.x, s.y, 0));
     ApplyBlendState(s);
     if (s.scissorOn) {
       g.SetRenderState(RS::ScissorTestEnable, 1);
@@ -388,17 +344,48 @@ bool KdxgLSpriteCtrl::Draw(KdxgS2Type** sprites, int count) {
   return ok;
 }
 
+template class KdxgSpriteCtrlBase<KLSPRITEID>;
+template class KdxgSpriteCtrlBase<KTLSPRITEID>;
+
+bool KdxgLSpriteCtrl::Create(KdxGraphics* graphics, KdxgTextureCtrl* textures) {
+  return KdxgSpriteCtrlBase::Create(graphics, textures) && CreateQuad(4 * sizeof(LVertex), kLFvf);
+}
+
+bool KdxgTLSpriteCtrl::Create(KdxGraphics* graphics, KdxgTextureCtrl* textures) {
+  return KdxgSpriteCtrlBase::Create(graphics, textures) && CreateQuad(4 * sizeof(TLVertex), kTLFvf);
+}
+
+bool KdxgLSpriteCtrl::BeginDraw() {
+  if (!graphics_ || !graphics_->SetVertexFormat3D(0, 1)) return false;
+  return SaveSamplers();
+}
+
+bool KdxgTLSpriteCtrl::BeginDraw() {
+  if (!graphics_ || !graphics_->SetVertexFormat2D(1)) return false;
+  return SaveSamplers();
+}
+
+bool KdxgLSpriteCtrl::Draw(KdxgS2Type** sprites, int count) {
+  return DrawPass(sprites, count, sizeof(LVertex), [this](const KdxgS2Type& s, const float uv[4], void* mem) {
+    const float w = float(s.src.right - s.src.left), h = float(s.src.bottom - s.src.top);
+    float x0 = -s.pivotX * s.scaleX, x1 = (w - s.pivotX) * s.scaleX;
+    float y0 = -s.pivotY * s.scaleY, y1 = (h - s.pivotY) * s.scaleY;
+    float u0 = uv[0], u1 = uv[2], vLow = uv[3], vHigh = uv[1];  // y0 takes the bottom row
+    if (s.flipX) std::swap(u0, u1), x0 -= 1, x1 -= 1;
+    if (s.flipY) std::swap(vLow, vHigh), y0 += 1, y1 += 1;
+    const uint32_t diffuse = KdxgArgb(s.color[0], s.color[1], s.color[2], s.color[3]);
+    const uint32_t spec = KdxgArgb(s.added[0], s.added[1], s.added[2], s.added[3]);
+    const LVertex v[4] = {{x0, y0, 0, diffuse, spec, u0, vLow},
+                          {x0, y1, 0, diffuse, spec, u0, vHigh},
+                          {x1, y0, 0, diffuse, spec, u1, vLow},
+                          {x1, y1, 0, diffuse, spec, u1, vHigh}};
+    std::memcpy(mem, v, sizeof v);
+    graphics_->GetDevice()->SetTransform(TS::World, matrixRotationZ(s.angle) * matrixTranslation(s.x, s.y, 0));
+  });
+}
+
 bool KdxgTLSpriteCtrl::Draw(KdxgS2Type** sprites, int count) {
-  if (!created() || !quad_) return false;
-  KdxGraphics& g = *graphics_;
-  Device* d = g.GetDevice();
-  const uint32_t cull = g.SetRenderState(RS::CullMode, CullNone);
-  bool ok = d->SetStreamSource(0, quad_, 0, sizeof(TLVertex)) == Result::Ok;
-  for (int i = 0; ok && i < count; ++i) {
-    const KdxgS2Type& s = *sprites[i];
-    Texture* t = SpriteTexture(s);
-    float uv[4];
-    if (!t || !texCoords(t, s.src, uv)) continue;
+  return DrawPass(sprites, count, sizeof(TLVertex), [](const KdxgS2Type& s, const float uv[4], void* mem) {
     const float w = float(s.src.right - s.src.left), h = float(s.src.bottom - s.src.top);
     float u0 = uv[0], u1 = uv[2], v0 = uv[1], v1 = uv[3];
     float px = s.x, py = s.y;
@@ -415,23 +402,6 @@ bool KdxgTLSpriteCtrl::Draw(KdxgS2Type** sprites, int count) {
       Vector3 p = vec3TransformCoord({cx[k], cy[k], 0}, m);
       v[k] = {p.x, p.y, 0, 1.0f, diffuse, spec, cu[k], cv[k]};
     }
-    void* mem = nullptr;
-    if (quad_->Lock(0, sizeof v, &mem, LockDiscard) != Result::Ok || !mem) {
-      ok = false;
-      break;
-    }
     std::memcpy(mem, v, sizeof v);
-    quad_->Unlock();
-    ApplyBlendState(s);
-    if (s.scissorOn) {
-      g.SetRenderState(RS::ScissorTestEnable, 1);
-      d->SetScissorRect(s.scissor);
-    }
-    d->SetTexture(0, t);
-    ok = d->DrawPrimitive(Primitive::TriangleStrip, 0, 2) == Result::Ok;
-    if (s.scissorOn) g.SetRenderState(RS::ScissorTestEnable, 0);
-  }
-  d->SetTexture(0, nullptr);
-  if (cull != KdxGraphics::kFailed && cull != KdxGraphics::kNoDevice) g.SetRenderState(RS::CullMode, cull);
-  return ok;
+  });
 }

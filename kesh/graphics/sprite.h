@@ -124,6 +124,9 @@ protected:
   d3d9::Texture* SpriteTexture(const KdxgS2Type& s) const;
   void ApplyBlendState(const KdxgS2Type& s);
   bool SaveSamplers();
+  bool CreateQuad(uint32_t bytes, uint32_t fvf);
+  template <class Write>
+  bool DrawPass(KdxgS2Type** sprites, int count, uint32_t stride, Write write);
 
   int capacity_;
   bool yDown_;

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <cmath>
 #include <mutex>
 
@@ -33,6 +34,9 @@ std::mutex& fcLock() {
 bool findFont(const std::string& spec, std::string& file, int& index) {
   std::lock_guard<std::mutex> lock(fcLock());
   if (!FcInit()) return false;
+  // the library's configuration lives until the process ends
+  static const bool finiAtExit = std::atexit([] { FcFini(); }) == 0;
+  (void)finiAtExit;
   FcPattern* pat = FcNameParse(reinterpret_cast<const FcChar8*>(spec.c_str()));
   if (!pat) return false;
   FcConfigSubstitute(nullptr, pat, FcMatchPattern);

@@ -3,6 +3,7 @@
 
 #include "digits.h"
 #include "fake_device.h"
+#include "kesh/graphics/vertex.h"
 
 #include <gtest/gtest.h>
 
@@ -83,14 +84,9 @@ protected:
     fake.device()->draws.clear();
     return out;
   }
-  struct V {
-    float x, y, z, rhw;
-    uint32_t diffuse, specular;
-    float u, v;
-  };
-  V vertex(size_t quad, int corner) {
-    V v;
-    std::memcpy(&v, fake.device()->vertexBuffers.back()->bytes.data() + (quad * 4 + size_t(corner)) * sizeof(V), sizeof v);
+  KdxgTLVertex vertex(size_t quad, int corner) {
+    KdxgTLVertex v;
+    std::memcpy(&v, fake.device()->vertexBuffers.back()->bytes.data() + (quad * 4 + size_t(corner)) * sizeof(KdxgTLVertex), sizeof v);
     return v;
   }
 

@@ -6,53 +6,30 @@
 #include "kesh/graphics/text_texture.h"
 
 #include "digits.h"
+#include "gl_fixture.h"
 
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
 
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 using namespace d3d9;
 
 namespace {
 
-class SpriteGLTest : public ::testing::Test {
+class SpriteGLTest : public KeshGLTest {
 protected:
   static void SetUpTestSuite() {
-    window = new Window("kesh sprite test", 640, 480);
-    g = new KdxGraphics;
-    ASSERT_TRUE(g->Create({window, 0, 0, true}));
-    ASSERT_TRUE(g->ChangeScreenMode(true));
-    textures = new KdxgTextureCtrl;
-    ASSERT_TRUE(textures->Create(g->GetDevice()));
-    ASSERT_TRUE(g->SetTextureCtrl(textures));
+    KeshGLTest::SetUpTestSuite();
     camera = new KdxgCamera_Ortho;
     ASSERT_TRUE(camera->Create(g));
   }
   static void TearDownTestSuite() {
     delete camera;
-    delete textures;
-    delete g;
-    delete window;
-  }
-  void SetUp() override { ASSERT_TRUE(g && g->IsValid()); }
-  Device* dev() { return g->GetDevice(); }
-
-  std::vector<uint8_t> readBack() {
-    Surface* s = nullptr;
-    EXPECT_EQ(dev()->GetBackBuffer(&s), Result::Ok);
-    LockedRect lr;
-    s->LockRect(lr, LockReadOnly);
-    std::vector<uint8_t> px(static_cast<uint8_t*>(lr.bits), static_cast<uint8_t*>(lr.bits) + 640 * 480 * 4);
-    s->UnlockRect();
-    s->Release();
-    return px;
-  }
-  static uint32_t rgb(const std::vector<uint8_t>& px, int x, int y) {
-    const uint8_t* p = &px[(size_t(y) * 640 + x) * 4];
-    return uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
+    KeshGLTest::TearDownTestSuite();
   }
   // Keeps the picture as build/kesh-shots/<name>/ScreenShot/SS_00000.bmp.
   void keepShot(const std::string& name) {
@@ -60,7 +37,7 @@ protected:
     mkdir(dir.c_str(), 0777);
     dir += name + "/";
     mkdir(dir.c_str(), 0777);
-    std::remove((dir + "ScreenShot/SS_00000.bmp").c_str());
+    std::filesystem::remove_all(dir + "ScreenShot");
     EXPECT_TRUE(g->SaveScreenShot(dir.c_str()));
   }
   Texture* solid(uint32_t argb) {
@@ -74,15 +51,9 @@ protected:
     return t;
   }
 
-  static Window* window;
-  static KdxGraphics* g;
-  static KdxgTextureCtrl* textures;
   static KdxgCamera_Ortho* camera;
 };
 
-Window* SpriteGLTest::window = nullptr;
-KdxGraphics* SpriteGLTest::g = nullptr;
-KdxgTextureCtrl* SpriteGLTest::textures = nullptr;
 KdxgCamera_Ortho* SpriteGLTest::camera = nullptr;
 
 TEST_F(SpriteGLTest, TextTextureShowsThroughTheMenuSpriteWithItsShadow) {

@@ -5,6 +5,7 @@
 #include "platform/d3d9/d3dx.h"
 
 #include "fake_device.h"
+#include "kesh/graphics/vertex.h"
 
 #include <gtest/gtest.h>
 
@@ -14,16 +15,6 @@ using namespace d3d9;
 
 namespace {
 
-struct LV {
-  float x, y, z;
-  uint32_t diffuse, specular;
-  float u, v;
-};
-struct TLV {
-  float x, y, z, rhw;
-  uint32_t diffuse, specular;
-  float u, v;
-};
 
 template <class V>
 std::vector<V> verts(const FakeDraw& d) {
@@ -228,7 +219,7 @@ TEST_F(SpriteTest, LSpriteQuadIsYUpWithPivotScaleFlipsAndWorldTransform) {
   dev().draws.clear();
   ASSERT_TRUE(c.DrawSprites(true, 0));
   ASSERT_EQ(dev().draws.size(), 3u);  // depths 1, 0.5, then the whole-texture sprite at 0
-  std::vector<LV> v = verts<LV>(dev().draws[0]);
+  std::vector<KdxgLVertex> v = verts<KdxgLVertex>(dev().draws[0]);
   ASSERT_EQ(v.size(), 4u);
   // left-low, left-high, right-low, right-high; the low corners take the bottom texel row
   EXPECT_FLOAT_EQ(v[0].x, -32); EXPECT_FLOAT_EQ(v[0].y, -8);
@@ -243,7 +234,7 @@ TEST_F(SpriteTest, LSpriteQuadIsYUpWithPivotScaleFlipsAndWorldTransform) {
   EXPECT_EQ(std::memcmp(&dev().draws[0].world, &expected, sizeof expected), 0);
   EXPECT_FALSE(dev().draws[0].scissor);
 
-  std::vector<LV> f = verts<LV>(dev().draws[1]);
+  std::vector<KdxgLVertex> f = verts<KdxgLVertex>(dev().draws[1]);
   EXPECT_FLOAT_EQ(f[0].x, -33); EXPECT_FLOAT_EQ(f[0].y, -7);
   EXPECT_FLOAT_EQ(f[0].u, 0.5f); EXPECT_FLOAT_EQ(f[0].v, 0.0f);
   EXPECT_TRUE(dev().draws[1].scissor);
@@ -271,7 +262,7 @@ TEST_F(SpriteTest, TLSpriteQuadIsTransformedOnTheProcessor) {
   EXPECT_EQ(dev().fvf, 0x1C4u);
   ASSERT_TRUE(c.DrawSprites(false, 0));
   ASSERT_EQ(dev().draws.size(), 2u);
-  std::vector<TLV> v = verts<TLV>(dev().draws[0]);
+  std::vector<KdxgTLVertex> v = verts<KdxgTLVertex>(dev().draws[0]);
   EXPECT_FLOAT_EQ(v[0].x, 168); EXPECT_FLOAT_EQ(v[0].y, 76);
   EXPECT_FLOAT_EQ(v[1].x, 232); EXPECT_FLOAT_EQ(v[1].y, 76);
   EXPECT_FLOAT_EQ(v[2].x, 168); EXPECT_FLOAT_EQ(v[2].y, 124);
@@ -279,7 +270,7 @@ TEST_F(SpriteTest, TLSpriteQuadIsTransformedOnTheProcessor) {
   EXPECT_FLOAT_EQ(v[0].v, 0.0f);  // top row on top
   EXPECT_FLOAT_EQ(v[3].u, 0.5f); EXPECT_FLOAT_EQ(v[3].v, 0.25f);
   // rotated a quarter turn about the pivot, flipped: position x moves by -1
-  std::vector<TLV> r = verts<TLV>(dev().draws[1]);
+  std::vector<KdxgTLVertex> r = verts<KdxgTLVertex>(dev().draws[1]);
   EXPECT_NEAR(r[0].x, 199 + 8, 1e-4); EXPECT_NEAR(r[0].y, 100 - 16, 1e-4);
   EXPECT_FLOAT_EQ(r[0].u, 0.5f); EXPECT_FLOAT_EQ(r[1].u, 0.0f);
 }
