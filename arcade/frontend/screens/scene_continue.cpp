@@ -55,6 +55,7 @@ bool SceneContinue::Countdown() {
     const int32_t gameOverFrame = track_->Label(kGameOverLabel);
     if (!gameOver_ && d >= gameOverFrame) {
         gameOver_ = true;
+        if (GetScreenHost().pauseGame) GetScreenHost().pauseGame(false);
         if (LogSystem* log = GetLogSystem()) log->WriteGameOver();
         if (ArcadeSystem* sys = GetArcadeSystem()) sys->NotifyGameEnd(MakeStageStatusText());
     } else if (d < gameOverFrame && !IsFreePlay()) {
