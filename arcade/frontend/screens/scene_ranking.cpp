@@ -87,8 +87,10 @@ SceneRanking::SceneRanking(kgui::Window* parent, const strivalon::RankingEntry& 
         if (mode_ == 1 && j == newRank_ - 1) {
             r.kind = NameObj::kEntryRow;
             r.entry = &entry_;
-            // a card's name shows in the row (the entry starts blank)
-            if (!name_.empty()) std::memcpy(r.name, name_.c_str(), std::min<size_t>(3, name_.size()));
+            if (!name_.empty()) {
+                std::memcpy(r.name, name_.c_str(), std::min<size_t>(3, name_.size()));
+                entry_.Preset(name_.substr(0, 3));
+            }
         }
         r.x = 92, r.y = 640;
         r.MoveTo(92, 102.0f + 42.0f * static_cast<float>(j), 8 * j);
