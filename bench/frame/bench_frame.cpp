@@ -31,6 +31,7 @@ double median(std::vector<double>& v) {
 }
 
 simrun::SceneSpawner namedScene = nullptr;   // --scene NAME in place of the default scene
+int sceneLevel = 1;
 
 Result runOnce(int threads, int frames, const simrun::SceneOptions& scene) {
     setInputClient(std::make_shared<InputClientLocal>("bench"));
@@ -40,6 +41,7 @@ Result runOnce(int threads, int frames, const simrun::SceneOptions& scene) {
         vek::Scheduler scheduler(threads, false);
         GameStartRecord record;
         record.seed = 1;
+        record.level = sceneLevel;
         std::unique_ptr<Game> game(new Game(record));
         const int32_t base = game->getObjects().front()->getSerial();
         if (namedScene) namedScene(*game);
@@ -70,6 +72,7 @@ int main(int argc, char** argv) {
     std::string sceneName;   // --scene NAME [frames] [solids]
     if (argc > 2 && std::string(argv[1]) == "--scene" && (namedScene = simrun::findScene(argv[2]))) {
         sceneName = argv[2];
+        sceneLevel = simrun::sceneLevel(sceneName);
         argv += 2;
         argc -= 2;
     }

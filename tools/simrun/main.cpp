@@ -46,7 +46,8 @@ int main(int argc, char** argv) {
         else if (a == "--fragments") o.sceneOptions.fragments = static_cast<int>(value(0, 100000));
         else if (a == "--no-scene") o.scene = false;
         else if (a == "--replay" && i + 1 < argc) o.replay = argv[++i];
-        else if (a == "--scene" && i + 1 < argc && (o.spawn = simrun::findScene(argv[i + 1]))) ++i;
+        else if (a == "--scene" && i + 1 < argc && (o.spawn = simrun::findScene(argv[i + 1])))
+            o.level = simrun::sceneLevel(argv[++i]);
         else {
             usage();
             return 2;

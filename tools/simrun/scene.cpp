@@ -188,6 +188,7 @@ uint64_t run(const RunOptions& options,
              const std::function<void(uint32_t, size_t, float, uint64_t)>& perFrame) {
     GameStartRecord record;
     record.seed = options.seed;
+    record.level = options.level;
     std::shared_ptr<IInputClient> client;
     if (!options.replay.empty()) {
         ReplayHeader header;

@@ -91,6 +91,7 @@ struct RunOptions {
     int32_t seed = 1;
     bool scene = true;
     SceneSpawner spawn = nullptr;   // a named scene in place of the default one
+    int32_t level = 1;              // difficulty of a live play
     SceneOptions sceneOptions;
     std::string replay;   // a replay file to play instead of a live session
 };

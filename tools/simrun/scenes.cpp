@@ -6,10 +6,12 @@ namespace {
 struct Entry {
     const char* name;
     SceneSpawner spawn;
+    int level;
 };
 const Entry scenes[] = {
-    {"worldtree", spawnWorldTreeScene},
-    {"solids", spawnSolidsScene},
+    {"worldtree", spawnWorldTreeScene, 1},
+    {"solids", spawnSolidsScene, 1},
+    {"destruction", spawnDestructionScene, 4},
 };
 } // namespace
 
@@ -17,6 +19,12 @@ SceneSpawner findScene(const std::string& name) {
     for (const Entry& e : scenes)
         if (name == e.name) return e.spawn;
     return nullptr;
+}
+
+int sceneLevel(const std::string& name) {
+    for (const Entry& e : scenes)
+        if (name == e.name) return e.level;
+    return 1;
 }
 
 std::vector<std::string> sceneNames() {
