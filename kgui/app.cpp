@@ -111,10 +111,13 @@ const vek::vector4& App::getDefaultBackgroundColor() const { return background_;
 const vek::vector4& App::getDefaultBorderColor() const { return border_; }
 Font* App::getDefaultFont() const { return defaultFont_; }
 
+namespace {
+// The table's key of a font: file name and size.
+std::string fontKey(const std::string& name, int size) { return name + "_" + std::to_string(size); }
+} // namespace
+
 Font* App::getFont(const std::string& name, int size) const {
-    char key[512];
-    std::snprintf(key, sizeof key, "%s_%d", name.c_str(), size);
-    auto it = fonts.find(key);
+    auto it = fonts.find(fontKey(name, size));
     return it == fonts.end() ? nullptr : it->second;
 }
 
@@ -123,23 +126,38 @@ Window* App::getMouseFocus() const { return mouseFocus_; }
 View* App::getView() const { return view_; }
 
 bool App::loadFont(const std::string& name, int size) {
-    if (fonts.count(name)) return true;
+    const std::string key = fontKey(name, size);
+    if (fonts.count(key)) return true;
     Font* font;
     try {
         font = new Font(name, size);
     } catch (const InitializeError&) {
+        std::fprintf(stderr, "kgui: cannot open the font \"%s\"; text is not drawn\n", name.c_str());
         return false;
     }
-    fonts[name] = font;
+    fonts[key] = font;
     if (!defaultFont_) defaultFont_ = font;
     return true;
 }
 
+// Every size loaded from the file goes; windows that used one of them take
+// the default font (another loaded font, or none).
 void App::unloadFont(const std::string& name) {
-    Font*& slot = fonts[name];
-    if (slot == defaultFont_) defaultFont_ = nullptr;
-    delete slot;
-    slot = nullptr;
+    const std::string prefix = name + "_";
+    for (auto it = fonts.begin(); it != fonts.end();) {
+        const std::string& key = it->first;
+        const bool match = key.size() > prefix.size() && key.compare(0, prefix.size(), prefix) == 0 &&
+                           key.find_first_not_of("0123456789-", prefix.size()) == std::string::npos;
+        if (!match) {
+            ++it;
+            continue;
+        }
+        Font* gone = it->second;
+        it = fonts.erase(it);
+        if (gone == defaultFont_) defaultFont_ = fonts.empty() ? nullptr : fonts.begin()->second;
+        Window::replaceFont(gone, defaultFont_);
+        delete gone;
+    }
 }
 
 void App::setDefaultForegroundColor(const vek::vector4& c) { foreground_ = c; }

@@ -58,6 +58,7 @@ public:
     bool isExiting() const { return exit_; }
     const std::string& getFontFile() const { return fontFile_; }
     int getFontSize() const { return fontSize_; }
+    // Owned fonts by "<file name>_<size>".
     std::map<std::string, Font*> fonts;
 
     // Main-thread timers (see Timer).

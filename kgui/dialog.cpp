@@ -2,16 +2,46 @@
 
 #include <algorithm>
 #include <cfloat>
+#include <list>
+#include <vector>
 
 #include <GL/glew.h>
 
+#include "kgui/app.h"
 #include "kgui/button.h"
+#include "kgui/eventmanager.h"
 #include "kgui/draw.h"
 #include "kgui/event.h"
 #include "kgui/label.h"
 #include "kgui/view.h"
 
 namespace kgui {
+
+namespace {
+// The visible windows of w's subtree under the global point p (a label
+// may lie over a button).
+void windowsAt(const Window* w, const vek::vector2& p, std::vector<Window*>& out) {
+    for (Window* c : w->getChildren()) {
+        if (!c->isVisible() || !c->isInside(p)) continue;
+        windowsAt(c, p, out);
+        out.push_back(c);
+    }
+}
+} // namespace
+
+bool Dialog::childHearsPressLater(const vek::vector2& p) const {
+    App* app = App::getInstance();
+    const std::vector<EventClient*>* list =
+        app && app->getEventManager() ? app->getEventManager()->getListeners(EV_MOUSE_DOWN) : nullptr;
+    if (!list) return false;
+    const auto self = std::find(list->begin(), list->end(), static_cast<const EventClient*>(this));
+    if (self == list->end()) return false;
+    std::vector<Window*> under;
+    windowsAt(this, p, under);
+    for (Window* w : under)
+        if (std::find(self + 1, list->end(), static_cast<EventClient*>(w)) != list->end()) return true;
+    return false;
+}
 
 Dialog::Dialog(int id, Window* parent, const vek::vector2& position, const vek::vector2& size,
                const std::wstring& title, int style)
@@ -88,8 +118,14 @@ bool Dialog::handleEvent(Event* ev) {
             return true;
         }
     }
-    if (!isVisible() || ev->panelHandled != 0) return false;
     const MouseEvent* m = asMouse(ev);
+    // Moving and resizing end on every release, also one that a nested
+    // panel took or that came while the dialog was hidden.
+    if (ev->code == EV_MOUSE_UP) {
+        moving_ = false;
+        edges_ = 0;
+    }
+    if (!isVisible() || ev->panelHandled != 0) return false;
     if (!m) return false;
     const vek::vector2 p = m->position;
     const vek::vector2 g = getGlobalPosition();
@@ -98,6 +134,9 @@ bool Dialog::handleEvent(Event* ev) {
     if (ev->code == EV_MOUSE_DOWN) {
         if (!isInside(p)) return false;
         bringToFront();
+        // Until the raise takes effect the children of a new dialog hear
+        // presses after it: the press is left to the child under the pointer.
+        if (childHearsPressLater(p)) return false;
         if (m->buttons != MB_LEFT) return true;
         if (rectContains(vek::Rect(vek::vector2(s.x, 24), g), p)) {
             if (movable_ && ev->windowHandled == 0 && ev->panelHandled == 0) moving_ = true;
@@ -111,11 +150,7 @@ bool Dialog::handleEvent(Event* ev) {
             edges_ |= 4;
         return true;
     }
-    if (ev->code == EV_MOUSE_UP) {
-        moving_ = false;
-        edges_ = 0;
-        return isInside(p);
-    }
+    if (ev->code == EV_MOUSE_UP) return isInside(p);
     if (ev->code == EV_MOUSE_MOVE) {
         if (moving_) setPosition(getPosition() + m->motion);
         if (edges_ == 0) return false;

@@ -44,6 +44,9 @@ public:
     int getResizeEdges() const { return edges_; }
 
 private:
+    // Whether a window of the dialog under p hears presses after the dialog.
+    bool childHearsPressLater(const vek::vector2& p) const;
+
     vek::vector2 clientOffset_;
     vek::vector2 clientSize_;
     Button* closeButton_ = nullptr;

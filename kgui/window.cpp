@@ -1,6 +1,7 @@
 #include "kgui/window.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 #include <GL/glew.h>
 
@@ -13,6 +14,12 @@ namespace kgui {
 
 namespace {
 vek::vector4 white() { return rgba(1, 1, 1, 1); }
+
+// Every window that exists, for the font table (main thread only).
+std::unordered_set<Window*>& liveWindows() {
+    static std::unordered_set<Window*> windows;
+    return windows;
+}
 } // namespace
 
 bool rectContains(const vek::Rect& r, const vek::vector2& p) {
@@ -33,6 +40,7 @@ void rectIntersect(vek::Rect& r, const vek::Rect& o) {
 Window::Window(int id, Window* parent, const vek::vector2& position, const vek::vector2& size,
                const std::wstring& text)
     : id_(id), foreground_(white()), background_(white()), border_(white()) {
+    liveWindows().insert(this);
     App* app = App::getInstance();
     font_ = app ? app->getDefaultFont() : nullptr;
     setParent(parent);
@@ -52,6 +60,12 @@ Window::~Window() {
     sendEvent(new DestructEvent(this, id_));
     setParent(nullptr);
     if (App* app = App::getInstance()) app->clearFocus(this);
+    liveWindows().erase(this);
+}
+
+void Window::replaceFont(Font* from, Font* to) {
+    for (Window* w : liveWindows())
+        if (w->font_ == from) w->setFont(to);
 }
 
 void Window::destroyChildren() {

@@ -64,6 +64,9 @@ public:
     virtual void setFont(Font* font);
     virtual void drawText(const std::wstring& text, const vek::Rect& rect, int flags);
 
+    // Every window that uses `from` takes `to` (the font table's unloading).
+    static void replaceFont(Font* from, Font* to);
+
     // Global rectangle: global position and size.
     vek::Rect getGlobalRect() const;
 

@@ -2,11 +2,14 @@
 
 #include <SDL/SDL_keysym.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <thread>
 #include <cstring>
 #include <mutex>
 #include <string>
 
+#include "arcade/io/jvs_bus.h"
 #include "platform/serial/serial_line.h"
 #include "platform/zelbaio/register_file.h"
 #include "platform/zelbaio/zelbaio.h"
@@ -76,6 +79,8 @@ bool DesktopCabinet::Start() {
         return false;
     }
     platform::setSerialPortOverride("COM2", jvs_->devicePath(), jvs_->linesPath());
+    ownsBusClock_ = &JvsClock() == &platform::systemClock();
+    if (ownsBusClock_) JvsSetClock(&clock_);
     registers_->setBoardStatus(0, true);
     zelbaio::InstallRegisterFile(registers_.get());
     running_ = true;
@@ -87,8 +92,18 @@ void DesktopCabinet::Stop() {
     running_ = false;
     if (zelbaio::InstalledRegisterFile() == registers_.get()) zelbaio::InstallRegisterFile(nullptr);
     platform::setSerialPortOverride("COM2", "");
+    if (ownsBusClock_ && &JvsClock() == &clock_) JvsSetClock(nullptr);
+    ownsBusClock_ = false;
     if (jvs_) jvs_->stop();
     jvs_.reset();
+}
+
+void DesktopCabinet::NodeClock::sleepMs(uint32_t ms) {
+    if (ms < kSettleStepMs) {
+        platform::Clock::sleepMs(ms);
+        return;
+    }
+    std::this_thread::sleep_for(std::chrono::microseconds(uint64_t(ms) * 1000u / kSpeedUp));
 }
 
 void DesktopCabinet::apply() { registers_->setInputWord(0, 0, keyBits_ | padBits_); }

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <memory>
 
+#include "platform/serial/clock.h"
+
 namespace zelbaio {
 class RegisterFile;
 }
@@ -30,7 +32,8 @@ public:
     // The running desktop cabinet of the process, or null.
     static DesktopCabinet* Instance();
 
-    // Installs the register file and serves "COM2".
+    // Installs the register file and serves "COM2". Unless a clock is set
+    // for the bus, the bus's settling waits then run on the node's clock.
     bool Start();
     void Stop();
 
@@ -47,9 +50,22 @@ public:
     zelbaio::RegisterFile& Registers() { return *registers_; }
     jvssim::JvsSim* Jvs() { return jvs_.get(); }
 
+    // Time of the in-process node: it answers at once, so waits meant for
+    // hardware to settle (bus reset, timed commands: sleeps of 10 ms and
+    // more) take a fiftieth of their length. Shorter sleeps (the bus's polls)
+    // and time itself run at the real rate, so time-outs stay real.
+    class NodeClock : public platform::Clock {
+    public:
+        static constexpr uint32_t kSpeedUp = 50;
+        static constexpr uint32_t kSettleStepMs = 10;
+        void sleepMs(uint32_t ms) override;
+    };
+
 private:
     void apply();
 
+    NodeClock clock_;
+    bool ownsBusClock_ = false;
     std::unique_ptr<zelbaio::RegisterFile> registers_;
     std::unique_ptr<jvssim::JvsSim> jvs_;
     int keys_[10];

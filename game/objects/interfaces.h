@@ -39,16 +39,17 @@ public:
 class IPlayer : public Solid {
 public:
     int32_t getType() override { return TYPE_SOLID | TYPE_PLAYER; }
-    virtual void setPosition(const vek::vector4& p) = 0;
-    virtual float getLife() = 0;
-    virtual vek::vector4 getDirection() = 0;
+    // Facing, unit x, y, z; w 1.
+    virtual vek::vector4* getDirection() = 0;
     virtual int32_t getChargeLevel() = 0;
     virtual float getCharge() = 0;
+    virtual void setPosition(const vek::vector4& p) = 0;
     virtual void setCharge(float charge) = 0;
     virtual void setInvincible(int32_t frames) = 0;
-    virtual void setContinueCount(int32_t count) = 0;
+    virtual float getLife() = 0;
+    virtual void setContinueCount(int32_t) {}
 
-    float turnStep = 6.0f;
+    float turnStep = 6.0f;   // degrees per turn word
 };
 
 inline IPlayer* asPlayer(GameObject* o) { return isPlayer(o) ? static_cast<IPlayer*>(o) : nullptr; }

@@ -2,6 +2,8 @@
 
 #include <cxxabi.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -63,17 +65,27 @@ void HaveMessageQueue<Object>::processMessages() {
     bool destroyHandled = false;
     // The length is read anew at every step: messages posted to self while
     // the pass runs are handled in the same pass; onKill empties the queue.
-    for (size_t i = 0; i < queue_.size(); ++i) {
-        Message* m = queue_[i];
-        if (m->getType() == MESSAGE_DESTROY) {
-            if (!destroyHandled) {
-                destroyHandled = true;
+    size_t i = 0;
+    try {
+        for (; i < queue_.size(); ++i) {
+            Message* m = queue_[i];
+            if (m->getType() == MESSAGE_DESTROY) {
+                if (!destroyHandled) {
+                    destroyHandled = true;
+                    handleMessage(m);
+                }
+            } else {
                 handleMessage(m);
             }
-        } else {
-            handleMessage(m);
+            m->inUse.store(false, std::memory_order_release);
         }
-        m->inUse = false;
+    } catch (...) {
+        // A throwing handler: what was handled, and the message that threw,
+        // leave the queue and go back to their pools; the rest stay queued.
+        const size_t done = std::min(i + 1, queue_.size());
+        for (size_t k = 0; k < done; ++k) queue_[k]->inUse.store(false, std::memory_order_release);
+        queue_.erase(queue_.begin(), queue_.begin() + static_cast<std::ptrdiff_t>(done));
+        throw;
     }
     queue_.clear();
 }
@@ -93,7 +105,7 @@ void HaveMessageQueue<Object>::handleMessage(Message* m) {
 }
 
 void HaveMessageQueue<Object>::releaseQueue() {
-    for (Message* m : queue_) m->inUse = false;
+    for (Message* m : queue_) m->inUse.store(false, std::memory_order_release);
     queue_.clear();
 }
 
@@ -117,12 +129,12 @@ void GameObject::dispose() {
 }
 
 void GameObject::onKill(KillMessage*) {
-    dead_ = true;
+    dead_.store(true, std::memory_order_release);
     releaseQueue();
 }
 
 void GameObject::onDestroy(DestroyMessage* m) {
-    destroyed_ = true;
+    destroyed_.store(true, std::memory_order_release);
     if (IThreadSpecificMethod* tsm = getThreadSpecificMethod()) tsm->kill(m->from, this);
 }
 

@@ -117,14 +117,15 @@ public:
 
     // Work that may run on a worker thread during the parallel phase.
     virtual void asyncUpdate() {}
-    virtual bool isDead() { return dead_; }
+    // Read by other workers while the object itself may die on its own.
+    virtual bool isDead() { return dead_.load(std::memory_order_acquire); }
     virtual float getDrawPriority() { return 1.0f; }
     virtual GameObject* getParent() { return nullptr; }
     virtual vek::vector4& getPosition() = 0;
     virtual vek::matrix44& getMatrix() = 0;
     virtual int32_t getType() { return 0; }
 
-    bool isDestroyed() const { return destroyed_; }
+    bool isDestroyed() const { return destroyed_.load(std::memory_order_acquire); }
     void sendDamage(GameObject* from, GameObject* to, float amount, GameObject* source);
 
 protected:
@@ -132,8 +133,8 @@ protected:
     void markDisposed() { disposed_ = true; }
 
 private:
-    bool dead_ = false;
-    bool destroyed_ = false;
+    std::atomic<bool> dead_{false};
+    std::atomic<bool> destroyed_{false};
     bool disposed_ = false;
 };
 

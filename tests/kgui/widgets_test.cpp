@@ -256,6 +256,70 @@ TEST_F(WidgetTest, DialogIgnoresPressesAPanelTookAndRaisesOnPress) {
     EXPECT_FALSE(b->isMoving());
 }
 
+// The first press on a new dialog reaches its button, edit field or list,
+// and raises the dialog.
+TEST_F(WidgetTest, FirstPressOnANewDialogReachesTheChildUnderThePointer) {
+    ASSERT_TRUE(headless.app->loadFont(fontPath(), 12));
+    for (const std::string what : {"button", "edit", "list", "title button"}) {
+        auto* older = new kgui::Window(0, parent, vector2(0, 0), vector2(10, 10), L"");
+        auto* d = new kgui::Dialog(0, parent, vector2(50, 50), vector2(200, 200), L"D", 1 | 4);
+        auto* b = new kgui::Button(9, d, vector2(10, 30), vector2(40, 20), L"B");
+        auto* e = new kgui::Edit(3, d, vector2(10, 60), vector2(100, 20), L"");
+        auto* l = new kgui::List(d, vector2(10, 90), vector2(100, 60), 4);
+        l->addItem(new kgui::ListItem(L"one"));
+        l->addItem(new kgui::ListItem(L"two"));
+        parent->raiseChild(older);   // drawn above; d is not raised
+        const vector2 at = (what == "button"  ? b->getGlobalPosition()
+                            : what == "edit"  ? e->getGlobalPosition()
+                            : what == "list"  ? l->getGlobalPosition()
+                                              : d->getCloseButton()->getGlobalPosition()) +
+                           vector2(5, 5);
+        deliver();
+        log.clear();
+        mouse(17, at.x, at.y);
+        deliver();
+        if (what == "button") {
+            EXPECT_EQ(b->getState(), 1);
+        } else if (what == "edit") {
+            EXPECT_TRUE(e->isFocused());
+        } else if (what == "list") {
+            EXPECT_EQ(l->getSelectedIndex(0), 0);
+        }
+        EXPECT_EQ(parent->getChildren().back(), d) << what;   // raised
+        mouse(18, at.x, at.y);
+        deliver();
+        if (what == "title button") {
+            EXPECT_EQ(posted(), (std::vector<int>{41}));
+            delete older;
+            continue;
+        }
+        EXPECT_FALSE(d->isMoving()) << what;
+        delete d;
+        delete older;
+    }
+}
+
+// A release that a nested panel takes still ends moving and resizing.
+TEST_F(WidgetTest, EveryReleaseEndsMovingAndResizing) {
+    for (const vector2 press : {vector2(101, 101), vector2(298, 150)}) {
+        auto* d = new kgui::Dialog(0, parent, vector2(100, 100), vector2(200, 150), L"D", 1);
+        auto* inner = new PanelRecorder(log, "inner", d, vector2(0, 0), vector2(200, 150));
+        inner->take = true;
+        inner->listen(18);
+        d->bringToFront(); // the nested panel now hears events before the dialog
+        deliver();
+        mouse(17, press.x, press.y);
+        mouse(18, press.x, press.y);
+        mouse(19, press.x + 30, press.y + 30, 0, 30, 30);
+        deliver();
+        EXPECT_FALSE(d->isMoving());
+        EXPECT_EQ(d->getResizeEdges(), 0);
+        EXPECT_FLOAT_EQ(d->getPosition().x, 100);
+        EXPECT_FLOAT_EQ(d->getSize().x, 200);
+        delete d;
+    }
+}
+
 TEST_F(WidgetTest, DialogAnswersAndClosing) {
     Recorder::destroyed() = 0;
     struct Case {
@@ -276,7 +340,6 @@ TEST_F(WidgetTest, DialogAnswersAndClosing) {
         auto* d = new kgui::ConfirmDialog(5, L"Q", L"Sure?", parent, vector2(100, 100), vector2(250, 170));
         auto* spy = new Recorder(log, "spy", &root);
         spy->listen(3);
-        d->bringToFront(); // as its owners do: its buttons then hear presses before it
         deliver();
         kgui::Button* b = c.button == 0 ? d->getOkButton()
                           : c.button == 1 ? d->getCancelButton()
@@ -301,7 +364,6 @@ TEST_F(WidgetTest, DialogAnswersAndClosing) {
 
 TEST_F(WidgetTest, MessageDialogOkCloses) {
     auto* d = new kgui::MessageDialog(vector2(200, 100), L"Note", L"Done", parent, vector2(10, 10));
-    d->bringToFront();
     const vector2 at = d->getOkButton()->getGlobalPosition() + vector2(5, 5);
     EXPECT_FLOAT_EQ(at.x, 10 + 145 + 5);
     mouse(17, at.x, at.y);

@@ -137,19 +137,44 @@ TEST_F(WindowTest, FontLoadingAndWidthEstimate) {
     EXPECT_FALSE(app->loadFont("/nonexistent/font.ttf", 12));
     EXPECT_EQ(app->getDefaultFont(), nullptr);
     ASSERT_TRUE(app->loadFont(fontPath(), 12));
-    EXPECT_TRUE(app->loadFont(fontPath(), 20)); // same key: the first size stays
+    ASSERT_TRUE(app->loadFont(fontPath(), 12)); // loaded once
+    EXPECT_EQ(app->fonts.size(), 1u);
     kgui::Font* f = app->getDefaultFont();
     ASSERT_NE(f, nullptr);
     EXPECT_EQ(f->size, 12);
+    EXPECT_EQ(app->getFont(fontPath(), 12), f);
+    EXPECT_EQ(app->getFont(fontPath(), 20), nullptr);
     EXPECT_FLOAT_EQ(f->getTextWidth(L"OK"), 12);
     EXPECT_FLOAT_EQ(f->getTextWidth(L"ab\n\u8A2D\u5B9Ax"), 30);
     EXPECT_FLOAT_EQ(f->getTextHeight(L"a\nb\n"), 36);
     EXPECT_FLOAT_EQ(f->getTextHeight(nullptr, 0), 12);
+}
+
+// Unloading, loading again, and the windows that used an unloaded font.
+TEST_F(WindowTest, FontTableStaysConsistent) {
+    kgui::App* app = headless.app;
+    ASSERT_TRUE(app->loadFont(fontPath(), 12));
+    ASSERT_TRUE(app->loadFont(fontPath(), 20));
+    kgui::Font* small = app->getFont(fontPath(), 12);
+    kgui::Font* big = app->getFont(fontPath(), 20);
+    ASSERT_NE(big, nullptr);
+    EXPECT_EQ(big->size, 20);
+    EXPECT_EQ(app->getDefaultFont(), small);
     auto* w = new kgui::Window(0, &root, vector2(0, 0), vector2(1, 1), L"");
-    EXPECT_EQ(w->getFont(), f); // windows take the default font
+    auto* child = new kgui::Window(0, w, vector2(0, 0), vector2(1, 1), L"");
+    EXPECT_EQ(w->getFont(), small); // windows take the default font
+    child->setFont(big);
     app->unloadFont(fontPath());
+    EXPECT_TRUE(app->fonts.empty());
     EXPECT_EQ(app->getDefaultFont(), nullptr);
-    EXPECT_EQ(app->fonts.count(fontPath()), 1u);
+    EXPECT_EQ(w->getFont(), nullptr);
+    EXPECT_EQ(child->getFont(), nullptr);
+    EXPECT_EQ(app->getFont(fontPath(), 12), nullptr);
+    ASSERT_TRUE(app->loadFont(fontPath(), 12));
+    ASSERT_NE(app->getFont(fontPath(), 12), nullptr);
+    EXPECT_EQ(app->getDefaultFont(), app->getFont(fontPath(), 12));
+    app->unloadFont("/unknown.ttf"); // nothing
+    EXPECT_EQ(app->fonts.size(), 1u);
 }
 
 } // namespace

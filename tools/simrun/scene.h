@@ -17,6 +17,7 @@ struct SceneOptions {
     int solids = 600;       // moving, colliding solids
     int fragments = 200;    // fragment cubes (fraction flag)
     float extent = 450.0f;  // solids bounce inside +-extent in x and y
+    int32_t level = 1;      // difficulty of the play
 };
 
 // A solid that moves, bounces off walls and other solids, loses life on each
@@ -74,6 +75,21 @@ private:
     int hits_ = 0;
 };
 
+// The named scenes of simrun's --scene and bench_frame's --scene. A new scene
+// is one more row in scene.cpp.
+struct NamedScene {
+    const char* name;
+    const char* what;
+    SceneOptions options;
+    SceneSpawner spawn = nullptr;   // a scene of its own in place of the movers and shards
+};
+const std::vector<NamedScene>& namedScenes();
+// The scene of that name, or null.
+const NamedScene* findScene(const std::string& name);
+
+// A whole decimal number in [lo, hi] (command-line values).
+bool parseNumber(const char* s, long lo, long hi, long& out);
+
 // Spawns the scene's objects into the running Game (draws from its random source).
 void spawnScene(strivalon::Game& game, const SceneOptions& options);
 
@@ -91,7 +107,6 @@ struct RunOptions {
     int32_t seed = 1;
     bool scene = true;
     SceneSpawner spawn = nullptr;   // a named scene in place of the default one
-    int32_t level = 1;              // difficulty of a live play
     SceneOptions sceneOptions;
     std::string replay;   // a replay file to play instead of a live session
 };

@@ -1,9 +1,8 @@
 // Scene "destruction" (level 4): a stage-sized field of big box enemies
-// that travel from right to left.
-// After an opening wave of 12, every 300 frames one breaks into hundreds of fragments and explosion
-// sprites; two frames later a push wave flings the fragments, and the fast
-// ones break the enemies they strike. Destroyed enemies are replaced. The
-// CPU view state stands in for the camera: the field is on screen.
+// that travel from right to left. After an opening wave of 12, one breaks
+// every 300 frames into hundreds of fragments and explosion sprites; two
+// frames later a push wave flings the fragments, and the fast ones break the
+// enemies they strike. Destroyed enemies are replaced.
 #include <vector>
 
 #include "game/frame/play/game.h"
@@ -98,10 +97,13 @@ private:
 
 } // namespace
 
-void spawnDestructionScene(Game&) {
-    // The screen shows -800..800 x -600..600 of the play plane.
+void setSceneView(float halfWidth, float halfHeight) {
     vek::viewState().modelview = vek::matrix44();
-    vek::viewState().projection = vek::orthoMatrix(-800, 800, -600, 600, -2000, 2000);
+    vek::viewState().projection = vek::orthoMatrix(-halfWidth, halfWidth, -halfHeight, halfHeight, -2000, 2000);
+}
+
+void spawnDestructionScene(Game&) {
+    setSceneView(800.0f, 600.0f);
     setScroll(0.0f, 0.0f, 0.0f);
     scrollAccel = vek::vector4(-0.01f, 0.0f, 0.0f, 0.0f);
     new Breaker(40);

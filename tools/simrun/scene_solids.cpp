@@ -164,6 +164,7 @@ private:
 } // namespace
 
 void spawnSolidsScene(Game&) {
+    setSceneView(1300.0f, 1000.0f);
     setScroll(0.0f, 0.0f, 0.0f);
     new Driver(2400, 300, 40);
 }

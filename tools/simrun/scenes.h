@@ -9,11 +9,11 @@ namespace simrun {
 
 typedef void (*SceneSpawner)(strivalon::Game& game);
 
-// Null for an unknown name.
-SceneSpawner findScene(const std::string& name);
-// The difficulty level a named scene is run at (1 when it names none).
-int sceneLevel(const std::string& name);
-std::vector<std::string> sceneNames();
+// The CPU view state stands in for the camera of a headless play: the screen
+// shows -halfWidth..halfWidth x -halfHeight..halfHeight of the play plane
+// (what is projected off screen, fragments for one, removes itself).
+void setSceneView(float halfWidth, float halfHeight);
+
 
 // Layers that scroll and turn, with spinning, tumbling, steered and falling
 // children (scene "worldtree").

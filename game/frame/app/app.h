@@ -37,6 +37,8 @@ public:
     virtual void switchVsyncOff() = 0;
     // Frames drawn in the last whole second.
     virtual int getFramesLastSecond() const = 0;
+    // Gives the processor away for about `ms` milliseconds.
+    virtual void sleepMs(uint32_t ms) = 0;
 };
 
 class App : public kgui::App, public PacingHost {
@@ -89,6 +91,7 @@ public:
     bool is30fpsOn() const override;
     void switchVsyncOff() override;
     int getFramesLastSecond() const override;
+    void sleepMs(uint32_t ms) override;
 
 private:
     RefPtr<Resource> resource_;

@@ -1,4 +1,4 @@
-// Arcade front end: records, hooks, ranking store, capture and the first screens.
+// Arcade front end: records, hooks, ranking store and the first screens.
 //
 // Stands in until its owner exists, with the owner's names and signatures. It
 // lives in namespace `standin` and reaches the frame's names through
@@ -10,69 +10,21 @@
 #include <cstdint>
 #include <string>
 
+#include "arcade/frontend/arcade_system.h"
+#include "arcade/frontend/cabinet_input.h"
+#include "arcade/frontend/playlog.h"
+#include "arcade/frontend/sprites/capture.h"
+#include "arcade/frontend/testmode_launch.h"
 #include "kgui/window.h"
+
+namespace strivalon {
+struct RankingEntry;
+} // namespace strivalon
 
 namespace standin {
 
-class LogSystem {
-public:
-    LogSystem();
-    ~LogSystem();
-    void WritePlayDemo() {}
-};
-// The play log (null before start-up and after shutdown).
-LogSystem*& GetLogSystem();
-
 void LoadDemoData();
 void FreeDemoData();
-
-struct ArcadeInput {
-    uint32_t buttons = 0;
-    bool testSwitch = false;
-    bool serviceSwitch = false;
-};
-void CreateArcadeInput();
-void DestroyArcadeInput();
-ArcadeInput* GetArcadeInput();
-
-class CreditState {
-public:
-    static void Create();
-    static void Destroy();
-    // Credits available; -1 in free play.
-    int GetCredits();
-    void TakeCredit();
-    bool CanStart();
-
-private:
-    int credits_ = 0;
-};
-CreditState* GetCreditState();
-
-class ArcadeSystem {
-public:
-    static void Create();
-    static void Destroy();
-    bool playing = false;
-};
-ArcadeSystem* GetArcadeSystem();
-
-class TestModeLauncher {
-public:
-    static void Create();
-    static void Destroy();
-    // Starts the operator menu when the test switch is on (and ends the
-    // process); returns at once otherwise.
-    void CheckTestSwitch();
-
-    std::string directory = "testmode";
-    std::string program = "VnQTestModeOrbitaR.exe";
-    int16_t startHold = -1;
-};
-TestModeLauncher* GetTestModeLauncher();
-
-// The user-select exit; true when the program should end.
-bool CheckUserExit(TestModeLauncher& launcher);
 
 class StatusReporter {
 public:
@@ -83,9 +35,6 @@ private:
     uint32_t frames_ = 0;
 };
 
-// Closes the cabinet I/O, deletes the message manager, writes GameResult.
-void ShutdownArcadeServices();
-
 class RankingStore {
 public:
     // Creates the folder "d:/ranking" and the store.
@@ -94,22 +43,6 @@ public:
     static void Destroy();
     static RankingStore* Instance();
     int FindRank(int level, int value) const;
-};
-
-class ArcadeCapture {
-public:
-    static ArcadeCapture* GetInstance(int width, int height);
-    // Deletes the store (the application's end).
-    static void DeleteInstance();
-    ~ArcadeCapture();
-    void ReadFrontBuffer(int slot);
-
-    int width, height;
-    bool enabled = false;
-    bool filled[5] = {};
-
-private:
-    ArcadeCapture(int w, int h) : width(w), height(h) {}
 };
 
 class SceneCorplogo : public kgui::Panel {
@@ -134,33 +67,56 @@ private:
     explicit SceneCoin(kgui::Window* parent);
 };
 
-// Opens the first screen (a placeholder title) on the root view unless one exists.
-void createTitlePanel();
+// Mode select: normal course, the operator's control type; the decision is
+// logged and reported and the fade into the game opens.
+class SceneModeSelect : public kgui::Panel {
+public:
+    static SceneModeSelect* Create(kgui::Window* parent);
+    void update() override;
+    void draw() override;
+
+private:
+    explicit SceneModeSelect(kgui::Window* parent);
+    int frames_ = 0;
+};
+
+// Ranking: reports the end of the play, shows for 5 s (a credit cuts it
+// short) and fades to the title.
+class SceneRanking : public kgui::Panel {
+public:
+    static SceneRanking* Create(kgui::Window* parent, const strivalon::RankingEntry& entry);
+    void update() override;
+    void draw() override;
+
+private:
+    SceneRanking(kgui::Window* parent, int value);
+    int frames_ = 0;
+    int value_;
+};
+
+// Continue: counts 10 s down; start with a credit continues (result 1),
+// the end of the count is game over (result 0); state 6 when finished.
+class SceneContinue {
+public:
+    SceneContinue();
+    void Update();
+    void Draw();
+    int state = 1;
+    int result = 0;
+
+private:
+    int frames_ = 0;
+    bool startHeld_ = true;
+};
 
 } // namespace standin
 
-using standin::ArcadeCapture;
-using standin::ArcadeInput;
-using standin::ArcadeSystem;
-using standin::CheckUserExit;
-using standin::CreateArcadeInput;
-using standin::CreditState;
-using standin::DestroyArcadeInput;
 using standin::FreeDemoData;
-using standin::GetArcadeInput;
-using standin::GetArcadeSystem;
-using standin::GetCreditState;
-using standin::GetLogSystem;
-using standin::GetTestModeLauncher;
 using standin::LoadDemoData;
-using standin::LogSystem;
 using standin::RankingStore;
 using standin::SceneCoin;
 using standin::SceneCorplogo;
-using standin::ShutdownArcadeServices;
 using standin::StatusReporter;
-using standin::TestModeLauncher;
-
-namespace strivalon {
-using standin::createTitlePanel;
-} // namespace strivalon
+using standin::SceneContinue;
+using standin::SceneModeSelect;
+using standin::SceneRanking;

@@ -56,6 +56,11 @@ bool trustedFile(const std::string& path, bool& exists) {
 void startUp() {
     if (g_started) return;
     g_started = true;
+    // The function-local statics that shutDown uses exist before the hook is
+    // registered, so that exit() runs the hook before their destructors.
+    c_XactSound::instance();
+    GetCabinetIOLink();
+    GetLogSystem();
     std::atexit(shutDown);
     GetLogSystem() = new LogSystem();
     LoadDemoData();
@@ -169,17 +174,19 @@ extern "C" int SDL_main(int argc, char** argv) {
     bootArcadeServices();
     waitForUpdater();
     swapUpdatedTools();
+    int status = 0;
     try {
         App* app = createApp(argc, argv);
         app->exec();
     } catch (const std::exception& e) {
         // What the message box "error" would show.
         std::fprintf(stderr, "error: %s\n", e.what());
+        status = 1;   // a failed run is no success
         // An App left behind by a failed run still closes and saves its settings.
         if (App* app = getApp()) app->release();
     }
     GetCabinetIOLink().ConsumeCoins();
     ShutdownArcadeServices();
     shutDown();
-    return 0;
+    return status;
 }

@@ -3,15 +3,18 @@
 #include "arcade/frontend/operator_settings.h"
 #include "arcade/net/cp932.h"
 #include "platform/datadir/atomic_file.h"
+#include "vek/scheduler.h"
 
 #include <climits>
 #include <cstdio>
-#include <thread>
 #include <unistd.h>
 
 namespace strivalon {
 
 namespace {
+
+// Worker threads: 1 to 8.
+int32_t clampThreads(int n) { return n < 1 ? 1 : (n > 8 ? 8 : n); }
 
 bool g_arcadeTarget = false;
 
@@ -98,7 +101,7 @@ void parseLine(IConfig& c, const char* s) {
     return;
   }
   if (std::sscanf(s, "thread=%d", &a) == 1) {
-    c.thread = a < 1 ? 1 : (a > 8 ? 8 : a);
+    c.thread = clampThreads(a);
     return;
   }
   if (std::sscanf(s, "port=%d", &a) == 1) {
@@ -142,9 +145,14 @@ std::string cutAtCharacter(const std::string& s, size_t maxBytes) {
   return s.substr(0, orbsys::Utf8CutLength(s.data(), s.size(), maxBytes));
 }
 
-Config::Config() {
-  unsigned n = std::thread::hardware_concurrency();
-  thread = n < 1 ? 1 : static_cast<int32_t>(n);
+// Without a file: one worker per processor, at most 8.
+Config::Config() { thread = clampThreads(vek::processorCount()); }
+
+// A text value as its line can hold it: the reader takes a CR at the end of a
+// line for part of the line end.
+static std::string lineValue(std::string s) {
+  while (!s.empty() && s.back() == '\r') s.pop_back();
+  return s;
 }
 
 bool Config::save() {
@@ -160,7 +168,7 @@ bool Config::save() {
     std::fprintf(f, "noblur=%d\n", noblur ? 1 : 0);
     std::fprintf(f, "30fps=%d\n", fps30 ? 1 : 0);
     std::fprintf(f, "bloom=%f\n", static_cast<double>(bloom));
-    std::fprintf(f, "scorename=%s\n", scoreName.c_str());
+    std::fprintf(f, "scorename=%s\n", lineValue(scoreName).c_str());
     std::fprintf(f, "show_fps=%d\n", showFps ? 1 : 0);
     std::fprintf(f, "show_obj=%d\n", showObj ? 1 : 0);
     std::fprintf(f, "update=%d\n", update ? 1 : 0);
@@ -178,10 +186,17 @@ bool Config::save() {
     std::fprintf(f, "threshold1=%d\n", threshold1);
     std::fprintf(f, "threshold2=%d\n", threshold2);
     std::fprintf(f, "hat=%d\n", hat ? 1 : 0);
-    std::fprintf(f, "last_server=%s\n", lastServer.c_str());
+    std::fprintf(f, "last_server=%s\n", lineValue(lastServer).c_str());
     std::fprintf(f, "last_port=%d\n", lastPort);
     return true;
   });
+}
+
+std::string Config::fixScoreName(const std::string& name) {
+  std::string s = cutAtCharacter(name, 12);
+  for (char& ch : s)
+    if (ch == ',') ch = '.';
+  return s;
 }
 
 void Config::load() {
@@ -193,9 +208,7 @@ void Config::load() {
   std::string line;
   while (readLine(f, line)) parseLine(*this, line.c_str());
 
-  scoreName = cutAtCharacter(scoreName, 12);
-  for (char& ch : scoreName)
-    if (ch == ',') ch = '.';
+  scoreName = fixScoreName(scoreName);
   std::fclose(f);
 
   if (const OperatorSettings* op = GetOperatorSettings()) {

@@ -8,6 +8,8 @@
 #include "game/frame/draw/camera.h"
 #include "game/frame/config/config.h"
 #include "game/frame/input/inputclient.h"
+#include "game/frame/play/game_interface.h"
+#include "game/frame/play/player.h"
 
 namespace strivalon {
 
@@ -32,7 +34,14 @@ uint16_t LiveInputStateSource::getPadWord() { return getPadInput(); }
 
 bool LiveInputStateSource::getPlayer(int32_t session, SenderPlayer& out)
 {
-    return playerLookup && playerLookup(session, out);
+    if (playerLookup) return playerLookup(session, out);
+    IGame* g = getGame();
+    IPlayer* p = g ? g->getPlayer(session) : nullptr;
+    if (!p) return false;
+    out.position = p->getPosition();
+    out.direction = *p->getDirection();
+    out.turnStep = p->turnStep;
+    return true;
 }
 
 vek::vector2 LiveInputStateSource::project(const vek::vector4& position) { return projectToScreen(position); }

@@ -43,8 +43,8 @@ public:
     virtual int32_t getLocalSessionIndex() = 0;
 };
 
-// The live source. The Game sets the player lookup and the application the
-// pointer; until then there is no player and the pointer is SDL's.
+// The live source. The player is the current Game's getPlayer unless a
+// lookup is set; the pointer is the application's once it sets one, else SDL's.
 class LiveInputStateSource : public IInputStateSource {
 public:
     static std::function<bool(int32_t session, SenderPlayer& out)> playerLookup;

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <stdexcept>
 
+#include "arcade/frontend/arcade_system.h"
 #include "game/frame/app/app.h"
 #include "game/frame/input/inputclient.h"
 #include "game/frame/play/players.h"
@@ -20,20 +21,13 @@ namespace strivalon {
 namespace {
 std::time_t systemClock() { return std::time(nullptr); }
 
-// Sorts by serial and drops duplicates. Keys are copied next to the pointers
-// first: the queries of the parallel phase spend most of their time here.
-void sortBySerial(ObjectList& list) {
-    if (list.size() < 2) return;
-    thread_local std::vector<std::pair<int32_t, GameObject*>> keyed;
-    keyed.clear();
-    for (GameObject* o : list) keyed.emplace_back(o->getSerial(), o);
-    std::sort(keyed.begin(), keyed.end(),
-              [](const std::pair<int32_t, GameObject*>& a, const std::pair<int32_t, GameObject*>& b) {
-                  return a.first < b.first;
-              });
-    list.clear();
-    for (size_t i = 0; i < keyed.size(); ++i)
-        if (i == 0 || keyed[i].second != keyed[i - 1].second) list.push_back(keyed[i].second);
+// Control code 8 to the current input client.
+void postToTitle() {
+    if (std::shared_ptr<IInputClient> c = getInputClient()) {
+        ControlMessage m;
+        m.code = ControlMessage::ToTitle;
+        c->postMessage(m);
+    }
 }
 
 // The grid side of a solid: solids without the fraction flag.
@@ -65,6 +59,11 @@ Game::Game(const GameStartRecord& record) : record_(record) {
     sortTasks_.push_back(std::make_shared<FractionSortByXTask>(&fractions_));
     sortTasks_.push_back(std::make_shared<FractionSortByYTask>(&fractions_));
     grid_.setBounds(vek::vector4(-1500, -1500, -1500, 1), vek::vector4(1500, 1500, 1500, 1));
+    camera_.setPosition(vek::vector4(0.0f, 0.0f, 500.0f, 1.0f));
+    camera_.setTarget(vek::vector4(0.0f, 0.0f, 0.0f, 1.0f));
+    camera_.setFovy(60.0f);
+    camera_.setZFar(10000.0f);
+    light_.position = vek::vector4(1000.0f, 2000.0f, 1000.0f, 1.0f);
     resetScrollState();
 
     // Players, one per session of the current input client.
@@ -81,11 +80,12 @@ Game::Game(const GameStartRecord& record) : record_(record) {
             players_.push_back(std::move(p));
         }
     }
-    for (size_t k = 0; k < players_.size(); ++k) spawnPlayer(static_cast<int>(k));
+    // Placed before the ships exist, so that each ship starts at its place.
     const int n = static_cast<int>(players_.size());
     if (n >= 2)
         for (int k = 0; k < n; ++k)
             players_[k].position = vek::vector4(0.0f, static_cast<float>(120 - k * (240 / (n - 1))), 0.0f, 1.0f);
+    for (size_t k = 0; k < players_.size(); ++k) spawnPlayer(static_cast<int>(k));
 
     stagePosition_ = record_.startStage == 0 ? 1 : record_.startStage;
     currentDifficulty = difficultyEntry(courseSetting(), stagePosition_);
@@ -112,19 +112,22 @@ vek::Scheduler& Game::scheduler() {
 void Game::refreshScheduler() { scheduler_ = vek::Scheduler::instance.load(); }
 
 void Game::waitParallelPhase() {
-    if (pushed_ && scheduler_) scheduler_->waitTask(*asyncTask_);
+    const bool pushed = pushed_;
     pushed_ = false;
+    if (pushed && scheduler_) scheduler_->waitTask(*asyncTask_);
+    for (GameObject* o : waiting_) {
+        objects_.push_back(o);
+        newObjects_.push_back(o);
+    }
+    waiting_.clear();
 }
 
-void Game::gridRemove(GameObject* o) {
+void Game::gridRefile(GameObject* o) {
+    // Out of the cells it was in, back in at its new box: the grid skips both
+    // when they are the same cells.
     vek::Box box;
-    if (boundsOf(o, box)) grid_.remove(o, box);
-    else grid_.remove(o, vek::Box());
-}
-
-void Game::gridInsert(GameObject* o) {
-    vek::Box box;
-    if (boundsOf(o, box)) grid_.insert(o, box);
+    if (o->isDead()) grid_.remove(o, vek::Box());
+    else grid_.refile(o, boundsOf(o, box) ? &box : nullptr);
 }
 
 void Game::refreshLazyState() {
@@ -170,7 +173,9 @@ void Game::update() {
     }
     updating_ = true;
 
-    // The camera is applied here once the camera work provides it.
+    // Logic projects through the CPU-side matrices: the camera's, not what
+    // the last draw left.
+    camera_.apply();
 
     // Input: this frame's word goes to the client, then every stream steps.
     std::shared_ptr<IInputClient> client = getInputClient();
@@ -194,20 +199,25 @@ void Game::update() {
 
     // The replay and play overlays of the arcade front end update here.
     ++frame_;
-    // Player bookkeeping (players work) goes here.
+    updatePlayers();
     score_.updateChain(frame_);
     cameraRange_.update(camera_, lastPositions(players_));
     billboard_ = billboardMatrix(camera_.getPosition(), camera_.getTarget());
+    camera_.apply();
 
     // Serial update; objects created during the walk are walked too.
     for (size_t i = 0; i < objects_.size(); ++i) {
         GameObject* o = objects_[i];
         const bool grid = inGrid(o);
-        if (grid) gridRemove(o);
+        // Out of the grid's queries during its own update.
+        if (grid) grid_.exclude(o);
         messenger_->update(nullptr, o);
         o->setThreadSpecificMethod(messenger_.get());
         o->sync();
-        if (grid && !o->isDead()) gridInsert(o);
+        if (grid) {
+            grid_.exclude(nullptr);
+            gridRefile(o);
+        }
     }
 
     // Collected after the walk, in list order, so that an object that died
@@ -263,9 +273,12 @@ void Game::destroyAllObjects() {
     waitParallelPhase();
     if (scheduler_) scheduler_->waitAll();
     updating_ = true;
+    light_.disable();
     // Handlers may create objects: walk by index.
+    // A worker's messenger would park what the handlers send for good.
     for (size_t i = 0; i < objects_.size(); ++i) {
         GameObject* o = objects_[i];
+        o->setThreadSpecificMethod(messenger_.get());
         messenger_->kill(nullptr, o);
         o->processMessages();
     }
@@ -282,6 +295,7 @@ void Game::destroyAllObjects() {
     grid_.clear();
     fractions_.clear();
     stage_ = nullptr;
+    for (PlayerRecord& p : players_) p.player = nullptr;
 }
 
 void Game::addObject(GameObject* o) {
@@ -292,6 +306,11 @@ void Game::addObject(GameObject* o) {
         return;
     }
     lastAddedSerial_ = o->getSerial();
+    // While the workers read the lists, newcomers wait for the next serial phase.
+    if (pushed_) {
+        waiting_.push_back(o);
+        return;
+    }
     objects_.push_back(o);
     newObjects_.push_back(o);
 }
@@ -314,8 +333,7 @@ GameObject* Game::findObject(uint32_t serial) {
 
 void Game::getObjectsInBox(ObjectList& result, const vek::Box& box) {
     result.clear();
-    grid_.gather(box, result);
-    sortBySerial(result);
+    grid_.gatherSorted(box, result);
     fractions_.queryBox(box.min.x - 6.0f, box.min.y - 6.0f, box.max.x + 6.0f, box.max.y + 6.0f, result);
 }
 
@@ -326,20 +344,50 @@ void Game::getObjectsInRadius(ObjectList& result, const vek::Sphere& s) {
     vek::Box cube;
     cube.max = vek::vector4(c.x + r, c.y + r, c.z + r, 1.0f);
     cube.min = vek::vector4(c.x - r, c.y - r, c.z - r, 1.0f);
-    grid_.gather(cube, result);
-    sortBySerial(result);
+    grid_.gatherSorted(cube, result);
     const float f = r + 6.0f;
     fractions_.queryBox(c.x - f, c.y - f, c.x + f, c.y + f, result);
 }
 
-IPlayer* Game::getPlayer(int) { return nullptr; }   // stand-in: no player ship yet
+IPlayer* Game::getPlayer(int index) { return livePlayer(players_, index); }
 
 vek::vector4 Game::getPlayerPosition(int index) {
     if (index < 0 || index >= static_cast<int>(players_.size())) return vek::vector4();
     return players_[index].position;
 }
 
-void Game::spawnPlayer(int) {}   // stand-in: the players work builds the ship
+void Game::spawnPlayer(int index) {
+    if (index < 0 || index >= static_cast<int>(players_.size())) return;
+    spawnPlayerRecord(players_[index], [](PlayerRecord& r) { return createPlayer(r.index, r.name, r.stream); });
+}
+
+void Game::addContinue() {
+    ++score_.continueCount;
+    if (!players_.empty() && players_[0].player) players_[0].player->setContinueCount(score_.continueCount);
+}
+
+namespace {
+class PlayerHost : public IPlayerHost {
+public:
+    explicit PlayerHost(Game& g) : game_(g) {}
+    void spawnPlayer(int index) override { game_.spawnPlayer(index); }
+    void openContinuePanel() override {
+        if (playEndActions().openContinuePanel) playEndActions().openContinuePanel();
+    }
+    void showGameOver() override {
+        if (playEndActions().showGameOver) playEndActions().showGameOver();
+    }
+    void returnToTitle() override { postToTitle(); }
+
+private:
+    Game& game_;
+};
+} // namespace
+
+void Game::updatePlayers() {
+    PlayerHost host(*this);
+    updatePlayerRecords(players_, host);
+}
 
 void Game::setCameraRange(float maxX, float maxY, float minX, float minY) {
     cameraRange_.setRange(maxX, maxY, minX, minY);
@@ -364,16 +412,14 @@ public:
     bool isReplay() override { return game_.isReplay(); }
     IClearFlag* getClearFlag() override { return getApp() ? getApp()->getClearFlag() : nullptr; }
     void resetScrollState() override { strivalon::resetScrollState(); }
-    void returnToTitle() override {
-        if (std::shared_ptr<IInputClient> c = getInputClient()) {
-            ControlMessage m;
-            m.code = ControlMessage::ToTitle;
-            c->postMessage(m);
-        }
-    }
+    void returnToTitle() override { postToTitle(); }
     void createStage(int32_t position) override { stage_ = new StageStandIn(position); }
-    void reportPlayEnd(const std::string&) override {}   // the front end's game-end notification
-    void openEnding() override {}                        // the ending window
+    void reportPlayEnd(const std::string& status) override {
+        if (ArcadeSystem* sys = GetArcadeSystem()) sys->NotifyGameEnd(status);
+    }
+    void openEnding() override {
+        if (playEndActions().openEnding) playEndActions().openEnding();
+    }
 
 private:
     Game& game_;

@@ -16,6 +16,7 @@
 #include "game/frame/play/gametask.h"
 #include "game/frame/play/grid.h"
 #include "game/frame/play/messenger.h"
+#include "game/frame/play/player.h"
 #include "game/objects/refcounter.h"
 #include "vek/light.h"
 #include "vek/random.h"
@@ -41,6 +42,16 @@ float unitFloat(double r);
 
 // Start stages the course knows; anything else is a malformed start record.
 inline bool isValidStartStage(int32_t stage) { return stage >= 0 && stage <= 5; }
+
+// Wall-clock nanoseconds of the steps of one parallel phase, for the frame
+// benchmark. The two collide parts share one batch: `collide` ends when the
+// last solid slice is done, `fractionCollide` when the last fragment slice is.
+struct PhaseTimes {
+    int64_t collide = 0, fractionCollide = 0, collideFlush = 0;
+    int64_t update = 0, updateFlush = 0;
+    int64_t upkeep = 0, sorts = 0;
+    int64_t total = 0;
+};
 
 class Game : public IGame, public RefCounter {
 public:
@@ -84,7 +95,8 @@ public:
     void nextStage() override;
     int32_t getLocalPlayerIndex() override;
     bool isReplay() override;
-    void addContinue() override { ++score_.continueCount; }   // the player is told once it exists
+    void addContinue() override;
+    int32_t getContinueCount() override { return score_.continueCount; }
     int32_t getStage() override { return stagePosition_; }
     bool isUpdating() override { return updating_; }
     void stepFrame() override { step_ = true; }
@@ -103,8 +115,11 @@ public:
     uint32_t getFractionCollideSliceCount() const { return fractionCollideSlices_; }
     uint32_t getUpdateSliceCount() const { return updateSlices_; }
     GameObject* getStageObject() const { return stage_; }
-    // Waits for the parallel phase of the last update.
+    // Waits for the parallel phase of the last update; objects added while it
+    // ran join the lists now.
     void waitParallelPhase();
+    // Each parallel phase writes its times here (null: none are taken).
+    void setPhaseTimes(PhaseTimes* sink) { phaseTimes_ = sink; }
 
     // Wall clock in whole seconds, for the frame-rate count.
     static std::time_t (*wallClock)();
@@ -113,9 +128,9 @@ private:
     friend class AsyncUpdateTask;
 
     vek::Scheduler& scheduler();
-    void gridRemove(GameObject* o);
-    void gridInsert(GameObject* o);
+    void gridRefile(GameObject* o);
     void refreshLazyState();
+    void updatePlayers();
 
     bool updating_ = true;
     vek::Scheduler* scheduler_ = nullptr;
@@ -130,6 +145,7 @@ private:
     ObjectList diedThisFrame_, diedLastFrame_;
     ObjectList drawList_;
     ObjectList newObjects_;
+    ObjectList waiting_;   // added while the parallel phase ran
     ObjectList newFractions_;
     ObjectList solids_;
     FractionSet fractions_;
@@ -154,6 +170,7 @@ private:
     GameObject* stage_ = nullptr;
     uint32_t collideSlices_ = 0, fractionCollideSlices_ = 0, updateSlices_ = 0;
     bool pushed_ = false;
+    PhaseTimes* phaseTimes_ = nullptr;
 };
 
 } // namespace strivalon

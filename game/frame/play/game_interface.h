@@ -64,6 +64,7 @@ public:
     virtual int32_t getLocalPlayerIndex() = 0;
     virtual bool isReplay() = 0;
     virtual void addContinue() = 0;
+    virtual int32_t getContinueCount() = 0;
     virtual int32_t getStage() = 0;
     virtual bool isUpdating() = 0;
     virtual void stepFrame() = 0;

@@ -1,4 +1,5 @@
 #pragma once
+#include <atomic>
 #include <cstdint>
 #include <string>
 
@@ -23,7 +24,8 @@ enum MessageType : int {
 };
 
 // A pooled message. Messages belong to the pools of a messenger; queues only
-// point at them and mark them in use while they wait there.
+// point at them and mark them in use while they wait there. The mark is
+// atomic: a receiver on one worker clears it while the pool's owner may look.
 class Message {
 public:
     Message() = default;
@@ -32,7 +34,7 @@ public:
     virtual int getType() const { return MESSAGE_NONE; }
     virtual ~Message() = default;
 
-    bool inUse = false;
+    std::atomic<bool> inUse{false};
     GameObject* from = nullptr;
     GameObject* to = nullptr;
 };

@@ -125,13 +125,13 @@ void ThreadSpecificMethod::rewindPools() {
 }
 
 void ThreadSpecificMethodSync::post(GameObject* to, Message* m) {
-    m->inUse = true;
+    m->inUse.store(true, std::memory_order_relaxed);
     to->enqueue(m);
 }
 
 void ThreadSpecificMethodAsync::post(GameObject* to, Message* m) {
     if (to == current_) {
-        m->inUse = true;
+        m->inUse.store(true, std::memory_order_relaxed);
         to->enqueue(m);
     } else {
         parked_.push_back(m);
@@ -141,7 +141,13 @@ void ThreadSpecificMethodAsync::post(GameObject* to, Message* m) {
 void ThreadSpecificMethodAsync::flush() {
     for (size_t i = 0; i < parked_.size(); ++i) {
         Message* m = parked_[i];
-        m->inUse = true;
+        if (!alive(m->to)) continue;   // left unmarked: the pool takes it again
+        m->from = liveOrNull(m->from);
+        if (m->getType() == MESSAGE_DAMAGE) {
+            DamageMessage* d = static_cast<DamageMessage*>(m);
+            d->source = liveOrNull(d->source);
+        }
+        m->inUse.store(true, std::memory_order_relaxed);
         m->to->enqueue(m);
     }
     parked_.clear();

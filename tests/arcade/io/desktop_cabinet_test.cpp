@@ -77,6 +77,28 @@ TEST_F(DesktopCabinetTest, ConfiguredBoardOrPortTurnsItOff) {
     EXPECT_TRUE(DesktopCabinet::Enabled());
 }
 
+// Without a clock set for the bus, the desktop cabinet's bus waits on the
+// in-process node; a clock set by someone else is left alone.
+TEST_F(DesktopCabinetTest, BusWaitsRunOnTheNodeClockUnlessOneIsSet) {
+    JvsSetClock(nullptr);
+    {
+        CabinetIOLink link;
+        ASSERT_TRUE(link.Open());
+        platform::Clock& bus = JvsClock();
+        EXPECT_NE(&bus, &platform::systemClock());
+        EXPECT_NE(dynamic_cast<DesktopCabinet::NodeClock*>(&bus), nullptr);
+        for (int i = 0; i < 50 && link.io->GetStatus() != 1; ++i) frame(link);
+        EXPECT_EQ(link.io->GetStatus(), 1);   // the node answered with the short waits
+        link.Close();
+        DesktopCabinet::StopDefault();
+        EXPECT_EQ(&JvsClock(), &platform::systemClock());
+    }
+    JvsSetClock(&clock);
+    CabinetIOLink link;
+    ASSERT_TRUE(link.Open());
+    EXPECT_EQ(&JvsClock(), &clock);
+}
+
 TEST_F(DesktopCabinetTest, KeysReachTheIOObject) {
     CabinetIOLink link;
     ASSERT_TRUE(link.Open());

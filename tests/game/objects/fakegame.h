@@ -114,6 +114,7 @@ public:
     int32_t getLocalPlayerIndex() override { return 0; }
     bool isReplay() override { return false; }
     void addContinue() override {}
+    int32_t getContinueCount() override { return 0; }
     int32_t getStage() override { return 1; }
     bool isUpdating() override { return true; }
     void stepFrame() override {}

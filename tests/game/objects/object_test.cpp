@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 #include <boost/any.hpp>
 
 #include "game/frame/play/messenger.h"
@@ -63,6 +65,28 @@ TEST_F(ProcessMessages, MessagePostedToSelfIsHandledInTheSamePass) {
     a.processMessages();
     EXPECT_EQ(a.handled, (std::vector<int>{MESSAGE_UPDATE, MESSAGE_ACCEL}));
     EXPECT_TRUE(a.getQueue().empty());
+}
+
+TEST_F(ProcessMessages, ThrowingHandlerLeavesOnlyTheUnhandledQueued) {
+    struct Thrower : Probe {
+        void onAccel(AccelMessage* m) override {
+            Probe::onAccel(m);
+            throw std::runtime_error("accel");
+        }
+    } t;
+    t.setThreadSpecificMethod(tsm.get());
+    tsm->update(nullptr, &t);
+    tsm->accel(nullptr, &t, vek::vector4());
+    tsm->damage(&b, &t, 1.0f, nullptr);
+    const std::vector<Message*> queued = t.getQueue();
+    EXPECT_THROW(t.processMessages(), std::runtime_error);
+    EXPECT_EQ(t.getQueue(), std::vector<Message*>{queued[2]});
+    EXPECT_FALSE(queued[0]->inUse);
+    EXPECT_FALSE(queued[1]->inUse);
+    EXPECT_TRUE(queued[2]->inUse);
+    t.processMessages();
+    EXPECT_EQ(t.handled, (std::vector<int>{MESSAGE_UPDATE, MESSAGE_ACCEL, MESSAGE_DAMAGE}));
+    EXPECT_TRUE(t.getQueue().empty());
 }
 
 TEST_F(ProcessMessages, DestroyKillsWithTheDestroyersName) {

@@ -15,7 +15,7 @@ public:
     vek::ICollisionModel* getCollisionModel() override { return nullptr; }
     float getVolume() override { return 1.0f; }
     float getLife() override { return 1.0f; }
-    vek::vector4 getDirection() override { return vek::vector4(1, 0, 0, 0); }
+    vek::vector4* getDirection() override { return &direction_; }
     int32_t getChargeLevel() override { return 0; }
     float getCharge() override { return charge; }
     void setCharge(float c) override { charge = c; }
@@ -23,6 +23,7 @@ public:
     void setContinueCount(int32_t) override {}
     float charge = 0.0f;
     int32_t invincible = 0;
+    vek::vector4 direction_{1, 0, 0, 1};
 };
 
 // An enemy that counts its destructions and damage handlers.

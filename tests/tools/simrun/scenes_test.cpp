@@ -17,7 +17,7 @@ Trace runScene(const char* name, int threads, int frames) {
     simrun::RunOptions o;
     o.threads = threads;
     o.frames = frames;
-    o.spawn = simrun::findScene(name);
+    o.spawn = simrun::findScene(name)->spawn;
     Trace t;
     t.total = simrun::run(o, [&](uint32_t, size_t n, float, uint64_t h) {
         t.hashes.push_back(h);

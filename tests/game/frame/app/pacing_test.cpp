@@ -23,6 +23,7 @@ struct SimHost : strivalon::PacingHost {
     std::function<void(SimHost&)> afterDraw;
 
     uint32_t ticks() {
+        ++reads;
         now += 100;
         return static_cast<uint32_t>(now / 1000);
     }
@@ -31,6 +32,7 @@ struct SimHost : strivalon::PacingHost {
     }
     void stepUpdate() override {
         ++updates;
+        updateTicks.push_back(static_cast<uint32_t>(now / 1000));
         now += updateCost;
     }
     void stepDraw() override {
@@ -47,6 +49,15 @@ struct SimHost : strivalon::PacingHost {
         ++vsyncOffs;
     }
     int getFramesLastSecond() const override { return fps; }
+    void sleepMs(uint32_t ms) override {
+        if (!canSleep) return;   // the old way: every wait is spun
+        ++sleeps;
+        now += uint64_t(ms) * 1000u;
+    }
+    bool canSleep = true;
+    int sleeps = 0;
+    uint64_t reads = 0;
+    std::vector<uint32_t> updateTicks;
 };
 
 TEST(PacingTest, SixtyLogicStepsASecondInBothTimedLoops) {
@@ -62,6 +73,24 @@ TEST(PacingTest, SixtyLogicStepsASecondInBothTimedLoops) {
     EXPECT_NEAR(thirty.updates, 600, 3);
     EXPECT_NEAR(thirty.draws, 300, 3);
     EXPECT_EQ(thirty.vsyncOffs, 0);
+}
+
+// The timed loops sleep until shortly before each deadline: the steps come
+// at the same ticks as when every wait is spun, with a few clock reads a frame.
+TEST(PacingTest, WaitsSleepAndKeepTheStepTimes) {
+    for (bool fps30 : {false, true}) {
+        SimHost spun, slept;
+        spun.canSleep = false;
+        for (SimHost* h : {&spun, &slept}) {
+            h->fps30 = fps30;
+            h->limit = 2000000;
+            App::runPacing(*h, h->clock());
+        }
+        EXPECT_EQ(slept.updateTicks, spun.updateTicks) << fps30;
+        EXPECT_GT(slept.sleeps, slept.draws / 2) << fps30;
+        EXPECT_LT(slept.reads, static_cast<uint64_t>(slept.draws) * 25) << fps30;
+        EXPECT_GT(spun.reads, static_cast<uint64_t>(spun.draws) * 100) << fps30;
+    }
 }
 
 TEST(PacingTest, LateFrameRebasesWithoutCatchUp) {

@@ -1,3 +1,4 @@
+#include "vek/scheduler.h"
 #include "game/frame/config/clearflag.h"
 #include "game/frame/config/config.h"
 
@@ -32,11 +33,13 @@ const char* const kDefaults =
 TEST(Config, SavedDefaultsHaveTheFileLayout) {
   TempWorkDir wd;
   Config c;
-  EXPECT_GE(c.thread, 1);
-  c.thread = 4;  // the default is the processor count
+  // One worker per processor, clamped like a loaded value.
+  const int n = vek::processorCount();
+  EXPECT_EQ(c.thread, n < 1 ? 1 : (n > 8 ? 8 : n));
+  c.thread = 4;
   ASSERT_TRUE(c.save());
   EXPECT_EQ(readFile("config"), kDefaults);
-  EXPECT_NE(access("config.tmp", F_OK), 0);
+  EXPECT_NE(access("config.part", F_OK), 0);
 }
 
 TEST(Config, SaveReportsAnUnwritableFile) {
@@ -103,6 +106,25 @@ TEST(Config, TargetConfigTakesPrecedenceButSaveWritesConfig) {
   std::remove("target_config");
   c.load();
   EXPECT_FALSE(strivalon::isArcadeTarget());
+}
+
+// A name ending in CRs (a line "scorename=x\r\r\0") is saved as it reads back,
+// so saving again keeps the file (it lost one CR a save).
+TEST(Config, SavedTextValuesReadBackAsSaved) {
+  TempWorkDir wd;
+  writeFile("config", std::string("scorename=ab\r\r\0x\nlast_server=host\r\r\n", 36));
+  Config c;
+  c.load();
+  EXPECT_EQ(c.scoreName, "ab\r\r");
+  c.thread = 4;  // the default is the processor count
+  ASSERT_TRUE(c.save());
+  const std::string first = readFile("config");
+  Config d;
+  d.load();
+  EXPECT_EQ(d.scoreName, "ab");
+  EXPECT_EQ(d.lastServer, "host");
+  ASSERT_TRUE(d.save());
+  EXPECT_EQ(readFile("config"), first);
 }
 
 TEST(Config, NoFileKeepsDefaultsWithoutOverrides) {

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <atomic>
+#include <cmath>
 #include <chrono>
 #include <memory>
 #include <stdexcept>
@@ -10,7 +12,11 @@
 #include <zlib.h>
 
 #include "game/frame/play/game.h"
+#include "game/frame/draw/camera.h"
 #include "game/frame/input/inputclient.h"
+#include "game/frame/input/inputsender.h"
+#include "vek/glstate.h"
+#include "vek/light.h"
 #include "tests/game/frame/play/testobjects.h"
 #include "vek/scheduler.h"
 
@@ -183,6 +189,56 @@ TEST_F(GameUpdate, DestroyAllObjectsWaitsForTheParallelPhase) {
     EXPECT_TRUE(Lazy::doneWhenDeleted);
 }
 
+TEST_F(GameUpdate, DestroyAllObjectsSendsThroughTheMainMessenger) {
+    struct Receiver : Thing {
+        std::vector<int>* log = nullptr;
+        void handleMessage(Message* m) override {
+            log->push_back(m->getType());
+            Thing::handleMessage(m);
+        }
+    };
+    struct Sender : Thing {
+        GameObject* to = nullptr;
+        void onKill(KillMessage* m) override {
+            getThreadSpecificMethod()->damage(this, to, 1.0f, nullptr);
+            Thing::onKill(m);
+        }
+    };
+    std::vector<int> log;
+    Sender* s = new Sender;
+    Receiver* r = new Receiver;
+    r->log = &log;
+    s->to = r;
+    game->update();
+    game->update();   // the parallel phase hands out the workers' messengers
+    game->waitParallelPhase();
+    log.clear();
+    game->destroyAllObjects();
+    EXPECT_EQ(log, (std::vector<int>{MESSAGE_DAMAGE, MESSAGE_KILL}));
+}
+
+// Front-end and GUI actions run while the workers read the lists: their
+// objects join at the next serial phase and run in it.
+TEST_F(GameUpdate, ObjectAddedWhileTheWorkersRunJoinsAtTheNextSerialPhase) {
+    for (int i = 0; i < 700; ++i) new test::Ball(vek::vector4(static_cast<float>(i % 50) * 3, 0, 0, 1), 1.0f);
+    game->update();   // the parallel phase is running
+    const size_t before = game->getObjects().size();
+    std::vector<Thing*> late;
+    for (int i = 0; i < 200; ++i) late.push_back(new Thing);
+    EXPECT_EQ(game->getObjects().size(), before);
+    EXPECT_EQ(game->findObject(late[0]->getSerial()), nullptr);
+    game->update();
+    EXPECT_EQ(game->getObjects().size(), before + late.size());
+    EXPECT_EQ(game->findObject(late[0]->getSerial()), late[0]);
+    const uint32_t f = game->getFrame();
+    EXPECT_EQ(late.back()->handled, (std::vector<Thing::Handled>{{f, MESSAGE_CONSTRUCT}, {f, MESSAGE_UPDATE}}));
+    // Added after the last update and never updated: still deleted.
+    bool deleted = false;
+    new Thing(1.0f, &deleted);
+    game->destroyAllObjects();
+    EXPECT_TRUE(deleted);
+}
+
 TEST_F(GameUpdate, AverageFrameRate) {
     std::time_t now = 1000;
     static std::time_t* clock;
@@ -202,8 +258,11 @@ TEST_F(GameUpdate, AverageFrameRate) {
     EXPECT_EQ(status.find("frame: 631\n"), 0u) << status;
 }
 
-// A replay client with n sessions, read from a small gzip file.
-std::shared_ptr<IInputClient> replayClient(int n) {
+std::array<float, 4> xyzw(const vek::vector4& v) { return {v.x, v.y, v.z, v.w}; }
+
+// A replay client with n sessions, each with the given words, read from a
+// small gzip file.
+std::shared_ptr<IInputClient> replayClient(int n, const std::vector<uint16_t>& words = {}) {
     char path[] = "/tmp/game_test_replay_XXXXXX";
     const int fd = mkstemp(path);
     EXPECT_GE(fd, 0);
@@ -214,7 +273,8 @@ std::shared_ptr<IInputClient> replayClient(int n) {
     for (int i = 0; i < n; ++i) {
         put(1);
         gzwrite(out, "p", 1);
-        put(0);
+        put(static_cast<int32_t>(words.size()));
+        for (uint16_t w : words) gzwrite(out, &w, 2);
     }
     gzclose(out);
     gzFile in = gzopen(path, "rb");
@@ -224,8 +284,17 @@ std::shared_ptr<IInputClient> replayClient(int n) {
     return client;
 }
 
-TEST(GamePlayers, RecordsFromTheSessions) {
-    vek::Scheduler s(1, false);
+struct GamePlayers : ::testing::Test {
+    std::unique_ptr<vek::Scheduler> scheduler{new vek::Scheduler(2, false)};
+    int continues = 0;
+    void SetUp() override { playEndActions().openContinuePanel = [this] { ++continues; }; }
+    void TearDown() override {
+        playEndActions() = PlayEndActions();
+        resetInputClient();
+    }
+};
+
+TEST_F(GamePlayers, RecordsFromTheSessions) {
     struct Case {
         int sessions;
         int32_t lives;
@@ -259,6 +328,118 @@ TEST_F(GameUpdate, DumpText) {
     const std::string dump = game->getDumpText();
     EXPECT_NE(dump.find("object: 2\nsolid: 0\nfraction: 0\ncache:\n\n"), std::string::npos) << dump;
     EXPECT_NE(dump.find("strivalon::StageStandIn\n\ntest::Thing\n\n"), std::string::npos) << dump;
+}
+
+TEST_F(GameUpdate, CameraAndLightAsConstructed) {
+    const vek::PerspectiveCamera& c = *game->getCamera();
+    EXPECT_EQ(xyzw(c.getPosition()), xyzw(vek::vector4(0, 0, 500, 1)));
+    EXPECT_EQ(xyzw(c.getTarget()), xyzw(vek::vector4(0, 0, 0, 1)));
+    EXPECT_EQ(c.fovy, 60.0f);
+    EXPECT_EQ(c.getZFar(), 10000.0f);
+    EXPECT_EQ(xyzw(game->getLight()->position), xyzw(vek::vector4(1000, 2000, 1000, 1)));
+}
+
+// Logic projects through the camera whatever the last draw left in the
+// matrices: a run with a screen-space draw between updates sees the same.
+TEST_F(GameUpdate, LogicProjectionDoesNotDependOnTheLastDraw) {
+    std::vector<vek::vector2> seen;
+    Thing* t = new Thing;
+    t->onUpdateHook = [&](Thing&) { seen.push_back(projectToScreen(vek::vector4(100, -50, 0, 1))); };
+    auto run = [&](bool drawBetween) {
+        seen.clear();
+        for (int i = 0; i < 4; ++i) {
+            game->update();
+            if (drawBetween) {
+                vek::loadMatrix(GL_PROJECTION, vek::orthoMatrix(0, 800, 600, 0, -1, 1));
+                vek::loadMatrix(GL_MODELVIEW, vek::matrix44());
+            }
+        }
+        return seen;
+    };
+    const std::vector<vek::vector2> quiet = run(false);
+    const std::vector<vek::vector2> drawn = run(true);
+    ASSERT_EQ(quiet.size(), 4u);
+    // Eye (0, 0, 500), 60 degrees: x 100 at z 0 lands right of the centre.
+    EXPECT_GT(quiet[0].x, 320.0f);
+    EXPECT_GT(quiet[0].y, 240.0f);
+    for (size_t i = 0; i < drawn.size(); ++i) {
+        EXPECT_EQ(drawn[i].x, quiet[0].x) << i;
+        EXPECT_EQ(drawn[i].y, quiet[0].y) << i;
+    }
+}
+
+TEST_F(GamePlayers, SinglePlayerLivesDiesAndReachesTheContinuePanelOnce) {
+    setInputClient(replayClient(1));
+    Game g{GameStartRecord()};
+    IPlayer* p = g.getPlayer(0);
+    ASSERT_NE(p, nullptr);
+    EXPECT_TRUE(isPlayer(p));
+    EXPECT_EQ(g.getPlayer(1), nullptr);
+    g.update();
+    p->setPosition(vek::vector4(30, 40, 0, 1));
+    g.update();
+    EXPECT_EQ(xyzw(g.getPlayerPosition(0)), xyzw(vek::vector4(30, 40, 0, 1)));
+    g.waitParallelPhase();
+    g.getThreadSpecificMethod()->kill(nullptr, p);
+    p->processMessages();
+    EXPECT_EQ(g.getPlayer(0), nullptr);
+    g.update();   // the death is noticed
+    for (int f = 1; f < 150; ++f) g.update();
+    EXPECT_EQ(continues, 0);
+    g.update();
+    EXPECT_EQ(continues, 1);
+    for (int f = 0; f < 200; ++f) g.update();
+    EXPECT_EQ(continues, 1);
+    // The panel's continue: a new ship at the last position.
+    g.spawnPlayer(0);
+    ASSERT_NE(g.getPlayer(0), nullptr);
+    EXPECT_EQ(xyzw(g.getPlayer(0)->getPosition()), xyzw(vek::vector4(30, 40, 0, 1)));
+    g.destroyAllObjects();
+    EXPECT_EQ(g.getPlayer(0), nullptr);
+}
+
+TEST_F(GamePlayers, SeveralPlayersStartAtTheirPlacesAndRespawnWithLives) {
+    setInputClient(replayClient(2));
+    Game g{GameStartRecord()};
+    ASSERT_NE(g.getPlayer(1), nullptr);
+    EXPECT_EQ(g.getPlayer(0)->getPosition().y, 120.0f);
+    EXPECT_EQ(g.getPlayer(1)->getPosition().y, -120.0f);
+    g.update();
+    EXPECT_EQ(g.getPlayerPosition(1).y, -120.0f);
+    IPlayer* p = g.getPlayer(1);
+    const int32_t firstSerial = p->getSerial();
+    g.waitParallelPhase();
+    g.getThreadSpecificMethod()->kill(nullptr, p);
+    p->processMessages();
+    g.update();   // the death is noticed
+    for (int f = 1; f < 120; ++f) g.update();
+    EXPECT_EQ(g.getPlayer(1), nullptr);
+    g.update();
+    ASSERT_NE(g.getPlayer(1), nullptr);
+    EXPECT_GT(g.getPlayer(1)->getSerial(), firstSerial);
+    EXPECT_EQ(g.getPlayer(1)->getPosition().y, -120.0f);
+    EXPECT_EQ(g.getPlayerRecords()[1].lives, 3);
+    g.destroyAllObjects();
+}
+
+// The sender finds the Game's ship and its turn words turn the ship.
+TEST_F(GamePlayers, TurnWordsTurnTheShipTheSenderSees) {
+    setInputClient(replayClient(1, {kTurnCounterClockwise, kTurnCounterClockwise, kTurnClockwise, 0}));
+    Game g{GameStartRecord()};
+    LiveInputStateSource live;
+    SenderPlayer seen;
+    ASSERT_TRUE(live.getPlayer(0, seen));
+    EXPECT_EQ(xyzw(seen.direction), xyzw(vek::vector4(1, 0, 0, 1)));
+    EXPECT_EQ(seen.turnStep, g.getPlayer(0)->turnStep);
+    const float step = seen.turnStep * 0.017453292f;
+    const float expected[] = {step, 2 * step, step, step};
+    for (float a : expected) {
+        g.update();
+        ASSERT_TRUE(live.getPlayer(0, seen));
+        EXPECT_NEAR(std::atan2(seen.direction.y, seen.direction.x), a, 1e-5f);
+    }
+    g.destroyAllObjects();
+    EXPECT_FALSE(live.getPlayer(0, seen));
 }
 
 } // namespace

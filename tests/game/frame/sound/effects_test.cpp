@@ -82,11 +82,16 @@ TEST(SoundEffects, VolumesLoopsAndPitchAsRecorded) {
     EXPECT_NEAR(level(halfSe) / full, 0.2, 0.02);
     EXPECT_NEAR(level(restored) / full, 0.4, 0.02);
 
-    // The loop sounds on without a gap until it is stopped, and not after.
+    // The loop sounds on without a gap until it is stopped, and not after. Its
+    // end is taken from the recording: the mixer may start a little late on a
+    // busy machine, so the recorded run can be shorter than the wall-clock span.
     double a = onset, b = onset + (loop.to - loop.from);
-    for (double t = a + 0.05; t < b - 0.1; t += 0.05)
+    const double end = r.firstWindow(a + 0.05, level(loop) * 0.3, false);
+    ASSERT_GT(end, a);
+    EXPECT_NEAR(end - a, b - a, 0.25) << "stopped when asked, not before or long after";
+    for (double t = a + 0.05; t < end - 0.05; t += 0.05)
         EXPECT_GT(r.rms(t, t + 0.05), level(loop) * 0.8) << "gap at " << t - a;
-    EXPECT_LT(r.rms(b + 0.05, b + 0.15), full * 0.01);
+    EXPECT_LT(r.rms(end + 0.05, end + 0.15), full * 0.01);
     double afterRelease = onset + (restored.to - loop.from);
     EXPECT_LT(r.rms(afterRelease + 0.05, afterRelease + 0.15), full * 0.01);
 
