@@ -1,0 +1,244 @@
+#include "game/objects/impact.h"
+
+#include <GL/glew.h>
+
+#include <algorithm>
+#include <cmath>
+#include <exception>
+#include <map>
+
+#include "game/frame/app/app.h"
+#include "game/frame/config/config.h"
+#include "game/frame/draw/camera.h"
+#include "game/frame/draw/gamedraw.h"
+#include "game/frame/play/game_interface.h"
+#include "game/frame/play/messenger.h"
+#include "game/frame/resource/resource.h"
+#include "game/objects/enemy.h"
+#include "game/objects/sparks.h"
+
+namespace strivalon {
+
+namespace {
+// serial -> intensity of every live impact; main thread only.
+std::map<int32_t, float>& intensities() {
+    static std::map<int32_t, float> table;
+    return table;
+}
+const ImpactBase* lastImpact = nullptr;
+
+// Without settings (headless) the extra light is off and nothing is drawn.
+bool extraLight() {
+    App* a = getApp();
+    IConfig* c = a ? a->getConfig() : nullptr;
+    return c && c->exlight;
+}
+bool noBlur() {
+    App* a = getApp();
+    IConfig* c = a ? a->getConfig() : nullptr;
+    return !c || c->noblur;
+}
+
+void switchLight(vek::Light& light) {
+    if (extraLight()) {
+        if (!light.isEnabled()) light.enable();
+    } else if (light.isEnabled()) {
+        light.disable();
+    }
+}
+
+void placeLight(vek::Light& light, const vek::vector4& p) {
+    light.position = p;
+    const float black[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+    std::copy(black, black + 4, light.ambient);
+    std::copy(black, black + 4, light.specular);
+}
+
+void join(GameObject* o) {
+    if (IGame* g = getGame()) g->addObject(o);
+}
+} // namespace
+
+// ---- ImpactBase
+
+ImpactBase::ImpactBase(const vek::vector4& position) {
+    setPosition(position);
+    placeLight(light_, position);
+    intensities()[getSerial()] = 0.0f;
+    join(this);
+    lastImpact = this;
+}
+
+ImpactBase::~ImpactBase() { intensities().erase(getSerial()); }
+
+void ImpactBase::start(float brightness, uint32_t lifetime, const char* sound, float pushRadius, float pushPower) {
+    setBrightness(brightness);   // the entry is 0 while the lifetime is 0
+    setLifetime(lifetime);
+    playSound(sound);
+    if (pushRadius > 0.0f) accelInRadius(getThreadSpecificMethod(), getPosition(), pushRadius, pushPower);
+}
+
+void ImpactBase::setBrightness(float b) {
+    brightness_ = b;
+    intensities()[getSerial()] = getFade() * b;
+}
+
+float ImpactBase::getFade() {
+    if (lifetime_ == 0) return 0.0f;
+    return std::fmax(1.0f - static_cast<float>(age_) / static_cast<float>(lifetime_), 0.0f);
+}
+
+float ImpactBase::getTotalIntensity() {
+    float total = 0.0f;
+    for (const auto& e : intensities()) total += e.second * e.second * e.second;
+    return total;
+}
+
+float ImpactBase::getMaxIntensity() {
+    float m = 0.0f;
+    for (const auto& e : intensities()) m = std::fmax(m, e.second);
+    return m;
+}
+
+const ImpactBase* ImpactBase::getLastImpact() { return lastImpact; }
+
+void ImpactBase::onUpdate(UpdateMessage* m) {
+    HavePosition<IEffect>::onUpdate(m);
+    const float f0 = getFade();
+    ++age_;
+    const float c = getMaxIntensity() * getFade();
+    light_.diffuse[0] = c;
+    light_.diffuse[1] = 0.1f * c;
+    light_.diffuse[2] = -0.1f * c;
+    light_.diffuse[3] = 1.0f;
+    if (extraLight()) light_.enable();
+    intensities()[getSerial()] = f0 * brightness_;
+    if (age_ > lifetime_)
+        if (IThreadSpecificMethod* t = getThreadSpecificMethod()) t->destroy(nullptr, this, 0);
+}
+
+void ImpactBase::draw() {
+    switchLight(light_);
+    if (noBlur() || lastImpact != this) return;
+    IGame* g = getGame();
+    FrameBuffer* front = g ? g->getFrontBuffer() : nullptr;
+    if (!front) return;
+    screenPosition_ = projectToScreen(getPosition());
+    const float sx = screenPosition_.x, sy = screenPosition_.y;
+    const float ax = (640.0f - sx) / 640.0f * 10.0f, ay = (480.0f - sy) / 480.0f * 10.0f;
+    const float bx = 10.0f - ax, by = 10.0f - ay;
+    const float alpha = getFade() * brightness_;
+    const float a3 = alpha * alpha * alpha;
+    front->bind();
+    glEnable(GL_TEXTURE_2D);
+    vek::vector2 c0(0.0f, 0.0f), c1(640.0f, 480.0f);
+    if (front->getWidth() > 0 && front->getHeight() > 0 &&
+        (front->getTextureWidth() != front->getWidth() || front->getTextureHeight() != front->getHeight())) {
+        const float fw = static_cast<float>(front->getWidth()), fh = static_cast<float>(front->getHeight());
+        c0 = vek::vector2(0.0f, -480.0f * (static_cast<float>(front->getTextureHeight()) - fh) / fh);
+        c1 = vek::vector2(640.0f * static_cast<float>(front->getTextureWidth()) / fw, 480.0f);
+    }
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE);
+    for (int k = 0; k < 5; ++k) {
+        const float n = static_cast<float>(9 - k);
+        glColor4f(0.5f, 0.46f, 0.43f, 0.2f * static_cast<float>(k) * a3);
+        drawScreenQuad(vek::vector2(0.0f, 0.0f), vek::vector2(1.0f, 1.0f),
+                       vek::vector2(c0.x - n * bx, c0.y - n * by), vek::vector2(c1.x + n * ax, c1.y + n * ay));
+    }
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
+    front->unbind();
+    glDisable(GL_TEXTURE_2D);
+}
+
+SmallImpact::SmallImpact(const vek::vector4& p) : ImpactBase(p) {
+    start(0.9f * (1.0f - getTotalIntensity()), 60, "explosion3", 200.0f, 1.0f);
+    spawnRedRing(p);
+}
+MediumImpact::MediumImpact(const vek::vector4& p) : ImpactBase(p) {
+    start(1.0f - getTotalIntensity(), 100, "explosion4", 250.0f, 2.0f);
+    spawnMediumRedRing(p);
+}
+BigImpact::BigImpact(const vek::vector4& p) : ImpactBase(p) {
+    start(1.0f - getTotalIntensity(), 180, "explosion5", 350.0f, 3.0f);
+    spawnMediumRedRing(p);
+}
+BossDestroyImpact::BossDestroyImpact(const vek::vector4& p) : ImpactBase(p) {
+    start(0.99f, 360, "explosion6", 0.0f, 0.0f);
+    spawnLargeRedRing(p);
+}
+
+ImpactBase* createSmallImpact(const vek::vector4& p) { return new SmallImpact(p); }
+ImpactBase* createMediumImpact(const vek::vector4& p) { return new MediumImpact(p); }
+ImpactBase* createBigImpact(const vek::vector4& p) { return new BigImpact(p); }
+ImpactBase* createBossDestroyImpact(const vek::vector4& p) { return new BossDestroyImpact(p); }
+
+// ---- DirectionalImpact
+
+DirectionalImpact::DirectionalImpact(const vek::vector4& position, const vek::vector4& direction)
+    : direction_(direction) {
+    setPosition(position);
+    placeLight(light_, position);
+    intensity_ = 1.0f - ImpactBase::getTotalIntensity();
+    intensities()[getSerial()] = intensity_;
+    join(this);
+}
+
+DirectionalImpact::~DirectionalImpact() { intensities().erase(getSerial()); }
+
+void DirectionalImpact::onUpdate(UpdateMessage* m) {
+    HavePosition<IEffect>::onUpdate(m);
+    ++age_;
+    const float f = std::fmax(1.0f - static_cast<float>(age_) / 60.0f, 0.0f);
+    light_.diffuse[0] = 0.0f;
+    light_.diffuse[1] = 0.1f * f;
+    light_.diffuse[2] = 0.8f * f;
+    light_.diffuse[3] = 1.0f;
+    if (extraLight()) light_.enable();
+    intensities()[getSerial()] = intensity_ * f;
+}
+
+void DirectionalImpact::draw() {
+    switchLight(light_);
+    // The screen ripple is not built yet; only the light shows.
+}
+
+// ---- DamageFlash
+
+DamageFlash::DamageFlash(GameObject* target) : target_(target) { join(this); }
+
+void DamageFlash::onUpdate(UpdateMessage* m) {
+    HavePosition<IEffect>::onUpdate(m);
+    if (!target_ || target_->isDead()) {
+        target_ = nullptr;
+        if (IThreadSpecificMethod* t = getThreadSpecificMethod()) t->kill(nullptr, this);
+        return;
+    }
+    if (intensity > 0.0f) intensity -= 0.04f;
+}
+
+void DamageFlash::draw() {
+    if (intensity <= 0.0f || !target_) return;
+    App* app = getApp();
+    Resource* r = app ? app->getResource() : nullptr;
+    if (!r) return;
+    vek::Ref<vek::Texture> tex;
+    try {
+        tex = r->getTexture("damage.png");
+    } catch (const std::exception&) {
+        return;
+    }
+    const vek::vector2 c = projectToScreen(target_->getPosition());
+    glEnable(GL_TEXTURE_2D);
+    tex->bind();
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE);
+    glColor4f(1.0f, 1.0f, 1.0f, intensity);
+    drawScreenQuad(vek::vector2(0.0f, 0.0f), vek::vector2(1.0f, 1.0f), vek::vector2(c.x - 640.0f, c.y - 480.0f),
+                   vek::vector2(c.x + 640.0f, c.y + 480.0f));
+    glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
+    tex->unbind();
+    glDisable(GL_TEXTURE_2D);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+}
+
+} // namespace strivalon
