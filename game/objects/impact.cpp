@@ -16,6 +16,8 @@
 #include "game/frame/resource/resource.h"
 #include "game/objects/enemy.h"
 #include "game/objects/sparks.h"
+#include "vek/glstate.h"
+#include "vek/random.h"
 
 namespace strivalon {
 
@@ -198,9 +200,107 @@ void DirectionalImpact::onUpdate(UpdateMessage* m) {
     intensities()[getSerial()] = intensity_ * f;
 }
 
+void buildRipple(std::vector<RippleVertex>& grid, const vek::vector2& screen, const vek::vector4& direction,
+                 float strength, float su, float sv) {
+    grid.clear();
+    vek::vector2 d(direction.x, -direction.y);
+    d.normalize();
+    for (int j = 0; j < 24; ++j) {
+        for (int i = 0; i < 32; ++i) {
+            const vek::vector2 p(static_cast<float>(i) * 640.0f / 31.0f, static_cast<float>(j) * 480.0f / 23.0f);
+            const vek::vector2 r = p - screen;
+            const float dist = r.length();
+            const vek::vector2 u = dist > 0.0f ? r * (1.0f / dist) : r;
+            const float m = std::fmax(d.x * u.x + d.y * u.y, 0.0f);
+            const float k = m > 0.0f ? std::fmax(1.0f - dist / (700.0f * m), 0.0f) : 0.0f;
+            const vek::vector2 along = (d + u).normalized();
+            RippleVertex v;
+            v.u = static_cast<float>(i) * su / 31.0f;
+            v.v = sv - static_cast<float>(j) * sv / 23.0f;
+            v.color[0] = v.color[1] = v.color[2] = 255;
+            v.color[3] = static_cast<unsigned char>(static_cast<int>(std::fmin(30.0f * k, 1.0f) * strength * 255.0f));
+            v.x = p.x + along.x * 10.0f * k;
+            v.y = p.y + along.y * 10.0f * k;
+            v.z = 0.0f;
+            grid.push_back(v);
+        }
+    }
+}
+
 void DirectionalImpact::draw() {
     switchLight(light_);
-    // The screen ripple is not built yet; only the light shows.
+    if (noBlur()) return;
+    IGame* g = getGame();
+    FrameBuffer* front = g ? g->getFrontBuffer() : nullptr;
+    if (!front) return;
+    static std::vector<RippleVertex> grid, quads;
+    float su = 1.0f, sv = 1.0f;
+    if (front->getTextureWidth() > 0 && front->getTextureHeight() > 0 &&
+        (front->getTextureWidth() != front->getWidth() || front->getTextureHeight() != front->getHeight())) {
+        su = static_cast<float>(front->getWidth()) / static_cast<float>(front->getTextureWidth());
+        sv = static_cast<float>(front->getHeight()) / static_cast<float>(front->getTextureHeight());
+    }
+    const float strength = intensity_ * std::fmax(1.0f - static_cast<float>(age_) / 60.0f, 0.0f);
+    buildRipple(grid, projectToScreen(getPosition()), direction_, strength, su, sv);
+    quads.clear();
+    for (int j = 0; j < 23; ++j)
+        for (int i = 0; i < 31; ++i)
+            for (int c : {j * 32 + i, (j + 1) * 32 + i, (j + 1) * 32 + i + 1, j * 32 + i + 1})
+                quads.push_back(grid[static_cast<size_t>(c)]);
+    vek::ScreenMatrixSaver screen(640.0f, 480.0f);
+    glDisable(GL_LIGHTING);
+    glDisable(GL_DEPTH_TEST);
+    glDepthMask(GL_FALSE);
+    front->bind();
+    glEnable(GL_TEXTURE_2D);
+    glInterleavedArrays(GL_T2F_C4UB_V3F, 0, quads.data());
+    glDrawArrays(GL_QUADS, 0, static_cast<GLsizei>(quads.size()));
+    glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
+    glDepthMask(GL_TRUE);
+    glEnable(GL_DEPTH_TEST);
+    glEnable(GL_LIGHTING);
+    front->unbind();
+    glDisable(GL_TEXTURE_2D);
+}
+
+// ---- Shine
+
+Shine::Shine(GameObject* parent) {
+    setParent(parent);
+    const float x = randomFloat();
+    const float y = randomFloat();
+    direction_ = vek::vector4(2.0f * x - 1.0f, 2.0f * y - 1.0f, 0.0f, 0.0f).normalized();
+    direction_.z = randomFloat() * 1.2f - 0.6f;
+    direction_.normalize();
+    direction_.w = 0.0f;
+    join(this);
+}
+
+void Shine::onUpdate(UpdateMessage* m) {
+    HaveParent<HavePosition<IEffect>>::onUpdate(m);
+    alpha_ += 0.005f;
+    if (length_ < 400.0f) length_ += 3.0f;
+}
+
+void Shine::draw() {
+    const vek::vector4& p = getPosition();
+    const float w = 0.05f * length_;
+    const vek::vector4 side(-direction_.y * w, direction_.x * w, 0.0f);
+    const vek::vector4 tip(p.x + direction_.x * length_, p.y + direction_.y * length_, p.z + direction_.z * length_);
+    glDepthMask(GL_FALSE);
+    glDisable(GL_LIGHTING);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE);
+    glBegin(GL_TRIANGLES);
+    glColor4f(1.0f, 1.0f, 1.0f, alpha_);
+    glVertex3f(p.x, p.y, p.z);
+    glColor4f(1.0f, 1.0f, 1.0f, 0.0f);
+    glVertex3f(tip.x + side.x, tip.y + side.y, tip.z);
+    glVertex3f(tip.x - side.x, tip.y - side.y, tip.z);
+    glEnd();
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
+    glEnable(GL_LIGHTING);
+    glDepthMask(GL_TRUE);
 }
 
 // ---- DamageFlash

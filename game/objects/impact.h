@@ -3,6 +3,7 @@
 // red ring, a point light and (the newest one only) a radial zoom of the
 // screen; the directional ripple of the charged attack; the damage vignette.
 #include <cstdint>
+#include <vector>
 
 #include "game/objects/interfaces.h"
 #include "game/objects/position.h"
@@ -89,6 +90,34 @@ private:
     vek::Light light_;
     float intensity_ = 0.0f;
 };
+
+// A thin ray of light growing out of its parent (bosses).
+class Shine : public HaveParent<HavePosition<IEffect>> {
+public:
+    explicit Shine(GameObject* parent);
+    void onUpdate(UpdateMessage* m) override;
+    void draw() override;
+    float getDrawPriority() override { return 6.0f; }
+
+    const vek::vector4& getDirection() const { return direction_; }
+    float getLength() const { return length_; }
+    float getAlpha() const { return alpha_; }
+
+private:
+    vek::vector4 direction_;
+    float length_ = 0.0f;
+    float alpha_ = 0.0f;
+};
+
+// The ripple grid of a directional impact: 32 x 24 points over the screen
+// moved ahead of the impact point along the heading; alpha per point.
+struct RippleVertex {
+    float u, v;
+    unsigned char color[4];
+    float x, y, z;
+};
+void buildRipple(std::vector<RippleVertex>& grid, const vek::vector2& screen, const vek::vector4& direction,
+                 float strength, float su, float sv);
 
 // The red vignette around the local player when it is hit.
 class DamageFlash : public HavePosition<IEffect> {

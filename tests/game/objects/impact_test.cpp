@@ -92,4 +92,35 @@ TEST_F(Impacts, DirectionalImpactAndDamageFlashLifetimes) {
     EXPECT_TRUE(flash->isDead());
 }
 
+TEST(Ripple, PointsAheadOfTheHeadingMoveAndShowOthersStay) {
+    std::vector<RippleVertex> grid;
+    buildRipple(grid, vek::vector2(320, 240), vek::vector4(1, 0, 0, 0), 0.5f, 1.0f, 1.0f);
+    ASSERT_EQ(grid.size(), 32u * 24u);
+    for (int j = 0; j < 24; ++j) {
+        for (int i = 0; i < 16; ++i) {   // left of the impact point: behind the heading
+            const RippleVertex& v = grid[static_cast<size_t>(j * 32 + i)];
+            EXPECT_EQ(v.color[3], 0);
+            EXPECT_FLOAT_EQ(v.x, static_cast<float>(i) * 640.0f / 31.0f);
+        }
+    }
+    const RippleVertex& ahead = grid[11 * 32 + 16];
+    EXPECT_EQ(ahead.color[3], 127);   // alpha min(30 k, 1) x strength
+    EXPECT_GT(ahead.x, 16.0f * 640.0f / 31.0f);
+    EXPECT_EQ(grid[0].v, 1.0f);
+    EXPECT_EQ(grid[23 * 32 + 31].u, 1.0f);
+}
+
+TEST_F(Impacts, ShineGrowsOutOfItsParentAndEndsWithIt) {
+    test::Follower* boss = new test::Follower;
+    Shine* s = new Shine(boss);
+    EXPECT_NEAR(s->getDirection().length(), 1.0f, 1e-5f);
+    EXPECT_LE(std::fabs(s->getDirection().z), 0.6f / std::sqrt(1.36f) + 1e-5f);   // z in [-0.6, 0.6) before normalising
+    for (int i = 0; i < 200; ++i) game.update();
+    EXPECT_EQ(s->getLength(), 402.0f);   // grows by 3 while below 400
+    EXPECT_NEAR(s->getAlpha(), 1.0f, 1e-5f);
+    game.messenger()->kill(nullptr, boss);
+    game.update();
+    EXPECT_TRUE(s->isDead());
+}
+
 } // namespace
