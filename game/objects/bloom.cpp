@@ -34,6 +34,16 @@ void bindTexture(const vek::Ref<vek::FrameBufferObject>& f) { glBindTexture(GL_T
 BlueBlur* blueBlurInstance = nullptr;
 } // namespace
 
+void captureScreenRect(FrameBuffer* capture, vek::vector2& c0, vek::vector2& c1) {
+    c0 = vek::vector2(0.0f, 0.0f);
+    c1 = vek::vector2(640.0f, 480.0f);
+    const int32_t w = capture->getWidth(), h = capture->getHeight();
+    if (w <= 0 || h <= 0 || (capture->getTextureWidth() == w && capture->getTextureHeight() == h)) return;
+    const float fw = static_cast<float>(w), fh = static_cast<float>(h);
+    c0 = vek::vector2(0.0f, -480.0f * (static_cast<float>(capture->getTextureHeight()) - fh) / fh);
+    c1 = vek::vector2(640.0f * static_cast<float>(capture->getTextureWidth()) / fw, 480.0f);
+}
+
 bool shaderPassesOn() {
     IConfig* c = settings();
     return c && c->shader;
@@ -108,13 +118,8 @@ void Bloom::draw() {
     target_->unbind();
     glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
     bindTexture(target_);
-    vek::vector2 c0(0.0f, 0.0f), c1(640.0f, 480.0f);
-    if (back->getWidth() > 0 && back->getHeight() > 0 &&
-        (back->getTextureWidth() != back->getWidth() || back->getTextureHeight() != back->getHeight())) {
-        const float fw = static_cast<float>(back->getWidth()), fh = static_cast<float>(back->getHeight());
-        c0 = vek::vector2(0.0f, -480.0f * (static_cast<float>(back->getTextureHeight()) - fh) / fh);
-        c1 = vek::vector2(640.0f * static_cast<float>(back->getTextureWidth()) / fw, 480.0f);
-    }
+    vek::vector2 c0, c1;
+    captureScreenRect(back, c0, c1);
     drawScreenQuad(vek::vector2(0.0f, 0.0f), vek::vector2(1.0f, 1.0f), c0, c1);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glBindTexture(GL_TEXTURE_2D, 0);

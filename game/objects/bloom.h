@@ -11,6 +11,12 @@
 
 namespace strivalon {
 
+class FrameBuffer;
+
+// The screen rectangle over which a frame capture's whole texture shows the
+// captured frame at 640 x 480 (larger when the texture is larger than the frame).
+void captureScreenRect(FrameBuffer* capture, vek::vector2& c0, vek::vector2& c1);
+
 // The settings' "shader" option, and "bloom" above 0.001 (false without settings).
 bool shaderPassesOn();
 bool bloomOn();

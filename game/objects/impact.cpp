@@ -14,6 +14,7 @@
 #include "game/frame/play/game_interface.h"
 #include "game/frame/play/messenger.h"
 #include "game/frame/resource/resource.h"
+#include "game/objects/bloom.h"
 #include "game/objects/enemy.h"
 #include "game/objects/sparks.h"
 #include "vek/glstate.h"
@@ -133,13 +134,8 @@ void ImpactBase::draw() {
     const float a3 = alpha * alpha * alpha;
     front->bind();
     glEnable(GL_TEXTURE_2D);
-    vek::vector2 c0(0.0f, 0.0f), c1(640.0f, 480.0f);
-    if (front->getWidth() > 0 && front->getHeight() > 0 &&
-        (front->getTextureWidth() != front->getWidth() || front->getTextureHeight() != front->getHeight())) {
-        const float fw = static_cast<float>(front->getWidth()), fh = static_cast<float>(front->getHeight());
-        c0 = vek::vector2(0.0f, -480.0f * (static_cast<float>(front->getTextureHeight()) - fh) / fh);
-        c1 = vek::vector2(640.0f * static_cast<float>(front->getTextureWidth()) / fw, 480.0f);
-    }
+    vek::vector2 c0, c1;
+    captureScreenRect(front, c0, c1);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE);
     for (int k = 0; k < 5; ++k) {
         const float n = static_cast<float>(9 - k);
