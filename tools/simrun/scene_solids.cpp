@@ -49,6 +49,8 @@ public:
         HaveVelocity<HaveDirection<Enemy>>::onCollide(m);
         takeCollisionDamage(m, this, 0.5f);
     }
+    // No fragments: this scene is about the solids ("destruction" has them).
+    int32_t getFractionCount() override { return 0; }
 };
 
 void Weave_Controler::onConstruct(ConstructMessage*) {

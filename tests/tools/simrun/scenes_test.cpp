@@ -52,8 +52,7 @@ TEST(SolidsScene, SameAtEveryWorkerCountWithDestructions) {
     const strivalon::SpawnCounts before = strivalon::spawnCounts();
     const Trace one = runScene("solids", 1, 300);
     const strivalon::SpawnCounts after = strivalon::spawnCounts();
-    // Enemies crashed, were destroyed and threw fragments and explosions.
-    EXPECT_GT(after.fractions, before.fractions);
+    // Enemies crashed, were destroyed and threw explosion sprites.
     EXPECT_GT(after.explodes, before.explodes);
     EXPECT_GT(one.objects.back(), 2500u);
     for (int threads : {2, 8}) {
