@@ -1,13 +1,14 @@
 // Scene "destruction" (level 4): a stage-sized field of big box enemies
 // that travel from right to left. After an opening wave of 12, one breaks
 // every 300 frames into hundreds of fragments and explosion sprites; two
-// frames later a push wave flings the fragments, and the fast ones break the
-// enemies they strike. Destroyed enemies are replaced.
+// frames later a push wave and an impact fling the fragments, and the fast
+// ones break the enemies they strike. Destroyed enemies are replaced.
 #include <vector>
 
 #include "game/frame/play/game.h"
 #include "game/frame/play/scrollstate.h"
 #include "game/objects/enemy.h"
+#include "game/objects/impact.h"
 #include "game/objects/layer.h"
 #include "game/objects/sparks.h"
 #include "tools/simrun/scenes.h"
@@ -49,7 +50,7 @@ public:
         for (size_t i = 0; i < pushes_.size();) {
             if (pushes_[i].frame == frame) {
                 accelInRadius(t, pushes_[i].at, 260.0f, 7.0f);
-                spawnMediumRedRing(pushes_[i].at);
+                createMediumImpact(pushes_[i].at);   // sound, a softer push, the ring, the light
                 pushes_.erase(pushes_.begin() + static_cast<std::ptrdiff_t>(i));
             } else {
                 ++i;
