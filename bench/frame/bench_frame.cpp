@@ -61,6 +61,7 @@ Run runOnce(int threads, int frames, const simrun::SceneOptions& scene, simrun::
         vek::Scheduler scheduler(threads, false);
         GameStartRecord record;
         record.seed = 1;
+        record.level = scene.level;
         std::unique_ptr<Game> game(new Game(record));
         PhaseTimes times;
         game->setPhaseTimes(&times);
