@@ -152,6 +152,7 @@ const std::vector<NamedScene>& namedScenes() {
          spawnWorldTreeScene},
         {"solids", "box enemies with controllers crashing into moving grounds, parts under turning layers",
          SceneOptions{}, spawnSolidsScene},
+        {"lasers", "the small scene crossed by 20 enemy laser beams", SceneOptions{}, spawnLasersScene},
     };
     return scenes;
 }

@@ -16,5 +16,7 @@ void spawnWorldTreeScene(strivalon::Game& game);
 // A few thousand box enemies with controllers crashing into each other and
 // into moving ground pieces, parts under turning layers (scene "solids").
 void spawnSolidsScene(strivalon::Game& game);
+// The small scene crossed by twenty enemy laser beams (scene "lasers").
+void spawnLasersScene(strivalon::Game& game);
 
 } // namespace simrun
