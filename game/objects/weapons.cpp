@@ -155,26 +155,8 @@ void Laser::cast() {
 
 void Laser::draw() {
     if (path_.size() < 2) return;
-    vek::Ref<vek::Texture> tex;
-    App* app = getApp();
-    if (Resource* r = app ? app->getResource() : nullptr) {
-        try {
-            tex = r->getTexture("laser.png");
-        } catch (const std::exception&) {
-        }
-    }
-    glEnable(GL_TEXTURE_2D);
-    glDisable(GL_LIGHTING);
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE);
-    glDepthMask(GL_FALSE);
-    if (tex) tex->bind();
+    AdditiveRibbons frame("laser.png");
     drawColoredRibbon(path_.data(), 0, path_.size() - 1, cameraEye(), 2.5f * radius, fade);
-    if (tex) tex->unbind();
-    glDepthMask(GL_TRUE);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    glEnable(GL_LIGHTING);
-    glDisable(GL_TEXTURE_2D);
 }
 
 // ---- bits

@@ -9,25 +9,13 @@
 #include "game/objects/overlays.h"
 #include "tests/game/objects/fakegame.h"
 #include "tests/support/gl/gl_context.h"
+#include "tests/support/gl/grab.h"
 #include "vek/bitmap.h"
 #include "vek/glstate.h"
 
 using namespace strivalon;
 
 namespace {
-
-vek::Bitmap grab() {
-    vek::Bitmap b(640, 480);
-    std::vector<unsigned char> rows(640 * 480 * 4);
-    glReadBuffer(GL_BACK);
-    glReadPixels(0, 0, 640, 480, GL_RGBA, GL_UNSIGNED_BYTE, rows.data());
-    for (int y = 0; y < 480; ++y)
-        for (int x = 0; x < 640; ++x) {
-            const unsigned char* p = &rows[((479 - y) * 640 + x) * 4];
-            b(x, y) = vek::Pixel(p[0], p[1], p[2], 255);
-        }
-    return b;
-}
 
 // Thirds of (0.2, 0.4, 1), black and white, then the warning at full band.
 vek::Bitmap drawWarning(Warning& w) {
@@ -41,7 +29,7 @@ vek::Bitmap drawWarning(Warning& w) {
     glEnable(GL_BLEND);
     glColor4f(1, 1, 1, 1);
     w.draw();
-    return grab();
+    return grabBackBuffer();
 }
 
 } // namespace
