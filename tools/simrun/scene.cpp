@@ -154,6 +154,7 @@ const std::vector<NamedScene>& namedScenes() {
          SceneOptions{}, spawnSolidsScene},
         {"destruction", "big enemies breaking into fragments and explosions at level 4, push waves",
          SceneOptions{0, 0, 0.0f, 4}, spawnDestructionScene},
+        {"lasers", "the small scene crossed by 20 enemy laser beams", SceneOptions{}, spawnLasersScene},
     };
     return scenes;
 }

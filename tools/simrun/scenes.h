@@ -23,5 +23,7 @@ void spawnWorldTreeScene(strivalon::Game& game);
 void spawnSolidsScene(strivalon::Game& game);
 // Big enemies breaking into fragments at level 4 (scene "destruction").
 void spawnDestructionScene(strivalon::Game& game);
+// The small scene crossed by twenty enemy laser beams (scene "lasers").
+void spawnLasersScene(strivalon::Game& game);
 
 } // namespace simrun
