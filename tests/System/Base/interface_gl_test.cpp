@@ -70,7 +70,8 @@ TEST_F(InterfaceGLTest, CabinetSwitchesReachTheirLogicalInputs) {
     frames();
     EXPECT_TRUE(itf_->input(c.id).held) << c.id;
     for (int other = 0; other < kVnInputCount; ++other) {
-      if (other != c.id) EXPECT_FALSE(itf_->input(other).held) << c.id << " also " << other;
+      if (other == c.id) continue;
+      EXPECT_FALSE(itf_->input(other).held) << c.id << " also " << other;
     }
     key(c.sym, false);
     frames();
