@@ -16,64 +16,20 @@
 #include "arcade/net/orbsys_message_manager.h"
 #include "arcade/net/orbsys_protocol.h"
 #include "sim/svcsim/simulator.h"
+#include "tests/arcade/net/manager/service_fixture.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-template <typename F>
-bool waitUntil(F pred, int ms = 3000) {
-  auto until = Clock::now() + std::chrono::milliseconds(ms);
-  while (Clock::now() < until) {
-    if (pred()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  return pred();
-}
-
-class MenuManagerTest : public ::testing::Test {
+class MenuManagerTest : public ServiceFixture {
  protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/strivalon-menu-XXXXXX";
-    dir_ = mkdtemp(tmpl);
-    path_ = dir_ + "/orbsys_games";
-    setenv("STRIVALON_SERVICE_SOCKET", path_.c_str(), 1);
-    OrbsysLinkSettings s;
-    s.ticker = false;
-    s.operatorMenu = true;
-    OrbsysMessageManager::SetLinkSettings(s);
-  }
-  void TearDown() override {
-    OrbsysMessageManager::DeleteInstance();
-    OrbsysMessageManager::SetLinkSettings(OrbsysLinkSettings());
-    if (sim_) sim_->Stop();
-    sim_.reset();
-    unlink(path_.c_str());
-    rmdir(dir_.c_str());
-  }
-  void startSim(bool autoCertify) {
-    svcsim::Options o;
-    o.socketPath = path_;
-    o.autoCertify = autoCertify;
-    o.log = [](const std::string&) {};
-    sim_.reset(new svcsim::Simulator(o));
-    ASSERT_EQ(0, sim_->Start());
-  }
+  MenuManagerTest() : ServiceFixture(true) {}
   // The start of the menu's main function.
   void boot() {
     mgr_ = OrbsysMessageManager::GetInstance();
     OrbsysMessageManager::PostInit();
     mgr_->PostStatusRequests();
   }
-  std::vector<uint32_t> codes() {
-    std::vector<uint32_t> c;
-    for (const auto& f : sim_->Frames()) c.push_back(f.code);
-    return c;
-  }
-
-  std::string dir_, path_;
-  std::unique_ptr<svcsim::Simulator> sim_;
-  OrbsysMessageManager* mgr_ = nullptr;
+  std::vector<uint32_t> codes() { return ::codes(*sim_); }
 };
 
 TEST_F(MenuManagerTest, BootRequestsGoOutOnlyAfterCertification) {
