@@ -1,9 +1,12 @@
 // The operator-menu program run as the game runs it: it waits for the cabinet
 // I/O without a window, one copy runs at a time, a scene asking for -1 fades
 // out and ends the program with 0, its frames come at 60 a second, and the
-// network service sees the boot requests only after certification.
+// network service sees the boot requests only after certification; the
+// game's launch starts it. (One program: only one menu window at a time.)
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -18,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include "arcade/frontend/testmode_launch.h"
 #include "arcade/net/orbsys_protocol.h"
 #include "x_windows.h"
 #include "sim/svcsim/simulator.h"
@@ -233,6 +237,52 @@ TEST_F(ProgramTest, TheServiceSeesTheBootRequestsOnlyAfterCertification) {
             codes());
   EXPECT_EQ(0, p.wait(20000)) << p.err();
   sim.Stop();
+}
+
+// Our child running `name`, or 0.
+pid_t childNamed(const std::string& name) {
+  DIR* d = opendir("/proc");
+  if (!d) return 0;
+  pid_t found = 0;
+  while (dirent* e = readdir(d)) {
+    pid_t pid = std::atoi(e->d_name);
+    if (pid <= 0) continue;
+    std::ifstream stat("/proc/" + std::string(e->d_name) + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    size_t open = line.find('('), close = line.rfind(')');
+    if (open == std::string::npos || close == std::string::npos) continue;
+    const std::string comm = line.substr(open + 1, close - open - 1);
+    int ppid = std::atoi(line.c_str() + close + 4);
+    if (ppid == getpid() && name.compare(0, comm.size(), comm) == 0) found = pid;
+  }
+  closedir(d);
+  return found;
+}
+
+// The game's test-mode launch finds the program in "testmode/", starts it
+// and returns when it has ended.
+TEST_F(ProgramTest, TheGamesLaunchStartsTheMenuAndWaitsForIt) {
+  char saved[1024];
+  ASSERT_TRUE(getcwd(saved, sizeof saved));
+  ASSERT_EQ(0, chdir(STRIVALON_BINARY_DIR "/game"));
+
+  bool shown = false;
+  std::thread closer([&] {
+    // Once its window is up, the operator ends the menu (an interrupt closes it).
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    pid_t pid = 0;
+    while (std::chrono::steady_clock::now() < until && !(shown = windowShown("VnQTestMode")))
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    while (std::chrono::steady_clock::now() < until && !(pid = childNamed("VnQTestModeOrbitaR")))
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    if (pid) kill(pid, SIGTERM);
+  });
+  TestModeLauncher launcher;
+  EXPECT_TRUE(launcher.Launch());
+  closer.join();
+  EXPECT_TRUE(shown);
+  EXPECT_EQ(0, chdir(saved));
 }
 
 }  // namespace
