@@ -247,7 +247,12 @@ bool VnFrameworkBase::RunLoop() {
     // The loop paces itself in both screen modes (no vertical sync to rely on).
     clock.WaitUntil(deadline_);
     accumulator_ = frameTime_ + (accumulator_ - std::trunc(accumulator_));
-    deadline_ = clock.Now() + static_cast<uint32_t>(std::trunc(accumulator_));
+    // The next deadline follows the last one, so a frame that ran late is made
+    // up by the next; more than a frame behind, timing starts afresh.
+    const uint32_t step = static_cast<uint32_t>(std::trunc(accumulator_));
+    const uint32_t now = clock.Now();
+    const uint32_t base = static_cast<int32_t>(now - deadline_) > static_cast<int32_t>(step) ? now : deadline_;
+    deadline_ = base + step;
     clock.Sleep(1);
   }
   return true;

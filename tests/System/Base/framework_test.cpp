@@ -49,7 +49,10 @@ public:
     return true;
   }
   bool EndScene() override { return true; }
-  bool Present() override { return ++presents, true; }
+  bool Present() override {
+    if (onPresent) onPresent();
+    return ++presents, true;
+  }
   void DrawNotice() override { ++notices; }
   void DrawOverlayHook() override {}
   void DrawCoinDisplay() override { ++coinDraws; }
@@ -63,13 +66,14 @@ public:
   bool IsInput26Repeated() override { return false; }
   bool IsScreenShotRequested() override { return false; }
   bool IsHomeRequested() override { return false; }
-  bool IsTestSwitchPressed() override { return false; }
+  bool IsTestSwitchPressed() override { return testSwitch; }
   bool IsWindowed() override { return false; }
 
   StubDevice device;
-  bool initOk = true, released = false;
+  bool initOk = true, released = false, testSwitch = false;
   int updates = 0, animations = 0, notices = 0, presents = 0, restores = 0, coinDraws = 0, failBegin = 0;
   std::vector<int> groups;
+  std::function<void()> onPresent;
 };
 
 struct SceneLog {
@@ -119,8 +123,11 @@ public:
     windowAtAttempt.push_back(GetWindow() != nullptr);
     return ++attempts > failedOpens;
   }
-  bool CloseCabinet() override { return true; }
+  bool CloseCabinet() override { return ++closes, true; }
+  void StartProgram(const std::string& path, const std::string& dir) override { started.push_back(path + " in " + dir); }
   using VnFrameworkBase::ReadSystemIni;
+  int closes = 0;
+  std::vector<std::string> started;
 
   SceneLog log;
   int firstAfter = 5, firstRequest = -1;
@@ -273,6 +280,32 @@ TEST_F(FrameworkTest, FramesArePacedAtSixtyASecondWithTheFractionCarried) {
   EXPECT_EQ(0x41855555u, bits);
 }
 
+TEST_F(FrameworkTest, AFrameThatRunsLateIsMadeUpByTheNext) {
+  int n = 0;
+  {
+    TestFramework f;
+    f.firstAfter = 400;
+    ASSERT_TRUE(f.Init(param_));
+    // Drawing takes 3 ms, every tenth frame 25 ms (more than a frame).
+    f.itf->onPresent = [&] { clock_.now += ++n % 10 == 0 ? 25 : 3; };
+    const uint32_t t0 = clock_.now;
+    ASSERT_TRUE(f.RunLoop());
+    EXPECT_NEAR(static_cast<double>(f.GetFrameCount()) * 1000.0 / 60.0, clock_.now - t0, 17.0);
+  }
+  // Far behind (the clock jumps), the next frame starts afresh instead of rushing.
+  TestFramework g;
+  g.firstAfter = 60;
+  ASSERT_TRUE(g.Init(param_));
+  n = 0;
+  std::vector<uint32_t> starts;
+  g.itf->onPresent = [&] {
+    starts.push_back(clock_.now);
+    if (++n == 30) clock_.now += 500;
+  };
+  ASSERT_TRUE(g.RunLoop());
+  for (size_t i = 31; i < starts.size(); ++i) EXPECT_GE(starts[i] - starts[i - 1], 16u) << i;
+}
+
 TEST_F(FrameworkTest, ALostDeviceSkipsAFrameAndIsRestored) {
   TestFramework f;
   ASSERT_TRUE(f.Init(param_));
@@ -282,6 +315,28 @@ TEST_F(FrameworkTest, ALostDeviceSkipsAFrameAndIsRestored) {
   EXPECT_FALSE(f.IsDeviceLost());
   // The failed frame and the restoring frame present nothing.
   EXPECT_EQ(static_cast<int>(f.GetFrameCount()) - 2, f.itf->presents);
+}
+
+TEST_F(FrameworkTest, TheTestSwitchStartsAFollowUpProgramOnlyWhenOneIsNamed) {
+  for (const char* program : {"", "next"}) {
+    TestFramework f;
+    // Without a follow-up program the switch is the scene's business (it ends by itself).
+    f.firstAfter = *program ? 1000 : 3;
+    param_.followUpProgram = program;
+    ASSERT_TRUE(f.Init(param_));
+    f.itf->testSwitch = true;
+    if (!*program) {
+      ASSERT_TRUE(f.RunLoop());
+      EXPECT_EQ(3, f.log.updates);
+      EXPECT_TRUE(f.started.empty());
+      EXPECT_EQ(0, f.closes);
+      continue;
+    }
+    ASSERT_TRUE(f.RunLoop());  // the window closes at once
+    const std::string dir = f.itf->exeDirectory;
+    EXPECT_EQ((std::vector<std::string>{dir + "next in " + dir}), f.started);
+    EXPECT_EQ(1, f.closes);
+  }
 }
 
 TEST_F(FrameworkTest, SystemIniNeedsAllSevenKeys) {
