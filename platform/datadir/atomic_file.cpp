@@ -10,7 +10,7 @@ namespace platform {
 
 AtomicUpdate::AtomicUpdate(const std::string& p) : path(p), tmp(p + ".part") {
   for (;;) {
-    int f = open(tmp.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    int f = open(tmp.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
     if (f < 0) return;
     int rc;
     while ((rc = flock(f, LOCK_EX)) != 0 && errno == EINTR) {

@@ -6,8 +6,11 @@
 
 #include "arcade/frontend/arcade_system.h"
 #include "arcade/frontend/cabinet_input.h"
+#include "arcade/frontend/screens/screen_base.h"
 #include "arcade/frontend/testmode_launch.h"
+#include "game/frame/input/input.h"
 #include "game/frame/play/game_interface.h"
+#include "game/frame/screens/panels.h"
 #include "game/frame/resource/resource.h"
 #include "game/frame/sound/sound.h"
 #include "game/frame/sound/xactsound.h"
@@ -26,11 +29,40 @@ PlayStatus currentPlayStatus() {
     return st;
 }
 
+void installScreenHost(Resource* resource) {
+    ScreenHost& h = GetScreenHost();
+    h.padInput = [] { return getPadInput(); };
+    h.gameExists = [] { return getGame() != nullptr; };
+    h.gameIsLive = [] {
+        IGame* game = getGame();
+        return game && !game->isReplay();
+    };
+    h.pauseGame = [](bool on) {
+        if (IGame* game = getGame()) game->setPause(on);
+    };
+    h.muteSound = [] {
+        c_XactSound& x = c_XactSound::instance();
+        x.setBgmVolume(0);
+        x.setSeBaseVolume(0);
+        x.muteAll();
+    };
+    h.playCue = [resource](const char* name) {
+        if (!resource) return;
+        try {
+            resource->getSound(name)->play();
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "%s\n", e.what());
+        }
+    };
+    h.openTitle = [] { createTitlePanel(); };
+}
+
 } // namespace
 
 void installArcadeHooks(Resource* resource, bool arcadeMode) {
     SetArcadeMode(arcadeMode);
     SetPlayStatusSource(&currentPlayStatus);
+    installScreenHost(resource);
     RefPtr<Sound> coin;
     if (resource) {
         try {
@@ -51,6 +83,7 @@ void removeArcadeHooks() {
     CreditState::SetCoinSound(nullptr);
     TestModeLauncher::SetHooks(nullptr, nullptr);
     SetPlayStatusSource(nullptr);
+    GetScreenHost() = ScreenHost();
 }
 
 } // namespace strivalon

@@ -153,40 +153,4 @@ void SceneContinue::Draw() {
     drawCaption(panel, L"CONTINUE " + std::to_wstring(std::max(0, 9 - frames_ / 60)), 200);
 }
 
-SceneCorplogo::SceneCorplogo(kgui::Window* parent)
-    : kgui::Panel(0, parent, vek::vector2(0, 0), vek::vector2(640, 480), std::wstring()) {}
-
-SceneCorplogo* SceneCorplogo::Create(kgui::Window* parent) {
-    recordCall("SceneCorplogo::Create");
-    return new SceneCorplogo(parent);
-}
-
-// No logo animation: the title follows at the first update.
-void SceneCorplogo::update() {
-    if (handedOver_) return;
-    handedOver_ = true;
-    close();
-    strivalon::createTitlePanel();
-}
-
-SceneCoin::SceneCoin(kgui::Window* parent)
-    : kgui::Window(0, parent, vek::vector2(0, 0), vek::vector2(0, 0), std::wstring()) {
-    setDepth(100);
-}
-
-SceneCoin* SceneCoin::Create(kgui::Window* parent) {
-    recordCall("SceneCoin::Create");
-    return new SceneCoin(parent);
-}
-
-void SceneCoin::update() {
-    if (CreditState* cs = GetCreditState()) cs->StartCoinThread();
-    if (ArcadeInput* in = GetArcadeInput()) {
-        PollCabinetIO(*in);
-        UpdateHoldCounters(*in, strivalon::getPadInput());
-    }
-    if (ArcadeSystem* sys = GetArcadeSystem()) sys->Update();
-    kgui::Window::update();
-}
-
 } // namespace standin

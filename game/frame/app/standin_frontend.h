@@ -1,4 +1,5 @@
-// Arcade front end: records, hooks, ranking store and the first screens.
+// Arcade front end: ranking store and the flow screens (the logo and the
+// coin overlay are the front end's own).
 //
 // Stands in until its owner exists, with the owner's names and signatures. It
 // lives in namespace `standin` and reaches the frame's names through
@@ -13,6 +14,8 @@
 #include "arcade/frontend/arcade_system.h"
 #include "arcade/frontend/cabinet_input.h"
 #include "arcade/frontend/playlog.h"
+#include "arcade/frontend/screens/scene_coin.h"
+#include "arcade/frontend/screens/scene_corplogo.h"
 #include "arcade/frontend/sprites/capture.h"
 #include "arcade/frontend/testmode_launch.h"
 #include "kgui/window.h"
@@ -43,28 +46,6 @@ public:
     static void Destroy();
     static RankingStore* Instance();
     int FindRank(int level, int value) const;
-};
-
-class SceneCorplogo : public kgui::Panel {
-public:
-    static SceneCorplogo* Create(kgui::Window* parent);
-    void update() override;
-    void draw() override {}
-
-private:
-    explicit SceneCorplogo(kgui::Window* parent);
-    bool handedOver_ = false;
-};
-
-class SceneCoin : public kgui::Window {
-public:
-    static SceneCoin* Create(kgui::Window* parent);
-    // Polls the cabinet I/O once a frame.
-    void update() override;
-    void close() override {}
-
-private:
-    explicit SceneCoin(kgui::Window* parent);
 };
 
 // Mode select: normal course, the operator's control type; the decision is
@@ -114,8 +95,6 @@ private:
 using standin::FreeDemoData;
 using standin::LoadDemoData;
 using standin::RankingStore;
-using standin::SceneCoin;
-using standin::SceneCorplogo;
 using standin::StatusReporter;
 using standin::SceneContinue;
 using standin::SceneModeSelect;

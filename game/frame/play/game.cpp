@@ -7,6 +7,8 @@
 #include <stdexcept>
 
 #include "arcade/frontend/arcade_system.h"
+#include "arcade/frontend/screens/scene_coin.h"
+#include "game/frame/draw/gamedraw_overlay.h"
 #include "game/frame/app/app.h"
 #include "game/frame/input/inputclient.h"
 #include "game/frame/play/players.h"
@@ -51,6 +53,7 @@ Game::Game(const GameStartRecord& record) : record_(record) {
         throw std::runtime_error(kReplayFormatError);
     currentGame = this;
     sender_ = new InputStateSender();
+    overlay_ = std::make_unique<PlayPartOverlay>();
 
     random_.reset(new vek::Random(record_.seed));
     messenger_ = new ThreadSpecificMethodSync(this);
@@ -97,6 +100,8 @@ Game::Game(const GameStartRecord& record) : record_(record) {
 
 Game::~Game() {
     currentGame = nullptr;
+    overlay_.reset();
+    SetPlayStarted(false);
     resetScrollState();
     waitParallelPhase();
     if (scheduler_) scheduler_->waitAll();
@@ -198,6 +203,7 @@ void Game::update() {
     }
 
     // The replay and play overlays of the arcade front end update here.
+    if (overlay_) overlay_->update();
     ++frame_;
     updatePlayers();
     score_.updateChain(frame_);
@@ -263,6 +269,7 @@ void Game::draw() {
     d.light = &light_;
     d.drawList = &order;
     d.score = &score_;
+    d.overlay = overlay_.get();
     d.frame = frame_;
     d.replay = isReplay();   // the play overlay and how-to-play overlay come with the front end
     drawGameFrame(d);

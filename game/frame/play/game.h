@@ -158,6 +158,7 @@ private:
     RefPtr<InputStateSender> sender_;
     GameScore score_;
     uint32_t frame_ = 0;
+    std::unique_ptr<IPlayOverlay> overlay_;   // the front end's in-game overlays
     int32_t stagePosition_ = 0;
     int32_t frameSum_ = 0, secondCount_ = 0;
     int32_t frameCount_ = 0;

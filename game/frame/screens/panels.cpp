@@ -135,6 +135,10 @@ TitlePanel::TitlePanel(kgui::Window* parent)
     listen(kgui::EV_BUTTON_UP);
     frames_ = 0;
     g_startRequested = false;
+    if (SceneCoin* coin = SceneCoin::GetInstance()) {
+        coin->SetStatusHidden(false);
+        coin->SetInfoHidden(false);
+    }
     setBackgroundColor(vek::vector4(0, 0, 0, 1));
     update();
 }
@@ -258,6 +262,7 @@ void startGameFromTitle() {
     g_startRequested = true;
     if (CreditState* cs = GetCreditState()) cs->TakeCredit();
     if (ArcadeSystem* sys = GetArcadeSystem()) sys->SetPlaying(true);
+    SetPlayStarted(true);
     c_XactSound::instance().setSeVolume(-1);
     if (ArcadeSystem* sys = GetArcadeSystem()) sys->NotifyPlayStart();
     createFadeToModeSelectWindow(g_title);

@@ -72,7 +72,11 @@ public:
         for (size_t i = objects_.size(); i-- > 0;)
             if (objects_[i] == o) objects_.erase(objects_.begin() + static_cast<std::ptrdiff_t>(i));
     }
-    strivalon::GameObject* findObject(uint32_t) override { return nullptr; }
+    strivalon::GameObject* findObject(uint32_t serial) override {
+        for (strivalon::GameObject* o : objects_)
+            if (o->getSerial() >= static_cast<int32_t>(serial)) return o;
+        return nullptr;
+    }
     void getObjectsInRadius(strivalon::ObjectList& r, const vek::Sphere& s) override {
         r.clear();
         for (strivalon::GameObject* o : objects_)
@@ -84,7 +88,8 @@ public:
             if (b.isInside(o->getPosition())) r.push_back(o);
     }
     strivalon::ObjectList& getObjects() override { return objects_; }
-    int32_t getPlayerCount() override { return 0; }
+    int32_t getPlayerCount() override { return players; }
+    int32_t players = 0;
     strivalon::IPlayer* getPlayer(int) override { return nullptr; }
     vek::vector4 getPlayerPosition(int) override { return vek::vector4(); }
     void spawnPlayer(int) override {}
@@ -112,7 +117,8 @@ public:
     void showStageResult() override {}
     void nextStage() override {}
     int32_t getLocalPlayerIndex() override { return 0; }
-    bool isReplay() override { return false; }
+    bool isReplay() override { return replay; }
+    bool replay = false;
     void addContinue() override {}
     int32_t getContinueCount() override { return 0; }
     int32_t getStage() override { return 1; }

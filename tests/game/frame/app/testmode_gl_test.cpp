@@ -17,6 +17,7 @@
 #include "game/frame/app/app.h"
 #include "game/frame/app/standin_arcade.h"
 #include "game/frame/app/startup.h"
+#include "game/frame/screens/panels.h"
 #include "sim/cabsim/cab_sim.h"
 #include "tempdir.h"
 #include "tests/support/gl/sdl_events.h"
@@ -54,6 +55,8 @@ void press(strivalon::App* app, SDLKey key) {
     press(app, SDLK_5);
     press(app, SDLK_5);
     if (!framesUntil(app, [] { return GetCreditState()->GetCredits() == 2; })) _exit(12);
+    // With credits in, the logo ends at its "SUCCESS" frame and the title follows.
+    if (!framesUntil(app, [] { return strivalon::TitlePanel::current() != nullptr; })) _exit(15);
     press(app, SDLK_1);
     if (!framesUntil(app, [] { return GetCreditState()->GetCredits() == 1 && GetArcadeSystem()->playing; }))
         _exit(13);

@@ -15,6 +15,7 @@
 #include "arcade/frontend/arcade_system.h"
 #include "arcade/frontend/cabinet_input.h"
 #include "arcade/frontend/operator_settings.h"
+#include "arcade/io/cabinet_io_link.h"
 #include "game/frame/app/app.h"
 #include "game/frame/app/screenshot.h"
 #include "game/frame/app/startup.h"
@@ -62,11 +63,16 @@ protected:
         ASSERT_EQ(symlink(resource.c_str(), "resource"), 0);
         writeFile("config", "vsync=0\nthread=2\n");
         setenv("SDL_AUDIODRIVER", "dummy", 0);
-        setenv("STRIVALON_CABINET", "off", 1);
+        if (desktopCabinet) {
+            for (const char* v : {"STRIVALON_CABINET", "STRIVALON_ZELBAIO", "STRIVALON_COM2"}) unsetenv(v);
+        } else {
+            setenv("STRIVALON_CABINET", "off", 1);
+        }
         setenv("STRIVALON_RUNTIME_DIR", dir.c_str(), 1);
         setenv("STRIVALON_IPC_NS", ("sc" + std::to_string(getpid())).c_str(), 1);
         platform::setDataDir(dir + "/data");
         strivalon::startUp();
+        GetCabinetIOLink().Open();   // as the program boots (cabinet off: no I/O object)
         settings = GetOperatorSettings();
         ASSERT_NE(settings, nullptr);
         settings->coinsPerGroup = 1;
@@ -81,7 +87,9 @@ protected:
         strivalon::attractDemoBroken = false;
         strivalon::titleMusicPlaying = false;
         app = strivalon::createApp(0, nullptr);
-        ASSERT_TRUE(framesUntil([] { return strivalon::TitlePanel::current() != nullptr; }));
+        if (waitForTitle) {
+            ASSERT_TRUE(framesUntil([] { return strivalon::TitlePanel::current() != nullptr; }));
+        }
     }
     void TearDown() override {
         if (!app) return;
@@ -126,6 +134,10 @@ protected:
         strivalon::copyFramePixels(pixels.data(), 640, 480, b);
         b.save(file);
     }
+
+    // Set by a derived fixture's constructor.
+    bool desktopCabinet = false;   // the desk's cabinet I/O instead of none
+    bool waitForTitle = true;      // SetUp runs the logo through to the title
 
     std::string dir;
     char old[4096];
