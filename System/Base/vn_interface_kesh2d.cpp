@@ -33,7 +33,17 @@ VnInterfaceKesh2DType::VnInterfaceKesh2DType() {
 VnInterfaceKesh2DType::~VnInterfaceKesh2DType() { Release(); }
 
 void VnInterfaceKesh2DType::Release() {
+  // What draws with the device goes before the device.
   KdxSafeRelease(stretch_);
+  if (coinDisplay_) coinDisplay_->Release();
+  if (lsprites_) lsprites_->Release();
+  if (tlsprites_) tlsprites_->Release();
+  if (camera_) camera_->Release();
+  coinDisplay_.reset();
+  lsprites_.reset();
+  tlsprites_.reset();
+  camera_.reset();
+  coins_.reset();
   if (textures_) textures_->Release();
   if (anim_) anim_->Release();
   if (director_) director_->Release();
@@ -68,13 +78,21 @@ bool VnInterfaceKesh2DType::Init(int baseResolution, const char* noticePath, con
   stream_.reset(new (std::nothrow) KdxSoundStream(kesh.streamRate, static_cast<uint16_t>(kesh.streamBits),
                                                   static_cast<uint16_t>(kesh.streamChannels)));
   input_.reset(new (std::nothrow) KdxInput(kesh.repeatDelay, kesh.repeatPeriod));
+  lsprites_.reset(new (std::nothrow) KdxgLSpriteCtrl(kesh.lspriteCapacity));
+  tlsprites_.reset(new (std::nothrow) KdxgTLSpriteCtrl(kesh.tlspriteCapacity));
+  camera_.reset(new (std::nothrow) KdxgCamera_Ortho);
+  coins_.reset(new (std::nothrow) KCoinCreditCtrl(credit, coin));
+  if (!kesh.digitTextures.empty()) coinDisplay_.reset(new (std::nothrow) KdxgCoinCreditCtrl);
   auto fail = [this](const char* what) {
     std::fprintf(stderr, "VnQTestMode: cannot create %s\n", what);
     Release();
     return false;
   };
-  if (!graphics_ || !textures_ || !anim_ || !director_ || !memory_ || !stream_ || !input_) return fail("the devices");
-  // 2. Sounds.
+  if (!graphics_ || !textures_ || !anim_ || !director_ || !memory_ || !stream_ || !input_ || !lsprites_ ||
+      !tlsprites_ || !camera_ || !coins_ || (!kesh.digitTextures.empty() && !coinDisplay_))
+    return fail("the devices");
+  // 2. Coin counter and sounds.
+  coins_->Reset();
   if (!memory_->Create(dw)) return fail("the sound device");
   memory_->SetVolume(seVolume);
   if (!stream_->Create(dw)) return fail("the stream device");
@@ -98,11 +116,33 @@ bool VnInterfaceKesh2DType::Init(int baseResolution, const char* noticePath, con
   // 5. Textures (rebuilt after a device reset), animation and director data.
   if (!textures_->Create(graphics_->GetDevice()) || !graphics_->SetTextureCtrl(textures_.get()))
     return fail("the texture controller");
+  if (!lsprites_->Create(graphics_.get(), textures_.get()) || !tlsprites_->Create(graphics_.get(), textures_.get()))
+    return fail("the sprite controllers");
   anim_->Init();
   director_->Init();
+  if (!camera_->Create(graphics_.get())) return fail("the camera");
   // 6. The notice.
   if (noticePath && !LoadResourceFile(-1, "_VORN_SYS_NOTICE_", 2, nullptr, noticePath))
     std::fprintf(stderr, "VnQTestMode: cannot load the notice %s\n", noticePath);
+  // 7. The coin display with its digit textures and coin sound.
+  if (coinDisplay_) {
+    KdxgCoinCreditParam cp;
+    cp.graphics = graphics_.get();
+    cp.credits = coins_.get();
+    for (size_t i = 0; i < kesh.digitTextures.size(); ++i) {
+      char name[64];
+      std::snprintf(name, sizeof name, "%s%d", "_VORN_SYS_CREDIT_", static_cast<int>(i));
+      const VnDigitTextureParam& d = kesh.digitTextures[i];
+      if (!LoadResourceFile(-1, name, 2, nullptr, d.path.c_str())) return fail("the coin display's digits");
+      cp.layouts.push_back({textures_->Find(name), d.values[0], d.values[1], d.values[2], d.values[3]});
+    }
+    if (!kesh.coinSoundPath.empty() &&
+        memory_->LoadFromFile("_VORN_SYS_CREDIT_", nullptr, kesh.coinSoundPath.c_str(), soundMode)) {
+      cp.sound = memory_.get();
+      cp.coinSound = "_VORN_SYS_CREDIT_";
+    }
+    if (!coinDisplay_->Create(cp)) return fail("the coin display");
+  }
   // 8. The stretch quad when the window differs from the base size.
   int w, h;
   VnGetResolutionSize(resolution, w, h);
@@ -136,13 +176,24 @@ void VnInterfaceKesh2DType::UpdateDevices() {
   if (memory_) memory_->Update();
   if (stream_) stream_->Update();
   if (textures_) textures_->Update();
+  if (lsprites_) lsprites_->Update();
+  if (tlsprites_) tlsprites_->Update();
+  if (camera_) camera_->Update();
+  // The service switch counts as a coin.
+  if (coins_) coins_->Update(input(22).pressed != 0);
+  if (coinDisplay_) coinDisplay_->Update();
 }
 
-void VnInterfaceKesh2DType::AnimateSprites() {}
+void VnInterfaceKesh2DType::AnimateSprites() {
+  if (lsprites_) lsprites_->Animate(false, 0);
+  if (tlsprites_) tlsprites_->Animate(false, 0);
+}
 
 void VnInterfaceKesh2DType::ReleaseGroup(int group) {
   if (memory_) memory_->ReleaseGroup(group);
   if (textures_) textures_->ReleaseGroup(group);
+  if (lsprites_) lsprites_->ReleaseGroup(group);
+  if (tlsprites_) tlsprites_->ReleaseGroup(group);
   if (anim_) anim_->ReleaseGroup(group);
   if (director_) director_->ReleaseGroup(group);
 }
@@ -212,7 +263,9 @@ void VnInterfaceKesh2DType::DrawNotice() {
   graphics_->SetSamplerParam(0, {mag, min, au, av});
 }
 
-void VnInterfaceKesh2DType::DrawCoinDisplay() {}
+void VnInterfaceKesh2DType::DrawCoinDisplay() {
+  if (coinDisplay_) coinDisplay_->DrawAll();
+}
 
 void VnInterfaceKesh2DType::DrawStretched(d3d9::Texture* texture) {
   if (!graphics_ || !stretch_ || !texture) return;
@@ -243,6 +296,8 @@ void VnInterfaceKesh2DType::ResetSoundAndSprites() {
     memory_->ReleaseAllInstances();
     memory_->SetListenerPosition(0, 0, -500);
   }
+  if (lsprites_) lsprites_->ReleaseAll();
+  if (tlsprites_) tlsprites_->ReleaseAll();
 }
 
 bool VnInterfaceKesh2DType::RestoreDevice() { return graphics_ && graphics_->ChangeScreenMode(graphics_->IsWindowed()); }

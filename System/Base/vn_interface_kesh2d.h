@@ -1,14 +1,18 @@
 // The 2D interface over the Kesh library: creates and owns the graphics
-// device, textures, animation and director data, sounds and input, binds the
+// device, textures, sprites, camera, animation and director data, sounds,
+// input and coin counting, binds the
 // cabinet switches to the logical inputs 0-23, loads resources and draws the
-// notice and the stretched picture.
+// notice, the coin display and the stretched picture.
 #pragma once
 #include <memory>
 
 #include "System/Base/vn_interface.h"
 #include "kesh/data/anim.h"
 #include "kesh/data/director.h"
+#include "kesh/graphics/camera.h"
+#include "kesh/graphics/coin.h"
 #include "kesh/graphics/graphics.h"
+#include "kesh/graphics/sprite.h"
 #include "kesh/graphics/texture.h"
 #include "kesh/input/input.h"
 #include "kesh/sound/memory.h"
@@ -64,6 +68,11 @@ public:
   KdxSoundMemory* GetSoundMemory() const { return memory_.get(); }
   KdxSoundStream* GetSoundStream() const { return stream_.get(); }
   KdxInput* GetInput() const { return input_.get(); }
+  KdxgLSpriteCtrl* GetLSpriteCtrl() const { return lsprites_.get(); }
+  KdxgTLSpriteCtrl* GetTLSpriteCtrl() const { return tlsprites_.get(); }
+  KdxgCamera_Ortho* GetCamera() const { return camera_.get(); }
+  KCoinCreditCtrl* GetCoinCounter() const { return coins_.get(); }
+  KdxgCoinCreditCtrl* GetCoinDisplay() const { return coinDisplay_.get(); }
 
 private:
   bool edge(bool down, bool& was);
@@ -71,6 +80,11 @@ private:
   d3d9::VertexBuffer* stretch_ = nullptr;
   std::unique_ptr<KdxGraphics> graphics_;
   std::unique_ptr<KdxgTextureCtrl> textures_;
+  std::unique_ptr<KdxgLSpriteCtrl> lsprites_;
+  std::unique_ptr<KdxgTLSpriteCtrl> tlsprites_;
+  std::unique_ptr<KdxgCamera_Ortho> camera_;
+  std::unique_ptr<KCoinCreditCtrl> coins_;
+  std::unique_ptr<KdxgCoinCreditCtrl> coinDisplay_;
   std::unique_ptr<KAniCtrl> anim_;
   std::unique_ptr<KDmdCtrl> director_;
   std::unique_ptr<KdxSoundMemory> memory_;

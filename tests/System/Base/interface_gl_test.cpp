@@ -3,7 +3,9 @@
 // resource loader's kinds and the notice.
 #include <SDL/SDL.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <thread>
 #include <memory>
 
 #include <gtest/gtest.h>
@@ -11,6 +13,7 @@
 #include "System/Base/vn_framework.h"
 #include "System/Base/vn_interface_kesh2d.h"
 #include "arcade/io/desktop_cabinet.h"
+#include "arcade/io/orb_io.h"
 #include "kesh/input/cabinet.h"
 
 namespace {
@@ -25,7 +28,9 @@ protected:
     unsetenv("STRIVALON_ZELBAIO");
     unsetenv("STRIVALON_COM2");
     unsetenv("STRIVALON_CABINET");
-    ASSERT_TRUE(OpenCabinetIO());
+    // Opened once for the program (the link closes it at exit).
+    static const bool opened = OpenCabinetIO();
+    ASSERT_TRUE(opened);
     window_ = VnWindow::Create(&VnFrameworkBase::WindowProc, "VnIfTestClass", "VnIfTest", 640, 480);
     ASSERT_TRUE(window_);
     itf_.reset(new VnInterfaceKesh2DType);
@@ -33,12 +38,20 @@ protected:
     itf_->baseSize = kBase;
     VnKesh2DParamType kesh;
     kesh.memoryRate = kesh.streamRate = 44100;
+    kesh.lspriteCapacity = 1024;
+    kesh.tlspriteCapacity = 512;
     ASSERT_TRUE(itf_->Init(0, nullptr, kesh));
+    // The board reports ready once its bus is up again.
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (GetCabinetIOLink().io->GetStatus() != 1 && std::chrono::steady_clock::now() < until) {
+      PollCabinetIO();
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_EQ(1, GetCabinetIOLink().io->GetStatus());
   }
   void TearDown() override {
     itf_.reset();
     window_.reset();
-    CloseCabinetIO();
     if (!dir_.empty()) {
       std::string cmd = "rm -rf '" + dir_ + "'";
       if (std::system(cmd.c_str()) != 0) ADD_FAILURE() << cmd;
@@ -93,6 +106,22 @@ TEST_F(InterfaceGLTest, CabinetSwitchesReachTheirLogicalInputs) {
   for (int id : {9, 20, 24, 25, 26}) EXPECT_EQ(0, itf_->input(id).held | itf_->input(id).pressed) << id;
   EXPECT_FALSE(itf_->IsInput25Pressed());
   EXPECT_FALSE(itf_->IsInput26Repeated());
+}
+
+TEST_F(InterfaceGLTest, EachServicePressCountsOneCoin) {
+  ASSERT_NE(nullptr, itf_->GetCoinCounter());
+  EXPECT_EQ(nullptr, itf_->GetCoinDisplay());  // no digit textures given
+  EXPECT_EQ(0, itf_->GetCoinCounter()->GetCredits());
+  for (int i = 0; i < 3; ++i) {
+    key(SDLK_9, true);
+    frames(4);  // held for several frames: one pulse
+    key(SDLK_9, false);
+    frames();
+  }
+  EXPECT_EQ(3, itf_->GetCoinCounter()->GetCredits());
+  ASSERT_NE(nullptr, itf_->GetLSpriteCtrl());
+  EXPECT_EQ(1024, itf_->GetLSpriteCtrl()->GetCapacity());
+  EXPECT_EQ(512, itf_->GetTLSpriteCtrl()->GetCapacity());
 }
 
 TEST_F(InterfaceGLTest, ResourceKindsAndPackedData) {
