@@ -167,8 +167,13 @@ void AsyncUpdateTask::exec() {
     Game& g = *game_;
     vek::Scheduler& s = *g.scheduler_;
     PhaseClock clock(g.phaseTimes_);
-    // Nothing moves until the update batch: searches read copied positions.
+    // Nothing moves until the update batch: searches read copied positions,
+    // until the upkeep or whatever ends the phase.
     g.fractions_.snapshot();
+    struct Drop {
+        FractionSet& set;
+        ~Drop() { set.dropSnapshot(); }
+    } drop{g.fractions_};
 
     // Collision of solids, then of fragments.
     batch_.clear();
