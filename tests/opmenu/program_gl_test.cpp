@@ -101,6 +101,7 @@ public:
     return exited_ ? code_ : -2;
   }
   void signal(int sig) { kill(pid_, sig); }
+  pid_t pid() const { return pid_; }
 
 private:
   pid_t pid_ = -1;
@@ -169,10 +170,10 @@ TEST_F(ProgramTest, WithoutCabinetIOThereIsNoWindowUntilTheBoardIsUp) {
   ASSERT_TRUE(waitUntil([&] { return m.err().find("waiting for the cabinet I/O") != std::string::npos; }, 5000));
   std::this_thread::sleep_for(std::chrono::milliseconds(1000));
   EXPECT_TRUE(m.running());
-  EXPECT_FALSE(windowShown("VnQTestMode"));
+  EXPECT_FALSE(windowShown("VnQTestMode", m.pid()));
 
   Child reg({bin("regsim"), "--name", board}, dir_, "regsim");
-  EXPECT_TRUE(waitUntil([&] { return windowShown("VnQTestMode"); }, 10000)) << m.err();
+  EXPECT_TRUE(waitUntil([&] { return windowShown("VnQTestMode", m.pid()); }, 10000)) << m.err();
   // An interrupt closes the window; the program ends normally.
   m.signal(SIGTERM);
   EXPECT_EQ(0, m.wait(10000)) << m.err();

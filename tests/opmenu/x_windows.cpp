@@ -1,12 +1,33 @@
 #include "x_windows.h"
 
 #include <X11/Xlib.h>
+#include <X11/Xatom.h>
 #include <X11/Xutil.h>
 
 #include <string>
 #include <vector>
 
-bool windowShown(const char* title) {
+namespace {
+
+// The process of a window (_NET_WM_PID), 0 when it does not say.
+pid_t windowPid(Display* d, Window w) {
+  const Atom prop = XInternAtom(d, "_NET_WM_PID", True);
+  if (prop == None) return 0;
+  Atom type;
+  int format;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  pid_t pid = 0;
+  if (XGetWindowProperty(d, w, prop, 0, 1, False, XA_CARDINAL, &type, &format, &count, &after, &data) == Success &&
+      data && count == 1 && format == 32)
+    pid = static_cast<pid_t>(*reinterpret_cast<unsigned long*>(data));
+  if (data) XFree(data);
+  return pid;
+}
+
+}  // namespace
+
+bool windowShown(const char* title, pid_t pid) {
   Display* d = XOpenDisplay(nullptr);
   if (!d) return false;
   bool found = false;
@@ -21,7 +42,8 @@ bool windowShown(const char* title) {
         char* name = nullptr;
         if (XFetchName(d, kids[i], &name) && name) {
           XWindowAttributes a;
-          found = std::string(name) == title && XGetWindowAttributes(d, kids[i], &a) && a.map_state == IsViewable;
+          found = std::string(name) == title && XGetWindowAttributes(d, kids[i], &a) && a.map_state == IsViewable &&
+                  (pid == 0 || windowPid(d, kids[i]) == pid);
           XFree(name);
         }
         next.push_back(kids[i]);
