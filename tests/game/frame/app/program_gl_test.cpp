@@ -143,9 +143,9 @@ TEST(ProgramGlTest, DefaultConfigCountsPastVsyncAndSavesVsyncOffAtExit) {
         execl("./strivalon", "strivalon", static_cast<char*>(nullptr));
         _exit(127);
     }
-    // Start-up with the desktop cabinet's bus set-up (about two seconds, longer
-    // on a busy machine) ends with the window; then frames past two second
-    // boundaries: the first whole second shows more than 100.
+    // Start-up with the desktop cabinet's bus set-up ends with the window (the
+    // wait allows for a busy machine); then frames past two second boundaries:
+    // the first whole second shows more than 100.
     const bool shown = waitForWindow(pid, 30000);
     if (!shown) {
         for (const pid_t p : {pid, service}) {
@@ -174,6 +174,65 @@ TEST(ProgramGlTest, DefaultConfigCountsPastVsyncAndSavesVsyncOffAtExit) {
                                 "recv 255 CLIENT_END", "connection closed"}),
               std::string::npos)
         << log;
+}
+
+// A start that fails says why and exits non-zero; a missing font is named
+// and the game runs on without text.
+TEST(ProgramGlTest, FailedStartsExitNonZeroAndMissingFontsAreNamed) {
+    if (!haveDisplay()) GTEST_SKIP() << "no X display";
+    struct Case {
+        const char* name;
+        const char* removed;   // from the run directory's copy
+        bool display;
+        int status;            // -1: runs until stopped
+        const char* said;
+    } cases[] = {
+        {"no display", nullptr, false, 1, "error: "},
+        {"missing texture", "resource/lockon.png", true, 1, "error: lockon.png: texture not found"},
+        {"missing font", "resource/VL-Gothic-Regular.ttf", true, -1, "cannot open the font"},
+    };
+    const std::string gameDir = std::string(STRIVALON_BINARY_DIR) + "/game";
+    for (const Case& c : cases) {
+        TempDir run;
+        const std::string copy = "cp -r '" + gameDir + "/resource' '" + gameDir + "/testmode' '" + gameDir +
+                                 "/strivalon' '" + run.path() + "/'";
+        ASSERT_EQ(std::system(copy.c_str()), 0);
+        if (c.removed) {
+            ASSERT_EQ(unlink((run.path() + "/" + c.removed).c_str()), 0) << c.name;
+        }
+        writeFile(run.path() + "/testmode/game.ini", "[GAME SETTING]\nLEVEL=2\n");
+        const pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            prctl(PR_SET_PDEATHSIG, SIGKILL);
+            if (chdir(run.path().c_str()) != 0) _exit(126);
+            const int err = open("stderr.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            if (err >= 0) dup2(err, 2);
+            if (!c.display) {
+                unsetenv("DISPLAY");
+                setenv("SDL_VIDEODRIVER", "x11", 1);   // not a text-mode stand-in on the terminal
+            }
+            setenv("SDL_AUDIODRIVER", "dummy", 0);
+            setenv("ALSOFT_DRIVERS", "null", 0);
+            setenv("STRIVALON_DATA_DIR", (run.path() + "/data").c_str(), 1);
+            setenv("STRIVALON_SERVICE_SOCKET", (run.path() + "/no-service").c_str(), 1);
+            setenv("STRIVALON_CABINET", "off", 1);
+            execl("./strivalon", "strivalon", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        int status;
+        if (c.status < 0) {
+            EXPECT_TRUE(waitForWindow(pid, 30000)) << c.name;
+            kill(pid, SIGTERM);
+            status = waitFor(pid, 10000);
+            EXPECT_EQ(status, 0) << c.name;
+        } else {
+            status = waitFor(pid, 30000);
+            EXPECT_EQ(status, c.status) << c.name;
+        }
+        const std::string err = readFile(run.path() + "/stderr.txt");
+        EXPECT_NE(err.find(c.said), std::string::npos) << c.name << ": " << err;
+    }
 }
 
 } // namespace
