@@ -63,7 +63,8 @@ public:
         if (pid_ <= 0) return;
         kill(pid_, SIGTERM);
         int st;
-        for (int i = 0; i < 200; ++i) {
+        // The limits below only catch hangs: a busy machine may take seconds.
+        for (int i = 0; i < 1000; ++i) {
             if (waitpid(pid_, &st, WNOHANG) == pid_) return;
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
@@ -72,7 +73,7 @@ public:
         waitpid(pid_, &st, 0);
     }
     // Reads output until a line contains the text (or the time runs out).
-    std::string waitFor(const std::string& text, int ms = 3000) {
+    std::string waitFor(const std::string& text, int ms = 15000) {
         auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
         while (std::chrono::steady_clock::now() < end) {
             size_t at = seen_.find(text);
@@ -131,7 +132,7 @@ TEST(SimPrograms, BoardAndBusFromSeparateProcesses) {
 
     IOrbIO* io = CreateOrbIO("COM2", 0);
     ASSERT_EQ(io->Open(), 0);
-    for (int i = 0; i < 2000 && JvsGetState() != JVS_STATE_DONE; ++i)
+    for (int i = 0; i < 20000 && JvsGetState() != JVS_STATE_DONE; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     ASSERT_EQ(JvsGetState(), JVS_STATE_DONE);
     EXPECT_EQ(JvsGetNodeCount(), 2);
@@ -139,7 +140,7 @@ TEST(SimPrograms, BoardAndBusFromSeparateProcesses) {
     regsim.say("coin 0 0 2");
     regsim.say("input 0 10");
     int status = 0;
-    for (int i = 0; i < 500 && (status != 1 || io->GetCoinCounter(0, 0) != 2 ||
+    for (int i = 0; i < 5000 && (status != 1 || io->GetCoinCounter(0, 0) != 2 ||
                                 io->GetButtonWord(0) != 0x8000u);
          ++i) {
         io->Update();
