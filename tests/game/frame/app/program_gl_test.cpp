@@ -3,6 +3,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <thread>
@@ -117,10 +118,13 @@ size_t findInOrder(const std::string& log, const std::vector<std::string>& texts
 // A working copy of the game's run directory in dir, without a "config"
 // (the defaults: vsync=1).
 bool copyRunDirectory(const std::string& dir) {
-    const std::string gameDir = std::string(STRIVALON_BINARY_DIR) + "/game";
-    const std::string copy = "cp -r '" + gameDir + "/resource' '" + gameDir + "/testmode' '" + gameDir +
-                             "/strivalon' '" + dir + "/'";
-    if (std::system(copy.c_str()) != 0) return false;
+    namespace fs = std::filesystem;
+    const fs::path game = fs::path(STRIVALON_BINARY_DIR) / "game";
+    std::error_code e;
+    for (const char* part : {"resource", "testmode", "strivalon"}) {
+        fs::copy(game / part, fs::path(dir) / part, fs::copy_options::recursive, e);
+        if (e) return false;
+    }
     writeFile(dir + "/testmode/game.ini", "[GAME SETTING]\nLEVEL=2\n");
     return true;
 }
@@ -224,12 +228,11 @@ TEST(ProgramGlTest, FailedStartsExitNonZeroAndMissingFontsAreNamed) {
             EXPECT_TRUE(waitForWindow(pid, 30000)) << c.name;
             kill(pid, SIGTERM);
             status = waitFor(pid, 10000);
-            EXPECT_EQ(status, 0) << c.name;
         } else {
             status = waitFor(pid, 30000);
-            EXPECT_EQ(status, c.status) << c.name;
         }
         const std::string err = readFile(run.path() + "/stderr.txt");
+        EXPECT_EQ(status, c.status < 0 ? 0 : c.status) << c.name << ": " << err;
         EXPECT_NE(err.find(c.said), std::string::npos) << c.name << ": " << err;
     }
 }
