@@ -1,6 +1,9 @@
 #include "vek/bitmap.h"
 
 #include <png.h>
+#include <sys/stat.h>
+
+#include "platform/datadir/atomic_file.h"
 
 #include <csetjmp>
 #include <cstdio>
@@ -14,8 +17,14 @@ namespace {
 
 typedef RGBA<unsigned char> Px;
 
-// Larger pictures are refused rather than allocated (1 GiB of pixels).
-const uint64_t maxPixels = 1u << 28;
+// Larger pictures are refused rather than allocated: 8192 x 8192 (256 MiB of
+// pixels) is more than any texture or screen of the game.
+const uint64_t maxPixels = 1u << 26;
+const uint32_t maxSide = 16384;
+// zlib inflates at most 1032 bytes from one byte, and a 1-bit PNG row packs 8
+// pixels a byte: no PNG file holds more pixels than this times its size.
+const uint64_t pngPixelsPerFileByte = 1032 * 8;
+
 
 bool readFile(const std::string& fileName, std::vector<unsigned char>& data)
 {
@@ -170,7 +179,7 @@ bool Bitmap::loadTGA(const std::string& fileName)
     const unsigned descriptor = r.u(1);
     r.take(idLength);
     if (mapType != 0) r.take((mapLength * mapDepth + 7) / 8);
-    if (r.bad || depth != 32 || (imageType != 2 && imageType != 10)) return false;
+    if (r.bad || depth != 32 || (imageType != 2 && imageType != 10) || w == 0 || h == 0) return false;
 
     const uint64_t count = static_cast<uint64_t>(w) * h;
     // A run packet (5 bytes) covers at most 128 pixels.
@@ -216,9 +225,7 @@ bool Bitmap::loadTGA(const std::string& fileName)
 bool Bitmap::saveTGA(const std::string& fileName) const
 {
     if (elements.empty() || width > 0xffff || height > 0xffff) return false;
-    std::ofstream file(fileName, std::ios::binary | std::ios::trunc);
-    if (!file) return false;
-    biostream s(&file);
+    bbuffer s;
     bbuffer buf;
     put8(buf, 0);  // ID length
     put8(buf, 0);  // colour-map type
@@ -237,8 +244,7 @@ bool Bitmap::saveTGA(const std::string& fileName) const
         tgaEncodeRow(row(y), width, buf);
         s.write(buf.data(), buf.size());
     }
-    file.close();
-    return !file.fail();
+    return platform::writeFileAtomic(fileName, s.data(), s.std::vector<unsigned char>::size());
 }
 
 // --- BMP -------------------------------------------------------------------
@@ -284,10 +290,8 @@ bool Bitmap::saveBMP(const std::string& fileName) const
     if (elements.empty()) return false;
     const uint64_t stride = (static_cast<uint64_t>(width) * 3 + 3) & ~3ull;
     const uint64_t fileSize = 54 + stride * height;
-    if (fileSize > 0xffffffffull || width > 0x7fffffff || height > 0x7fffffff) return false;
-    std::ofstream file(fileName, std::ios::binary | std::ios::trunc);
-    if (!file) return false;
-    biostream s(&file);
+    if (fileSize > 0x7fffffffull || width > 0x7fffffff || height > 0x7fffffff) return false;
+    bbuffer s;
     bbuffer buf;
     put8(buf, 'B');
     put8(buf, 'M');
@@ -312,8 +316,7 @@ bool Bitmap::saveBMP(const std::string& fileName) const
         }
         s.write(line.data(), static_cast<int>(stride));
     }
-    file.close();
-    return !file.fail();
+    return platform::writeFileAtomic(fileName, s.data(), s.std::vector<unsigned char>::size());
 }
 
 // --- PNG -------------------------------------------------------------------
@@ -332,11 +335,16 @@ bool pngReadBody(PngState& st, Bitmap& bmp)
 {
     if (setjmp(png_jmpbuf(st.png))) return false;
     png_init_io(st.png, st.fp);
+    png_set_user_limits(st.png, maxSide, maxSide);
     png_read_info(st.png, st.info);
     const png_uint_32 w = png_get_image_width(st.png, st.info);
     const png_uint_32 h = png_get_image_height(st.png, st.info);
     const int type = png_get_color_type(st.png, st.info);
-    if (static_cast<uint64_t>(w) * h > maxPixels) return false;
+    // Checked before the picture is allocated: no more than the file can hold.
+    struct stat fs;
+    if (fstat(fileno(st.fp), &fs) != 0) return false;
+    const uint64_t pixels = static_cast<uint64_t>(w) * h;
+    if (pixels > maxPixels || pixels > static_cast<uint64_t>(fs.st_size) * pngPixelsPerFileByte) return false;
 
     // Whatever the source, rows come out as 8-bit RGBA.
     png_set_strip_16(st.png);
@@ -401,16 +409,16 @@ bool Bitmap::loadPNG(const std::string& fileName)
 bool Bitmap::savePNG(const std::string& fileName) const
 {
     if (elements.empty()) return false;
-    PngState st;
-    st.fp = std::fopen(fileName.c_str(), "wb");
-    if (!st.fp) return false;
-    bool ok = false;
-    st.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    if (st.png) st.info = png_create_info_struct(st.png);
-    if (st.info) ok = pngWriteBody(st, *this);
-    png_destroy_write_struct(st.png ? &st.png : nullptr, st.info ? &st.info : nullptr);
-    if (std::fclose(st.fp) != 0) ok = false;
-    return ok;
+    return platform::writeFileAtomic(fileName, [&](FILE* fp) {
+        PngState st;
+        st.fp = fp;
+        bool ok = false;
+        st.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+        if (st.png) st.info = png_create_info_struct(st.png);
+        if (st.info) ok = pngWriteBody(st, *this);
+        png_destroy_write_struct(st.png ? &st.png : nullptr, st.info ? &st.info : nullptr);
+        return ok;
+    });
 }
 
 } // namespace vek

@@ -1,6 +1,7 @@
 #include "vek/matrix.h"
 
 #include <cmath>
+#include <utility>
 
 namespace vek {
 
@@ -97,21 +98,48 @@ matrix44& matrix44::translate(float x, float y, float z)
 
 matrix44& matrix44::invert()
 {
+    // Gauss-Jordan on the rows (row i, column k is m[4k + i]), with the
+    // largest remaining element of each column as pivot: a rotation by 90
+    // degrees has zeros on the diagonal. In this reading the translation is
+    // a column, so it is never chosen as a pivot of the rotation part.
+    float a[4][4], r[4][4];
+    for (int i = 0; i < 4; ++i)
+        for (int k = 0; k < 4; ++k) {
+            a[i][k] = m[4 * k + i];
+            r[i][k] = i == k ? 1.0f : 0.0f;
+        }
     for (int i = 0; i < 4; ++i) {
-        float p = m[5 * i];
-        m[5 * i] = 1.0f;
-        float inv = 1.0f / p;
-        for (int k = 0; k < 4; ++k)
-            m[4 * i + k] *= inv;
+        int best = i;
+        for (int j = i + 1; j < 4; ++j)
+            if (std::fabs(a[j][i]) > std::fabs(a[best][i]))
+                best = j;
+        if (best != i)
+            for (int k = 0; k < 4; ++k) {
+                std::swap(a[i][k], a[best][k]);
+                std::swap(r[i][k], r[best][k]);
+            }
+        float inv = 1.0f / a[i][i];
+        for (int k = 0; k < 4; ++k) {
+            a[i][k] *= inv;
+            r[i][k] *= inv;
+        }
+        a[i][i] = 1.0f;
         for (int j = 0; j < 4; ++j) {
             if (j == i)
                 continue;
-            float f = m[4 * j + i];
-            m[4 * j + i] = 0.0f;
-            for (int k = 0; k < 4; ++k)
-                m[4 * j + k] -= f * m[4 * i + k];
+            float f = a[j][i];
+            if (f == 0.0f)
+                continue;
+            for (int k = 0; k < 4; ++k) {
+                a[j][k] -= f * a[i][k];
+                r[j][k] -= f * r[i][k];
+            }
+            a[j][i] = 0.0f;
         }
     }
+    for (int i = 0; i < 4; ++i)
+        for (int k = 0; k < 4; ++k)
+            m[4 * k + i] = r[i][k];
     return *this;
 }
 

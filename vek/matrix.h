@@ -32,7 +32,8 @@ struct matrix44 {
     matrix44& scale(float x, float y, float z);
     matrix44& translate(float x, float y, float z);
 
-    // General inverse (Gauss-Jordan without row exchanges; needs non-zero pivots).
+    // General inverse (Gauss-Jordan with partial pivoting); a singular
+    // matrix gives non-finite elements.
     matrix44& invert();
     // Inverse of a rotation-plus-translation matrix.
     matrix44& invertRigid();

@@ -1,7 +1,13 @@
 #include "vek/scheduler.h"
 
+#include <linux/futex.h>
 #include <pthread.h>
 #include <sched.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <climits>
 
 #include <stdexcept>
 
@@ -75,6 +81,73 @@ std::thread startThread(std::function<void()> fn)
 
 namespace impl {
 
+namespace {
+
+inline void cpuRelax()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#elif defined(__aarch64__)
+    asm volatile("yield");
+#endif
+}
+
+long nowNanos()
+{
+    return static_cast<long>(std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                 std::chrono::steady_clock::now().time_since_epoch())
+                                 .count());
+}
+
+// How long a thread without work keeps its processor before it sleeps: long
+// enough to catch the next batch of the same phase, short enough not to take
+// a processor from anyone else between frames.
+const long WORKER_SPIN_NS = 50000;
+const long WAITER_SPIN_NS = 50000;
+
+} // namespace
+
+void SpinLock::lock()
+{
+    for (int spins = 0;; ++spins) {
+        if (!flag.exchange(true, std::memory_order_acquire))
+            return;
+        while (flag.load(std::memory_order_relaxed)) {
+            // The holder may have lost its processor: let it run.
+            if (++spins > 200)
+                sched_yield();
+            else
+                cpuRelax();
+        }
+    }
+}
+
+void WakeWord::wait(uint32_t seen, long spinNanos)
+{
+    // Clock reads are cheap next to a sleep, but not free: look every 64 turns.
+    const long until = nowNanos() + spinNanos;
+    for (unsigned i = 1;; ++i) {
+        if (word.load(std::memory_order_acquire) != seen)
+            return;
+        cpuRelax();
+        if ((i & 63) == 0 && nowNanos() >= until)
+            break;
+    }
+    sleepers.fetch_add(1, std::memory_order_seq_cst);
+    // The kernel compares the word with `seen` before sleeping: a change made
+    // after our last look is never slept through.
+    if (word.load(std::memory_order_seq_cst) == seen)
+        syscall(SYS_futex, reinterpret_cast<uint32_t*>(&word), FUTEX_WAIT_PRIVATE, seen, nullptr, nullptr, 0);
+    sleepers.fetch_sub(1, std::memory_order_relaxed);
+}
+
+void WakeWord::notify(int count)
+{
+    word.fetch_add(1, std::memory_order_seq_cst);
+    if (sleepers.load(std::memory_order_seq_cst) > 0)
+        syscall(SYS_futex, reinterpret_cast<uint32_t*>(&word), FUTEX_WAKE_PRIVATE, count, nullptr, nullptr, 0);
+}
+
 TaskThread::TaskThread(Scheduler* s, int p) : scheduler(s), processor(p)
 {
     thread = std::thread([this] { run(); });
@@ -107,10 +180,10 @@ Scheduler::Scheduler(int threadCount, bool pinCaller)
         throw std::runtime_error("Scheduler::Scheduler()");
 
     try {
+        ring.resize(64);
         if (pinCaller)
             pinThread(0);
         int n = threadCount > 0 ? threadCount : processorCount();
-        workerCount = n > 1 ? static_cast<size_t>(n - 1) : 0;
         for (int i = 1; i < n; ++i)
             workers.emplace_back(new impl::TaskThread(this, i));
     } catch (...) {
@@ -129,67 +202,96 @@ Scheduler::~Scheduler()
 void Scheduler::stopWorkers()
 {
     {
-        std::lock_guard<std::mutex> lock(mutex);
+        std::lock_guard<impl::SpinLock> lock(mutex);
         for (auto& w : workers)
             w->stop.store(1, std::memory_order_release);
         stopping = true;
         idleCount = 0;
-        cond.notify_all();
     }
+    workWord.notify(INT32_MAX);
     workers.clear();
+}
+
+void Scheduler::enqueueLocked(const TaskPtr& task)
+{
+    task->done.store(false, std::memory_order_relaxed);
+    task->error = nullptr;
+    if (count == ring.size()) {
+        std::vector<TaskPtr> bigger(ring.size() * 2);
+        for (size_t i = 0; i < count; ++i)
+            bigger[i] = std::move(ring[(head + i) & (ring.size() - 1)]);
+        ring.swap(bigger);
+        head = 0;
+    }
+    ring[(head + count) & (ring.size() - 1)] = task;
+    ++count;
+    if (task->owner != std::thread::id())
+        ++ownedCount;
 }
 
 void Scheduler::pushTask(const TaskPtr& task)
 {
-    std::lock_guard<std::mutex> lock(mutex);
-    task->done.store(false, std::memory_order_relaxed);
-    task->error = nullptr;
-    queue.push_back(task);
-    idleCount = 0;
-    wakeLocked(1, task->owner != std::thread::id());
+    const bool owned = task->owner != std::thread::id();
+    {
+        std::lock_guard<impl::SpinLock> lock(mutex);
+        enqueueLocked(task);
+        idleCount = 0;
+    }
+    wake(1, owned);
 }
 
-void Scheduler::wakeLocked(size_t count, bool owned)
+void Scheduler::wake(int n, bool owned)
 {
-    if (owned || count >= workerCount) {
-        cond.notify_all();
-        return;
-    }
-    for (size_t i = 0; i < count; ++i)
-        cond.notify_one();
+    const int workerCount = static_cast<int>(workers.size());
+    if (workerCount > 0)
+        workWord.notify(owned || n >= workerCount ? INT32_MAX : n);
+    doneWord.notify(INT32_MAX);
 }
 
 TaskPtr Scheduler::popLocked()
 {
-    const std::thread::id self = std::this_thread::get_id();
-    for (auto it = queue.begin(); it != queue.end(); ++it) {
-        if ((*it)->owner == std::thread::id() || (*it)->owner == self) {
-            TaskPtr task = std::move(*it);
-            queue.erase(it);
-            ++running;
-            return task;
+    const size_t mask = ring.size() - 1;
+    size_t i = 0;
+    if (ownedCount) {
+        const std::thread::id self = std::this_thread::get_id();
+        for (; i < count; ++i) {
+            const std::thread::id o = ring[(head + i) & mask]->owner;
+            if (o == std::thread::id() || o == self)
+                break;
         }
     }
-    return TaskPtr();
+    if (count == 0 || i == count)
+        return TaskPtr();
+    TaskPtr task = std::move(ring[(head + i) & mask]);
+    if (task->owner != std::thread::id())
+        --ownedCount;
+    // Close the gap: the older entries move up by one.
+    for (; i > 0; --i)
+        ring[(head + i) & mask] = std::move(ring[(head + i - 1) & mask]);
+    head = (head + 1) & mask;
+    --count;
+    running.fetch_add(1, std::memory_order_relaxed);
+    return task;
 }
 
 TaskPtr Scheduler::popTask()
 {
-    std::lock_guard<std::mutex> lock(mutex);
+    std::lock_guard<impl::SpinLock> lock(mutex);
     return popLocked();
 }
 
 TaskPtr Scheduler::waitForTask()
 {
-    std::unique_lock<std::mutex> lock(mutex);
-    TaskPtr task = popLocked();
-    if (task)
-        return task;
-    if (stopping)
-        return task;
-    ++idleCount;
-    cond.wait(lock);
-    return popLocked();
+    const uint32_t seen = workWord.snapshot();
+    {
+        std::lock_guard<impl::SpinLock> lock(mutex);
+        TaskPtr task = popLocked();
+        if (task || stopping)
+            return task;
+        ++idleCount;
+    }
+    workWord.wait(seen, impl::WORKER_SPIN_NS);
+    return popTask();
 }
 
 void Scheduler::runTask(const TaskPtr& task)
@@ -200,18 +302,21 @@ void Scheduler::runTask(const TaskPtr& task)
         task->error = std::current_exception();
     }
     task->done.store(true, std::memory_order_release);
-    std::lock_guard<std::mutex> lock(mutex);
-    --running;
+    running.fetch_sub(1, std::memory_order_release);
+    doneWord.notify(INT32_MAX);
 }
 
 void Scheduler::waitTask(Task& task)
 {
-    while (!task.done.load(std::memory_order_acquire)) {
+    for (;;) {
+        const uint32_t seen = doneWord.snapshot();
+        if (task.done.load(std::memory_order_acquire))
+            break;
         TaskPtr t = popTask();
         if (t)
             runTask(t);
         else
-            std::this_thread::yield();
+            doneWord.wait(seen, impl::WAITER_SPIN_NS);
     }
     if (task.error) {
         std::exception_ptr e = task.error;
@@ -223,17 +328,18 @@ void Scheduler::waitTask(Task& task)
 void Scheduler::waitAll()
 {
     for (;;) {
+        const uint32_t seen = doneWord.snapshot();
         TaskPtr t;
         {
-            std::lock_guard<std::mutex> lock(mutex);
-            if (queue.empty() && running == 0)
+            std::lock_guard<impl::SpinLock> lock(mutex);
+            if (count == 0 && running.load(std::memory_order_acquire) == 0)
                 return;
             t = popLocked();
         }
         if (t)
             runTask(t);
         else
-            std::this_thread::yield();
+            doneWord.wait(seen, impl::WAITER_SPIN_NS);
     }
 }
 

@@ -1,11 +1,10 @@
 #pragma once
 
 #include <atomic>
-#include <condition_variable>
+#include <cstdint>
 #include <exception>
 #include <functional>
 #include <iterator>
-#include <list>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -42,7 +41,34 @@ class Scheduler;
 
 namespace impl {
 
-class TaskThread {
+// Test-and-test-and-set lock for the queue: its holds are a few instructions,
+// too short for a kernel sleep.
+class SpinLock {
+public:
+    void lock();
+    bool try_lock() { return !flag.load(std::memory_order_relaxed) && !flag.exchange(true, std::memory_order_acquire); }
+    void unlock() { flag.store(false, std::memory_order_release); }
+
+private:
+    std::atomic<bool> flag{false};
+};
+
+// A word that sleepers wait on until it changes: spin a little, then sleep in
+// the kernel (a futex) without using a processor. notify() changes the word and
+// wakes up to `count` sleepers in one call.
+class WakeWord {
+public:
+    uint32_t snapshot() const { return word.load(std::memory_order_seq_cst); }
+    // Returns once the word differs from `seen` (or spuriously).
+    void wait(uint32_t seen, long spinNanos);
+    void notify(int count);
+
+private:
+    std::atomic<uint32_t> word{0};
+    std::atomic<int> sleepers{0};
+};
+
+class alignas(64) TaskThread {
 public:
     TaskThread(Scheduler* scheduler, int processor);
     ~TaskThread(); // joins
@@ -75,7 +101,9 @@ bool restoreThreadAffinity();
 std::thread startThread(std::function<void()> fn);
 
 // Process-wide task scheduler: one FIFO queue served by threadCount - 1
-// pinned worker threads and by whoever waits for a task.
+// pinned worker threads and by whoever waits for a task. Threads without work
+// spin for a few microseconds, then sleep until a push (or, for a waiter, a
+// finished task) wakes them.
 class Scheduler {
 public:
     // threadCount <= 0: one runner per processor. pinCaller: confine the
@@ -102,19 +130,19 @@ public:
     template <class It>
     void pushTasks(It first, It last)
     {
-        std::lock_guard<std::mutex> lock(mutex);
-        size_t count = 0;
+        int count = 0;
         bool owned = false;
-        for (; first != last; ++first) {
-            const TaskPtr& t = *first;
-            t->done.store(false, std::memory_order_relaxed);
-            t->error = nullptr;
-            owned = owned || t->owner != std::thread::id();
-            queue.push_back(t);
-            ++count;
+        {
+            std::lock_guard<impl::SpinLock> lock(mutex);
+            for (; first != last; ++first) {
+                enqueueLocked(*first);
+                owned = owned || (*first)->owner != std::thread::id();
+                ++count;
+            }
+            idleCount = 0;
         }
-        idleCount = 0;
-        wakeLocked(count, owned);
+        if (count)
+            wake(count, owned);
     }
     template <class Range>
     void pushTasks(const Range& tasks) { pushTasks(std::begin(tasks), std::end(tasks)); }
@@ -135,21 +163,29 @@ public:
 private:
     friend class impl::TaskThread;
 
+    void enqueueLocked(const TaskPtr& task);
     TaskPtr popLocked();
-    // Wakes as many idle workers as there are new tasks; all of them when a
-    // task is meant for one thread.
-    void wakeLocked(size_t count, bool owned);
+    // Wakes idle workers for `count` new tasks (all of them when a task is
+    // meant for one thread) and every thread waiting in waitTask/waitAll.
+    void wake(int count, bool owned);
     void runTask(const TaskPtr& task);
     void stopWorkers();
 
-    std::list<TaskPtr> queue;
+    // Queue: a ring of handles, oldest at head; guarded by `mutex`, like
+    // idleCount and stopping.
+    alignas(64) impl::SpinLock mutex;
+    std::vector<TaskPtr> ring;
+    size_t head = 0, count = 0;
+    size_t ownedCount = 0; // queued tasks with an owner
     int idleCount = 0;
-    int running = 0; // tasks taken from the queue and not yet done
     bool stopping = false;
-    size_t workerCount = 0; // set before the workers start
-    std::mutex mutex;
-    std::condition_variable cond;
-    std::vector<std::unique_ptr<impl::TaskThread>> workers;
+    // Changed by every push and by stop: idle workers sleep on it.
+    alignas(64) impl::WakeWord workWord;
+    // Changed by every push and every finished task: waiters sleep on it.
+    alignas(64) impl::WakeWord doneWord;
+    // Tasks taken from the queue and not yet done.
+    alignas(64) std::atomic<int> running{0};
+    alignas(64) std::vector<std::unique_ptr<impl::TaskThread>> workers;
 };
 
 } // namespace vek

@@ -108,6 +108,12 @@ bool biostream::fail()
 
 bbuffer::bbuffer() { reserve(128); }
 
+int bbuffer::offsetBy(int pos, int offset)
+{
+    long long p = static_cast<long long>(pos) + offset;
+    return p > INT_MAX ? INT_MAX : p < INT_MIN ? INT_MIN : static_cast<int>(p);
+}
+
 void bbuffer::write(const void* data, int n)
 {
     if (n <= 0 || writePos < 0) return;

@@ -68,15 +68,18 @@ public:
     bool read(void* data, int n) override;
     int tellp() override { return writePos; }
     void seekp(int pos) override { writePos = pos; }
-    void seekpRelative(int offset) override { writePos += offset; }
+    // A position past the int range stops at its end (and fails later reads and writes).
+    void seekpRelative(int offset) override { writePos = offsetBy(writePos, offset); }
     int tellg() override { return readPos; }
     void seekg(int pos) override { readPos = pos; }
-    void seekgRelative(int offset) override { readPos += offset; }
+    void seekgRelative(int offset) override { readPos = offsetBy(readPos, offset); }
     int size() override { return static_cast<int>(std::vector<unsigned char>::size()); }
     bool eof() override { return readPos >= size(); }
     bool fail() override { return eof(); }
 
 private:
+    static int offsetBy(int pos, int offset);
+
     int readPos = 0;
     int writePos = 0;
 };

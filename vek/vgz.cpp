@@ -5,7 +5,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
+
+#include "platform/datadir/atomic_file.h"
 
 namespace vek {
 
@@ -132,11 +133,7 @@ bool VGZExtracter::extractToFile(const std::string& rawName, const std::string& 
     if (!extract(name, data)) return false;
     for (size_t i = name.find('/'); i != std::string::npos; i = name.find('/', i + 1))
         createDirectory(directory + name.substr(0, i));
-    std::ofstream out(directory + name, std::ios::binary | std::ios::trunc);
-    if (!out) return false;
-    out.write(reinterpret_cast<const char*>(data.data()), data.size());
-    out.close();
-    return !out.fail();
+    return platform::writeFileAtomic(directory + name, data.data(), data.std::vector<unsigned char>::size());
 }
 
 int VGZExtracter::extractAll()

@@ -31,6 +31,21 @@ struct RequestList {
     int count;
 };
 
+// The serial port as the bus's line.
+class SerialJvsLine : public JvsLine {
+public:
+    explicit SerialJvsLine(platform::Clock* clock) : line_(clock) {}
+    bool open(const char* port) { return line_.open(port); }
+    bool write(const uint8_t* data, size_t len) override { return line_.write(data, len); }
+    int read(uint8_t* buf, size_t max) override { return line_.read(buf, max); }
+    void flushInput() override { line_.flushInput(); }
+    bool setRts(bool on) override { return line_.setRts(on); }
+    int sense() override { return line_.sense(); }
+
+private:
+    platform::SerialLine line_;
+};
+
 struct Bus {
     std::mutex lock;  // guards state
     std::condition_variable changed;
@@ -38,7 +53,7 @@ struct Bus {
     std::atomic<bool> started{false};
     std::atomic<bool> stop{false};
     std::thread thread;
-    std::unique_ptr<platform::SerialLine> line;
+    std::unique_ptr<JvsLine> line;
     platform::Clock* clock = nullptr;
     JvsReplyHook hook = nullptr;
     int nodeCountPlusOne = 1;
@@ -120,7 +135,12 @@ ReadResult readPacket(std::vector<uint8_t>& data) {
     int length = 0;
     uint8_t sum = 0;
     data.clear();
+    // A line that babbles never ends a read: bytes and time are bounded.
+    int bytesLeft = JVS_REPLY_BYTE_LIMIT;
+    const uint32_t start = busClock().nowMs();
     for (;;) {
+        if (b.stop) return kFail;
+        if (bytesLeft-- <= 0 || busClock().nowMs() - start > JVS_REPLY_DEADLINE_MS) return kRetry;
         if (b.rxPos >= b.rx.size()) {
             b.rx.resize(platform::SerialLine::kBufferSize);
             int n = b.line->read(b.rx.data(), b.rx.size());
@@ -346,6 +366,8 @@ bool mainMayTouchLists() {
     return s == JVS_STATE_DONE || s < 0;
 }
 
+int startOn(std::unique_ptr<JvsLine> line, JvsReplyHook hook);
+
 }  // namespace
 
 std::vector<uint8_t> JvsEncodePacket(uint8_t address, const uint8_t* data, size_t len) {
@@ -376,12 +398,24 @@ int JvsStart(const char* port, JvsReplyHook hook) {
     std::lock_guard<std::mutex> g(gStartLock);
     Bus& b = bus();
     if (b.started || !port) return 0;
+    std::unique_ptr<SerialJvsLine> line(new SerialJvsLine(gClock));
+    if (!line->open(port)) return 0;
+    return startOn(std::move(line), hook);
+}
+
+int JvsStartOn(std::unique_ptr<JvsLine> line, JvsReplyHook hook) {
+    std::lock_guard<std::mutex> g(gStartLock);
+    Bus& b = bus();
+    if (b.started || !line) return 0;
+    return startOn(std::move(line), hook);
+}
+
+namespace {
+
+int startOn(std::unique_ptr<JvsLine> line, JvsReplyHook hook) {
+    Bus& b = bus();
     b.clock = gClock;
-    b.line.reset(new platform::SerialLine(gClock));
-    if (!b.line->open(port)) {
-        b.line.reset();
-        return 0;
-    }
+    b.line = std::move(line);
     b.hook = hook;
     b.stop = false;
     for (int i = 0; i < JVS_MAX_LISTS; ++i) emptyList(i);
@@ -392,13 +426,14 @@ int JvsStart(const char* port, JvsReplyHook hook) {
         b.thread = std::thread(threadMain);
     } catch (...) {
         b.started = false;
-        b.line->close();
         b.line.reset();
         setState(JVS_STATE_STOPPED);
         return 0;
     }
     return 1;
 }
+
+}  // namespace
 
 int JvsStop() {
     std::lock_guard<std::mutex> g(gStartLock);
@@ -409,10 +444,7 @@ int JvsStop() {
     }
     b.changed.notify_all();
     if (b.thread.joinable()) b.thread.join();
-    if (b.line) {
-        b.line->close();
-        b.line.reset();
-    }
+    b.line.reset();
     b.started = false;
     b.hook = nullptr;
     setState(JVS_STATE_STOPPED);

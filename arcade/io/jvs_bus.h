@@ -4,6 +4,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace platform {
@@ -39,8 +40,29 @@ static_assert(sizeof(JvsNodeRecord) == 387, "node record layout");
 typedef int (*JvsReplyHook)(int node, const uint8_t* request, int requestLen,
                             const uint8_t* reply, int replyLen);
 
+// The byte line under the bus: the serial port, or a stand-in.
+class JvsLine {
+public:
+    virtual ~JvsLine() = default;
+    virtual bool write(const uint8_t* data, size_t len) = 0;
+    // Bytes waiting (up to max), else waits for one up to the read time-out:
+    // the count, 0 on time-out, -1 on failure.
+    virtual int read(uint8_t* buf, size_t max) = 0;
+    virtual void flushInput() = 0;
+    virtual bool setRts(bool on) = 0;
+    // The sense line: 1 set, 0 clear, -1 unknown.
+    virtual int sense() = 0;
+};
+
+// Limits of one reply read: a line that keeps delivering bytes without a
+// packet for this many bytes (a reply is at most 2 + 2 * 255 bytes on the
+// wire) or this long counts as a bad reply.
+enum { JVS_REPLY_BYTE_LIMIT = 1024, JVS_REPLY_DEADLINE_MS = 100 };
+
 // Opens the port and starts the bus thread: 1, or 0 on failure.
 int JvsStart(const char* port, JvsReplyHook hook);
+// Starts the bus thread on a line of the caller's (kept until the stop): 1 or 0.
+int JvsStartOn(std::unique_ptr<JvsLine> line, JvsReplyHook hook);
 // Ends the bus thread and closes the port; 1.
 int JvsStop();
 // The bus state (JVS_STATE_*), -1 when not started.

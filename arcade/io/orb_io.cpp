@@ -339,7 +339,9 @@ bool OrbIO_FastIO::boardReady(int board) const {
 int OrbIO_FastIO::GetStatus() {
     if (!driverOpened_ || configChanged_) return -1;
     if (!polled_) return 0;
-    if (!boardReady(0)) return -1;
+    // Registers that cannot be reached are an error (a bus frame always ends:
+    // its reads are bounded, a failed one turns the state negative).
+    if (exchangeFailed_ || !boardReady(0)) return -1;
     if (busStarted_) {
         int s = JvsGetState();
         if (s == JVS_STATE_STARTING) return 0;
@@ -408,7 +410,8 @@ int OrbIO_FastIO::Poll() {
 
     OrbIOBoardBlock work = staged_;
     for (OrbIOBoardHalf& h : staged_.board) h.coinDelta[0] = h.coinDelta[1] = 0;
-    if (!driverExchange(work)) {
+    exchangeFailed_ = !driverExchange(work);
+    if (exchangeFailed_) {
         // Deltas not written yet go out with the next poll.
         for (int b = 0; b < 2; ++b)
             for (int s = 0; s < 2; ++s) AddCoinCounterDelta(b, s, work.board[b].coinDelta[s]);
@@ -485,10 +488,12 @@ int OrbIO_FastIO::ReplyHook(int node, const uint8_t* request, int requestLen, co
                             int replyLen) {
     OrbIO_FastIO* io = fastIO(gIO.load());
     if (replyLen < 1) return -1;
-    if (!io || reply[0] != 1) return 1;
+    if (!io) return 1;
     if (node != 0) {
+        // Refusals too: the reader drops what the frame did not confirm.
         RFIDReader* r = io->cardReader();
         return r ? r->OnNodeData(node, request, requestLen, reply, replyLen) : 1;
     }
+    if (reply[0] != 1) return 1;
     return io->onControlReply(request, requestLen, reply, replyLen);
 }

@@ -142,6 +142,7 @@ private:
     int firstPlayerCount_ = -1;
     bool configChanged_ = false;
     int controlStatus_ = -1;  // written by the bus thread in state 3
+    bool exchangeFailed_ = false;  // the last register exchange failed
 };
 
 // Makes the process's I/O object (nothing opened) and keeps it as the global

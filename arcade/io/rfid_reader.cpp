@@ -130,6 +130,10 @@ void RFIDReaderHW::Update(int reader, RFIDReadRecord* rec) {
         JvsQueue(node, flags, 2);
         JvsQueue(node, &data, 1);
         JvsQueue(node, out, 3);
+        // Read above; this frame's reply alone may set them again.
+        ns.flags = 0;
+        ns.pendingFlags = 0;
+        std::memset(ns.data, 0, sizeof(ns.data));
     }
     rec->reset = 0;
     ++rec->steps;
@@ -140,14 +144,26 @@ int RFIDReaderHW::OnNodeData(int node, const uint8_t* request, int requestLen,
     if (requestLen < 1) return -1;
     int reader = JvsGetNodeCount() - node;
     NodeState* ns = (reader == 0 || reader == 1) ? &nodes_[reader] : nullptr;
+    if (replyLen < 1) return -1;
+    if (reply[0] != 1) {
+        // Refused: nothing of this frame's card state holds.
+        if (ns) {
+            ns->flags = ns->pendingFlags = 0;
+            std::memset(ns->data, 0, sizeof(ns->data));
+        }
+        return 1;
+    }
     switch (request[0]) {
     case 0x26:
         if (replyLen < 2) return -1;
-        if (ns) ns->flags = reply[1];
+        if (ns) ns->pendingFlags = reply[1];
         return 2;
     case 0x61:
         if (replyLen < 25) return -1;
-        if (ns) std::memcpy(ns->data, reply + 1, 24);
+        if (ns) {
+            std::memcpy(ns->data, reply + 1, 24);
+            ns->flags = ns->pendingFlags;
+        }
         return 25;
     case 0x32:
     case 0x62:

@@ -71,10 +71,15 @@ public:
     int OnNodeData(int node, const uint8_t* request, int requestLen, const uint8_t* reply,
                    int replyLen) override;
 
+    // What the last frame's reply told. Flags and data are cleared whenever
+    // the requests of a frame are queued and kept only when both the flag
+    // and the data request were answered with report 1, so a refused or
+    // missing answer never leaves an earlier card behind.
     struct NodeState {
         uint8_t flags;  // 0x10 card read, 0x20 reader error
         uint8_t data[24];
         uint8_t output;
+        uint8_t pendingFlags;  // flags of this frame, kept once the data came
     };
     const NodeState& nodeState(int reader) const { return nodes_[reader & 1]; }
 

@@ -8,7 +8,7 @@
 #include <unistd.h>
 
 #include "arcade/net/cp932.h"
-#include "platform/pipe/seqpacket.h"
+#include "platform/pipe/local_socket.h"
 
 using namespace orbsys;
 
@@ -175,38 +175,51 @@ void OrbsysClient::Shutdown() {
 
 void OrbsysClient::ReaderLoop(Pipe* pipe) {
   std::vector<uint8_t> msg;
-  while (!pipeStop_) {
+  platform::pipe::MessageReader in(kMaxMessage);
+  int error = 0;
+  while (!pipeStop_ && error == 0) {
     int w = platform::pipe::waitFd(pipe->fd, POLLIN, pipe->wakeFd, -1);
     if (pipeStop_ || w == 2) return;  // closing: the writer may still flush its last frames
     if (w < 0) {
-      lastPipeError_ = -w;
+      error = -w;
       break;
     }
     if (w == 0) continue;
-    long n = platform::pipe::receive(pipe->fd, msg, kMaxMessage);
-    // Oversized and empty messages are dropped unread.
-    if (n == -EAGAIN || n == -EMSGSIZE || n == -ENODATA) continue;
-    if (n <= 0) {
-      lastPipeError_ = n == 0 ? EPIPE : static_cast<int>(-n);
-      break;
-    }
-    // A full ring holds the reader back (and the peer through the socket);
-    // a reply is never dropped for lack of room.
     for (;;) {
-      {
-        std::lock_guard<std::mutex> g(recvLock_);
-        if (recvRing_.Push(std::move(msg))) break;
+      long n = in.receive(pipe->fd, msg);
+      if (n == -EAGAIN) break;
+      // Oversized and empty messages are dropped unread.
+      if (n == -EMSGSIZE || n == -ENODATA) continue;
+      if (n <= 0) {
+        error = n == 0 ? EPIPE : static_cast<int>(-n);
+        break;
       }
-      if (pipeStop_) return;
-      recvRing_.WaitNotFull(kIdleWaitMs);
+      // A full ring holds the reader back (and the peer through the socket);
+      // a reply is never dropped for lack of room.
+      for (;;) {
+        {
+          std::lock_guard<std::mutex> g(recvLock_);
+          if (recvRing_.Push(std::move(msg))) break;
+        }
+        if (pipeStop_) return;
+        recvRing_.WaitNotFull(kIdleWaitMs);
+      }
+      msg = std::vector<uint8_t>();
     }
-    msg = std::vector<uint8_t>();
   }
-  if (!pipeStop_) pipe->connected = false;  // broken pipe: the library never reopens it
+  if (!pipeStop_) LinkBroken(pipe, error);
+}
+
+void OrbsysClient::LinkBroken(Pipe* pipe, int error) {
+  lastPipeError_ = error;
+  // Frames read before the break are still handed over; then the link-down notice.
+  if (pipe->connected.exchange(false)) linkLost_ = true;
+  recvRing_.Wake();
 }
 
 void OrbsysClient::WriterLoop(Pipe* pipe) {
   std::vector<uint8_t> frame;
+  platform::pipe::MessageWriter out(kMaxMessage);
   while (!pipeStop_) {
     bool got;
     {
@@ -217,27 +230,31 @@ void OrbsysClient::WriterLoop(Pipe* pipe) {
       sendRing_.WaitNotEmpty(kIdleWaitMs);
       continue;
     }
-    for (;;) {
-      int r = platform::pipe::sendMessage(pipe->fd, frame.data(), frame.size());
-      if (r == 0) break;
-      if (r != -EAGAIN) {
-        lastPipeError_ = -r;
-        pipe->connected = false;
-        return;
-      }
+    int r = out.send(pipe->fd, frame.data(), frame.size());
+    while (r == 0 && out.busy()) {
+      // A message larger than the socket's buffer goes out in parts.
       int w = platform::pipe::waitFd(pipe->fd, POLLOUT, pipe->wakeFd, -1);
-      if (w == 2 || w < 0 || pipeStop_) break;
+      if (w == 2 || pipeStop_) break;
+      if (w < 0) {
+        r = w;
+        break;
+      }
+      r = out.flush(pipe->fd);
+      if (r == -EAGAIN) r = 0;
+    }
+    if (r != 0) {
+      if (!pipeStop_) LinkBroken(pipe, -r);
+      return;
     }
   }
   // Last frames (the closing request) go out when the peer has room for them.
-  for (;;) {
+  while (pipe->connected && !out.busy()) {
     bool got;
     {
       std::lock_guard<std::mutex> g(sendLock_);
       got = sendRing_.Take(frame);
     }
-    if (!got || !pipe->connected) break;
-    if (platform::pipe::sendMessage(pipe->fd, frame.data(), frame.size()) != 0) break;
+    if (!got || out.send(pipe->fd, frame.data(), frame.size()) != 0) break;
   }
 }
 
@@ -247,14 +264,30 @@ void OrbsysClient::DispatcherLoop() {
     recvRing_.WaitNotEmpty(kIdleWaitMs);
     if (dispatcherStop_) break;
     std::lock_guard<std::mutex> g(recvLock_);
-    if (!recvRing_.Take(frame)) continue;
-    if (!Connected()) continue;
-    int kind = ParseReply(frame.data(), frame.size());
-    if (kind == 0) continue;
-    Callback(kind);
-    if (kind == 1) Callback(3);
-    ClearReply(kind);
+    if (!recvRing_.Take(frame)) {
+      // Every frame read before a break has been handed over: tell the user.
+      if (linkLost_.exchange(false) && !pipeStop_) ReportLinkDown();
+      continue;
+    }
+    DispatchFrame(frame.data(), frame.size());
   }
+}
+
+void OrbsysClient::DispatchFrame(const uint8_t* frame, size_t size) {
+  int kind = ParseReply(frame, size);
+  if (kind == 0) return;
+  Callback(kind);
+  if (kind == 1) Callback(3);
+  ClearReply(kind);
+}
+
+void OrbsysClient::ReportLinkDown() {
+  rec_.networkErrorCode = kLinkDownError;
+  GetErrorText(0, networkErrorText_, kLinkDownError);
+  certified_ = 0;
+  cardOutstanding_ = false;
+  Callback(4);
+  ClearReply(4);
 }
 
 int OrbsysClient::SendCommand(uint32_t code, const void* payload, size_t size) {
@@ -263,6 +296,7 @@ int OrbsysClient::SendCommand(uint32_t code, const void* payload, size_t size) {
   bool bad = !isRequestCode(code) || (need == SIZE_MAX && !payload) ||
              (need != SIZE_MAX && need > 0 && (!payload || size != need)) || (need == 0 && size != 0) ||
              size > kMaxMessage - kHeaderSize;
+  // Above the frame limit too: refused and reported; the link stays up.
   if (bad) {
     g.unlock();
     Callback(255);
@@ -298,8 +332,8 @@ int OrbsysClient::SendCardRequest(uint32_t code, const std::vector<uint8_t>& pay
 
 int OrbsysClient::SendUploadConfigRequest(const uint8_t* block, size_t size) {
   if (!block || size < 8) return 0;
-  SendCommand(LCOMMAND_UPLOAD_CONFIG_REQUEST, block, size);
-  return 1;
+  int r = SendCommand(LCOMMAND_UPLOAD_CONFIG_REQUEST, block, size);
+  return r == 0 && size > kMaxMessage - kHeaderSize ? 0 : 1;
 }
 
 int OrbsysClient::SendSetIncomeModeRequest(int mode) {

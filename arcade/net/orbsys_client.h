@@ -69,6 +69,8 @@ class OrbsysClient {
   // 1 when queued; 0 when dropped (pipe down or ring full) or refused (unknown
   // code or missing payload, reported through kind 255).
   int SendCommand(uint32_t code, const void* payload, size_t size);
+  // A card request whose reply will not be waited for any longer.
+  void CancelCardRequest() { cardOutstanding_ = false; }
   // 2 while another card request is outstanding.
   int SendCardRequest(uint32_t code, const std::vector<uint8_t>& payload);
   // block: data kind, data length, data.
@@ -77,6 +79,14 @@ class OrbsysClient {
   int SendConnectRequest();
   // A request without payload, framed in the request buffer.
   int SendBareRequest(uint32_t code);
+
+  // What the dispatcher does with one received frame: decode, callback
+  // (kind 3 after kind 1), clear the record.
+  void DispatchFrame(const uint8_t* frame, size_t size);
+  // Network error code of a broken link ("receive error"), delivered as kind 4
+  // once every frame read before the break has been handed over.
+  static constexpr int32_t kLinkDownError = 0x20000009;
+  void ReportLinkDown();
 
   // Decodes a received frame into the records; the callback kind, or 0 for a bad frame.
   int ParseReply(const uint8_t* frame, size_t size);
@@ -115,6 +125,7 @@ class OrbsysClient {
   void WriterLoop(Pipe* pipe);
   void DispatcherLoop();
   void ClosePipes();
+  void LinkBroken(Pipe* pipe, int error);
   void ReportFailure(int systemError);
   void Callback(int kind);
 
@@ -128,6 +139,7 @@ class OrbsysClient {
   int pipeCount_ = 1;
   std::atomic<int> lastPipeError_{0};
   std::atomic<bool> pipeStop_{false};
+  std::atomic<bool> linkLost_{false};
 
   OrbsysCallback callback_;
   bool hasCallback_;

@@ -6,7 +6,18 @@
 #include <new>
 
 #include "arcade/net/orbsys_message_manager.h"
+#include "arcade/net/orbsys_protocol.h"
 #include "arcade/net/pxd/csv.h"
+
+bool IsCardIdText(const char* text) {
+  if (!text) return false;
+  size_t n = 0;
+  for (; text[n]; ++n)
+    if (n >= orbsys::kCardIdSize || static_cast<unsigned char>(text[n]) <= ' ' ||
+        static_cast<unsigned char>(text[n]) > '~')
+      return false;
+  return n == orbsys::kCardIdSize;
+}
 
 void OrbsysMessage::OnReply(int) {}
 int OrbsysMessage::Send(int) { return 1; }
@@ -48,7 +59,7 @@ void OrbsysMessageInit::OnReply(int kind) {
   info->SetText(text);  // at most 128 characters
   std::unique_ptr<PXD::CsvParams::CCsvParams> params(info->Parse());
   const char* card = params ? params->Find("card_id") : nullptr;
-  if (!card || !manager_) return;
+  if (!card || !manager_ || !IsCardIdText(card)) return;
   manager_->SetCardId(card);
   OrbsysCardUnlockHook hook = OrbsysMessageManager::GetCardUnlockHook();
   if (hook) hook(card, 0);

@@ -11,6 +11,9 @@
 
 class OrbsysMessageManager;
 
+// A card id as the protocol carries it: 16 printable ASCII characters, no space.
+bool IsCardIdText(const char* text);
+
 class OrbsysMessage {
  public:
   explicit OrbsysMessage(int kind = 0) : kind(kind), sent(0) {}
@@ -38,6 +41,10 @@ class OrbsysMessageInit : public OrbsysMessage {
       : OrbsysMessage(1), callback_(callback), manager_(manager), restart_(restart) {}
   void OnReply(int kind) override;
   int Send(int kind) override;
+  // A first start (not a restart): the manager starts the library itself,
+  // outside its lock.
+  bool StartsLibrary() const { return !restart_; }
+  OrbsysCallback callback() const { return callback_; }
 
  private:
   OrbsysCallback callback_;

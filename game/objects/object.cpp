@@ -118,6 +118,16 @@ GameObject::GameObject() {
     if (tsm) tsm->construct(nullptr, this);
 }
 
+GameObject::~GameObject() {
+    if (disposed_) return;
+    if (IGame* g = getGame()) g->forgetObject(this);
+}
+
+void GameObject::dispose() {
+    disposed_ = true;
+    Object::dispose();
+}
+
 void GameObject::onKill(KillMessage*) {
     dead_.store(true, std::memory_order_release);
     releaseQueue();

@@ -104,6 +104,10 @@ class GameObject : public HaveThreadSpecificMethod<HaveMessageQueue<Object>> {
 public:
     // Takes the Game's main messenger and queues a ConstructMessage to itself.
     GameObject();
+    // An object deleted other than by dispose (a constructor that threw after
+    // the object joined the Game) is taken off the Game's lists.
+    ~GameObject() override;
+    void dispose() override;
 
     void sync() override { processMessages(); }
     void draw() override {}
@@ -124,9 +128,14 @@ public:
     bool isDestroyed() const { return destroyed_.load(std::memory_order_acquire); }
     void sendDamage(GameObject* from, GameObject* to, float amount, GameObject* source);
 
+protected:
+    // For owners that end objects in their own way (caches).
+    void markDisposed() { disposed_ = true; }
+
 private:
     std::atomic<bool> dead_{false};
     std::atomic<bool> destroyed_{false};
+    bool disposed_ = false;
 };
 
 // A game object that collides.

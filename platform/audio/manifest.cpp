@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <sstream>
+#include <unordered_map>
+#include <unordered_set>
 
 namespace platform {
 namespace audio {
@@ -78,14 +80,9 @@ std::vector<std::string> split(const std::string& s, char sep) {
     return parts;
 }
 
-int findIndex(const std::vector<CategoryDecl>& cats, const std::string& name) {
-    for (std::size_t i = 0; i < cats.size(); ++i)
-        if (cats[i].name == name) return static_cast<int>(i);
-    return -1;
-}
-
-bool hasCue(const std::vector<CueDecl>& cues, const std::string& name) {
-    return std::any_of(cues.begin(), cues.end(), [&](const CueDecl& c) { return c.name == name; });
+int findIndex(const std::unordered_map<std::string, int>& cats, const std::string& name) {
+    auto it = cats.find(name);
+    return it == cats.end() ? -1 : it->second;
 }
 
 }  // namespace
@@ -100,6 +97,9 @@ bool parseManifest(const std::string& text, Manifest& out, std::string& error) {
     std::string line;
     int lineNo = 0;
     bool header = false;
+    // Names seen so far, so a long manifest parses in linear time.
+    std::unordered_map<std::string, int> categoryIndex;
+    std::unordered_set<std::string> cueNames[2];
     auto fail = [&](const std::string& why) {
         error = "line " + std::to_string(lineNo) + ": " + why;
         return false;
@@ -123,13 +123,14 @@ bool parseManifest(const std::string& text, Manifest& out, std::string& error) {
         if (kind == "category") {
             CategoryDecl c;
             c.name = tok[1];
-            if (findIndex(out.categories, c.name) >= 0) return fail("duplicate category " + c.name);
+            if (findIndex(categoryIndex, c.name) >= 0) return fail("duplicate category " + c.name);
             for (std::size_t i = 2; i < tok.size(); ++i) {
                 if (tok[i].compare(0, 7, "parent=") != 0) return fail("unknown field " + tok[i]);
-                c.parent = findIndex(out.categories, tok[i].substr(7));
+                c.parent = findIndex(categoryIndex, tok[i].substr(7));
                 if (c.parent < 0) return fail("unknown parent category");
             }
             if (out.categories.size() >= 0xFFFE) return fail("too many categories");
+            categoryIndex.emplace(c.name, static_cast<int>(out.categories.size()));
             out.categories.push_back(c);
             continue;
         }
@@ -138,7 +139,8 @@ bool parseManifest(const std::string& text, Manifest& out, std::string& error) {
         std::vector<CueDecl>& list = effect ? out.effects : out.music;
         CueDecl cue;
         cue.name = tok[1];
-        if (hasCue(list, cue.name)) return fail("duplicate cue " + cue.name);
+        std::unordered_set<std::string>& seen = cueNames[effect ? 1 : 0];
+        if (seen.count(cue.name)) return fail("duplicate cue " + cue.name);
         if (!effect) cue.voices = 1;
         for (std::size_t i = 2; i < tok.size(); ++i) {
             std::size_t eq = tok[i].find('=');
@@ -148,7 +150,7 @@ bool parseManifest(const std::string& text, Manifest& out, std::string& error) {
                 if (!isSafeRelativePath(value)) return fail("bad file path");
                 cue.file = value;
             } else if (key == "category") {
-                cue.category = findIndex(out.categories, value);
+                cue.category = findIndex(categoryIndex, value);
                 if (cue.category < 0) return fail("unknown category " + value);
             } else if (key == "volume") {
                 if (!toFloat(value, cue.volume) || cue.volume < 0 || cue.volume > 4) return fail("bad volume");
@@ -176,6 +178,7 @@ bool parseManifest(const std::string& text, Manifest& out, std::string& error) {
         if (cue.file.empty()) return fail("cue without file");
         if (cue.category < 0) return fail("cue without category");
         if (list.size() >= 0xFFFE) return fail("too many cues");
+        seen.insert(cue.name);
         list.push_back(cue);
     }
     if (!header) {

@@ -16,7 +16,7 @@
 #include <cstring>
 #include <thread>
 
-#include "platform/pipe/seqpacket.h"
+#include "platform/pipe/local_socket.h"
 #include "platform/registry/registry.h"
 
 namespace platform {

@@ -117,7 +117,8 @@ size_t copyList(const std::vector<std::string>& items, char* buf, size_t size) {
   for (const std::string& s : items) {
     if (pos + s.size() + 1 > size - 1) {
       // Cut: fill what fits, terminate with two NULs.
-      size_t room = size - 2 - pos;
+      // pos may already be size - 1, with no room left for this item.
+      size_t room = pos < size - 2 ? size - 2 - pos : 0;
       std::memcpy(buf + pos, s.data(), room);
       buf[size - 2] = '\0';
       buf[size - 1] = '\0';
@@ -132,10 +133,11 @@ size_t copyList(const std::vector<std::string>& items, char* buf, size_t size) {
   return pos;
 }
 
-bool writeLines(const std::string& path, const std::vector<Line>& lines) {
-  return writeFileAtomic(path, [&](FILE* f) {
+// Whole lines, NULs included, so a rewrite keeps every other line as it was.
+bool writeLines(AtomicUpdate& update, const std::vector<Line>& lines) {
+  return update.commit([&](FILE* f) {
     for (const Line& l : lines)
-      if (std::fputs(l.raw.c_str(), f) == EOF || std::fputs("\r\n", f) == EOF) return false;
+      if (std::fwrite(l.raw.data(), 1, l.raw.size(), f) != l.raw.size() || std::fputs("\r\n", f) == EOF) return false;
     return true;
   });
 }
@@ -230,13 +232,15 @@ size_t getPrivateProfileSection(const char* section, char* buf, size_t size, con
 bool writePrivateProfileString(const char* section, const char* key, const char* value, const char* file) {
   if (!section || !file) return false;
   std::string path = mapped(file);
+  // Held from the read to the rename: another writer's change is not lost.
+  AtomicUpdate update(path);
   std::vector<Line> lines;
   readLines(path, lines);
   size_t h = findSection(lines, section);
   if (!key) {
     if (h == std::string::npos) return true;
     lines.erase(lines.begin() + static_cast<long>(h), lines.begin() + static_cast<long>(sectionEnd(lines, h)));
-    return writeLines(path, lines);
+    return writeLines(update, lines);
   }
   Line entry = parseLine(std::string(key) + "=" + (value ? value : ""));
   if (h == std::string::npos) {
@@ -244,7 +248,7 @@ bool writePrivateProfileString(const char* section, const char* key, const char*
     if (!lines.empty() && !trim(lines.back().raw).empty()) lines.push_back(parseLine(""));
     lines.push_back(parseLine("[" + std::string(section) + "]"));
     lines.push_back(entry);
-    return writeLines(path, lines);
+    return writeLines(update, lines);
   }
   size_t e = sectionEnd(lines, h);
   for (size_t i = h + 1; i < e; ++i) {
@@ -253,7 +257,7 @@ bool writePrivateProfileString(const char* section, const char* key, const char*
         lines[i] = entry;
       else
         lines.erase(lines.begin() + static_cast<long>(i));
-      return writeLines(path, lines);
+      return writeLines(update, lines);
     }
   }
   if (!value) return true;
@@ -261,7 +265,7 @@ bool writePrivateProfileString(const char* section, const char* key, const char*
   size_t at = e;
   while (at > h + 1 && trim(lines[at - 1].raw).empty()) --at;
   lines.insert(lines.begin() + static_cast<long>(at), entry);
-  return writeLines(path, lines);
+  return writeLines(update, lines);
 }
 
 }  // namespace platform

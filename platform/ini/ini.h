@@ -40,7 +40,8 @@ size_t getPrivateProfileSection(const char* section, char* buf, size_t size, con
 // Sets `key` in `section` to `value`: replaces the first matching line, or appends the
 // key at the end of the section, or appends the section at the end of the file. A null
 // `value` deletes the key; a null `key` deletes the whole section. The file is replaced
-// atomically (temporary file, then rename). False when it cannot be written.
+// atomically (temporary file, then rename), and the read, change and rename hold the
+// file's lock, so writers in other processes lose nothing. False when it cannot be written.
 bool writePrivateProfileString(const char* section, const char* key, const char* value,
                                const char* file);
 

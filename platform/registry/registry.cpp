@@ -3,6 +3,7 @@
 #include "platform/datadir/atomic_file.h"
 #include "platform/datadir/datadir.h"
 
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -66,7 +67,29 @@ bool parseLine(const std::string& line, Entry& e) {
     e.value.type = Binary;
     return parseHexBytes(rest.substr(4), e.value.data);
   }
+  // "hex(N):" keeps the type N of a value that has no plain form.
+  if (rest.compare(0, 4, "hex(") == 0) {
+    size_t close = rest.find("):", 4);
+    if (close == std::string::npos || close == 4 || close > 12) return false;
+    uint32_t t = 0;
+    for (size_t i = 4; i < close; ++i) {
+      char c = rest[i];
+      if (!std::isxdigit(static_cast<unsigned char>(c))) return false;
+      t = t * 16 + static_cast<uint32_t>(c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10);
+    }
+    e.value.type = static_cast<Type>(t);
+    return parseHexBytes(rest.substr(close + 2), e.value.data);
+  }
   return false;
+}
+
+// A string that reads back as it was from "sz:": one NUL at the end and no
+// NUL, CR or LF before it.
+bool isPlainString(const std::vector<uint8_t>& d) {
+  if (d.empty() || d.back() != 0) return false;
+  for (size_t i = 0; i + 1 < d.size(); ++i)
+    if (d[i] == 0 || d[i] == '\r' || d[i] == '\n') return false;
+  return true;
 }
 
 std::string formatEntry(const Entry& e) {
@@ -75,14 +98,13 @@ std::string formatEntry(const Entry& e) {
     uint32_t v = d[0] | (d[1] << 8) | (d[2] << 16) | (static_cast<uint32_t>(d[3]) << 24);
     return e.name + "=dword:" + std::to_string(v);
   }
-  if (e.value.type == String) {
-    std::string s(d.begin(), d.end());
-    size_t nul = s.find('\0');
-    if (nul != std::string::npos) s.resize(nul);
-    if (s.find_first_of("\r\n") == std::string::npos) return e.name + "=sz:" + s;
-  }
+  if (e.value.type == String && isPlainString(d)) return e.name + "=sz:" + std::string(d.begin(), d.end() - 1);
+  char b[16];
   std::string out = e.name + "=hex:";
-  char b[4];
+  if (e.value.type != Binary) {
+    std::snprintf(b, sizeof b, "%x", static_cast<unsigned>(e.value.type));
+    out = e.name + "=hex(" + b + "):";
+  }
   for (size_t i = 0; i < d.size(); ++i) {
     std::snprintf(b, sizeof b, "%02x", d[i]);
     if (i) out += ',';
@@ -113,10 +135,8 @@ bool makeParents(const std::string& path) {
   return true;
 }
 
-bool save(const std::string& key, const std::vector<Entry>& entries) {
-  std::string path = keyFile(key);
-  if (!makeParents(path)) return false;
-  return writeFileAtomic(path, [&](FILE* f) {
+bool save(AtomicUpdate& update, const std::vector<Entry>& entries) {
+  return update.commit([&](FILE* f) {
     for (const Entry& e : entries) {
       std::string line = formatEntry(e) + "\n";
       if (std::fwrite(line.data(), 1, line.size(), f) != line.size()) return false;
@@ -151,7 +171,11 @@ bool keyExists(const std::string& key) {
 
 bool createKey(const std::string& key) {
   if (keyExists(key)) return true;
-  return save(key, {});
+  std::string path = keyFile(key);
+  if (!makeParents(path)) return false;
+  AtomicUpdate update(path);
+  if (keyExists(key)) return true;
+  return save(update, {});
 }
 
 Result queryValue(const std::string& key, const std::string& name, Value& out) {
@@ -166,18 +190,27 @@ Result queryValue(const std::string& key, const std::string& name, Value& out) {
   return NoValue;
 }
 
+// Names that read back as they were written.
+static bool isStorableName(const std::string& name) {
+  return !name.empty() && name[0] != '#' && name[0] != ';' && name.find_first_of("=\r\n") == std::string::npos;
+}
+
 bool setValue(const std::string& key, const std::string& name, const Value& value) {
-  if (name.empty() || name.find_first_of("=\r\n") != std::string::npos) return false;
+  if (!isStorableName(name)) return false;
+  std::string path = keyFile(key);
+  if (!makeParents(path)) return false;
+  // Held from the read to the rename: another process's value is not lost.
+  AtomicUpdate update(path);
   std::vector<Entry> entries;
   load(key, entries);
   for (Entry& e : entries) {
     if (lower(e.name) == lower(name)) {
       e.value = value;
-      return save(key, entries);
+      return save(update, entries);
     }
   }
   entries.push_back({name, value});
-  return save(key, entries);
+  return save(update, entries);
 }
 
 bool setDword(const std::string& key, const std::string& name, uint32_t v) {
@@ -197,12 +230,14 @@ bool setString(const std::string& key, const std::string& name, const std::strin
 }
 
 bool deleteValue(const std::string& key, const std::string& name) {
+  if (!keyExists(key)) return false;
+  AtomicUpdate update(keyFile(key));
   std::vector<Entry> entries;
   if (!load(key, entries)) return false;
   for (size_t i = 0; i < entries.size(); ++i) {
     if (lower(entries[i].name) == lower(name)) {
       entries.erase(entries.begin() + static_cast<long>(i));
-      return save(key, entries);
+      return save(update, entries);
     }
   }
   return false;

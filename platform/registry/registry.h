@@ -5,8 +5,12 @@
 //   Name=dword:1          (decimal, or 0x... hex)
 //   Name=sz:some text     (the rest of the line)
 //   Name=hex:01,ff,20     (raw bytes)
-// Lines starting with '#' or ';' and blank lines are ignored. Writes replace the
-// file atomically.
+//   Name=hex(1):41,0d,00  (the bytes of a value of type 1 that has no plain form:
+//                          a string with CR, LF or NULs, a DWORD not 4 bytes long)
+// Lines starting with '#' or ';' and blank lines are ignored, so value names may
+// not start with those (nor hold '=', CR or LF). Every value reads back exactly
+// as it was set. Writes replace the file atomically; a read-modify-write holds
+// the file's lock, so writers in other processes do not lose each other's values.
 #pragma once
 #include <cstdint>
 #include <string>

@@ -15,13 +15,14 @@
 namespace zelbaio {
 
 namespace {
-constexpr uint32_t kMagic = 0x5A4C4252;  // "RBLZ"
+constexpr uint32_t kMagic = 0x5A4C4232;  // "2BLZ"
 constexpr uint32_t kOpRead = 1, kOpWrite = 2;
 constexpr int kCallTimeoutMs = 500;
 }  // namespace
 
 struct ShmBlock {
-    uint32_t magic;
+    uint32_t magic;  // set once the owner's thread holds `alive`
+    pthread_mutex_t alive;  // held by the owner's serving thread for its life
     pthread_mutex_t mutex;
     pthread_cond_t request;
     pthread_cond_t reply;
@@ -61,12 +62,51 @@ static timespec deadline(int ms) {
     return ts;
 }
 
+// True when nobody serves the block any more: its owner ended or died.
+static bool ownerGone(ShmBlock* b) {
+    int r = pthread_mutex_trylock(&b->alive);
+    if (r == EBUSY) return false;
+    if (r == EOWNERDEAD) pthread_mutex_consistent(&b->alive);
+    if (r == 0 || r == EOWNERDEAD) pthread_mutex_unlock(&b->alive);
+    return true;
+}
+
+// Maps an existing object of this user; null when it is none of ours.
+static ShmBlock* mapExisting(const std::string& path) {
+    int fd = shm_open(path.c_str(), O_RDWR, 0);
+    if (fd < 0) return nullptr;
+    struct stat st;
+    if (fstat(fd, &st) != 0 || st.st_uid != geteuid() || (st.st_mode & 077) != 0 ||
+        st.st_size < off_t(sizeof(ShmBlock))) {
+        close(fd);
+        return nullptr;
+    }
+    void* p = mmap(nullptr, sizeof(ShmBlock), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    close(fd);
+    if (p == MAP_FAILED) return nullptr;
+    ShmBlock* b = static_cast<ShmBlock*>(p);
+    if (b->magic != kMagic) {
+        munmap(b, sizeof(ShmBlock));
+        return nullptr;
+    }
+    return b;
+}
+
 ShmRegisterServer::~ShmRegisterServer() { stop(); }
 
 bool ShmRegisterServer::start(const std::string& name, RegisterFile* file) {
     if (block_ || !file || !ValidSharedName(name)) return false;
     std::string path = "/" + name;
     int fd = shm_open(path.c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
+    if (fd < 0 && errno == EEXIST) {
+        // The file of an owner that died is replaced; a live owner keeps its own.
+        ShmBlock* old = mapExisting(path);
+        bool stale = !old || ownerGone(old);
+        if (old) munmap(old, sizeof(ShmBlock));
+        if (!stale) return false;
+        shm_unlink(path.c_str());
+        fd = shm_open(path.c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
+    }
     if (fd < 0) return false;
     if (ftruncate(fd, sizeof(ShmBlock)) != 0) {
         close(fd);
@@ -85,6 +125,7 @@ bool ShmRegisterServer::start(const std::string& name, RegisterFile* file) {
     pthread_mutexattr_setpshared(&ma, PTHREAD_PROCESS_SHARED);
     pthread_mutexattr_setrobust(&ma, PTHREAD_MUTEX_ROBUST);
     pthread_mutex_init(&block_->mutex, &ma);
+    pthread_mutex_init(&block_->alive, &ma);
     pthread_mutexattr_destroy(&ma);
     pthread_condattr_t ca;
     pthread_condattr_init(&ca);
@@ -94,11 +135,18 @@ bool ShmRegisterServer::start(const std::string& name, RegisterFile* file) {
     pthread_cond_init(&block_->reply, &ca);
     pthread_condattr_destroy(&ca);
     block_->serving = 1;
-    block_->magic = kMagic;
     name_ = name;
     file_ = file;
     stop_ = false;
-    thread_ = std::thread([this] { run(); });
+    std::atomic<bool> holding{false};
+    thread_ = std::thread([this, &holding] {
+        lockRobust(&block_->alive);
+        block_->magic = kMagic;  // clients attach from now on
+        holding = true;
+        run();
+        pthread_mutex_unlock(&block_->alive);
+    });
+    while (!holding) std::this_thread::yield();
     return true;
 }
 
@@ -141,23 +189,9 @@ ShmRegisterClient::~ShmRegisterClient() { detach(); }
 bool ShmRegisterClient::attach(const std::string& name) {
     detach();
     if (!ValidSharedName(name)) return false;
-    int fd = shm_open(("/" + name).c_str(), O_RDWR, 0);
-    if (fd < 0) return false;
-    struct stat st;
-    if (fstat(fd, &st) != 0 || st.st_uid != geteuid() || (st.st_mode & 077) != 0 ||
-        st.st_size < off_t(sizeof(ShmBlock))) {
-        close(fd);
-        return false;
-    }
-    void* p = mmap(nullptr, sizeof(ShmBlock), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
-    close(fd);
-    if (p == MAP_FAILED) return false;
-    block_ = static_cast<ShmBlock*>(p);
-    if (block_->magic != kMagic) {
-        detach();
-        return false;
-    }
-    return true;
+    name_ = name;
+    block_ = mapExisting("/" + name);
+    return block_ != nullptr;
 }
 
 void ShmRegisterClient::detach() {
@@ -166,7 +200,14 @@ void ShmRegisterClient::detach() {
 }
 
 bool ShmRegisterClient::call(uint32_t op, uint32_t reg, uint32_t& value) {
-    if (!block_ || lockRobust(&block_->mutex) != 0) return false;
+    // An owner that ended or died is left at once; a new one is found by name.
+    if (block_ && ownerGone(block_)) detach();
+    if (!block_ && (name_.empty() || !(block_ = mapExisting("/" + name_)))) return false;
+    if (ownerGone(block_)) {
+        detach();
+        return false;
+    }
+    if (lockRobust(&block_->mutex) != 0) return false;
     timespec ts = deadline(kCallTimeoutMs);
     bool ok = false;
     while (block_->busy && block_->serving) {

@@ -32,7 +32,9 @@ class ShmRegisterClient {
 public:
     ShmRegisterClient() = default;
     ~ShmRegisterClient();
-    // Maps an existing object owned by this user.
+    // Maps an existing object owned by this user. An access finding its owner
+    // gone (ended or killed) fails at once and the next ones map the object of
+    // that name again, so a restarted owner is found.
     bool attach(const std::string& name);
     void detach();
     bool read(uint32_t reg, uint32_t& value);
@@ -41,6 +43,7 @@ public:
 private:
     bool call(uint32_t op, uint32_t reg, uint32_t& value);
     ShmBlock* block_ = nullptr;
+    std::string name_;
 };
 
 bool ValidSharedName(const std::string& name);

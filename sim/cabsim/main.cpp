@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "sim/cabsim/cab_sim.h"
+#include "sim/common/command_line.h"
 
 namespace {
 volatile sig_atomic_t gQuit = 0;
@@ -26,18 +27,23 @@ const char* eventName(uint8_t b) {
 }
 }  // namespace
 
+const char kUsage[] =
+    "usage: cabsim [--value MS] [--coin-credit N] [--resolution N] [--user-select N]\n"
+    "  --value MS        the shared value the game reads (none by default)\n"
+    "  --coin-credit N   registry value CoinCredit (1)\n"
+    "  --resolution N    registry value Resolution (0)\n"
+    "  --user-select N   registry value UserSelectEnable (0)\n";
+
 int main(int argc, char** argv) {
     long value = -1, coinCredit = 1, resolution = 0, userSelect = 0;
-    for (int i = 1; i + 1 < argc; i += 2) {
-        long v = std::strtol(argv[i + 1], nullptr, 0);
-        if (!std::strcmp(argv[i], "--value")) value = v;
-        else if (!std::strcmp(argv[i], "--coin-credit")) coinCredit = v;
-        else if (!std::strcmp(argv[i], "--resolution")) resolution = v;
-        else if (!std::strcmp(argv[i], "--user-select")) userSelect = v;
-        else {
-            std::fprintf(stderr, "usage: %s [--value MS] [--coin-credit N] [--resolution N] [--user-select N]\n", argv[0]);
-            return 2;
-        }
+    const long kMax = 0x7FFFFFFF;
+    for (int i = 1; i < argc; ++i) {
+        if (simcli::isHelp(argv[i])) simcli::usage(kUsage, true);
+        else if (!std::strcmp(argv[i], "--value")) value = simcli::number(argc, argv, i, kUsage, 0, kMax);
+        else if (!std::strcmp(argv[i], "--coin-credit")) coinCredit = simcli::number(argc, argv, i, kUsage, 0, kMax);
+        else if (!std::strcmp(argv[i], "--resolution")) resolution = simcli::number(argc, argv, i, kUsage, 0, kMax);
+        else if (!std::strcmp(argv[i], "--user-select")) userSelect = simcli::number(argc, argv, i, kUsage, 0, kMax);
+        else simcli::unknown(argv, i, kUsage);
     }
     if (!cabsim::CabSim::seedRegistry(uint32_t(coinCredit), uint32_t(resolution), uint32_t(userSelect))) {
         std::fprintf(stderr, "cabsim: cannot write the registry values\n");

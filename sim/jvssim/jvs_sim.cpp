@@ -26,6 +26,21 @@ void putEscaped(std::vector<uint8_t>& out, uint8_t c) {
 }
 }  // namespace
 
+bool parseFault(const std::string& name, Fault& out) {
+    static const struct {
+        const char* name;
+        Fault fault;
+    } names[] = {{"checksum", Fault::BadChecksum}, {"status3", Fault::Status3},
+                 {"silence", Fault::Silence},      {"address", Fault::WrongAddress},
+                 {"status2", Fault::Status2},      {"babble", Fault::Babble}};
+    for (const auto& n : names)
+        if (name == n.name) {
+            out = n.fault;
+            return true;
+        }
+    return false;
+}
+
 std::string hex(const std::vector<uint8_t>& bytes) {
     std::string s;
     char buf[4];
@@ -131,6 +146,15 @@ void JvsSim::run() {
                 e.timeMs = clock_->nowMs();
                 e.value = (now ? 1 : 0) ^ int((diff - 1 - k) & 1);
                 addLog(e);
+            }
+        }
+        if (babbling_) {
+            // Syncs, each cut off by the next before its length is reached.
+            static const uint8_t noise[] = {kSync, 0x00, 0x20, 0x01, 0x02, 0x03, 0x04, 0x05};
+            pollfd w{master_, POLLOUT, 0};
+            if (poll(&w, 1, 0) > 0 && (w.revents & POLLOUT)) {
+                ssize_t n = ::write(master_, noise, sizeof(noise));
+                (void)n;
             }
         }
         if (r <= 0 || !(p.revents & POLLIN)) continue;
@@ -335,7 +359,7 @@ bool JvsSim::answer(Node* node, uint8_t addr, const std::vector<uint8_t>& d,
             i += 2;
             break;
         case 0x61:
-            if (node->kind != NodeKind::Reader) {
+            if (node->kind != NodeKind::Reader || node->refuseData) {
                 r.push_back(0x02);
                 return false;
             }
@@ -373,6 +397,7 @@ bool JvsSim::answer(Node* node, uint8_t addr, const std::vector<uint8_t>& d,
 void JvsSim::sendReply(Node* node, uint8_t addr, std::vector<uint8_t> reply, bool sensitive,
                        bool remember) {
     if (remember) node->lastReply = reply;
+    if (babbling_) return;  // nothing but noise on the line
     int replyAddr = node == &control_ ? 0 : node->address;
     Fault fault{};
     bool faulty = false;
@@ -387,6 +412,9 @@ void JvsSim::sendReply(Node* node, uint8_t addr, std::vector<uint8_t> reply, boo
     if (faulty) {
         switch (fault) {
         case Fault::Silence:
+            return;
+        case Fault::Babble:
+            babbling_ = true;
             return;
         case Fault::Status3:
             reply.assign(1, 0x03);
@@ -449,6 +477,11 @@ void JvsSim::setReaderError(int reader, bool on) {
     if (Node* n = readerNode(reader)) n->error = on;
 }
 
+void JvsSim::setRefuseData(int reader, bool on) {
+    std::lock_guard<std::mutex> g(mutex_);
+    if (Node* n = readerNode(reader)) n->refuseData = on;
+}
+
 uint8_t JvsSim::readerOutput(int reader) const {
     std::lock_guard<std::mutex> g(mutex_);
     const Node* n = readerNode(reader);
@@ -463,6 +496,12 @@ void JvsSim::setBoardStatus(uint8_t v) {
 void JvsSim::injectFault(Fault f, int count, int address) {
     std::lock_guard<std::mutex> g(mutex_);
     if (count > 0) faults_.push_back(PendingFault{f, count, address});
+}
+
+void JvsSim::clearFaults() {
+    std::lock_guard<std::mutex> g(mutex_);
+    faults_.clear();
+    babbling_ = false;
 }
 
 void JvsSim::forceSense(int level) {

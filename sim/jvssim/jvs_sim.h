@@ -23,7 +23,12 @@ enum class Fault {
     Silence,       // no reply at all
     WrongAddress,  // reply not addressed to the master
     Status2,       // unsupported-command status
+    Babble,        // from this reply on, bytes that never form a packet, until cleared
 };
+
+// Fault names of the command line ("checksum", "status3", "silence",
+// "address", "status2", "babble"); false for an unknown name.
+bool parseFault(const std::string& name, Fault& out);
 
 struct LogEntry {
     enum Kind { Packet, Reply, Rts, Sense } kind = Packet;
@@ -54,11 +59,15 @@ public:
     void presentCard(int reader, const uint8_t block[24]);
     void removeCard(int reader);
     void setReaderError(int reader, bool on);
+    // The reader answers its data request (0x61) with report 2.
+    void setRefuseData(int reader, bool on);
     uint8_t readerOutput(int reader) const;
     void setBoardStatus(uint8_t v);
 
     // The next `count` replies (of the node at `address`, -1 any) get the fault.
     void injectFault(Fault f, int count, int address = -1);
+    // Drops pending faults and ends a babble.
+    void clearFaults();
     // Holds the sense line at 0 or 1; -1 follows the chain.
     void forceSense(int level);
     // Identification text and features of addressable node i (chain order).
@@ -85,6 +94,7 @@ private:
         std::vector<uint8_t> features;
         bool card = false;
         bool error = false;
+        bool refuseData = false;
         uint8_t block[24] = {};
         uint8_t output = 0;
         std::vector<uint8_t> lastReply;
@@ -127,6 +137,7 @@ private:
     std::string dir_, device_, linesPath_;
     platform::ModemLines lines_;
     std::atomic<bool> stop_{false};
+    std::atomic<bool> babbling_{false};
     std::thread thread_;
 
     // Packet parser.

@@ -1,8 +1,5 @@
 // jvssim: serves a JVS node chain on a pseudo-terminal until interrupted.
-//   jvssim [--readers N] [--nodes N]
-// Prints the device and its modem-line file, then the packet log. Commands on
-// standard input: "card R" presents a made-up card on reader R, "nocard R",
-// "error R 0|1", "quit".
+// Prints the device and its modem-line file, then the packet log (see kUsage).
 #include <poll.h>
 #include <signal.h>
 #include <unistd.h>
@@ -12,7 +9,9 @@
 #include <cstring>
 #include <sstream>
 #include <string>
+#include <vector>
 
+#include "sim/common/command_line.h"
 #include "sim/jvssim/jvs_sim.h"
 
 namespace {
@@ -20,19 +19,69 @@ volatile sig_atomic_t gQuit = 0;
 void onSignal(int) { gQuit = 1; }
 }  // namespace
 
+const char kUsage[] =
+    "usage: jvssim [--readers N] [--nodes N] [--fault KIND[:COUNT[:ADDRESS]]]...\n"
+    "  --readers N   card-reader nodes at the end of the chain (1)\n"
+    "  --nodes N     plain I/O nodes before them (0)\n"
+    "  --fault ...   the next COUNT (1) replies of the node at ADDRESS (any) get\n"
+    "                the fault KIND: checksum, status3, silence, address, status2,\n"
+    "                babble (noise that never forms a packet, from then on)\n"
+    "commands on standard input: card R, nocard R, error R 0|1, refuse R 0|1,\n"
+    "  fault KIND [COUNT [ADDRESS]], clear, quit\n";
+
+struct FaultOption {
+    jvssim::Fault fault;
+    int count = 1;
+    int address = -1;
+};
+
+// KIND[:COUNT[:ADDRESS]]
+bool parseFaultOption(const std::string& text, FaultOption& out) {
+    std::string parts[3];
+    size_t n = 0, start = 0;
+    for (;;) {
+        size_t colon = text.find(':', start);
+        if (n == 3) return false;
+        parts[n++] = text.substr(start, colon == std::string::npos ? std::string::npos : colon - start);
+        if (colon == std::string::npos) break;
+        start = colon + 1;
+    }
+    if (!jvssim::parseFault(parts[0], out.fault)) return false;
+    char* end = nullptr;
+    if (n > 1) {
+        out.count = int(std::strtol(parts[1].c_str(), &end, 0));
+        if (parts[1].empty() || *end || out.count < 1) return false;
+    }
+    if (n > 2) {
+        out.address = int(std::strtol(parts[2].c_str(), &end, 0));
+        if (parts[2].empty() || *end || out.address < 0 || out.address > 0xFF) return false;
+    }
+    return true;
+}
+
 int main(int argc, char** argv) {
     int readers = 1, plain = 0;
+    std::vector<FaultOption> faults;
     for (int i = 1; i < argc; ++i) {
-        if (!std::strcmp(argv[i], "--readers") && i + 1 < argc)
-            readers = std::atoi(argv[++i]);
-        else if (!std::strcmp(argv[i], "--nodes") && i + 1 < argc)
-            plain = std::atoi(argv[++i]);
-        else {
-            std::fprintf(stderr, "usage: %s [--readers N] [--nodes N]\n", argv[0]);
-            return 2;
+        if (simcli::isHelp(argv[i])) {
+            simcli::usage(kUsage, true);
+        } else if (!std::strcmp(argv[i], "--readers")) {
+            readers = int(simcli::number(argc, argv, i, kUsage, 0, 31));
+        } else if (!std::strcmp(argv[i], "--nodes")) {
+            plain = int(simcli::number(argc, argv, i, kUsage, 0, 31));
+        } else if (!std::strcmp(argv[i], "--fault")) {
+            FaultOption f;
+            const char* v = simcli::value(argc, argv, i, kUsage);
+            if (!parseFaultOption(v, f)) {
+                std::fprintf(stderr, "jvssim: bad fault '%s'\n", v);
+                simcli::usage(kUsage, false);
+            }
+            faults.push_back(f);
+        } else {
+            simcli::unknown(argv, i, kUsage);
         }
     }
-    if (readers < 0 || plain < 0 || readers + plain > 31) {
+    if (readers + plain > 31) {
         std::fprintf(stderr, "jvssim: at most 31 nodes\n");
         return 2;
     }
@@ -49,6 +98,7 @@ int main(int argc, char** argv) {
     sigaction(SIGINT, &sa, nullptr);
     sigaction(SIGTERM, &sa, nullptr);
     signal(SIGPIPE, SIG_IGN);
+    for (const FaultOption& f : faults) sim.injectFault(f.fault, f.count, f.address);
     std::printf("STRIVALON_COM2=%s\nSTRIVALON_COM2_LINES=%s\n", sim.devicePath().c_str(),
                 sim.linesPath().c_str());
     std::fflush(stdout);
@@ -70,9 +120,21 @@ int main(int argc, char** argv) {
                 std::istringstream in(pending.substr(0, nl));
                 pending.erase(0, nl + 1);
                 std::string cmd;
+                in >> cmd;
+                if (cmd == "fault") {
+                    std::string kind;
+                    FaultOption f;
+                    in >> kind;
+                    if (!(in >> f.count)) f.count = 1;
+                    else if (!(in >> f.address)) f.address = -1;
+                    if (jvssim::parseFault(kind, f.fault) && f.count > 0) sim.injectFault(f.fault, f.count, f.address);
+                    continue;
+                }
                 int r = 0, v = 0;
-                in >> cmd >> r >> v;
+                in >> r >> v;
                 if (cmd == "quit") gQuit = 1;
+                if (cmd == "clear") sim.clearFaults();
+                if (cmd == "refuse") sim.setRefuseData(r, v != 0);
                 if (cmd == "card") {
                     uint8_t block[24];  // made-up card data
                     for (int i = 0; i < 24; ++i) block[i] = uint8_t(0x30 + i + r);

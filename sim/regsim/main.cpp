@@ -20,6 +20,7 @@
 #include "platform/zelbaio/register_file.h"
 #include "platform/zelbaio/shm_registers.h"
 #include "platform/zelbaio/zelbaio.h"
+#include "sim/common/command_line.h"
 
 namespace {
 volatile sig_atomic_t gQuit = 0;
@@ -27,12 +28,21 @@ void onSignal(int) { gQuit = 1; }
 }  // namespace
 
 int main(int argc, char** argv) {
+    static const char kUsage[] =
+        "usage: regsim [--name NAME]\n"
+        "  --name NAME   shared register file (letters, digits, '-', '_'); the game\n"
+        "                finds it with STRIVALON_ZELBAIO=shm:NAME\n"
+        "commands on standard input: coin B S [N], input B HEX, board B 0|1,\n"
+        "  fault B S 0|1, show, quit\n";
     std::string name = zelbaio::DefaultSharedName();
-    if (argc == 3 && !std::strcmp(argv[1], "--name")) {
-        name = argv[2];
-    } else if (argc != 1) {
-        std::fprintf(stderr, "usage: %s [--name NAME]\n", argv[0]);
-        return 2;
+    for (int i = 1; i < argc; ++i) {
+        if (simcli::isHelp(argv[i])) simcli::usage(kUsage, true);
+        else if (!std::strcmp(argv[i], "--name")) name = simcli::value(argc, argv, i, kUsage);
+        else simcli::unknown(argv, i, kUsage);
+    }
+    if (!zelbaio::ValidSharedName(name)) {
+        std::fprintf(stderr, "regsim: bad name \"%s\"\n", name.c_str());
+        simcli::usage(kUsage, false);
     }
     zelbaio::RegisterFile regs;
     regs.setBoardStatus(0, true);

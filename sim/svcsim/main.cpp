@@ -18,7 +18,8 @@
 #include <sstream>
 #include <thread>
 
-#include "platform/pipe/seqpacket.h"
+#include "platform/pipe/local_socket.h"
+#include "sim/common/command_line.h"
 #include "sim/svcsim/simulator.h"
 
 namespace {
@@ -26,16 +27,24 @@ volatile std::sig_atomic_t g_stop = 0;
 void onSignal(int) { g_stop = 1; }
 }  // namespace
 
+const char kUsage[] =
+    "usage: svcsim [--socket PATH] [--script FILE] [--no-certify]\n"
+    "  --socket PATH   where to listen (default: the client library's socket)\n"
+    "  --script FILE   answers and timed events (see the comment in main.cpp)\n"
+    "  --no-certify    no certification notice after a connect\n";
+
 int main(int argc, char** argv) {
   svcsim::Options opt;
   opt.socketPath = platform::pipe::socketPath("STRIVALON_SERVICE_SOCKET", "orbsys_games");
   std::string script;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
-    if (a == "--socket" && i + 1 < argc) {
-      opt.socketPath = argv[++i];
-    } else if (a == "--script" && i + 1 < argc) {
-      std::ifstream f(argv[++i]);
+    if (simcli::isHelp(argv[i])) {
+      simcli::usage(kUsage, true);
+    } else if (a == "--socket") {
+      opt.socketPath = simcli::value(argc, argv, i, kUsage);
+    } else if (a == "--script") {
+      std::ifstream f(simcli::value(argc, argv, i, kUsage));
       if (!f) {
         std::fprintf(stderr, "svcsim: cannot read %s\n", argv[i]);
         return 2;
@@ -46,8 +55,7 @@ int main(int argc, char** argv) {
     } else if (a == "--no-certify") {
       opt.autoCertify = false;
     } else {
-      std::fprintf(stderr, "usage: svcsim [--socket PATH] [--script FILE] [--no-certify]\n");
-      return 2;
+      simcli::unknown(argv, i, kUsage);
     }
   }
   svcsim::Simulator sim(opt);

@@ -13,7 +13,7 @@
 #include <pugixml.hpp>
 
 #include "arcade/net/orbsys_protocol.h"
-#include "platform/pipe/seqpacket.h"
+#include "platform/pipe/local_socket.h"
 
 namespace svcsim {
 
@@ -210,6 +210,11 @@ void Simulator::Stop() {
   }
   if (wakeFd_ >= 0) close(wakeFd_);
   listenFd_ = wakeFd_ = -1;
+}
+
+size_t Simulator::SentCount() {
+  std::lock_guard<std::mutex> g(lock_);
+  return sentCount_;
 }
 
 void Simulator::Wake() { platform::pipe::signalWakeFd(wakeFd_); }
@@ -668,6 +673,8 @@ bool Simulator::LoadScript(const std::string& text, std::string* error) {
 void Simulator::Serve() {
   std::vector<uint8_t> msg;
   bool wantWrite = false;
+  platform::pipe::MessageReader in(kMaxMessage);
+  platform::pipe::MessageWriter out(kMaxMessage);
   while (!stop_) {
     int fd = connFd_.load();
     if (fd < 0) {
@@ -675,6 +682,8 @@ void Simulator::Serve() {
       if (c == -EPERM) Log("refused a connection from another user");
       if (c < 0) continue;
       fcntl(c, F_SETFL, fcntl(c, F_GETFL) | O_NONBLOCK);
+      in = platform::pipe::MessageReader(kMaxMessage);
+      out = platform::pipe::MessageWriter(kMaxMessage);
       {
         std::lock_guard<std::mutex> g(lock_);
         connectedAt_ = Clock::now();
@@ -716,7 +725,7 @@ void Simulator::Serve() {
     bool closeIt = dropRequested_.exchange(false);
     if (!closeIt && reading_ && (p[0].revents & (POLLIN | POLLHUP | POLLERR))) {
       for (;;) {
-        long n = platform::pipe::receive(fd, msg, kMaxMessage);
+        long n = in.receive(fd, msg);
         if (n == -EAGAIN) break;
         if (n == -ENODATA || n == -EMSGSIZE) {
           Log(n == -ENODATA ? "recv empty message (dropped)" : "recv oversized message (dropped)");
@@ -754,22 +763,24 @@ void Simulator::Serve() {
     }
 
     wantWrite = false;
-    while (!closeIt) {
+    if (!closeIt && out.busy()) {
+      int r = out.flush(fd);
+      if (r == -EAGAIN) wantWrite = true;
+      else if (r != 0) closeIt = true;
+    }
+    while (!closeIt && !wantWrite) {
       std::vector<uint8_t> frame;
       {
         std::lock_guard<std::mutex> g(lock_);
         if (out_.empty() || out_.front().due > Clock::now()) break;
         frame = out_.front().frame;
       }
-      int r = platform::pipe::sendMessage(fd, frame.data(), frame.size());
-      if (r == -EAGAIN) {
-        wantWrite = true;
-        break;
-      }
+      int r = out.send(fd, frame.data(), frame.size());
       if (r != 0) {
         closeIt = true;
         break;
       }
+      wantWrite = out.busy();
       LogFrame("send", frame);
       std::lock_guard<std::mutex> g(lock_);
       out_.pop_front();

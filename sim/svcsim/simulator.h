@@ -102,6 +102,8 @@ class Simulator {
   size_t FrameCount();
   bool Connected() const { return connFd_.load() >= 0; }
   int Connections() const { return connections_.load(); }
+  // Frames written to the client so far.
+  size_t SentCount();
 
   void SetGameServerInfo(const std::string& text);
   void SetCard(const std::string& cardId, const CardRecord& card);

@@ -212,16 +212,7 @@ int write(const std::string& scriptPath, const std::string& out) {
       sessions.back().words.insert(sessions.back().words.end(), static_cast<size_t>(repeat), w);
     } while (ss >> tok);
   }
-  std::string tmp = out + ".tmp";
-  gzFile gz = gzopen(tmp.c_str(), "wb");
-  if (!gz) {
-    std::fprintf(stderr, "replaytool: cannot write %s\n", out.c_str());
-    return 1;
-  }
-  bool ok = writeAll(gz, h, sessions);
-  if (gzclose(gz) != Z_OK) ok = false;
-  if (!ok || std::rename(tmp.c_str(), out.c_str()) != 0) {
-    std::remove(tmp.c_str());
+  if (!writeGzFileAtomic(out, [&](gzFile gz) { return writeAll(gz, h, sessions); })) {
     std::fprintf(stderr, "replaytool: cannot write %s\n", out.c_str());
     return 1;
   }

@@ -13,16 +13,10 @@ namespace {
 void usage() {
     std::fprintf(stderr,
                  "usage: simrun [--threads N] [--frames N] [--seed N] [--replay FILE] [--no-scene]\n"
-                 "              [--solids N] [--fragments N]\n"
-                 "  --threads N  task threads: the main thread and N - 1 workers (0: one per processor)\n");
-}
-
-bool number(const char* s, long lo, long hi, long& out) {
-    char* end = nullptr;
-    long v = std::strtol(s, &end, 10);
-    if (!s[0] || *end || v < lo || v > hi) return false;
-    out = v;
-    return true;
+                 "              [--scene NAME] [--solids N] [--fragments N]\n"
+                 "  --threads N  task threads: the main thread and N - 1 workers (0: one per processor)\n"
+                 "  --scene NAME the scripted scene (--solids and --fragments after it change it):\n");
+    for (const simrun::NamedScene& s : simrun::namedScenes()) std::fprintf(stderr, "    %-10s %s\n", s.name, s.what);
 }
 } // namespace
 
@@ -32,7 +26,7 @@ int main(int argc, char** argv) {
         const std::string a = argv[i];
         long v = 0;
         auto value = [&](long lo, long hi) {
-            if (i + 1 >= argc || !number(argv[i + 1], lo, hi, v)) {
+            if (i + 1 >= argc || !simrun::parseNumber(argv[i + 1], lo, hi, v)) {
                 std::fprintf(stderr, "simrun: bad value for %s\n", a.c_str());
                 std::exit(2);
             }
@@ -45,6 +39,16 @@ int main(int argc, char** argv) {
         else if (a == "--solids") o.sceneOptions.solids = static_cast<int>(value(0, 100000));
         else if (a == "--fragments") o.sceneOptions.fragments = static_cast<int>(value(0, 100000));
         else if (a == "--no-scene") o.scene = false;
+        else if (a == "--scene" && i + 1 < argc) {
+            const simrun::NamedScene* s = simrun::findScene(argv[++i]);
+            if (!s) {
+                std::fprintf(stderr, "simrun: no scene %s\n", argv[i]);
+                usage();
+                return 2;
+            }
+            o.sceneOptions = s->options;
+            o.spawn = s->spawn;
+        }
         else if (a == "--replay" && i + 1 < argc) o.replay = argv[++i];
         else {
             usage();

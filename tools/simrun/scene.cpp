@@ -1,6 +1,7 @@
 #include "tools/simrun/scene.h"
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <stdexcept>
@@ -142,6 +143,33 @@ void Shard::onCollide(CollideMessage* m) {
 
 // ---- scene and run
 
+const std::vector<NamedScene>& namedScenes() {
+    static const std::vector<NamedScene> scenes = {
+        {"small", "600 solids, 200 fragments in +-450 (simrun's default)", SceneOptions{600, 200, 450.0f}},
+        {"frame", "4,000 solids, 1,000 fragments in +-1200", SceneOptions{4000, 1000, 1200.0f}},
+        {"fragments", "2,000 solids, 10,000 fragments in +-1200", SceneOptions{2000, 10000, 1200.0f}},
+        {"worldtree", "layers that scroll and turn with spinning, steered and falling children", SceneOptions{},
+         spawnWorldTreeScene},
+        {"solids", "box enemies with controllers crashing into moving grounds, parts under turning layers",
+         SceneOptions{}, spawnSolidsScene},
+    };
+    return scenes;
+}
+
+bool parseNumber(const char* s, long lo, long hi, long& out) {
+    char* end = nullptr;
+    const long v = std::strtol(s, &end, 10);
+    if (!s[0] || *end || v < lo || v > hi) return false;
+    out = v;
+    return true;
+}
+
+const NamedScene* findScene(const std::string& name) {
+    for (const NamedScene& s : namedScenes())
+        if (name == s.name) return &s;
+    return nullptr;
+}
+
 void spawnScene(Game& game, const SceneOptions& o) {
     Mover* previous = nullptr;
     for (int i = 0; i < o.solids; ++i) {
@@ -214,7 +242,8 @@ uint64_t run(const RunOptions& options,
             throw;
         }
         const int32_t base = game->getObjects().empty() ? 0 : game->getObjects().front()->getSerial();
-        if (options.scene) spawnScene(*game, options.sceneOptions);
+        if (options.spawn) options.spawn(*game);
+        else if (options.scene) spawnScene(*game, options.sceneOptions);
         for (int f = 0; f < options.frames; ++f) {
             game->update();
             game->waitParallelPhase();

@@ -8,6 +8,7 @@
 
 #include "game/frame/play/game.h"
 #include "game/objects/object.h"
+#include "tools/simrun/scenes.h"
 #include "vek/collision.h"
 
 namespace simrun {
@@ -73,6 +74,21 @@ private:
     int hits_ = 0;
 };
 
+// The named scenes of simrun's --scene and bench_frame's --scene. A new scene
+// is one more row in scene.cpp.
+struct NamedScene {
+    const char* name;
+    const char* what;
+    SceneOptions options;
+    SceneSpawner spawn = nullptr;   // a scene of its own in place of the movers and shards
+};
+const std::vector<NamedScene>& namedScenes();
+// The scene of that name, or null.
+const NamedScene* findScene(const std::string& name);
+
+// A whole decimal number in [lo, hi] (command-line values).
+bool parseNumber(const char* s, long lo, long hi, long& out);
+
 // Spawns the scene's objects into the running Game (draws from its random source).
 void spawnScene(strivalon::Game& game, const SceneOptions& options);
 
@@ -89,6 +105,7 @@ struct RunOptions {
     int frames = 600;
     int32_t seed = 1;
     bool scene = true;
+    SceneSpawner spawn = nullptr;   // a named scene in place of the default one
     SceneOptions sceneOptions;
     std::string replay;   // a replay file to play instead of a live session
 };

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/datadir/atomic_file.h"
 #include "vek/stream.h"
 #include "vek/vgz.h"
 
@@ -50,54 +51,58 @@ bool collect(const std::string& root, const std::string& prefix, std::vector<std
     return true;
 }
 
-void putU32(std::ostream& out, uint32_t v)
+bool put(FILE* out, const void* data, size_t n)
+{
+    return n == 0 || std::fwrite(data, 1, n, out) == n;
+}
+
+bool putU32(FILE* out, uint32_t v)
 {
     const unsigned char b[4] = {static_cast<unsigned char>(v), static_cast<unsigned char>(v >> 8),
                                 static_cast<unsigned char>(v >> 16), static_cast<unsigned char>(v >> 24)};
-    out.write(reinterpret_cast<const char*>(b), 4);
+    return put(out, b, 4);
 }
 
-int pack(const std::string& outName, const std::vector<std::string>& dirs)
+// Writes the archive; false (with the reason on stderr) at the first failure.
+bool packInto(FILE* out, const std::vector<std::string>& dirs)
 {
-    std::ofstream out(outName, std::ios::binary | std::ios::trunc);
-    if (!out) {
-        std::cerr << "vgzpack: cannot write " << outName << "\n";
-        return 1;
-    }
     char header[10] = {};
     std::snprintf(header, sizeof header, "VGZ %d", 1);
-    out.write(header, sizeof header);
+    if (!put(out, header, sizeof header)) return false;
 
     for (std::string root : dirs) {
         if (!root.empty() && root.back() != '/') root += '/';
         std::vector<std::string> files;
-        if (!collect(root, "", files)) return 1;
+        if (!collect(root, "", files)) return false;
         for (const std::string& name : files) {
             std::ifstream in(root + name, std::ios::binary);
             std::vector<unsigned char> data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
             if (!in.eof() && in.fail()) {
                 std::cerr << "vgzpack: cannot read " << root + name << "\n";
-                return 1;
+                return false;
             }
             if (data.size() > vek::VGZExtracter::maxUnpackedSize) {
                 std::cerr << "vgzpack: " << root + name << " is too large\n";
-                return 1;
+                return false;
             }
             uLongf packedLen = compressBound(data.size());
             std::vector<unsigned char> packed(packedLen);
             if (compress2(packed.data(), &packedLen, data.data(), data.size(), Z_BEST_COMPRESSION) != Z_OK) {
                 std::cerr << "vgzpack: cannot compress " << root + name << "\n";
-                return 1;
+                return false;
             }
-            putU32(out, name.size());
-            out.write(name.data(), name.size());
-            putU32(out, data.size());
-            putU32(out, packedLen);
-            out.write(reinterpret_cast<const char*>(packed.data()), packedLen);
+            if (!putU32(out, name.size()) || !put(out, name.data(), name.size()) || !putU32(out, data.size()) ||
+                !putU32(out, packedLen) || !put(out, packed.data(), packedLen))
+                return false;
         }
     }
-    out.close();
-    if (out.fail()) {
+    return true;
+}
+
+int pack(const std::string& outName, const std::vector<std::string>& dirs)
+{
+    // A cut-off run leaves the old archive (or none), never a torn one.
+    if (!platform::writeFileAtomic(outName, [&](FILE* out) { return packInto(out, dirs); })) {
         std::cerr << "vgzpack: cannot write " << outName << "\n";
         return 1;
     }

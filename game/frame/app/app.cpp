@@ -7,6 +7,7 @@
 #include <SDL.h>
 
 #include "arcade/frontend/operator_settings.h"
+#include "arcade/frontend/sprites/arcade_texture.h"
 #include "arcade/io/desktop_cabinet.h"
 #include "game/frame/app/capabilities.h"
 #include "game/frame/config/clearflag.h"
@@ -18,6 +19,7 @@
 #include "game/frame/input/inputsender.h"
 #include "game/frame/draw/vertexbuffer.h"
 #include "game/frame/screens/selecter.h"
+#include "game/frame/app/arcade_hooks.h"
 #include "game/frame/app/standin_arcade.h"
 #include "game/frame/app/view.h"
 #include "kgui/draw.h"
@@ -153,7 +155,10 @@ App::App(int argc, char** argv) : kgui::App(argc, argv) {
         // GL and audio have started their threads with the full processor mask.
         vek::pinThread(0);
 
+        // The store loads the arcade sprite sheets once, as it is built.
+        Resource::loadArcadeTextures = [](Resource&) { LoadArcadeTextures(GetArcadeTextureMap()); };
         resource_ = createResource();
+        installArcadeHooks(resource_.get(), isArcadeTarget());
         setDefaultBackgroundColor(kgui::rgba(0, 0, 0, 0.8f));
         new Selecter(view);
 
@@ -162,6 +167,7 @@ App::App(int argc, char** argv) : kgui::App(argc, argv) {
         ArcadeCapture::GetInstance(static_cast<int>(area.x), static_cast<int>(area.y));
         SceneCorplogo::Create(view);
     } catch (...) {
+        removeArcadeHooks();
         ArcadeCapture::DeleteInstance();
         RankingStore::Destroy();
         if (kgui::View* v = kgui::View::getRoot()) v->destroyChildren();
@@ -181,6 +187,7 @@ App::App(int argc, char** argv) : kgui::App(argc, argv) {
 }
 
 App::~App() {
+    removeArcadeHooks();
     ArcadeCapture::DeleteInstance();
     RankingStore::Destroy();
     if (kgui::View* v = kgui::View::getRoot()) v->destroyChildren();

@@ -4,9 +4,9 @@
 #include <ctime>
 #include <vector>
 
-#include <GL/glew.h>
 #include <SDL.h>
 
+#include "arcade/frontend/sprites/capture.h"
 #include "vek/bitmap.h"
 
 namespace strivalon {
@@ -24,15 +24,7 @@ void copyFramePixels(const unsigned char* pixels, int width, int height, vek::Bi
 std::string saveScreenshot(int width, int height) {
     if (width <= 0 || height <= 0) return std::string();
     std::vector<unsigned char> pixels(static_cast<size_t>(width) * height * 4);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadBuffer(GL_FRONT);
-    glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
-    glReadBuffer(GL_BACK);
-    // Some drivers (Mesa's software ones) give no front buffer to read; their
-    // back buffer still holds the frame just shown.
-    bool empty = true;
-    for (size_t i = 0; i < pixels.size() && empty; i += 4) empty = !(pixels[i] | pixels[i + 1] | pixels[i + 2]);
-    if (empty) glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    ReadFramePixels(0, 0, width, height, pixels.data());
 
     vek::Bitmap bitmap;
     copyFramePixels(pixels.data(), width, height, bitmap);

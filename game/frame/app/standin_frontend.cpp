@@ -1,131 +1,35 @@
 #include "game/frame/app/standin_frontend.h"
 
 #include <algorithm>
+#include <ctime>
 
 #include <GL/glew.h>
 
 #include "arcade/frontend/operator_settings.h"
 #include "arcade/net/orbsys_message_manager.h"
+#include "game/frame/app/app.h"
+#include "game/frame/screens/fade.h"
+#include "game/frame/screens/panels.h"
 #include "game/frame/app/standin_calls.h"
+#include "game/frame/input/input.h"
+#include "game/frame/resource/resource.h"
+#include "game/frame/sound/sound.h"
 #include "game/frame/app/standin_io.h"
 #include "kgui/draw.h"
 #include "kgui/view.h"
 
 namespace standin {
 
-LogSystem::LogSystem() { recordCall("LogSystem::LogSystem"); }
-LogSystem::~LogSystem() { recordCall("LogSystem::~LogSystem"); }
-
-LogSystem*& GetLogSystem() {
-    static LogSystem* log = nullptr;
-    return log;
-}
-
 void LoadDemoData() { recordCall("LoadDemoData"); }
 void FreeDemoData() { recordCall("FreeDemoData"); }
 
 namespace {
-ArcadeInput* g_input = nullptr;
-CreditState* g_credits = nullptr;
-ArcadeSystem* g_arcade = nullptr;
-TestModeLauncher* g_launcher = nullptr;
 RankingStore* g_ranking = nullptr;
-ArcadeCapture* g_capture = nullptr;
 } // namespace
-
-void CreateArcadeInput() {
-    recordCall("CreateArcadeInput");
-    if (!g_input) g_input = new ArcadeInput();
-}
-
-void DestroyArcadeInput() {
-    recordCall("DestroyArcadeInput");
-    delete g_input;
-    g_input = nullptr;
-}
-
-ArcadeInput* GetArcadeInput() { return g_input; }
-
-void CreditState::Create() {
-    recordCall("CreditState::Create");
-    if (!g_credits) g_credits = new CreditState();
-}
-
-void CreditState::Destroy() {
-    recordCall("CreditState::Destroy");
-    delete g_credits;
-    g_credits = nullptr;
-}
-
-namespace {
-bool isFreePlay() {
-    const OperatorSettings* s = GetOperatorSettings();
-    if (!s) return false;
-    return (s->hasCoinCredit || s->creditsPerGroup == 0) && s->coinsPerGroup == 0;
-}
-} // namespace
-
-int CreditState::GetCredits() { return isFreePlay() ? -1 : credits_; }
-
-void CreditState::TakeCredit() {
-    if (isFreePlay() || credits_ <= 0) return;
-    --credits_;
-}
-
-bool CreditState::CanStart() { return !isFreePlay() && credits_ > 0; }
-
-CreditState* GetCreditState() { return g_credits; }
-
-void ArcadeSystem::Create() {
-    recordCall("ArcadeSystem::Create");
-    if (!g_arcade) g_arcade = new ArcadeSystem();
-}
-
-void ArcadeSystem::Destroy() {
-    recordCall("ArcadeSystem::Destroy");
-    delete g_arcade;
-    g_arcade = nullptr;
-}
-
-ArcadeSystem* GetArcadeSystem() { return g_arcade; }
-
-void TestModeLauncher::Create() {
-    recordCall("TestModeLauncher::Create");
-    if (!g_launcher) g_launcher = new TestModeLauncher();
-}
-
-void TestModeLauncher::Destroy() {
-    recordCall("TestModeLauncher::Destroy");
-    delete g_launcher;
-    g_launcher = nullptr;
-}
-
-// The test switch is read by the front end, which is not here yet.
-void TestModeLauncher::CheckTestSwitch() {}
-
-TestModeLauncher* GetTestModeLauncher() { return g_launcher; }
-
-bool CheckUserExit(TestModeLauncher& launcher) {
-    const ArcadeInput* in = GetArcadeInput();
-    const bool start = in && (in->buttons & 0x10);
-    if (start)
-        launcher.startHold = launcher.startHold < 0 ? 0 : static_cast<int16_t>(std::min(launcher.startHold + 1, 9999));
-    else
-        launcher.startHold = launcher.startHold >= 0 ? -1 : static_cast<int16_t>(std::max(launcher.startHold - 1, -9999));
-    // No user-select platform service here: the exit never fires.
-    return false;
-}
 
 StatusReporter* StatusReporter::GetInstance() {
     static StatusReporter reporter;
     return &reporter;
-}
-
-void ShutdownArcadeServices() {
-    recordCall("ShutdownArcadeServices");
-    if (IOrbIO* io = GetOrbIO()) io->Close();
-    OrbsysMessageManager::DeleteInstance();
-    ResetGameResult();
 }
 
 RankingStore* RankingStore::Create() {
@@ -145,92 +49,108 @@ RankingStore* RankingStore::Instance() { return g_ranking; }
 
 int RankingStore::FindRank(int, int) const { return 0; }
 
-ArcadeCapture* ArcadeCapture::GetInstance(int width, int height) {
-    if (!g_capture) {
-        recordCall("ArcadeCapture::GetInstance(" + std::to_string(width) + "x" + std::to_string(height) + ")");
-        g_capture = new ArcadeCapture(width, height);
-    }
-    return g_capture;
-}
-
-void ArcadeCapture::DeleteInstance() {
-    delete g_capture;
-    g_capture = nullptr;
-}
-
-ArcadeCapture::~ArcadeCapture() {
-    recordCall("ArcadeCapture::~ArcadeCapture");
-    if (g_capture == this) g_capture = nullptr;
-}
-
-void ArcadeCapture::ReadFrontBuffer(int slot) {
-    if (slot >= 0 && slot < 5) filled[slot] = true;
-}
-
 // ---- screens ----
 
 namespace {
 
-// The first screen until the title panel exists.
-class PlaceholderTitle : public kgui::Panel {
-public:
-    explicit PlaceholderTitle(kgui::Window* parent)
-        : kgui::Panel(0, parent, vek::vector2(0, 0), vek::vector2(640, 480), L"STRIVALON") {
-        setBackgroundColor(kgui::rgba(0.05f, 0.05f, 0.15f, 1));
-        setBorderColor(kgui::rgba(0.3f, 0.3f, 0.6f, 1));
-    }
-    ~PlaceholderTitle() override {
-        if (current == this) current = nullptr;
-    }
-    void draw() override {
-        kgui::Panel::draw();
-        glColor4f(1, 1, 1, 1);
-        drawText(getText(), vek::Rect(vek::vector2(640, 400)), kgui::ALIGN_CENTER | kgui::ALIGN_MIDDLE);
-        drawText(L"PRESS START", vek::Rect(vek::vector2(640, 560)), kgui::ALIGN_CENTER | kgui::ALIGN_MIDDLE);
-    }
-    static PlaceholderTitle* current;
-};
-PlaceholderTitle* PlaceholderTitle::current = nullptr;
+void drawCaption(kgui::Window* w, const std::wstring& text, float y) {
+    glColor4f(1, 1, 1, 1);
+    w->drawText(text, vek::Rect(vek::vector2(w->getSize().x, 40), vek::vector2(0, y)), kgui::ALIGN_CENTER | kgui::ALIGN_MIDDLE);
+}
+
+bool startPressed(bool& held) {
+    const ArcadeInput* in = GetArcadeInput();
+    const bool start = in && (in->buttons & 0x10);
+    const bool edge = start && !held;
+    held = start;
+    return edge;
+}
 
 } // namespace
 
-void createTitlePanel() {
-    if (PlaceholderTitle::current) return;
-    kgui::View* root = kgui::View::getRoot();
-    if (!root) return;
-    recordCall("createTitlePanel");
-    PlaceholderTitle::current = new PlaceholderTitle(root);
+SceneModeSelect::SceneModeSelect(kgui::Window* parent)
+    : kgui::Panel(0, parent, vek::vector2(0, 0), parent->getSize(), L"MODE SELECT") {
+    setBackgroundColor(kgui::rgba(0.05f, 0.1f, 0.05f, 1));
 }
 
-SceneCorplogo::SceneCorplogo(kgui::Window* parent)
-    : kgui::Panel(0, parent, vek::vector2(0, 0), vek::vector2(640, 480), std::wstring()) {}
-
-SceneCorplogo* SceneCorplogo::Create(kgui::Window* parent) {
-    recordCall("SceneCorplogo::Create");
-    return new SceneCorplogo(parent);
+SceneModeSelect* SceneModeSelect::Create(kgui::Window* parent) {
+    recordCall("SceneModeSelect::Create");
+    return parent ? new SceneModeSelect(parent) : nullptr;
 }
 
-// No logo animation: the title follows at the first update.
-void SceneCorplogo::update() {
-    if (handedOver_) return;
-    handedOver_ = true;
-    close();
-    createTitlePanel();
+void SceneModeSelect::update() {
+    kgui::Panel::update();
+    if (++frames_ != 30) return;
+    OperatorSettings* s = GetOperatorSettings();
+    if (s) s->course = 1;
+    if (LogSystem* log = GetLogSystem())
+        log->WriteGameStart(s ? s->course : 1, s ? s->difficulty : 1, s ? s->inputType : 0);
+    if (ArcadeSystem* sys = GetArcadeSystem()) sys->NotifyGameStart(MakeModeStatusText());
+    strivalon::GameStartRecord r;
+    r.level = s ? std::clamp(s->difficulty, 0, 4) : 1;
+    r.startStage = 0;
+    r.startScene = 1;
+    r.seed = static_cast<int32_t>(std::time(nullptr));
+    strivalon::createFadeToGameWindow(r, this);
 }
 
-SceneCoin::SceneCoin(kgui::Window* parent)
-    : kgui::Window(0, parent, vek::vector2(0, 0), vek::vector2(0, 0), std::wstring()) {
-    setDepth(100);
+void SceneModeSelect::draw() {
+    kgui::Panel::draw();
+    drawCaption(this, getText(), 200);
 }
 
-SceneCoin* SceneCoin::Create(kgui::Window* parent) {
-    recordCall("SceneCoin::Create");
-    return new SceneCoin(parent);
+SceneRanking::SceneRanking(kgui::Window* parent, int value)
+    : kgui::Panel(0, parent, vek::vector2(0, 0), parent->getSize(), L"RANKING"), value_(value) {
+    setBackgroundColor(kgui::rgba(0.05f, 0.05f, 0.1f, 1));
+    if (ArcadeSystem* sys = GetArcadeSystem()) sys->ReportPlayEnd();
 }
 
-void SceneCoin::update() {
-    GetCabinetIOLink().Poll();
-    kgui::Window::update();
+SceneRanking* SceneRanking::Create(kgui::Window* parent, const strivalon::RankingEntry& entry) {
+    recordCall("SceneRanking::Create");
+    return parent ? new SceneRanking(parent, entry.qualifies ? entry.value : 0) : nullptr;
+}
+
+void SceneRanking::update() {
+    kgui::Panel::update();
+    const int c = GetCreditState() ? GetCreditState()->GetCredits() : 0;
+    const bool creditWaits = !IsFreePlay() && (c >= 1 || c == -1);
+    if (++frames_ == 300 || (creditWaits && frames_ > 1)) {
+        frames_ = 301;
+        strivalon::createFadeToTitleWindow(this);
+    }
+}
+
+void SceneRanking::draw() {
+    kgui::Panel::draw();
+    drawCaption(this, getText(), 200);
+    if (value_) drawCaption(this, std::to_wstring(value_), 260);
+}
+
+SceneContinue::SceneContinue() {}
+
+void SceneContinue::Update() {
+    if (state == 6) return;
+    CreditState* cs = GetCreditState();
+    if (startPressed(startHeld_) && cs && (cs->CanStart() || IsFreePlay())) {
+        cs->TakeCredit();
+        if (LogSystem* log = GetLogSystem()) log->WriteGameContinue();
+        if (ArcadeSystem* sys = GetArcadeSystem()) sys->NotifyContinue(MakeStageStatusText());
+        result = 1;
+        state = 6;
+        return;
+    }
+    if (++frames_ >= 600) {
+        if (LogSystem* log = GetLogSystem()) log->WriteGameOver();
+        if (ArcadeSystem* sys = GetArcadeSystem()) sys->NotifyGameEnd(MakeStageStatusText());
+        result = 0;
+        state = 6;
+    }
+}
+
+void SceneContinue::Draw() {
+    kgui::Window* panel = strivalon::ContinuePanel::current();
+    if (!panel) return;
+    drawCaption(panel, L"CONTINUE " + std::to_wstring(std::max(0, 9 - frames_ / 60)), 200);
 }
 
 } // namespace standin

@@ -1,4 +1,5 @@
-// Arcade front end: records, hooks, ranking store, capture and the first screens.
+// Arcade front end: ranking store and the flow screens (the logo and the
+// coin overlay are the front end's own).
 //
 // Stands in until its owner exists, with the owner's names and signatures. It
 // lives in namespace `standin` and reaches the frame's names through
@@ -10,69 +11,23 @@
 #include <cstdint>
 #include <string>
 
+#include "arcade/frontend/arcade_system.h"
+#include "arcade/frontend/cabinet_input.h"
+#include "arcade/frontend/playlog.h"
+#include "arcade/frontend/screens/scene_coin.h"
+#include "arcade/frontend/screens/scene_corplogo.h"
+#include "arcade/frontend/sprites/capture.h"
+#include "arcade/frontend/testmode_launch.h"
 #include "kgui/window.h"
+
+namespace strivalon {
+struct RankingEntry;
+} // namespace strivalon
 
 namespace standin {
 
-class LogSystem {
-public:
-    LogSystem();
-    ~LogSystem();
-    void WritePlayDemo() {}
-};
-// The play log (null before start-up and after shutdown).
-LogSystem*& GetLogSystem();
-
 void LoadDemoData();
 void FreeDemoData();
-
-struct ArcadeInput {
-    uint32_t buttons = 0;
-    bool testSwitch = false;
-    bool serviceSwitch = false;
-};
-void CreateArcadeInput();
-void DestroyArcadeInput();
-ArcadeInput* GetArcadeInput();
-
-class CreditState {
-public:
-    static void Create();
-    static void Destroy();
-    // Credits available; -1 in free play.
-    int GetCredits();
-    void TakeCredit();
-    bool CanStart();
-
-private:
-    int credits_ = 0;
-};
-CreditState* GetCreditState();
-
-class ArcadeSystem {
-public:
-    static void Create();
-    static void Destroy();
-    bool playing = false;
-};
-ArcadeSystem* GetArcadeSystem();
-
-class TestModeLauncher {
-public:
-    static void Create();
-    static void Destroy();
-    // Starts the operator menu when the test switch is on (and ends the
-    // process); returns at once otherwise.
-    void CheckTestSwitch();
-
-    std::string directory = "testmode";
-    std::string program = "VnQTestModeOrbitaR.exe";
-    int16_t startHold = -1;
-};
-TestModeLauncher* GetTestModeLauncher();
-
-// The user-select exit; true when the program should end.
-bool CheckUserExit(TestModeLauncher& launcher);
 
 class StatusReporter {
 public:
@@ -82,9 +37,6 @@ public:
 private:
     uint32_t frames_ = 0;
 };
-
-// Closes the cabinet I/O, deletes the message manager, writes GameResult.
-void ShutdownArcadeServices();
 
 class RankingStore {
 public:
@@ -96,71 +48,54 @@ public:
     int FindRank(int level, int value) const;
 };
 
-class ArcadeCapture {
+// Mode select: normal course, the operator's control type; the decision is
+// logged and reported and the fade into the game opens.
+class SceneModeSelect : public kgui::Panel {
 public:
-    static ArcadeCapture* GetInstance(int width, int height);
-    // Deletes the store (the application's end).
-    static void DeleteInstance();
-    ~ArcadeCapture();
-    void ReadFrontBuffer(int slot);
-
-    int width, height;
-    bool enabled = false;
-    bool filled[5] = {};
-
-private:
-    ArcadeCapture(int w, int h) : width(w), height(h) {}
-};
-
-class SceneCorplogo : public kgui::Panel {
-public:
-    static SceneCorplogo* Create(kgui::Window* parent);
+    static SceneModeSelect* Create(kgui::Window* parent);
     void update() override;
-    void draw() override {}
+    void draw() override;
 
 private:
-    explicit SceneCorplogo(kgui::Window* parent);
-    bool handedOver_ = false;
+    explicit SceneModeSelect(kgui::Window* parent);
+    int frames_ = 0;
 };
 
-class SceneCoin : public kgui::Window {
+// Ranking: reports the end of the play, shows for 5 s (a credit cuts it
+// short) and fades to the title.
+class SceneRanking : public kgui::Panel {
 public:
-    static SceneCoin* Create(kgui::Window* parent);
-    // Polls the cabinet I/O once a frame.
+    static SceneRanking* Create(kgui::Window* parent, const strivalon::RankingEntry& entry);
     void update() override;
-    void close() override {}
+    void draw() override;
 
 private:
-    explicit SceneCoin(kgui::Window* parent);
+    SceneRanking(kgui::Window* parent, int value);
+    int frames_ = 0;
+    int value_;
 };
 
-// Opens the first screen (a placeholder title) on the root view unless one exists.
-void createTitlePanel();
+// Continue: counts 10 s down; start with a credit continues (result 1),
+// the end of the count is game over (result 0); state 6 when finished.
+class SceneContinue {
+public:
+    SceneContinue();
+    void Update();
+    void Draw();
+    int state = 1;
+    int result = 0;
+
+private:
+    int frames_ = 0;
+    bool startHeld_ = true;
+};
 
 } // namespace standin
 
-using standin::ArcadeCapture;
-using standin::ArcadeInput;
-using standin::ArcadeSystem;
-using standin::CheckUserExit;
-using standin::CreateArcadeInput;
-using standin::CreditState;
-using standin::DestroyArcadeInput;
 using standin::FreeDemoData;
-using standin::GetArcadeInput;
-using standin::GetArcadeSystem;
-using standin::GetCreditState;
-using standin::GetLogSystem;
-using standin::GetTestModeLauncher;
 using standin::LoadDemoData;
-using standin::LogSystem;
 using standin::RankingStore;
-using standin::SceneCoin;
-using standin::SceneCorplogo;
-using standin::ShutdownArcadeServices;
 using standin::StatusReporter;
-using standin::TestModeLauncher;
-
-namespace strivalon {
-using standin::createTitlePanel;
-} // namespace strivalon
+using standin::SceneContinue;
+using standin::SceneModeSelect;
+using standin::SceneRanking;

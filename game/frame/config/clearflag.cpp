@@ -1,6 +1,6 @@
 #include "game/frame/config/clearflag.h"
 
-#include "platform/datadir/atomic_file.h"
+#include "game/frame/input/inputio.h"
 
 #include <cstdio>
 #include <unistd.h>
@@ -21,19 +21,7 @@ bool ClearFlag::save() {
   unsigned char bytes[20];
   for (int i = 0; i < 5; ++i)
     for (int b = 0; b < 4; ++b) bytes[i * 4 + b] = static_cast<unsigned char>(flags[i] >> (8 * b));
-  return platform::writeFileAtomic(kFlagFile, [&](FILE* f) {
-    // zlib writes through its own descriptor; the helper syncs the file after it.
-    int fd = dup(fileno(f));
-    if (fd < 0) return false;
-    gzFile gz = gzdopen(fd, "wb");
-    if (!gz) {
-      close(fd);
-      return false;
-    }
-    bool ok = gzwrite(gz, bytes, sizeof bytes) == static_cast<int>(sizeof bytes);
-    if (gzclose(gz) != Z_OK) ok = false;
-    return ok;
-  });
+  return writeGzFileAtomic(kFlagFile, [&](gzFile gz) { return gzwrite(gz, bytes, sizeof bytes) == static_cast<int>(sizeof bytes); });
 }
 
 void ClearFlag::load() {

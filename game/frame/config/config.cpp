@@ -148,6 +148,13 @@ std::string cutAtCharacter(const std::string& s, size_t maxBytes) {
 // Without a file: one worker per processor, at most 8.
 Config::Config() { thread = clampThreads(vek::processorCount()); }
 
+// A text value as its line can hold it: the reader takes a CR at the end of a
+// line for part of the line end.
+static std::string lineValue(std::string s) {
+  while (!s.empty() && s.back() == '\r') s.pop_back();
+  return s;
+}
+
 bool Config::save() {
   // Replace the old file only once the new one is complete on disk.
   return platform::writeFileAtomic(kConfigFile, [&](FILE* f) {
@@ -161,7 +168,7 @@ bool Config::save() {
     std::fprintf(f, "noblur=%d\n", noblur ? 1 : 0);
     std::fprintf(f, "30fps=%d\n", fps30 ? 1 : 0);
     std::fprintf(f, "bloom=%f\n", static_cast<double>(bloom));
-    std::fprintf(f, "scorename=%s\n", scoreName.c_str());
+    std::fprintf(f, "scorename=%s\n", lineValue(scoreName).c_str());
     std::fprintf(f, "show_fps=%d\n", showFps ? 1 : 0);
     std::fprintf(f, "show_obj=%d\n", showObj ? 1 : 0);
     std::fprintf(f, "update=%d\n", update ? 1 : 0);
@@ -179,10 +186,17 @@ bool Config::save() {
     std::fprintf(f, "threshold1=%d\n", threshold1);
     std::fprintf(f, "threshold2=%d\n", threshold2);
     std::fprintf(f, "hat=%d\n", hat ? 1 : 0);
-    std::fprintf(f, "last_server=%s\n", lastServer.c_str());
+    std::fprintf(f, "last_server=%s\n", lineValue(lastServer).c_str());
     std::fprintf(f, "last_port=%d\n", lastPort);
     return true;
   });
+}
+
+std::string Config::fixScoreName(const std::string& name) {
+  std::string s = cutAtCharacter(name, 12);
+  for (char& ch : s)
+    if (ch == ',') ch = '.';
+  return s;
 }
 
 void Config::load() {
@@ -194,9 +208,7 @@ void Config::load() {
   std::string line;
   while (readLine(f, line)) parseLine(*this, line.c_str());
 
-  scoreName = cutAtCharacter(scoreName, 12);
-  for (char& ch : scoreName)
-    if (ch == ',') ch = '.';
+  scoreName = fixScoreName(scoreName);
   std::fclose(f);
 
   if (const OperatorSettings* op = GetOperatorSettings()) {

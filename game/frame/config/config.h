@@ -63,6 +63,8 @@ public:
   bool save() override;
   void load() override;
   std::mutex& getData() override { return lock; }
+  // At most 12 bytes (whole characters), commas become full stops.
+  static std::string fixScoreName(const std::string& name);
 };
 
 // True when the last load read "target_config" (the process runs on the cabinet).

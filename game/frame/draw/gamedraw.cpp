@@ -109,7 +109,11 @@ void drawHud(IPlayOverlay* overlay, const GameScore& score, uint32_t frame)
     glDisable(GL_LIGHTING);
     glDisable(GL_DEPTH_TEST);
     const float f = overlay ? overlay->getFade() : 1.0f;
-    if (overlay) overlay->draw(score.displayValue(), score.hitChain, score.bossMode, f);
+    if (overlay) {
+        overlay->draw(score.displayValue(), score.hitChain, score.bossMode, f);
+        glDisable(GL_LIGHTING);   // the overlay's 2D mode ends with lighting on
+        glDisable(GL_DEPTH_TEST);
+    }
     if (score.hitChain > 0) {
         const uint32_t r = score.chainFramesLeft(frame);
         glColor4f(0, 0, 0, f * 0.5f);

@@ -86,6 +86,7 @@ class IPlayOverlay {
 public:
     virtual ~IPlayOverlay() = default;
     virtual float getFade() = 0;
+    virtual void update() {}
     virtual void draw(int64_t score, int32_t hitChain, bool bossMode, float fade) = 0;
 };
 

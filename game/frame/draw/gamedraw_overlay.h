@@ -1,22 +1,20 @@
-// Until the arcade front end's play overlay exists: the shown score as text
-// in the top left of the virtual screen.
+// The play overlay of the arcade front end: the in-game overlays' record,
+// built with the Game, updated each frame and drawn with the HUD.
 #pragma once
+#include "arcade/frontend/screens/scene_gamesub.h"
 #include "game/frame/draw/gamedraw.h"
-
-namespace kgui {
-class Font;
-}
 
 namespace strivalon {
 
-class PlayOverlayStandIn : public IPlayOverlay {
+class PlayPartOverlay : public IPlayOverlay {
 public:
-    explicit PlayOverlayStandIn(kgui::Font* font) : font_(font) {}
-    float getFade() override { return 1.0f; }
+    float getFade() override { return part_.hudAlpha; }
+    void update() override { part_.Update(); }
     void draw(int64_t score, int32_t hitChain, bool bossMode, float fade) override;
+    SceneGameSub::PlayPart& part() { return part_; }
 
 private:
-    kgui::Font* font_;
+    SceneGameSub::PlayPart part_;
 };
 
 } // namespace strivalon

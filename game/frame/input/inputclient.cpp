@@ -28,6 +28,18 @@ void runControl(const ControlMessage& m) {
   }
 }
 
+// True when at least `bytes` more bytes follow in the stream; reads ahead and
+// comes back to where it was.
+bool streamHolds(gzFile in, uint64_t bytes) {
+  const z_off_t here = gztell(in);
+  if (here < 0) return false;
+  char buf[16384];
+  uint64_t seen = 0;
+  int n;
+  while (seen < bytes && (n = gzread(in, buf, sizeof buf)) > 0) seen += static_cast<uint64_t>(n);
+  return gzseek(in, here, SEEK_SET) == here && seen >= bytes;
+}
+
 }  // namespace
 
 ControlActions& controlActions() {
@@ -61,6 +73,9 @@ void InputClientLocal::postMessage(const ControlMessage& m) {
 InputClientReplay::InputClientReplay(gzFile in) {
   int32_t count = 0;
   if (!readInt32(in, count) || count < 0) throw std::runtime_error(kReplayFormatError);
+  // A session takes at least its name length and word count (8 bytes): a count
+  // the data cannot hold fails before any session is made.
+  if (!streamHolds(in, static_cast<uint64_t>(count) * 8)) throw std::runtime_error(kReplayFormatError);
   for (int32_t i = 0; i < count; ++i) {
     int32_t len = 0;
     if (!readInt32(in, len) || len < 0 || len > kReplayMaxName) throw std::runtime_error(kReplayFormatError);

@@ -2,63 +2,162 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "game/objects/object.h"
 
 namespace strivalon {
 
 namespace {
-// Total order: ascending coordinate, NaN last, ties by serial.
-inline bool before(float a, int32_t sa, float b, int32_t sb) {
-    const bool na = std::isnan(a), nb = std::isnan(b);
-    if (na || nb) {
-        if (na != nb) return nb;
-        return sa < sb;
-    }
-    if (a != b) return a < b;
-    return sa < sb;
-}
 // Position search: an entry lies before v when its coordinate is below v (NaN never).
 inline bool below(float a, float v) { return a < v; }
+
+// The orders' total order (ascending coordinate, NaN last, ties by serial) as
+// one unsigned key: coordinate bits made monotonic
+// (-0 and +0 alike, every NaN above everything), the serial below them.
+struct Keyed {
+    uint64_t key;
+    FractionSet::Entry* entry;
+};
+inline uint64_t sortKey(float v, int32_t serial) {
+    uint32_t bits;
+    if (std::isnan(v)) {
+        bits = 0xffffffffu;
+    } else {
+        if (v == 0.0f) v = 0.0f;
+        std::memcpy(&bits, &v, sizeof bits);
+        bits = (bits & 0x80000000u) ? ~bits : (bits | 0x80000000u);
+    }
+    return (static_cast<uint64_t>(bits) << 32) | (static_cast<uint32_t>(serial) ^ 0x80000000u);
+}
+
+bool byKey(const Keyed& a, const Keyed& b) { return a.key < b.key; }
+
+// Sorts the entries into `order` by the coordinate `axis` picks and numbers
+// them. The last order (`base`, without the removed entries) is nearly sorted
+// still: it goes through an insertion sort that gives up for a sort when the
+// fragments moved too far; the entries added since are sorted and merged in.
+// The order is total, so either way gives the same result.
+template <class Axis, class Index>
+void sortOrder(const std::vector<FractionSet::Entry*>& entries, const std::vector<FractionSet::Entry*>& base,
+               const std::vector<FractionSet::Entry*>& added, std::vector<FractionSet::Entry*>& order,
+               Axis axis, Index index) {
+    thread_local std::vector<Keyed> keyed, merged;
+    keyed.clear();
+    const bool incremental = base.size() + added.size() == entries.size();
+    const std::vector<FractionSet::Entry*>& first = incremental ? base : entries;
+    keyed.reserve(entries.size());
+    for (FractionSet::Entry* e : first) keyed.push_back(Keyed{sortKey(axis(*e->position), e->serial), e});
+    const size_t n = keyed.size();
+    size_t moves = 0;
+    const size_t budget = 4 * n + 64;
+    for (size_t i = 1; i < n && moves <= budget; ++i) {
+        if (!(keyed[i].key < keyed[i - 1].key)) continue;
+        const Keyed k = keyed[i];
+        size_t j = i;
+        for (; j > 0 && k.key < keyed[j - 1].key; --j) keyed[j] = keyed[j - 1];
+        moves += i - j;
+        keyed[j] = k;
+    }
+    if (moves > budget) std::sort(keyed.begin(), keyed.end(), byKey);
+    const std::vector<Keyed>* sorted = &keyed;
+    if (incremental && !added.empty()) {
+        for (FractionSet::Entry* e : added) keyed.push_back(Keyed{sortKey(axis(*e->position), e->serial), e});
+        std::sort(keyed.begin() + n, keyed.end(), byKey);
+        merged.resize(keyed.size());
+        std::merge(keyed.begin(), keyed.begin() + n, keyed.begin() + n, keyed.end(), merged.begin(), byKey);
+        sorted = &merged;
+    }
+    order.resize(sorted->size());
+    for (size_t i = 0; i < sorted->size(); ++i) {
+        order[i] = (*sorted)[i].entry;
+        index(*(*sorted)[i].entry) = static_cast<int32_t>(i);
+    }
+}
 } // namespace
 
 void FractionSet::add(GameObject* o) {
     std::unique_ptr<Entry> e(new Entry{o, o->getSerial(), &o->getPosition(), 0, 0});
     entries_.push_back(e.get());
+    addedX_.push_back(e.get());
+    addedY_.push_back(e.get());
     owned_.push_back(std::move(e));
 }
 
 void FractionSet::compact() {
+    // Each object is asked once.
     removing_.clear();
     for (Entry* e : entries_)
-        if (e->object->isDead()) removing_.push_back(e);
+        if (e->object->isDead()) {
+            e->dropped = true;
+            removing_.push_back(e);
+        }
     if (removing_.empty()) return;
-    entries_.erase(std::remove_if(entries_.begin(), entries_.end(),
-                                  [](Entry* e) { return e->object->isDead(); }),
-                   entries_.end());
-    owned_.erase(std::remove_if(owned_.begin(), owned_.end(),
-                                [](const std::unique_ptr<Entry>& e) { return e->object->isDead(); }),
-                 owned_.end());
+    // The orders without the removed entries start the next sorts.
+    auto live = [](std::vector<Entry*>& list) {
+        list.erase(std::remove_if(list.begin(), list.end(), [](const Entry* e) { return e->dropped; }), list.end());
+    };
+    if (!xOrder_.empty()) lastX_.swap(xOrder_);
+    if (!yOrder_.empty()) lastY_.swap(yOrder_);
+    live(lastX_);
+    live(lastY_);
+    live(addedX_);
+    live(addedY_);
+    size_t kept = 0;
+    for (size_t i = 0; i < entries_.size(); ++i) {
+        if (entries_[i]->dropped) continue;
+        entries_[kept] = entries_[i];
+        if (kept != i) owned_[kept] = std::move(owned_[i]);   // deletes what was there: removed, or moved away
+        ++kept;
+    }
+    entries_.resize(kept);
+    owned_.resize(kept);
     removing_.clear();
     // The orders still point at removed entries until the next sort.
     xOrder_.clear();
     yOrder_.clear();
+    snapshot_ = false;
 }
 
 void FractionSet::sortByX() {
-    xOrder_ = entries_;
-    std::sort(xOrder_.begin(), xOrder_.end(), [](const Entry* a, const Entry* b) {
-        return before(a->position->x, a->serial, b->position->x, b->serial);
-    });
-    for (size_t i = 0; i < xOrder_.size(); ++i) xOrder_[i]->xIndex = static_cast<int32_t>(i);
+    if (!xOrder_.empty()) lastX_.swap(xOrder_);
+    sortOrder(entries_, lastX_, addedX_, xOrder_, [](const vek::vector4& p) { return p.x; },
+              [](Entry& e) -> int32_t& { return e.xIndex; });
+    lastX_.clear();
+    addedX_.clear();
 }
 
 void FractionSet::sortByY() {
-    yOrder_ = entries_;
-    std::sort(yOrder_.begin(), yOrder_.end(), [](const Entry* a, const Entry* b) {
-        return before(a->position->y, a->serial, b->position->y, b->serial);
-    });
-    for (size_t i = 0; i < yOrder_.size(); ++i) yOrder_[i]->yIndex = static_cast<int32_t>(i);
+    if (!yOrder_.empty()) lastY_.swap(yOrder_);
+    sortOrder(entries_, lastY_, addedY_, yOrder_, [](const vek::vector4& p) { return p.y; },
+              [](Entry& e) -> int32_t& { return e.yIndex; });
+    lastY_.clear();
+    addedY_.clear();
+}
+
+void FractionSet::snapshot() {
+    snapshot_ = false;
+    const size_t n = entries_.size();
+    if (xOrder_.size() != n || yOrder_.size() != n) return;
+    xItems_.resize(n);
+    yValues_.resize(n);
+    for (size_t i = 0; i < n; ++i) {
+        const Entry* e = xOrder_[i];
+        xItems_[i] = XItem{e->position->x, e->yIndex, e->serial, e};
+        yValues_[i] = yOrder_[i]->position->y;
+    }
+    snapshot_ = true;
+}
+
+size_t FractionSet::lowerX(const std::vector<XItem>& items, size_t first, size_t last, float v) {
+    auto it = std::partition_point(items.begin() + first, items.begin() + last,
+                                   [v](const XItem& e) { return below(e.x, v); });
+    return static_cast<size_t>(it - items.begin());
+}
+
+size_t FractionSet::lowerY(const std::vector<float>& ys, size_t first, size_t last, float v) {
+    auto it = std::partition_point(ys.begin() + first, ys.begin() + last, [v](float y) { return below(y, v); });
+    return static_cast<size_t>(it - ys.begin());
 }
 
 size_t FractionSet::lowerX(const std::vector<Entry*>& order, size_t first, size_t last, float v) {
@@ -78,6 +177,17 @@ void FractionSet::queryBox(float minX, float minY, float maxX, float maxY,
     if (entries_.empty() || xOrder_.size() != entries_.size() || yOrder_.size() != entries_.size())
         return;
     const size_t n = xOrder_.size();
+    if (snapshot_) {
+        const size_t ix0 = lowerX(xItems_, 0, n, minX);
+        const size_t ix1 = lowerX(xItems_, ix0, n, maxX);
+        const size_t iy0 = lowerY(yValues_, 0, n, minY);
+        const size_t iy1 = lowerY(yValues_, iy0, n, maxY);
+        for (size_t i = ix0; i < ix1; ++i) {
+            const size_t yi = static_cast<size_t>(xItems_[i].yIndex);
+            if (yi >= iy0 && yi <= iy1) result.push_back(xItems_[i].entry->object);
+        }
+        return;
+    }
     size_t ix0 = lowerX(xOrder_, 0, n, minX);
     size_t ix1 = lowerX(xOrder_, ix0, n, maxX);
     size_t iy0 = lowerY(yOrder_, 0, n, minY);
@@ -90,6 +200,11 @@ void FractionSet::queryBox(float minX, float minY, float maxX, float maxY,
 }
 
 void FractionSet::clear() {
+    snapshot_ = false;
+    lastX_.clear();
+    lastY_.clear();
+    addedX_.clear();
+    addedY_.clear();
     entries_.clear();
     xOrder_.clear();
     yOrder_.clear();

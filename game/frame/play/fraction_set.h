@@ -19,11 +19,21 @@ public:
         const vek::vector4* position;   // the object's live position
         int32_t xIndex = 0;
         int32_t yIndex = 0;
+        bool dropped = false;   // found dead by compact()
     };
 
     FractionSet() = default;
     FractionSet(const FractionSet&) = delete;
     FractionSet& operator=(const FractionSet&) = delete;
+
+    // One position of the X order, copied by snapshot(): the coordinates and
+    // what a search or a scan reads, next to each other.
+    struct XItem {
+        float x;
+        int32_t yIndex;
+        int32_t serial;
+        const Entry* entry;
+    };
 
     void add(GameObject* o);
     // Drops the entries whose objects are dead.
@@ -34,6 +44,15 @@ public:
                   std::vector<GameObject*>& result) const;
     void clear();
 
+    // Copies the live positions along both orders. Until dropSnapshot(),
+    // searches and queries read the copies: valid only while no fragment moves
+    // (the parallel phase's collisions). No snapshot without both orders.
+    void snapshot();
+    void dropSnapshot() { snapshot_ = false; }
+    bool hasSnapshot() const { return snapshot_; }
+    const std::vector<XItem>& getXItems() const { return xItems_; }
+    const std::vector<float>& getYValues() const { return yValues_; }
+
     size_t size() const { return entries_.size(); }
     const std::vector<Entry*>& getEntries() const { return entries_; }
     const std::vector<Entry*>& getXOrder() const { return xOrder_; }
@@ -42,12 +61,21 @@ public:
     // First position in [first, last) of an order whose coordinate is not below v.
     static size_t lowerX(const std::vector<Entry*>& order, size_t first, size_t last, float v);
     static size_t lowerY(const std::vector<Entry*>& order, size_t first, size_t last, float v);
+    // The same over the snapshot's copies (the same probes, so the same result).
+    static size_t lowerX(const std::vector<XItem>& items, size_t first, size_t last, float v);
+    static size_t lowerY(const std::vector<float>& ys, size_t first, size_t last, float v);
 
 private:
-    std::vector<std::unique_ptr<Entry>> owned_;
+    std::vector<std::unique_ptr<Entry>> owned_;   // owned_[i] holds entries_[i]
     std::vector<Entry*> entries_;
     std::vector<Entry*> xOrder_, yOrder_;
     std::vector<Entry*> removing_;
+    // The last orders once compact() cleared them, and the entries added
+    // since the last sorts: where the next sorts start.
+    std::vector<Entry*> lastX_, lastY_, addedX_, addedY_;
+    std::vector<XItem> xItems_;
+    std::vector<float> yValues_;
+    bool snapshot_ = false;
 };
 
 } // namespace strivalon

@@ -6,11 +6,15 @@
 #include <cstdio>
 #include <stdexcept>
 
+#include "arcade/frontend/arcade_system.h"
+#include "arcade/frontend/screens/scene_coin.h"
+#include "game/frame/draw/gamedraw_overlay.h"
 #include "game/frame/app/app.h"
 #include "game/frame/input/inputclient.h"
 #include "game/frame/play/players.h"
 #include "game/frame/input/replay.h"
 #include "game/frame/play/scrollstate.h"
+#include "game/objects/cache.h"
 #include "game/objects/properties.h"
 #include "vek/collision.h"
 
@@ -26,22 +30,6 @@ void postToTitle() {
         m.code = ControlMessage::ToTitle;
         c->postMessage(m);
     }
-}
-
-// Sorts by serial and drops duplicates. Keys are copied next to the pointers
-// first: the queries of the parallel phase spend most of their time here.
-void sortBySerial(ObjectList& list) {
-    if (list.size() < 2) return;
-    thread_local std::vector<std::pair<int32_t, GameObject*>> keyed;
-    keyed.clear();
-    for (GameObject* o : list) keyed.emplace_back(o->getSerial(), o);
-    std::sort(keyed.begin(), keyed.end(),
-              [](const std::pair<int32_t, GameObject*>& a, const std::pair<int32_t, GameObject*>& b) {
-                  return a.first < b.first;
-              });
-    list.clear();
-    for (size_t i = 0; i < keyed.size(); ++i)
-        if (i == 0 || keyed[i].second != keyed[i - 1].second) list.push_back(keyed[i].second);
 }
 
 // The grid side of a solid: solids without the fraction flag.
@@ -65,6 +53,7 @@ Game::Game(const GameStartRecord& record) : record_(record) {
         throw std::runtime_error(kReplayFormatError);
     currentGame = this;
     sender_ = new InputStateSender();
+    overlay_ = std::make_unique<PlayPartOverlay>();
 
     random_.reset(new vek::Random(record_.seed));
     messenger_ = new ThreadSpecificMethodSync(this);
@@ -111,6 +100,8 @@ Game::Game(const GameStartRecord& record) : record_(record) {
 
 Game::~Game() {
     currentGame = nullptr;
+    overlay_.reset();
+    SetPlayStarted(false);
     resetScrollState();
     waitParallelPhase();
     if (scheduler_) scheduler_->waitAll();
@@ -136,15 +127,12 @@ void Game::waitParallelPhase() {
     waiting_.clear();
 }
 
-void Game::gridRemove(GameObject* o) {
+void Game::gridRefile(GameObject* o) {
+    // Out of the cells it was in, back in at its new box: the grid skips both
+    // when they are the same cells.
     vek::Box box;
-    if (boundsOf(o, box)) grid_.remove(o, box);
-    else grid_.remove(o, vek::Box());
-}
-
-void Game::gridInsert(GameObject* o) {
-    vek::Box box;
-    if (boundsOf(o, box)) grid_.insert(o, box);
+    if (o->isDead()) grid_.remove(o, vek::Box());
+    else grid_.refile(o, boundsOf(o, box) ? &box : nullptr);
 }
 
 void Game::refreshLazyState() {
@@ -215,6 +203,7 @@ void Game::update() {
     }
 
     // The replay and play overlays of the arcade front end update here.
+    if (overlay_) overlay_->update();
     ++frame_;
     updatePlayers();
     score_.updateChain(frame_);
@@ -226,11 +215,15 @@ void Game::update() {
     for (size_t i = 0; i < objects_.size(); ++i) {
         GameObject* o = objects_[i];
         const bool grid = inGrid(o);
-        if (grid) gridRemove(o);
+        // Out of the grid's queries during its own update.
+        if (grid) grid_.exclude(o);
         messenger_->update(nullptr, o);
         o->setThreadSpecificMethod(messenger_.get());
         o->sync();
-        if (grid && !o->isDead()) gridInsert(o);
+        if (grid) {
+            grid_.exclude(nullptr);
+            gridRefile(o);
+        }
     }
 
     // Collected after the walk, in list order, so that an object that died
@@ -276,6 +269,7 @@ void Game::draw() {
     d.light = &light_;
     d.drawList = &order;
     d.score = &score_;
+    d.overlay = overlay_.get();
     d.frame = frame_;
     d.replay = isReplay();   // the play overlay and how-to-play overlay come with the front end
     drawGameFrame(d);
@@ -328,6 +322,14 @@ void Game::addObject(GameObject* o) {
     newObjects_.push_back(o);
 }
 
+void Game::forgetObject(GameObject* o) {
+    // Newest first: a failed construction is the last object added.
+    for (ObjectList* l : {&objects_, &newObjects_}) {
+        auto it = std::find(l->rbegin(), l->rend(), o);
+        if (it != l->rend()) l->erase(std::next(it).base());
+    }
+}
+
 GameObject* Game::findObject(uint32_t serial) {
     auto it = std::lower_bound(objects_.begin(), objects_.end(), serial,
                                [](const GameObject* o, uint32_t s) {
@@ -338,8 +340,7 @@ GameObject* Game::findObject(uint32_t serial) {
 
 void Game::getObjectsInBox(ObjectList& result, const vek::Box& box) {
     result.clear();
-    grid_.gather(box, result);
-    sortBySerial(result);
+    grid_.gatherSorted(box, result);
     fractions_.queryBox(box.min.x - 6.0f, box.min.y - 6.0f, box.max.x + 6.0f, box.max.y + 6.0f, result);
 }
 
@@ -350,8 +351,7 @@ void Game::getObjectsInRadius(ObjectList& result, const vek::Sphere& s) {
     vek::Box cube;
     cube.max = vek::vector4(c.x + r, c.y + r, c.z + r, 1.0f);
     cube.min = vek::vector4(c.x - r, c.y - r, c.z - r, 1.0f);
-    grid_.gather(cube, result);
-    sortBySerial(result);
+    grid_.gatherSorted(cube, result);
     const float f = r + 6.0f;
     fractions_.queryBox(c.x - f, c.y - f, c.x + f, c.y + f, result);
 }
@@ -421,8 +421,12 @@ public:
     void resetScrollState() override { strivalon::resetScrollState(); }
     void returnToTitle() override { postToTitle(); }
     void createStage(int32_t position) override { stage_ = new StageStandIn(position); }
-    void reportPlayEnd(const std::string&) override {}   // the front end's game-end notification
-    void openEnding() override {}                        // the ending window
+    void reportPlayEnd(const std::string& status) override {
+        if (ArcadeSystem* sys = GetArcadeSystem()) sys->NotifyGameEnd(status);
+    }
+    void openEnding() override {
+        if (playEndActions().openEnding) playEndActions().openEnding();
+    }
 
 private:
     Game& game_;
@@ -461,7 +465,8 @@ std::string Game::getStatusText() {
 
 std::string Game::getDumpText() {
     std::string s = getStatusText();
-    s += "cache:\n";   // the object caches list themselves here once they exist
+    s += "cache:\n";
+    s += cacheReport();
     s += "\n";
     for (GameObject* o : objects_)
         if (!isFraction(o)) s += o->dump() + "\n";

@@ -43,6 +43,16 @@ float unitFloat(double r);
 // Start stages the course knows; anything else is a malformed start record.
 inline bool isValidStartStage(int32_t stage) { return stage >= 0 && stage <= 5; }
 
+// Wall-clock nanoseconds of the steps of one parallel phase, for the frame
+// benchmark. The two collide parts share one batch: `collide` ends when the
+// last solid slice is done, `fractionCollide` when the last fragment slice is.
+struct PhaseTimes {
+    int64_t collide = 0, fractionCollide = 0, collideFlush = 0;
+    int64_t update = 0, updateFlush = 0;
+    int64_t upkeep = 0, sorts = 0;
+    int64_t total = 0;
+};
+
 class Game : public IGame, public RefCounter {
 public:
     explicit Game(const GameStartRecord& record);
@@ -56,6 +66,7 @@ public:
     IThreadSpecificMethod* getThreadSpecificMethod() override { return messenger_.get(); }
     void refreshScheduler() override;
     void addObject(GameObject* o) override;
+    void forgetObject(GameObject* o) override;
     GameObject* findObject(uint32_t serial) override;
     void getObjectsInRadius(ObjectList& result, const vek::Sphere& s) override;
     void getObjectsInBox(ObjectList& result, const vek::Box& box) override;
@@ -85,6 +96,7 @@ public:
     int32_t getLocalPlayerIndex() override;
     bool isReplay() override;
     void addContinue() override;
+    int32_t getContinueCount() override { return score_.continueCount; }
     int32_t getStage() override { return stagePosition_; }
     bool isUpdating() override { return updating_; }
     void stepFrame() override { step_ = true; }
@@ -106,6 +118,8 @@ public:
     // Waits for the parallel phase of the last update; objects added while it
     // ran join the lists now.
     void waitParallelPhase();
+    // Each parallel phase writes its times here (null: none are taken).
+    void setPhaseTimes(PhaseTimes* sink) { phaseTimes_ = sink; }
 
     // Wall clock in whole seconds, for the frame-rate count.
     static std::time_t (*wallClock)();
@@ -114,8 +128,7 @@ private:
     friend class AsyncUpdateTask;
 
     vek::Scheduler& scheduler();
-    void gridRemove(GameObject* o);
-    void gridInsert(GameObject* o);
+    void gridRefile(GameObject* o);
     void refreshLazyState();
     void updatePlayers();
 
@@ -145,6 +158,7 @@ private:
     RefPtr<InputStateSender> sender_;
     GameScore score_;
     uint32_t frame_ = 0;
+    std::unique_ptr<IPlayOverlay> overlay_;   // the front end's in-game overlays
     int32_t stagePosition_ = 0;
     int32_t frameSum_ = 0, secondCount_ = 0;
     int32_t frameCount_ = 0;
@@ -157,6 +171,7 @@ private:
     GameObject* stage_ = nullptr;
     uint32_t collideSlices_ = 0, fractionCollideSlices_ = 0, updateSlices_ = 0;
     bool pushed_ = false;
+    PhaseTimes* phaseTimes_ = nullptr;
 };
 
 } // namespace strivalon

@@ -33,6 +33,8 @@ public:
     virtual IThreadSpecificMethod* getThreadSpecificMethod() = 0;
     virtual void refreshScheduler() = 0;
     virtual void addObject(GameObject* o) = 0;
+    // Drops an object that is being deleted without the Game's disposal.
+    virtual void forgetObject(GameObject*) {}
     virtual GameObject* findObject(uint32_t serial) = 0;
     virtual void getObjectsInRadius(ObjectList& result, const vek::Sphere& s) = 0;
     virtual void getObjectsInBox(ObjectList& result, const vek::Box& box) = 0;
@@ -62,6 +64,7 @@ public:
     virtual int32_t getLocalPlayerIndex() = 0;
     virtual bool isReplay() = 0;
     virtual void addContinue() = 0;
+    virtual int32_t getContinueCount() = 0;
     virtual int32_t getStage() = 0;
     virtual bool isUpdating() = 0;
     virtual void stepFrame() = 0;

@@ -1,6 +1,7 @@
 #include "game/frame/play/gametask.h"
 
 #include <algorithm>
+#include <chrono>
 
 #include "game/frame/play/fraction_set.h"
 #include "game/frame/play/game.h"
@@ -60,16 +61,17 @@ void FractionCollideTask::setRange(uint32_t first, uint32_t last) {
 }
 
 void FractionCollideTask::exec() {
+    // The phase copied the positions along the orders; none has moved since.
+    if (!set_->hasSnapshot()) return;   // orders not built yet
     const auto& entries = set_->getEntries();
-    const auto& xs = set_->getXOrder();
-    const auto& ys = set_->getYOrder();
-    const size_t n = xs.size();
-    if (n != entries.size() || ys.size() != n) return;   // orders not built yet
+    const auto& xs = set_->getXItems();
+    const auto& ys = set_->getYValues();
     vek::CollisionDetector detector;
     for (uint32_t i = first_; i < last_; ++i) {
         const FractionSet::Entry* p = entries[i];
         const vek::vector4& pos = *p->position;
         const size_t px = static_cast<size_t>(p->xIndex), py = static_cast<size_t>(p->yIndex);
+        const size_t n = xs.size();
         const size_t ix0 = FractionSet::lowerX(xs, 0, px, pos.x - 12.0f);
         const size_t ix1 = FractionSet::lowerX(xs, px, n, pos.x + 12.0f);
         const size_t iy0 = FractionSet::lowerY(ys, 0, py, pos.y - 12.0f);
@@ -78,10 +80,10 @@ void FractionCollideTask::exec() {
         vek::ICollisionModel* pm = ps->getCollisionModel();
         if (!pm) continue;
         for (size_t k = ix0; k < ix1; ++k) {
-            const FractionSet::Entry* e = xs[k];
-            const size_t yi = static_cast<size_t>(e->yIndex);
-            if (yi < iy0 || yi > iy1 || e->serial <= p->serial) continue;
-            Solid* es = static_cast<Solid*>(e->object);
+            const FractionSet::XItem& e = xs[k];
+            const size_t yi = static_cast<size_t>(e.yIndex);
+            if (yi < iy0 || yi > iy1 || e.serial <= p->serial) continue;
+            Solid* es = static_cast<Solid*>(e.entry->object);
             vek::ICollisionModel* em = es->getCollisionModel();
             if (!em || !detector.detect(pm, em)) continue;
             const vek::vector4 nrm = detector.normal;
@@ -133,11 +135,40 @@ void flushBatch(std::vector<vek::TaskPtr>& batch) {
     for (auto& t : batch) static_cast<SolidTask*>(t.get())->messenger.flush();
     batch.clear();
 }
+
+// Times the steps of a phase when the Game asks for it.
+class PhaseClock {
+public:
+    explicit PhaseClock(PhaseTimes* sink) : sink_(sink) {
+        if (sink_) start_ = last_ = now();
+    }
+    void lap(int64_t PhaseTimes::*field) {
+        if (!sink_) return;
+        const int64_t t = now();
+        sink_->*field = t - last_;
+        last_ = t;
+    }
+    void finish() {
+        if (sink_) sink_->total = now() - start_;
+    }
+
+private:
+    static int64_t now() {
+        return std::chrono::duration_cast<std::chrono::nanoseconds>(
+                   std::chrono::steady_clock::now().time_since_epoch())
+            .count();
+    }
+    PhaseTimes* sink_;
+    int64_t start_ = 0, last_ = 0;
+};
 } // namespace
 
 void AsyncUpdateTask::exec() {
     Game& g = *game_;
     vek::Scheduler& s = *g.scheduler_;
+    PhaseClock clock(g.phaseTimes_);
+    // Nothing moves until the update batch: searches read copied positions.
+    g.fractions_.snapshot();
 
     // Collision of solids, then of fragments.
     batch_.clear();
@@ -148,8 +179,13 @@ void AsyncUpdateTask::exec() {
                   [&] { return std::make_shared<FractionCollideTask>(&g.fractions_, &g); }, batch_);
     g.fractionCollideSlices_ = sliceCount(g.fractions_.size());
     s.pushTasks(batch_);
-    s.waitTasks(batch_);
+    // Waited for in batch order, like one waitTasks; split only for the clock.
+    s.waitTasks(batch_.begin(), batch_.begin() + g.collideSlices_);
+    clock.lap(&PhaseTimes::collide);
+    s.waitTasks(batch_.begin() + g.collideSlices_, batch_.end());
+    clock.lap(&PhaseTimes::fractionCollide);
     flushBatch(batch_);
+    clock.lap(&PhaseTimes::collideFlush);
 
     // asyncUpdate of every object.
     prepareSlices(g.fractionUpdateTasks_, g.objects_.size(),
@@ -157,14 +193,21 @@ void AsyncUpdateTask::exec() {
     g.updateSlices_ = sliceCount(g.objects_.size());
     s.pushTasks(batch_);
     s.waitTasks(batch_);
+    clock.lap(&PhaseTimes::update);
     flushBatch(batch_);
+    clock.lap(&PhaseTimes::updateFlush);
 
-    // Fragment upkeep and the two orders.
+    // Fragment upkeep and the two orders. Fragments may have moved in their
+    // asyncUpdate: the copies are stale.
+    g.fractions_.dropSnapshot();
     for (GameObject* o : g.newFractions_) g.fractions_.add(o);
     g.newFractions_.clear();
     g.fractions_.compact();
+    clock.lap(&PhaseTimes::upkeep);
     s.pushTasks(g.sortTasks_);
     s.waitTasks(g.sortTasks_);
+    clock.lap(&PhaseTimes::sorts);
+    clock.finish();
 }
 
 } // namespace strivalon

@@ -13,8 +13,9 @@ class Game;
 class FractionSet;
 
 // A slice of up to SLICE_SIZE objects with its own messenger, reused from
-// frame to frame.
-class SolidTask : public vek::Task {
+// frame to frame. Slices run on different threads at once: each sits on
+// cache lines of its own.
+class alignas(64) SolidTask : public vek::Task {
 public:
     static const uint32_t SLICE_SIZE = 300;
 

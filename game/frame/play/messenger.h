@@ -44,22 +44,35 @@ public:
 };
 
 // Messages of one kind. The list only grows; the cursor steps over messages
-// that are in use and is rewound once per frame.
+// that are in use and is rewound once per frame. Messages are made 64 at a
+// time, next to each other: a pool's messages share no cache line with
+// another pool's, and a flush or a queue walks them in memory order.
 template <class M>
 class MessagePool {
 public:
+    static const size_t CHUNK = 64;
+
     M* take() {
         while (cursor_ < list_.size() && list_[cursor_]->inUse.load(std::memory_order_acquire)) ++cursor_;
-        if (cursor_ == list_.size()) list_.emplace_back(new M);
-        return list_[cursor_++].get();
+        if (cursor_ == list_.size()) grow();
+        return list_[cursor_++];
     }
     void rewind() { cursor_ = 0; }
     unsigned getCursor() const { return cursor_; }
     size_t size() const { return list_.size(); }
-    M* at(size_t i) const { return list_[i].get(); }
+    M* at(size_t i) const { return list_[i]; }
 
 private:
-    std::vector<std::unique_ptr<M>> list_;
+    struct alignas(64) Chunk {
+        M messages[CHUNK];
+    };
+    void grow() {
+        if (list_.size() % CHUNK == 0) chunks_.emplace_back(new Chunk);
+        list_.push_back(&chunks_.back()->messages[list_.size() % CHUNK]);
+    }
+
+    std::vector<M*> list_;
+    std::vector<std::unique_ptr<Chunk>> chunks_;
     unsigned cursor_ = 0;
 };
 

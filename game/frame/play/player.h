@@ -6,27 +6,11 @@
 #include <string>
 
 #include "game/frame/input/input.h"
+#include "game/objects/interfaces.h"
 #include "game/objects/object.h"
 #include "vek/vector.h"
 
 namespace strivalon {
-
-class IPlayer : public Solid {
-public:
-    int32_t getType() override { return TYPE_PLAYER | TYPE_SOLID; }
-
-    // Facing, unit x, y, z; w 1.
-    virtual vek::vector4* getDirection() = 0;
-    virtual int32_t getChargeLevel() = 0;
-    virtual float getCharge() = 0;
-    virtual void setPosition(const vek::vector4& p) = 0;
-    virtual void setCharge(float charge) = 0;
-    virtual void setInvincible(int32_t frames) = 0;
-    virtual float getLife() = 0;
-    virtual void setContinueCount(int32_t) {}
-
-    float turnStep = 3.0f;   // degrees per turn word
-};
 
 struct PlayerRecord {
     int32_t index = 0;                   // session index
@@ -51,6 +35,7 @@ IPlayer* createPlayer(int32_t session, const std::string& name, const RefPtr<Inp
 struct PlayEndActions {
     std::function<void()> openContinuePanel;
     std::function<void()> showGameOver;
+    std::function<void()> openEnding;   // after the last stage
 };
 PlayEndActions& playEndActions();
 

@@ -180,6 +180,57 @@ TEST_F(CabinetBusTest, ReadOutcomes) {
     sim->setReaderError(0, false);
 }
 
+// The node says a card is there but refuses the data request: the card of an
+// earlier read must not come back as this read's result.
+TEST_F(CabinetBusTest, RefusedCardDataNeverReturnsThePreviousCard) {
+    openWith({NodeKind::Reader});
+    uint8_t first[24];
+    makeCard(first);
+    sim->presentCard(0, first);
+    frame();
+    frame();
+    ASSERT_TRUE(link->StartRFIDRead(60000));
+    for (int i = 0; i < 200 && io->IsCardReaderBusy(0); ++i) frame();
+    ASSERT_EQ(link->serialResult, CARD_READ_OK);
+    uint8_t second[24];
+    for (int i = 0; i < 24; ++i) second[i] = uint8_t(0xA0 + i);
+    sim->presentCard(0, second);
+    sim->setRefuseData(0, true);
+    frame();
+    frame();
+    ASSERT_TRUE(link->StartRFIDRead(20));
+    for (int i = 0; i < 200 && io->IsCardReaderBusy(0); ++i) frame();
+    frame();
+    EXPECT_EQ(link->serialResult, CARD_READ_TIMEOUT);
+    // Answered again: the new card is read.
+    sim->setRefuseData(0, false);
+    frame();
+    frame();
+    ASSERT_TRUE(link->StartRFIDRead(60000));
+    for (int i = 0; i < 200 && io->IsCardReaderBusy(0); ++i) frame();
+    EXPECT_EQ(link->serialResult, CARD_READ_OK);
+    uint8_t serial[16];
+    ASSERT_EQ(io->GetCardSerial(0, serial), 0);
+    EXPECT_EQ(std::memcmp(serial, second + 8, 8), 0);
+}
+
+// A line that babbles: the frame fails within its read limits and the status
+// turns to error instead of staying ready.
+TEST_F(CabinetBusTest, BabblingBusShowsAsError) {
+    openWith({NodeKind::Reader});
+    io->Update();
+    io->GetStatus();
+    ASSERT_EQ(io->GetStatus(), 1);
+    frame();
+    waitSettled();
+    sim->injectFault(jvssim::Fault::Babble, 1);
+    frame();
+    EXPECT_EQ(waitState([](int s) { return s < 0; }), JVS_STATE_ERROR);
+    frame();
+    EXPECT_EQ(io->GetStatus(), -1);
+    sim->clearFaults();
+}
+
 TEST_F(CabinetBusTest, BusFailureShowsAsNotConnected) {
     openWith({NodeKind::Reader});
     io->Update();

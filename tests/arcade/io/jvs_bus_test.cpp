@@ -234,6 +234,36 @@ TEST_F(JvsBusTest, ReplyFaults) {
     }
 }
 
+// A line that keeps delivering bytes that never form a packet: each read ends
+// at its byte limit, the retransmit requests run out and the bus fails; a stop
+// in the middle of it returns at once.
+TEST_F(JvsBusTest, BabblingLineFailsTheFrameAndNeverHoldsTheStop) {
+    for (bool stopEarly : {false, true}) {
+        SCOPED_TRACE(stopEarly ? "stopped while babbling" : "left to fail");
+        startSim({NodeKind::Reader});
+        ASSERT_EQ(JvsStart("COM2", testHook), 1);
+        ASSERT_EQ(waitSettled(), JVS_STATE_DONE);
+        const uint8_t ctl[2] = {0x01, 0x02};
+        JvsQueue(0, ctl, 2);
+        sim->injectFault(Fault::Babble, 1, 0);
+        sim->clearLog();
+        ASSERT_EQ(JvsRelease(), 1);
+        if (stopEarly) {
+            waitState([](int s) { return s == JVS_STATE_HANDLING; }, 1000);
+            JvsStop();
+            EXPECT_EQ(JvsGetState(), JVS_STATE_STOPPED);
+        } else {
+            waitState([](int s) { return s != JVS_STATE_DONE; }, 1000);
+            EXPECT_EQ(waitSettled(), JVS_STATE_ERROR);
+            std::vector<jvssim::LogEntry> p = packets();
+            ASSERT_EQ(p.size(), 6u);  // the packet and five retransmit requests
+            for (size_t i = 1; i < p.size(); ++i) EXPECT_EQ(hex(p[i].raw), "E0 00 02 2F 31");
+        }
+        sim->clearFaults();
+        TearDown();
+    }
+}
+
 TEST_F(JvsBusTest, RetransmitCarriesTheNodeAddress) {
     startSim({NodeKind::Reader, NodeKind::Reader});
     ASSERT_EQ(JvsStart("COM2", testHook), 1);

@@ -270,6 +270,7 @@ TEST_F(OrbIOTest, FailedExchangeKeepsStateAndStagedCoins) {
     io->AddCoinCounter(0, 0, 4);
     regs.failAccess(true);
     EXPECT_EQ(io->Update(), 6);
+    EXPECT_EQ(io->GetStatus(), -1);  // not ready while the registers fail
     regs.failAccess(false);
     regs.setInputWord(0, 0, 0);
     uint8_t rec[16];
@@ -277,6 +278,7 @@ TEST_F(OrbIOTest, FailedExchangeKeepsStateAndStagedCoins) {
     EXPECT_EQ(rec[1], 0x80);  // the previous poll's switches
     EXPECT_EQ(io->GetCoinCounter(0, 0), 4);
     EXPECT_EQ(io->Update(), 0);
+    EXPECT_EQ(io->GetStatus(), 1);
     EXPECT_EQ(regs.coinCount(0, 0), 0);  // the delta still went out
     EXPECT_EQ(io->GetCoinCounter(0, 0), 0);
 }

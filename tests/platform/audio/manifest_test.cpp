@@ -95,3 +95,24 @@ TEST(Manifest, PitchMapUsesTheMagnitudeAndClamps) {
     EXPECT_FLOAT_EQ(p.rate(3.0f), 0.5f);
     EXPECT_FLOAT_EQ(p.rate(NAN), 1.0f);
 }
+
+// A manifest at the size limit, full of categories and cues: names and parents
+// resolve across the whole file and the last line's duplicate is still found.
+TEST(Manifest, FullSizeManifestResolvesEveryName) {
+    std::string text = "soundbank 1\ncategory c0\n";
+    const int kCategories = 20000;
+    for (int i = 1; i < kCategories; ++i)
+        text += "category c" + std::to_string(i) + " parent=c" + std::to_string(i / 2) + "\n";
+    int cues = 0;
+    for (; text.size() < kMaxManifestBytes - 200; ++cues)
+        text += "effect e" + std::to_string(cues) + " file=a.wav category=c" + std::to_string(cues % kCategories) + "\n";
+    Manifest m;
+    std::string err;
+    ASSERT_TRUE(parseManifest(text, m, err)) << err;
+    ASSERT_EQ(m.categories.size(), static_cast<size_t>(kCategories));
+    EXPECT_EQ(m.categories[kCategories - 1].parent, (kCategories - 1) / 2);
+    EXPECT_EQ(m.effects.size(), static_cast<size_t>(cues));
+    EXPECT_EQ(m.effects.back().category, (cues - 1) % kCategories);
+    EXPECT_FALSE(parseManifest(text + "effect e0 file=a.wav category=c0\n", m, err));
+    EXPECT_NE(err.find("duplicate cue e0"), std::string::npos) << err;
+}

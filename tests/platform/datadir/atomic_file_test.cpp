@@ -54,3 +54,22 @@ TEST(AtomicFile, OldFileSurvivesAFailedWriteAndIsReplacedByAGoodOne) {
   unlink(path.c_str());
   rmdir(dir.c_str());
 }
+
+// A temporary that a killed writer left behind is taken over by the next write,
+// so killed writes never pile up temporaries.
+TEST(AtomicFile, StaleTemporaryIsReused) {
+  char tmpl[] = "/tmp/atomic_file_XXXXXX";
+  ASSERT_NE(mkdtemp(tmpl), nullptr);
+  const std::string dir = tmpl, path = dir + "/f";
+  std::ofstream(path + ".part") << "torn half of an older write";
+  ASSERT_TRUE(platform::writeFileAtomic(path, [](FILE* f) { return std::fputs("new\n", f) >= 0; }));
+  EXPECT_EQ(readAll(path), "new\n");
+  EXPECT_EQ(entries(dir), 1);
+  {
+    platform::AtomicUpdate u(path);  // locked, then dropped without a commit
+    EXPECT_TRUE(u.locked());
+  }
+  EXPECT_EQ(entries(dir), 1);
+  unlink(path.c_str());
+  rmdir(dir.c_str());
+}

@@ -6,7 +6,9 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -94,6 +96,30 @@ TEST_F(IniTest, ListsAreDoubleNulAndCutListsReturnSizeMinusTwo) {
   EXPECT_EQ(small[5], '\0');
 }
 
+// Items that fill exactly size - 1 bytes, then one more: the cut must not run
+// past the buffer (it once copied SIZE_MAX bytes).
+TEST_F(IniTest, ListCutRightAfterAnExactFitStaysInTheBuffer) {
+  write("[a]\n[b]\nk=1\nl=2\n");
+  struct Case {
+    const char* what;
+    size_t (*list)(char*, size_t, const char*);
+    const char* first;
+  };
+  const Case cases[] = {
+      {"section names", [](char* b, size_t n, const char* f) { return platform::getPrivateProfileSectionNames(b, n, f); }, "a"},
+      {"section", [](char* b, size_t n, const char* f) { return platform::getPrivateProfileSection("b", b, n, f); }, "k=1"},
+      {"keys", [](char* b, size_t n, const char* f) { return platform::getPrivateProfileString("b", nullptr, "", b, n, f); }, "k"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const size_t size = std::string(c.first).size() + 2;
+    std::vector<char> buf(size + 8, 'x');
+    EXPECT_EQ(c.list(buf.data(), size, file.c_str()), size - 2);
+    EXPECT_EQ(std::string(buf.data(), size), std::string(c.first, size - 2) + std::string(2, '\0'));
+    EXPECT_EQ(std::string(buf.data() + size, 8), std::string(8, 'x'));
+  }
+}
+
 TEST_F(IniTest, WritesKeepOtherLines) {
   write("; keep me\r\n[A]\r\nX=1\r\nY=2\r\n\r\n[B]\r\nZ=3\r\n");
   EXPECT_TRUE(platform::writePrivateProfileString("a", "x", "10", file.c_str()));  // in place
@@ -102,6 +128,43 @@ TEST_F(IniTest, WritesKeepOtherLines) {
   EXPECT_TRUE(platform::writePrivateProfileString("A", "Y", nullptr, file.c_str()));  // delete key
   EXPECT_TRUE(platform::writePrivateProfileString("B", nullptr, nullptr, file.c_str()));  // delete section
   EXPECT_EQ(contents(), "; keep me\r\n[A]\r\nx=10\r\nNew=n\r\n\r\n[C]\r\nW=4\r\n");
+}
+
+// A line with a NUL is kept whole by a rewrite of another line.
+TEST_F(IniTest, RewriteKeepsLinesWithANul) {
+  write(std::string("[A]\r\nX=1\0[B]\r\nY=2\r\n", 19));
+  EXPECT_TRUE(platform::writePrivateProfileString("A", "Y", "3", file.c_str()));
+  EXPECT_EQ(contents(), std::string("[A]\r\nX=1\0[B]\r\nY=3\r\n", 19));
+}
+
+// Processes writing their own keys of one file lose none of them.
+TEST_F(IniTest, ConcurrentWritersLoseNoValue) {
+  const int kProcs = 4, kKeys = 15;
+  std::vector<pid_t> kids;
+  for (int p = 0; p < kProcs; ++p) {
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      bool ok = true;
+      for (int k = 0; k < kKeys; ++k) {
+        std::string key = "p" + std::to_string(p) + "k" + std::to_string(k);
+        ok = platform::writePrivateProfileString("S", key.c_str(), "1", file.c_str()) && ok;
+      }
+      _exit(ok ? 0 : 1);
+    }
+    kids.push_back(pid);
+  }
+  for (pid_t pid : kids) {
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+  for (int p = 0; p < kProcs; ++p)
+    for (int k = 0; k < kKeys; ++k) {
+      std::string key = "p" + std::to_string(p) + "k" + std::to_string(k);
+      EXPECT_EQ(get("S", key.c_str()), "1") << key;
+    }
+  EXPECT_NE(access((file + ".part").c_str(), F_OK), 0);
 }
 
 TEST_F(IniTest, WriteCreatesTheFile) {

@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace reg = platform::registry;
 
@@ -68,6 +70,69 @@ TEST_F(RegistryTest, HandWrittenStoreIsRead) {
   ASSERT_EQ(reg::queryValue(kKey, "Blob", v), reg::Ok);
   EXPECT_EQ(v.type, reg::Binary);
   EXPECT_EQ(v.data, (std::vector<uint8_t>{0x01, 0xff}));
+}
+
+// Every value reads back with its type and bytes, also after another value is
+// written; names the file cannot hold are refused.
+TEST_F(RegistryTest, EveryValueRoundTripsExactly) {
+  auto bytes = [](const std::string& s) { return std::vector<uint8_t>(s.begin(), s.end()); };
+  struct Case {
+    const char* name;
+    reg::Type type;
+    std::vector<uint8_t> data;
+  };
+  const Case cases[] = {
+      {"Plain", reg::String, bytes(std::string("text\0", 5))},
+      {"Lf", reg::String, bytes(std::string("two\nlines\0", 10))},
+      {"BareCr", reg::String, bytes(std::string("a\rb\0", 4))},
+      {"TrailingCr", reg::String, bytes(std::string("end\r\0", 5))},
+      {"InnerNul", reg::String, bytes(std::string("a\0b\0", 4))},
+      {"Unterminated", reg::String, bytes("abc")},
+      {"Empty", reg::String, {}},
+      {"ShortDword", reg::Dword, {1, 2, 3}},
+      {"MultiString", static_cast<reg::Type>(7), bytes(std::string("a\0b\0\0", 5))},
+      {"NoType", reg::None, {9}},
+      {"Blob", reg::Binary, {}},
+      {"Hash#Inside", reg::Dword, {4, 0, 0, 0}},
+  };
+  for (const Case& c : cases) ASSERT_TRUE(reg::setValue(kKey, c.name, {c.type, c.data})) << c.name;
+  ASSERT_TRUE(reg::setDword(kKey, "Later", 1));
+  for (const Case& c : cases) {
+    reg::Value v;
+    ASSERT_EQ(reg::queryValue(kKey, c.name, v), reg::Ok) << c.name;
+    EXPECT_EQ(v.type, c.type) << c.name;
+    EXPECT_EQ(v.data, c.data) << c.name;
+  }
+  for (const char* bad : {"#comment", ";comment", "a=b", "cr\r", ""})
+    EXPECT_FALSE(reg::setString(kKey, bad, "x")) << bad;
+}
+
+// Processes writing their own values of one key lose none of them.
+TEST_F(RegistryTest, ConcurrentWritersLoseNoValue) {
+  const int kProcs = 4, kValues = 15;
+  std::vector<pid_t> kids;
+  for (int p = 0; p < kProcs; ++p) {
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      bool ok = true;
+      for (int k = 0; k < kValues; ++k)
+        ok = reg::setDword(kKey, "p" + std::to_string(p) + "v" + std::to_string(k), static_cast<uint32_t>(k)) && ok;
+      _exit(ok ? 0 : 1);
+    }
+    kids.push_back(pid);
+  }
+  for (pid_t pid : kids) {
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+  for (int p = 0; p < kProcs; ++p)
+    for (int k = 0; k < kValues; ++k) {
+      reg::Value v;
+      ASSERT_EQ(reg::queryValue(kKey, "p" + std::to_string(p) + "v" + std::to_string(k), v), reg::Ok);
+      EXPECT_EQ(dword(v), static_cast<uint32_t>(k));
+    }
 }
 
 TEST_F(RegistryTest, KeyPathsStayInsideTheStore) {

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <string>
@@ -102,6 +104,48 @@ TEST(Zelbaio, SharedRegisterFileOwnedByAServer) {
     server.stop();
     EXPECT_NE(ReadRegister(h, 0x4120, &v, &e), 0);
     Close(h, &e);
+    unsetenv("STRIVALON_ZELBAIO");
+}
+
+// The owner killed: accesses fail at once (no wait per access), its stale file
+// is replaced by the next owner, and the open handle finds that one.
+TEST(Zelbaio, KilledOwnerIsLeftAndARestartedOneFound) {
+    std::string name = "zelbaio-kill-" + std::to_string(getpid());
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        RegisterFile regs;
+        regs.setInputWord(0, 0, 0x1111);
+        ShmRegisterServer server;
+        char ok = server.start(name, &regs) ? 1 : 0;
+        if (write(ready[1], &ok, 1) != 1) _exit(1);
+        for (;;) pause();
+    }
+    char ok = 0;
+    ASSERT_EQ(read(ready[0], &ok, 1), 1);
+    ASSERT_EQ(ok, 1);
+    close(ready[0]);
+    close(ready[1]);
+    InstallRegisterFile(nullptr);
+    setenv("STRIVALON_ZELBAIO", ("shm:" + name).c_str(), 1);
+    uintptr_t h;
+    uint32_t e, v = 0;
+    ASSERT_EQ(Open(kDeviceId, &h, &e), 0);
+    ASSERT_EQ(WriteRegister(h, 0x4108, 0, &e), 0);  // reaches the owner
+    kill(pid, SIGKILL);
+    int st;
+    waitpid(pid, &st, 0);
+    for (int i = 0; i < 3; ++i) EXPECT_NE(ReadRegister(h, 0x4120, &v, &e), 0);
+    EXPECT_EQ(e, ERR_ACCESS);
+    RegisterFile regs;
+    ShmRegisterServer again;
+    ASSERT_TRUE(again.start(name, &regs));  // the dead owner's file is replaced
+    EXPECT_EQ(WriteRegister(h, 0x4108, 0, &e), 0);
+    EXPECT_EQ(e, ERR_NONE);
+    Close(h, &e);
+    again.stop();
     unsetenv("STRIVALON_ZELBAIO");
 }
 

@@ -34,24 +34,29 @@ private:
     std::atomic<uint64_t> ms_{0};
 };
 
+// Starts a program with the given descriptors as standard input, output and
+// error (-1 keeps ours); `closeInChild` are closed in the child.
+pid_t spawn(std::vector<std::string> args, int in, int out, int err, std::vector<int> closeInChild) {
+    pid_t pid = fork();
+    if (pid != 0) return pid;
+    int fds[3] = {in, out, err};
+    for (int k = 0; k < 3; ++k)
+        if (fds[k] >= 0) dup2(fds[k], k);
+    for (int fd : closeInChild) close(fd);
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(&a[0]);
+    argv.push_back(nullptr);
+    execv(argv[0], argv.data());
+    _exit(127);
+}
+
 // A child program with its standard input and output on pipes.
 class Child {
 public:
     explicit Child(std::vector<std::string> args) {
         int in[2], out[2];
         if (pipe(in) != 0 || pipe(out) != 0) return;
-        pid_ = fork();
-        if (pid_ == 0) {
-            dup2(in[0], 0);
-            dup2(out[1], 1);
-            close(in[1]);
-            close(out[0]);
-            std::vector<char*> argv;
-            for (std::string& a : args) argv.push_back(&a[0]);
-            argv.push_back(nullptr);
-            execv(argv[0], argv.data());
-            _exit(127);
-        }
+        pid_ = spawn(args, in[0], out[1], -1, {in[1], out[0]});
         close(in[0]);
         close(out[1]);
         in_ = in[1];
@@ -72,7 +77,9 @@ public:
         kill(pid_, SIGKILL);
         waitpid(pid_, &st, 0);
     }
-    // Reads output until a line contains the text (or the time runs out).
+    // Reads output until a line contains the text (or the time runs out). Only
+    // that line is consumed: lines the program prints from separate checks
+    // (cabsim's events and its registry value) may come in either order.
     std::string waitFor(const std::string& text, int ms = 15000) {
         auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
         while (std::chrono::steady_clock::now() < end) {
@@ -81,9 +88,9 @@ public:
                 size_t eol = seen_.find('\n', at);
                 if (eol != std::string::npos) {
                     size_t bol = seen_.rfind('\n', at);
-                    std::string line = seen_.substr(bol == std::string::npos ? 0 : bol + 1,
-                                                    eol - (bol == std::string::npos ? 0 : bol + 1));
-                    seen_.erase(0, eol + 1);
+                    const size_t first = bol == std::string::npos ? 0 : bol + 1;
+                    std::string line = seen_.substr(first, eol - first);
+                    seen_.erase(first, eol + 1 - first);
                     return line;
                 }
             }
@@ -113,6 +120,112 @@ std::string bin(const char* name) { return std::string(STRIVALON_BINARY_DIR) + "
 std::string valueOf(const std::string& line) {
     size_t eq = line.find('=');
     return eq == std::string::npos ? std::string() : line.substr(eq + 1);
+}
+
+struct Ended {
+    int status = -1;  // exit code, -1 when it did not end by itself
+    std::string out, err;
+};
+
+// Runs a program that should end at once; output and error collected.
+Ended runToEnd(std::vector<std::string> args) {
+    Ended e;
+    int out[2], err[2];
+    if (pipe(out) != 0 || pipe(err) != 0) return e;
+    int null = open("/dev/null", O_RDONLY);
+    pid_t pid = spawn(args, null, out[1], err[1], {out[0], err[0]});
+    close(null);
+    close(out[1]);
+    close(err[1]);
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    int open = 2;
+    while (open > 0 && std::chrono::steady_clock::now() < end) {
+        pollfd p[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
+        poll(p, 2, 50);
+        for (int k = 0; k < 2; ++k) {
+            if (!(p[k].revents & (POLLIN | POLLHUP)) || p[k].fd < 0) continue;
+            char buf[512];
+            ssize_t n = read(p[k].fd, buf, sizeof(buf));
+            if (n > 0) {
+                (k == 0 ? e.out : e.err).append(buf, size_t(n));
+            } else {
+                close(k == 0 ? out[0] : err[0]);
+                (k == 0 ? out[0] : err[0]) = -1;
+                --open;
+            }
+        }
+    }
+    int st = 0;
+    if (open > 0) {  // still running after 5 s
+        kill(pid, SIGKILL);
+        waitpid(pid, &st, 0);
+        return e;
+    }
+    waitpid(pid, &st, 0);  // its output is closed: it is ending
+    e.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+    return e;
+}
+
+TEST(SimPrograms, HelpAndUnknownOptions) {
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        const char* stream;  // "out" or "err": where the usage goes
+    } cases[] = {
+        {{"cabsim", "--help"}, 0, "out"},
+        {{"cabsim", "--bogus"}, 2, "err"},
+        {{"cabsim", "--value"}, 2, "err"},          // an option without its value
+        {{"cabsim", "--value", "12ms"}, 2, "err"},  // not a number
+        {{"cabsim", "--value", "5", "stray"}, 2, "err"},
+        {{"jvssim", "--help"}, 0, "out"},
+        {{"jvssim", "--readers", "2", "--bogus"}, 2, "err"},
+        {{"jvssim", "--fault", "sparks"}, 2, "err"},
+        {{"jvssim", "--fault", "babble:0"}, 2, "err"},
+        {{"regsim", "--help"}, 0, "out"},
+        {{"regsim", "--name", "a/b"}, 2, "err"},
+        {{"regsim", "extra"}, 2, "err"},
+        {{"svcsim", "--help"}, 0, "out"},
+        {{"svcsim", "--socket"}, 2, "err"},
+        {{"svcsim", "--bogus"}, 2, "err"},
+    };
+    for (Case& c : cases) {
+        std::string shown;
+        for (const std::string& a : c.args) shown += a + " ";
+        SCOPED_TRACE(shown);
+        c.args[0] = bin(c.args[0].c_str());
+        Ended e = runToEnd(c.args);
+        EXPECT_EQ(e.status, c.status);
+        const std::string& where = std::string(c.stream) == "out" ? e.out : e.err;
+        EXPECT_NE(where.find("usage:"), std::string::npos) << e.out << e.err;
+    }
+}
+
+int acceptAll(int, const uint8_t*, int, const uint8_t*, int) { return 1; }
+
+// A fault given on the command line acts on the bus: the control node's first
+// reply has the unsupported-command status and the frame fails.
+TEST(SimPrograms, NodeSimulatorTakesItsFaultOptions) {
+    Child sim({bin("jvssim"), "--fault", "status2:1:0", "--fault", "checksum:2:9"});
+    std::string dev = valueOf(sim.waitFor("STRIVALON_COM2="));
+    std::string lines = valueOf(sim.waitFor("STRIVALON_COM2_LINES="));
+    ASSERT_FALSE(dev.empty());
+    platform::setSerialPortOverride("COM2", dev, lines);
+    FastClock clock;
+    JvsSetClock(&clock);
+    ASSERT_EQ(JvsStart("COM2", acceptAll), 1);
+    for (int i = 0; i < 20000 && JvsGetState() != JVS_STATE_DONE; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_EQ(JvsGetState(), JVS_STATE_DONE);
+    const uint8_t ctl[2] = {0x01, 0x02};
+    JvsQueue(0, ctl, 2);
+    ASSERT_EQ(JvsRelease(), 1);
+    for (int i = 0; i < 20000 && JvsGetState() >= 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_EQ(JvsGetState(), JVS_STATE_ERROR);
+    EXPECT_NE(sim.waitFor("node 00 -> master: 02"), "");
+    JvsStop();
+    JvsSetClock(nullptr);
+    platform::setSerialPortOverride("COM2", "");
 }
 
 TEST(SimPrograms, BoardAndBusFromSeparateProcesses) {

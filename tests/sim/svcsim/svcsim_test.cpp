@@ -54,7 +54,8 @@ TEST(SvcsimProgram, RunsItsScriptAndKeepsSecretsOutOfItsLog) {
   std::this_thread::sleep_for(std::chrono::milliseconds(600));
   {
     std::lock_guard<std::mutex> g(g_lock);
-    EXPECT_EQ((std::vector<int>{25, 28, 1, 3, 7, 19, 4}), g_kinds);
+    // The last 4 is the link-down notice of the drop.
+    EXPECT_EQ((std::vector<int>{25, 28, 1, 3, 7, 19, 4, 4}), g_kinds);
     EXPECT_EQ("5", g_minutes);
   }
   OrbsysEnd();

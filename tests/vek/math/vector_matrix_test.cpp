@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
 
 #include "vek/box.h"
 #include "vek/matrix.h"
@@ -146,6 +147,62 @@ TEST(Matrix, GeneralAndRigidInverseAgree)
     matrix44 inv = sc;
     inv.invert();
     expectMatrixNear(sc * inv, matrix44(), 1e-6f);
+}
+
+// Largest element difference between the general and the rigid inverse, in
+// the rotation part and in the translation.
+struct InverseError {
+    float rotation = 0.0f, translation = 0.0f;
+};
+
+static InverseError inverseError(const matrix44& m)
+{
+    matrix44 g = m, r = m;
+    g.invert();
+    r.invertRigid();
+    InverseError e;
+    for (int i = 0; i < 16; ++i) {
+        float& worst = i >= 12 ? e.translation : e.rotation;
+        worst = std::fmax(worst, std::fabs(g[i] - r[i]));
+    }
+    return e;
+}
+
+TEST(Matrix, GeneralInverseOfQuarterTurns)
+{
+    // Zero diagonal elements: the pivot must come from another row.
+    const float angles[] = {90.0f, -90.0f, 180.0f, 89.999f, 90.001f, 270.0f};
+    for (float a : angles) {
+        for (int axes = 1; axes < 8; ++axes) {
+            matrix44 m;
+            m.translate(100, -50, 25);
+            if (axes & 1) m.rotateX(a);
+            if (axes & 2) m.rotateY(a);
+            if (axes & 4) m.rotateZ(a);
+            m.translate(-3, 7, 11);
+            const InverseError e = inverseError(m);
+            EXPECT_LT(e.rotation, 1e-5f) << "angle " << a << " axes " << axes;
+            EXPECT_LT(e.translation, 1e-4f) << "angle " << a << " axes " << axes;
+        }
+    }
+}
+
+TEST(Matrix, GeneralInverseOfRandomRigidMatrices)
+{
+    std::mt19937 gen(12345);
+    std::uniform_real_distribution<float> angle(-360.0f, 360.0f), offset(-2000.0f, 2000.0f);
+    InverseError worst;
+    for (int n = 0; n < 20000; ++n) {
+        matrix44 m;
+        m.translate(offset(gen), offset(gen), offset(gen));
+        m.rotateZ(angle(gen)).rotateY(angle(gen)).rotateX(angle(gen));
+        const InverseError e = inverseError(m);
+        worst.rotation = std::fmax(worst.rotation, e.rotation);
+        worst.translation = std::fmax(worst.translation, e.translation);
+    }
+    EXPECT_LT(worst.rotation, 1e-5f);
+    // Translations up to about 3500: a few float steps of that size.
+    EXPECT_LT(worst.translation, 2e-3f);
 }
 
 TEST(Box, CornersInAnyOrder)

@@ -6,6 +6,9 @@
 
 #include <cstdio>
 #include <random>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <zlib.h>
 
 #include "runtime_util.h"
 
@@ -186,7 +189,9 @@ TEST(Bitmap, ForeignTgaFiles)
     Bytes depth24 = full;
     depth24.d[16] = 24;
     Bytes huge = tgaHeader(10, 65535, 65535, 8).u8(0x80 | 127).bgra(r);
-    for (auto* bad : {&truncated, &rle, &grey, &depth24, &huge}) {
+    Bytes noWidth = tgaHeader(2, 0, 2, 8).bgra(r);
+    Bytes noHeight = tgaHeader(10, 2, 0, 8).u8(0x80 | 1).bgra(r);
+    for (auto* bad : {&truncated, &rle, &grey, &depth24, &huge, &noWidth, &noHeight}) {
         writeBytes(dir / "bad.tga", bad->d);
         vek::Bitmap b;
         EXPECT_FALSE(b.load(dir / "bad.tga"));
@@ -392,6 +397,40 @@ TEST(Bitmap, DamagedPngFails)
     }
 }
 
+// A 69-byte file whose header claims 16384 x 16384 pixels: refused before the
+// picture is allocated (it once allocated and zeroed 1 GiB).
+TEST(Bitmap, PngLargerThanItsFileIsRefusedBeforeAllocating)
+{
+    TempDir dir;
+    auto chunk = [](Bytes& b, const char* type, const std::vector<unsigned char>& data) {
+        auto be32 = [&](uint32_t v) { b.u8(v >> 24).u8(v >> 16).u8(v >> 8).u8(v); };
+        be32(data.size());
+        std::vector<unsigned char> body(type, type + 4);
+        body.insert(body.end(), data.begin(), data.end());
+        b.d.insert(b.d.end(), body.begin(), body.end());
+        be32(crc32(0, body.data(), body.size()));
+    };
+    Bytes png;
+    png.d = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    chunk(png, "IHDR", {0, 0, 0x40, 0, 0, 0, 0x40, 0, 8, 6, 0, 0, 0});
+    chunk(png, "IDAT", {0x78, 0x9c, 0x63, 0x60, 0x18, 0x05, 0xa3, 0x60, 0x14, 0x0c, 0, 0});
+    chunk(png, "IEND", {});
+    ASSERT_EQ(png.d.size(), 69u);
+    writeBytes(dir / "big.png", png.d);
+    // The peak memory of a child that loads it tells whether the pixels were allocated.
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        vek::Bitmap b;
+        _exit(b.load(dir / "big.png") ? 1 : 0);
+    }
+    int status = 0;
+    struct rusage use {};
+    ASSERT_EQ(wait4(pid, &status, 0, &use), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_LT(use.ru_maxrss, 256 * 1024) << "kilobytes";
+}
+
 TEST(Bitmap, FormatComesFromTheLastThreeLetters)
 {
     TempDir dir;
@@ -427,3 +466,4 @@ TEST(Bitmap, FormatComesFromTheLastThreeLetters)
 }
 
 } // namespace
+

@@ -55,6 +55,18 @@ TEST(BBuffer, BadPositionsTouchNothingOutside)
     }
     b.seekg(0x7ffffff0);
     EXPECT_FALSE(b.read(out, 0x7fffffff)); // the sum must not wrap
+    // Relative seeks past the int range stop at its ends instead of wrapping.
+    b.seekg(0x7ffffff0);
+    b.seekgRelative(0x7fffffff);
+    EXPECT_EQ(b.tellg(), 0x7fffffff);
+    EXPECT_FALSE(b.read(out, 1));
+    b.seekg(-0x7ffffff0);
+    b.seekgRelative(-0x7fffffff);
+    EXPECT_EQ(b.tellg(), -0x7fffffff - 1);
+    b.seekp(0x7ffffff0);
+    b.seekpRelative(0x7fffffff);
+    EXPECT_EQ(b.tellp(), 0x7fffffff);
+    b.write("zz", 2);
     b.seekp(-5);
     b.write("zz", 2);
     b.seekp(0x7ffffffe);

@@ -1,3 +1,4 @@
+#include <algorithm>
 // The client library against the simulator: opening, delivery, the card gate,
 // ring limits, a dropped connection and shutdown.
 #include <chrono>
@@ -229,21 +230,68 @@ TEST_F(ClientTest, SlowCallbackHoldsTheReaderBackWithoutLosingReplies) {
   EXPECT_EQ(std::vector<int>(total, 38), recorder().snapshot());
 }
 
-TEST_F(ClientTest, AfterTheServiceDropsTheLinkNothingArrivesAndRequestsStillReturnOne) {
+TEST_F(ClientTest, ADroppedLinkIsReportedOnceAfterTheRepliesSentBeforeIt) {
   startBoth(false);
   ASSERT_TRUE(recorder().waitFor(28, 2000));
+  std::atomic<int> code{0};
+  std::atomic<bool> hold{true};
+  recorder().inside = [&](int kind) {
+    if (kind == 4) code = OrbsysGetNetworkErrorCode();
+    while (kind == 38 && hold) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  };
   size_t seen = recorder().snapshot().size();
-  sim_->DropConnection();
+  // Two replies sent just before the close: the second is still in the ring
+  // (the first one's callback holds the dispatcher) when the break is seen.
+  size_t sent = sim_->SentCount();
+  sim_->Inject(SCOMMAND_INCOME_STATUS_REPLY, {1, 0, 0, 0, 2, 0, 0, 0});
+  sim_->Inject(SCOMMAND_INCOME_STATUS_REPLY, {3, 0, 0, 0, 4, 0, 0, 0});
   auto until = Clock::now() + std::chrono::seconds(2);
-  while (sim_->Connected() && Clock::now() < until) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  while (sim_->SentCount() < sent + 2 && Clock::now() < until) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  sim_->DropConnection();
+  while (sim_->Connected() && Clock::now() < until) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  hold = false;
+  ASSERT_TRUE(recorder().waitFor(4, 2000));
+  std::vector<int> kinds = recorder().snapshot();
+  EXPECT_EQ((std::vector<int>{38, 38, 4}), std::vector<int>(kinds.begin() + long(seen), kinds.end()));
+  EXPECT_EQ(0x20000009, code.load());
+  EXPECT_EQ(0, OrbsysClient::Instance()->Certified());
   EXPECT_EQ(1, OrbsysSendGameStatus(1, nullptr));
   EXPECT_EQ(1, OrbsysRequestServiceVersion());
   EXPECT_EQ(1, OrbsysRequestCardSelect(kCard, 259, "x"));
   EXPECT_EQ(1, OrbsysRequestCardSelect(kCard, 259, "x"));  // dropped, so no card request awaits a reply
   std::this_thread::sleep_for(std::chrono::milliseconds(150));
-  EXPECT_EQ(seen, recorder().snapshot().size());
-  EXPECT_EQ(1, sim_->Connections());  // the library never reopens the pipe
+  EXPECT_EQ(seen + 3, recorder().snapshot().size());
+  EXPECT_EQ(1, sim_->Connections());  // the library itself never reopens the pipe
+}
+
+TEST_F(ClientTest, MessagesUpToTheFrameLimitPassAndLargerOnesAreRefusedWithTheLinkUp) {
+  startBoth(false);
+  ASSERT_TRUE(recorder().waitFor(28, 2000));
+  // Far larger than a socket buffer.
+  std::vector<uint8_t> settings(300000);
+  for (size_t i = 0; i < settings.size(); ++i) settings[i] = uint8_t(i * 13);
+  EXPECT_EQ(1, OrbsysUploadConfig(int(settings.size()), settings.data()));
+  const size_t limit = orbsys::kMaxMessage - orbsys::kHeaderSize - 8;  // frame header, data kind and length
+  std::vector<uint8_t> largest(limit, 0x5A), tooLarge(limit + 1, 0x5B);
+  EXPECT_EQ(1, OrbsysUploadConfig(int(largest.size()), largest.data()));
+  size_t before = recorder().snapshot().size();
+  EXPECT_EQ(0, OrbsysUploadConfig(int(tooLarge.size()), tooLarge.data()));
+  std::vector<int> kinds = recorder().snapshot();
+  // The refusal is reported at once (upload replies may come in between).
+  EXPECT_EQ(1, std::count(kinds.begin() + long(before), kinds.end(), 255));
+  EXPECT_EQ(1, OrbsysRequestServiceVersion());
+  ASSERT_TRUE(recorder().waitFor(14, 5000));
+  std::vector<svcsim::Frame> frames = sim_->Frames();
+  std::vector<size_t> uploads;
+  for (const svcsim::Frame& f : frames)
+    if (f.code == LCOMMAND_UPLOAD_CONFIG_REQUEST) uploads.push_back(f.payload.size());
+  EXPECT_EQ((std::vector<size_t>{settings.size() + 8, largest.size() + 8}), uploads);
+  for (const svcsim::Frame& f : frames)
+    if (f.code == LCOMMAND_UPLOAD_CONFIG_REQUEST && f.payload.size() == settings.size() + 8) {
+      EXPECT_TRUE(std::equal(settings.begin(), settings.end(), f.payload.begin() + 8));
+    }
+  EXPECT_TRUE(OrbsysClient::Instance()->Connected());
+  EXPECT_EQ(1, sim_->Connections());
 }
 
 TEST_F(ClientTest, ShutdownJoinsWhileRepliesAreWithheld) {

@@ -1,7 +1,9 @@
 // The message manager against the simulator: boot order, one message in
 // flight, maintenance, certification errors, closing, the card unlock hook and
 // the service information.
+#include <atomic>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -16,10 +18,12 @@
 
 #include "arcade/net/cp932.h"
 #include "arcade/net/orbsys.h"
+#include "arcade/net/orbsys_client.h"
 #include "arcade/net/orbsys_message_manager.h"
 #include "arcade/net/pxd/card.h"
 #include "arcade/net/pxd/ranking.h"
 #include "arcade/net/pxd/session.h"
+#include "platform/pipe/local_socket.h"
 #include "sim/svcsim/simulator.h"
 
 namespace {
@@ -101,9 +105,14 @@ class ManagerTest : public ::testing::Test {
     setenv("STRIVALON_SERVICE_SOCKET", path_.c_str(), 1);
     g_unlocks = 0;
     OrbsysMessageManager::SetCardUnlockHook(nullptr);
+    // Time is the test's own: Tick is called by hand.
+    OrbsysLinkSettings s;
+    s.ticker = false;
+    OrbsysMessageManager::SetLinkSettings(s);
   }
   void TearDown() override {
     OrbsysMessageManager::DeleteInstance();
+    OrbsysMessageManager::SetLinkSettings(OrbsysLinkSettings());
     if (sim_) sim_->Stop();
     sim_.reset();
     unlink(path_.c_str());
@@ -429,6 +438,211 @@ TEST_F(ManagerTest, SimulatorAnswersReadBackThroughTheDataModel) {
   std::string sjis;
   ASSERT_TRUE(orbsys::Utf8ToCp932("星野ソラ", sjis));
   EXPECT_EQ(sjis, topName);
+}
+
+// Boots against the simulator and waits until certified with an empty queue.
+#define BOOT_CERTIFIED()                                                                                  \
+  do {                                                                                                    \
+    mgr_ = OrbsysMessageManager::GetInstance();                                                           \
+    OrbsysMessageManager::PostInit();                                                                     \
+    ASSERT_TRUE(waitUntil([&] {                                                                           \
+      return mgr_->GetState() == OrbsysMessageManager::kCertified && mgr_->IsQueueEmpty();               \
+    }));                                                                                                  \
+  } while (0)
+
+TEST_F(ManagerTest, ABrokenLinkIsReportedAtOnceAndWhatNeedsTheServiceFails) {
+  startSim();
+  BOOT_CERTIFIED();
+  sim_->SetAction(LCOMMAND_CARD_SELECT_REQUEST, svcsim::Action::Withhold);
+  auto inFlight = std::make_shared<TestCardMessage>(7, 259);
+  auto waiting = std::make_shared<TestCardMessage>(7, 259);
+  mgr_->AddMessage(inFlight);
+  mgr_->AddMessage(waiting);
+  mgr_->AddMessage(OrbsysMessage::Create(14));
+  ASSERT_TRUE(sim_->WaitForFrames(3, 3000));  // start, connect, the card select
+  sim_->DropConnection();
+  // No tick: the link-down notice itself tells.
+  ASSERT_TRUE(waitUntil([&] { return mgr_->IsLinkDown(); }));
+  EXPECT_FALSE(mgr_->IsOnline());
+  EXPECT_EQ(OrbsysMessageManager::kInitial, mgr_->GetState());
+  EXPECT_EQ(4, inFlight->replied.load());  // failed as on a network error
+  EXPECT_EQ(4, waiting->replied.load());
+  EXPECT_EQ(1u, mgr_->QueueSize());  // the status request waits for the link
+  EXPECT_EQ(14, mgr_->GetKindAtHead());
+  // While down: a card message fails at once, status reports are dropped, and
+  // periodic requests are not queued twice.
+  auto late = std::make_shared<TestCardMessage>(7, 259);
+  mgr_->AddMessage(late);
+  EXPECT_EQ(4, late->replied.load());
+  OrbsysMessageForGameStatus::Create()->PostStart();
+  for (int i = 0; i < 3; ++i) mgr_->PostStatusRequests();
+  EXPECT_EQ(3u, mgr_->QueueSize());  // 14, 17, 20
+}
+
+TEST_F(ManagerTest, ReconnectionBacksOffUntilTheServiceIsBack) {
+  OrbsysLinkSettings s;
+  s.ticker = false;
+  s.reconnectFirstMs = 1000;
+  s.reconnectMaxMs = 4000;
+  OrbsysMessageManager::SetLinkSettings(s);
+  startSim();
+  BOOT_CERTIFIED();
+  sim_->Stop();
+  ASSERT_TRUE(waitUntil([&] { return mgr_->IsLinkDown(); }));
+  mgr_->PostStatusRequests();
+  uint32_t t = 50000;
+  mgr_->Tick(t);         // the link went down now
+  mgr_->Tick(t + 999);   // nothing yet
+  mgr_->Tick(t + 1000);  // first attempt: no service
+  EXPECT_TRUE(mgr_->IsLinkDown());
+  EXPECT_EQ(OrbsysMessageManager::kFailed, mgr_->GetState());
+  mgr_->Tick(t + 2999);
+  mgr_->Tick(t + 3000);  // second attempt, 2 s later
+  mgr_->Tick(t + 6999);  // the third is due 4 s later (the longest back-off)
+  startSim();
+  mgr_->Tick(t + 6999);
+  EXPECT_TRUE(mgr_->IsLinkDown());  // not tried: it would have connected
+  mgr_->Tick(t + 7000);
+  EXPECT_FALSE(mgr_->IsLinkDown());
+  ASSERT_TRUE(waitUntil([&] { return sim_->Connections() == 1; }));
+  // Certified again; the requests that waited go out one by one.
+  ASSERT_TRUE(waitUntil([&] { return mgr_->GetState() == OrbsysMessageManager::kCertified && mgr_->IsQueueEmpty(); }));
+  EXPECT_TRUE(mgr_->IsOnline());
+  EXPECT_EQ((std::vector<uint32_t>{1, 2, 24, 21, 23}), codes(*sim_));
+  // Certification reset the back-off to the first delay.
+  sim_->DropConnection();
+  ASSERT_TRUE(waitUntil([&] { return mgr_->IsLinkDown(); }));
+  t = 90000;
+  mgr_->Tick(t);
+  mgr_->Tick(t + 1000);
+  EXPECT_FALSE(mgr_->IsLinkDown());
+  EXPECT_TRUE(waitUntil([&] { return sim_->Connections() == 2; }));
+}
+
+TEST_F(ManagerTest, AMessageWithoutReplyFailsAfterTheTimeOutAndTheNextGoesOut) {
+  OrbsysLinkSettings s;
+  s.ticker = false;
+  s.replyTimeoutMs = 5000;
+  OrbsysMessageManager::SetLinkSettings(s);
+  startSim();
+  BOOT_CERTIFIED();
+  sim_->SetAction(LCOMMAND_CARD_SELECT_REQUEST, svcsim::Action::Withhold);
+  auto first = std::make_shared<TestCardMessage>(7, 259);
+  auto second = std::make_shared<TestCardMessage>(7, 259);
+  mgr_->AddMessage(first);
+  mgr_->AddMessage(second);
+  ASSERT_TRUE(sim_->WaitForFrames(3, 3000));
+  // A reply too short for its kind is dropped: the head still waits.
+  sim_->Inject(SCOMMAND_CARD_SELECT_REPLY, {1, 0, 0, 0});
+  // Certification notices meanwhile queue the status requests once, not per notice.
+  for (int i = 0; i < 3; ++i) sim_->InjectCertRegular();
+  sim_->InjectMaintenance(7);  // handled after all of the above
+  ASSERT_TRUE(waitUntil([&] { return mgr_->GetMaintenanceMinutes() == 7; }));
+  EXPECT_EQ(5u, mgr_->QueueSize());  // both cards, 14, 17, 20
+  mgr_->Tick(1000);
+  mgr_->Tick(5999);
+  EXPECT_EQ(0, first->replied.load());
+  mgr_->Tick(6000);
+  EXPECT_EQ(4, first->replied.load());
+  // The next card request goes out (the library no longer counts one outstanding).
+  ASSERT_TRUE(sim_->WaitForFrames(4, 3000));
+  EXPECT_EQ(9u, sim_->Frames()[3].code);
+  EXPECT_EQ(4u, mgr_->QueueSize());  // the second (in flight), 14, 17, 20
+  EXPECT_TRUE(mgr_->IsOnline());
+}
+
+TEST_F(ManagerTest, TheQueueIsBounded) {
+  OrbsysLinkSettings s;
+  s.ticker = false;
+  s.queueLimit = 4;
+  OrbsysMessageManager::SetLinkSettings(s);
+  startSim(false);  // never certified: everything waits behind the init message
+  mgr_ = OrbsysMessageManager::GetInstance();
+  OrbsysMessageManager::PostInit();
+  std::vector<std::shared_ptr<TestCardMessage>> cards;
+  for (int i = 0; i < 5; ++i) {
+    cards.push_back(std::make_shared<TestCardMessage>(7, 259));
+    mgr_->AddMessage(cards.back());
+  }
+  EXPECT_EQ(4u, mgr_->QueueSize());
+  EXPECT_EQ(0, cards[2].get()->replied.load());
+  EXPECT_EQ(4, cards[3]->replied.load());
+  EXPECT_EQ(4, cards[4]->replied.load());
+}
+
+// A peer that certifies and closes at once, many times over: starting the
+// library outside the manager's lock, no start can deadlock.
+TEST_F(ManagerTest, StartAgainstAPeerThatClosesAtOnceNeverDeadlocks) {
+  int l = platform::pipe::listenAt(path_);
+  ASSERT_GE(l, 0);
+  std::atomic<bool> done{false};
+  std::thread peer([&] {
+    while (!done) {
+      int c = platform::pipe::acceptPeer(l, 20);
+      if (c < 0) continue;
+      platform::pipe::MessageWriter w(orbsys::kMaxMessage);
+      std::vector<uint8_t> cert = svcsim::Simulator::CertStatusBlock();
+      cert.resize(120 + 1032 + 4);
+      std::vector<uint8_t> frame(8);
+      orbsys::putU32(frame.data(), SCOMMAND_CERT_INIT_NOTICE);
+      orbsys::putU32(frame.data() + 4, uint32_t(cert.size()));
+      frame.insert(frame.end(), cert.begin(), cert.end());
+      w.send(c, frame.data(), frame.size());
+      close(c);
+    }
+  });
+  std::atomic<int> rounds{0};
+  std::thread watchdog([&] {
+    for (int i = 0; i < 300 && !done; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    if (!done) {
+      std::fprintf(stderr, "deadlocked after %d rounds\n", rounds.load());
+      std::abort();
+    }
+  });
+  for (int i = 0; i < 30; ++i) {
+    mgr_ = OrbsysMessageManager::GetInstance();
+    OrbsysMessageManager::PostInit();
+    mgr_->PostStatusRequests();
+    int state = mgr_->GetState();
+    EXPECT_TRUE(state == OrbsysMessageManager::kFailed || state == OrbsysMessageManager::kConnecting ||
+                state == OrbsysMessageManager::kCertified || state == OrbsysMessageManager::kInitial)
+        << state;
+    OrbsysMessageManager::DeleteInstance();
+    ++rounds;
+  }
+  done = true;
+  peer.join();
+  watchdog.join();
+  close(l);
+  unlink(path_.c_str());
+}
+
+TEST_F(ManagerTest, ServerInformationCardIdAndMaintenanceMinutesAreBounded) {
+  startSim();
+  OrbsysMessageManager::SetCardUnlockHook(unlockHook);
+  for (std::string id : {std::string(""), std::string(120, 'A'), std::string("0123456789ABCDE"),
+                         std::string("0123456789ABCD F"), std::string("0123456789ABCDEF0")}) {
+    sim_->SetGameServerInfo("server=svcsim,card_id=" + id);
+    BOOT_CERTIFIED();
+    EXPECT_EQ(0, g_unlocks.load()) << "'" << id << "'";
+    EXPECT_EQ("", mgr_->GetCardId());
+    OrbsysMessageManager::DeleteInstance();
+  }
+  BOOT_CERTIFIED();
+  struct Case {
+    const char* text;
+    int minutes;
+  } cases[] = {{"15", 15}, {"9999999999999999", 9999}, {"10000", 9999}, {"abc", 0}, {"-5", 0}, {"", 0}};
+  for (const Case& c : cases) {
+    std::vector<uint8_t> p = {1, 0, 0, 0};
+    std::string t(c.text);
+    t.resize(16, '\0');
+    p.insert(p.end(), t.begin(), t.end());
+    sim_->InjectMaintenance(3);  // a known value first
+    ASSERT_TRUE(waitUntil([&] { return mgr_->GetMaintenanceMinutes() == 3; }));
+    sim_->Inject(SCOMMAND_SOON_MAINTENANCE_NOTICE, p);
+    EXPECT_TRUE(waitUntil([&] { return mgr_->GetMaintenanceMinutes() == c.minutes; })) << c.text;
+  }
 }
 
 }  // namespace

@@ -17,21 +17,11 @@
 #include "game/frame/app/standin_arcade.h"
 #include "sim/jvssim/jvs_sim.h"
 #include "tempdir.h"
+#include "tests/support/gl/sdl_events.h"
 
 namespace {
 
-void pushKey(SDLKey key, bool down) {
-    SDL_Event e;
-    e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
-    e.key.type = e.type;
-    e.key.which = 0;
-    e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
-    e.key.keysym.sym = key;
-    e.key.keysym.mod = KMOD_NONE;
-    e.key.keysym.unicode = 0;
-    e.key.keysym.scancode = 0;
-    SDL_PushEvent(&e);
-}
+using testsupport::pushKey;
 
 void pushAxis(int pad, int axis, int value) {
     SDL_Event e;

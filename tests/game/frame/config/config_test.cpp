@@ -39,7 +39,7 @@ TEST(Config, SavedDefaultsHaveTheFileLayout) {
   c.thread = 4;
   ASSERT_TRUE(c.save());
   EXPECT_EQ(readFile("config"), kDefaults);
-  EXPECT_NE(access("config.tmp", F_OK), 0);
+  EXPECT_NE(access("config.part", F_OK), 0);
 }
 
 TEST(Config, SaveReportsAnUnwritableFile) {
@@ -106,6 +106,25 @@ TEST(Config, TargetConfigTakesPrecedenceButSaveWritesConfig) {
   std::remove("target_config");
   c.load();
   EXPECT_FALSE(strivalon::isArcadeTarget());
+}
+
+// A name ending in CRs (a line "scorename=x\r\r\0") is saved as it reads back,
+// so saving again keeps the file (it lost one CR a save).
+TEST(Config, SavedTextValuesReadBackAsSaved) {
+  TempWorkDir wd;
+  writeFile("config", std::string("scorename=ab\r\r\0x\nlast_server=host\r\r\n", 36));
+  Config c;
+  c.load();
+  EXPECT_EQ(c.scoreName, "ab\r\r");
+  c.thread = 4;  // the default is the processor count
+  ASSERT_TRUE(c.save());
+  const std::string first = readFile("config");
+  Config d;
+  d.load();
+  EXPECT_EQ(d.scoreName, "ab");
+  EXPECT_EQ(d.lastServer, "host");
+  ASSERT_TRUE(d.save());
+  EXPECT_EQ(readFile("config"), first);
 }
 
 TEST(Config, NoFileKeepsDefaultsWithoutOverrides) {

@@ -7,6 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <stdexcept>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <string>
 #include <vector>
 
@@ -112,6 +115,25 @@ TEST(Replay, MalformedReplaysAreRefused) {
   EXPECT_FALSE(readReplayInfo("bad.dat", info));
   writeGz("bad.dat", cases[6].bytes);
   EXPECT_FALSE(readReplayInfo("bad.dat", info));
+}
+
+// A session count of INT_MAX followed by 64 MB of zeros (a 65 KB file): refused
+// before the sessions are made (the reader once grew to 1.2 GB first).
+TEST(Replay, SessionCountBeyondTheDataFailsBeforeAllocating) {
+  TempWorkDir wd;
+  {
+    std::string bytes = Bytes().header().i32(0x7FFFFFFF).b;
+    bytes.resize(bytes.size() + (64 << 20), '\0');
+    writeGz("big.dat", bytes);
+  }
+  pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) _exit(formatError("big.dat") == kReplayFormatError ? 0 : 1);
+  int status = 0;
+  struct rusage use {};
+  ASSERT_EQ(wait4(pid, &status, 0, &use), pid);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_LT(use.ru_maxrss, 256 * 1024) << "kilobytes";
 }
 
 TEST(Replay, StreamSaveAndLoadRoundTrip) {

@@ -138,11 +138,36 @@ TEST_F(ParallelPhase, QueriesAndTheGridBounds) {
     EXPECT_TRUE(near->hits.empty());
 }
 
+// A ball that looks around in its own serial update.
+struct LookingBall : Ball {
+    using Ball::Ball;
+    void onUpdate(UpdateMessage*) override {
+        seen.clear();
+        ObjectIterator& it = getThreadSpecificMethod()->getObjectsInRadius(vek::Sphere(pos, 30.0f));
+        while (it.hasNext()) seen.push_back(it.next());
+    }
+    ObjectList seen;
+};
+
+TEST_F(ParallelPhase, AnObjectInItsSerialUpdateIsNotInTheGrid) {
+    LookingBall* first = new LookingBall(vek::vector4(0, 0, 0, 1), 5.0f);
+    LookingBall* second = new LookingBall(vek::vector4(10, 0, 0, 1), 5.0f);
+    frame();   // both enter the grid after their first update
+    frame();
+    EXPECT_EQ(first->seen, ObjectList{second});
+    EXPECT_EQ(second->seen, ObjectList{first});
+}
+
 TEST(CollisionGrid, RemovesFromTheCellsItInserted) {
     CollisionGrid grid;
     grid.setBounds(vek::vector4(-1500, -1500, -1500, 1), vek::vector4(1500, 1500, 1500, 1));
-    test::Ball* o = nullptr;   // the grid only keeps the pointer
-    GameObject* key = reinterpret_cast<GameObject*>(&o);
+    struct Bare : GameObject {   // no Game: it joins nothing
+        vek::vector4& getPosition() override { return pos; }
+        vek::matrix44& getMatrix() override { return mat; }
+        vek::vector4 pos;
+        vek::matrix44 mat;
+    } object;
+    GameObject* key = &object;
     vek::Box at;
     at.max = vek::vector4(10, 10, 10, 1);
     at.min = vek::vector4(-10, -10, -10, 1);

@@ -73,8 +73,12 @@ TEST(MusicFade, FadesToSilenceOnceAndStaysLockedUntilNewMusic) {
     EXPECT_GT(silent - fade, 0.82);
     EXPECT_LT(silent - fade, 1.12);
 
-    // Silent until the next music, which plays at full volume.
-    double stage = wav(stageAt);
+    // Silent until the next music, which plays at full volume. Where it starts
+    // is read from the recording: on a busy machine the mixer's start of the
+    // title may lag, which moves every later event against the wall clock.
+    const double stage = r.firstWindow(silent + 0.03, full * 0.5, true);
+    ASSERT_GT(stage, 0.0);
+    EXPECT_NEAR(stage, wav(stageAt), 0.25);
     EXPECT_LT(r.rms(silent + 0.03, stage - 0.03), full * 0.01);
     EXPECT_GT(r.rms(stage + 0.1, stage + 0.4), full * 0.9);
     EXPECT_NEAR(r.frequency(stage + 0.1, stage + 0.4), 660.0, 4.0);

@@ -1,0 +1,4 @@
+// The KCRL unpacker.
+#include "fuzz/kesh_unpack_fuzz.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) { return fuzzUnpack("KCRL", data, size); }

@@ -1,0 +1,4 @@
+// The KDDS picture reader.
+#include "fuzz/kesh_texture_fuzz.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) { return fuzzPictures("KDDS", 4, data, size); }

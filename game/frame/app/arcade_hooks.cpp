@@ -1,0 +1,89 @@
+#include "game/frame/app/arcade_hooks.h"
+
+#include <cstdio>
+
+#include <SDL/SDL.h>
+
+#include "arcade/frontend/arcade_system.h"
+#include "arcade/frontend/cabinet_input.h"
+#include "arcade/frontend/screens/screen_base.h"
+#include "arcade/frontend/testmode_launch.h"
+#include "game/frame/input/input.h"
+#include "game/frame/play/game_interface.h"
+#include "game/frame/screens/panels.h"
+#include "game/frame/resource/resource.h"
+#include "game/frame/sound/sound.h"
+#include "game/frame/sound/xactsound.h"
+
+namespace strivalon {
+
+namespace {
+
+PlayStatus currentPlayStatus() {
+    PlayStatus st;
+    if (IGame* game = getGame()) {
+        st.stage = game->getStage();
+        st.score = game->getScore();
+        st.continues = game->getContinueCount();
+    }
+    return st;
+}
+
+void installScreenHost(Resource* resource) {
+    ScreenHost& h = GetScreenHost();
+    h.padInput = [] { return getPadInput(); };
+    h.gameExists = [] { return getGame() != nullptr; };
+    h.gameIsLive = [] {
+        IGame* game = getGame();
+        return game && !game->isReplay();
+    };
+    h.pauseGame = [](bool on) {
+        if (IGame* game = getGame()) game->setPause(on);
+    };
+    h.muteSound = [] {
+        c_XactSound& x = c_XactSound::instance();
+        x.setBgmVolume(0);
+        x.setSeBaseVolume(0);
+        x.muteAll();
+    };
+    h.playCue = [resource](const char* name) {
+        if (!resource) return;
+        try {
+            resource->getSound(name)->play();
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "%s\n", e.what());
+        }
+    };
+    h.openTitle = [] { createTitlePanel(); };
+}
+
+} // namespace
+
+void installArcadeHooks(Resource* resource, bool arcadeMode) {
+    SetArcadeMode(arcadeMode);
+    SetPlayStatusSource(&currentPlayStatus);
+    installScreenHost(resource);
+    RefPtr<Sound> coin;
+    if (resource) {
+        try {
+            coin = resource->getSound("se001");
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "%s\n", e.what());
+        }
+    }
+    // The coin thread plays through its own reference, never through the App.
+    CreditState::SetCoinSound([coin] {
+        if (coin) coin->play();
+    });
+    TestModeLauncher::SetHooks([] { c_XactSound::instance().pauseAll(); },
+                               [] { SDL_WM_IconifyWindow(); });
+}
+
+void removeArcadeHooks() {
+    CreditState::SetCoinSound(nullptr);
+    TestModeLauncher::SetHooks(nullptr, nullptr);
+    SetPlayStatusSource(nullptr);
+    GetScreenHost() = ScreenHost();
+}
+
+} // namespace strivalon

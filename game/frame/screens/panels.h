@@ -1,0 +1,97 @@
+// The four full-screen panels of a play: title, game, pause and continue.
+// Each exists at most once.
+#pragma once
+#include <cstdint>
+
+#include "game/frame/app/standin_arcade.h"
+#include "game/frame/play/game.h"
+#include "kgui/window.h"
+
+namespace strivalon {
+
+class TitlePanel : public kgui::Panel {
+public:
+    explicit TitlePanel(kgui::Window* parent);
+    ~TitlePanel() override;
+    bool handleEvent(kgui::Event* event) override;
+    void update() override;
+    void draw() override;
+    void close() override;
+    static TitlePanel* current();
+    int32_t getFrameCount() const { return frames_; }
+
+private:
+    int32_t frames_ = 0;
+    bool startHeld_ = false;
+};
+
+class GamePanel : public kgui::Panel {
+public:
+    GamePanel(kgui::Window* parent, Game* game);
+    ~GamePanel() override;
+    bool handleEvent(kgui::Event* event) override;
+    void update() override;
+    void draw() override;
+    void close() override;
+    static GamePanel* current();
+    Game* getGame() const { return game_; }
+    int32_t getReplayFrames() const { return replayFrames_; }
+
+private:
+    void releaseGame();
+    Game* game_;
+    int32_t replayFrames_ = 0;
+    int32_t replayLimit_ = 1800;
+    int32_t captureSlot_ = 0;
+    int32_t captureFrames_ = 0;
+};
+
+// Laid over the game panel; pauses the Game while open.
+class PausePanel : public kgui::Panel {
+public:
+    explicit PausePanel(kgui::Window* parent);
+    ~PausePanel() override;
+    bool handleEvent(kgui::Event* event) override;
+    void update() override;
+    void draw() override;
+    static PausePanel* current();
+    void startClosing();
+
+private:
+    uint32_t openTime_, openEnd_;
+    uint32_t closeTime_ = 0, closeEnd_ = 0;
+};
+
+class ContinuePanel : public kgui::Panel {
+public:
+    explicit ContinuePanel(kgui::Window* parent);
+    ~ContinuePanel() override;
+    bool handleEvent(kgui::Event* event) override;
+    void update() override;
+    void draw() override;
+    static ContinuePanel* current();
+    void startClosing();
+
+private:
+    uint32_t openTime_, openEnd_;
+    uint32_t closeTime_ = 0, closeEnd_ = 0;
+    SceneContinue* scene_;
+    bool finished_ = false;
+};
+
+void createTitlePanel();
+void createGamePanel(Game* game);
+void openPausePanel();
+void createContinuePanel();
+void resetPanelTimers();
+// 1 when the attract demo should give way to the title.
+int shouldLeaveDemo();
+void startGameFromTitle();
+// After a failed play start: the title again when no panel is left.
+void createTitlePanelAfterError();
+// Set when the attract demo could not be started; the title skips it then.
+extern bool attractDemoBroken;
+// Milliseconds for the panels' open and close times (tests set their own).
+extern uint32_t (*panelClock)();
+
+} // namespace strivalon

@@ -1,0 +1,269 @@
+#include "game/objects/fraction.h"
+
+#include <GL/glew.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "game/frame/play/game_interface.h"
+#include "game/frame/play/messenger.h"
+#include "game/frame/play/scrollstate.h"
+#include "game/objects/box.h"
+#include "game/objects/enemy.h"
+#include "game/objects/sparks.h"
+#include "game/objects/spawn.h"
+
+namespace strivalon {
+
+namespace {
+const float kFast = 5.0f;
+const float kRadius = 6.0f;
+
+// One cube at a matrix in GL_C4F_N3F_V3F, its colour the glow.
+void appendCube(std::vector<float>& out, const vek::matrix44& matrix, float heat) {
+    const float r = heat >= 0.02f ? heat : 0.0f, g = r * 0.25f;
+    const float* m = matrix.m;
+    for (const CubeVertex& c : cubeModelVertices()) {
+        out.insert(out.end(), {r, g, 0.0f, 1.0f});
+        out.insert(out.end(), {m[0] * c.nx + m[4] * c.ny + m[8] * c.nz, m[1] * c.nx + m[5] * c.ny + m[9] * c.nz,
+                               m[2] * c.nx + m[6] * c.ny + m[10] * c.nz});
+        out.insert(out.end(), {m[0] * c.x + m[4] * c.y + m[8] * c.z + m[12], m[1] * c.x + m[5] * c.y + m[9] * c.z + m[13],
+                               m[2] * c.x + m[6] * c.y + m[10] * c.z + m[14]});
+    }
+}
+} // namespace
+
+float fractionImpactDamage() {
+    static const float damage[5] = {4.0f, 2.7f, 2.0f, 1.4f, 0.9f};
+    IGame* g = getGame();
+    const int32_t l = g ? g->getLevel() : 0;
+    return damage[l < 0 ? 0 : l > 4 ? 4 : l];
+}
+
+const std::vector<CubeVertex>& cubeModelVertices() {
+    static const std::vector<CubeVertex> vertices = [] {
+        vek::vector4 p[24], n[24];
+        buildBoxVertices(p, vek::vector4(7, 7, 7), vek::vector4(-7, -7, -7));
+        buildBoxNormals(n);
+        std::vector<CubeVertex> v;
+        for (int i = 0; i < 24; ++i) v.push_back(CubeVertex{n[i].x, n[i].y, n[i].z, p[i].x, p[i].y, p[i].z});
+        return v;
+    }();
+    return vertices;
+}
+
+// ---- Fraction
+
+Fraction::Fraction() : velocity_(0, 0, 0, 1), acceleration_(scrollAccel) {
+    setSpinSpeed(1.0f);
+    model_.set(getPosition(), radius_);
+    if (IGame* g = getGame()) g->addObject(this);
+    BatchDrawer<Fraction>::getInstance().members.push_back(this);
+}
+
+void Fraction::dispose() {
+    markDisposed();
+    TCache<Fraction>::getInstance().recycle(this);
+}
+
+void Fraction::asyncUpdate() {
+    collisionAnswer();
+    processMessages();
+}
+
+void Fraction::collisionAnswer() {
+    const float s = speed();
+    IThreadSpecificMethod* t = getThreadSpecificMethod();
+    int count = 0;
+    vek::vector4 normalSum(0, 0, 0, 0);
+    float depthSum = 0.0f;
+    CollideMessage* firstSolid = nullptr;
+    bool squeezed = false;
+    for (Message* m : getQueue()) {
+        if (m->getType() != MESSAGE_COLLIDE) continue;
+        CollideMessage* c = static_cast<CollideMessage*>(m);
+        ++count;
+        normalSum.x += c->normal.x;
+        normalSum.y += c->normal.y;
+        normalSum.z += c->normal.z;
+        depthSum += c->distance;
+        if (s > kFast && t) t->damage(owner_, c->from, fractionImpactDamage(), this);
+        if (isSolid(c->from) && !isFraction(c->from)) {
+            if (!firstSolid) firstSolid = c;
+            else if (dot(firstSolid->normal, c->normal) < 0.0f) squeezed = true;
+        }
+    }
+    if (count == 0) return;
+    if (s > kFast) {
+        if (t) t->destroy(owner_, this, 0);
+        if (owner_) scored_ = true;
+        return;
+    }
+    if (squeezed) {
+        if (t) t->destroy(nullptr, this, 0);
+        return;
+    }
+    const float inv = 1.0f / static_cast<float>(count);
+    const vek::vector4 n(normalSum.x * inv, normalSum.y * inv, normalSum.z * inv, 0.0f);
+    const float d = depthSum * inv;
+    const vek::vector4& p = getPosition();
+    pending_ = vek::vector4(p.x + n.x * d, p.y + n.y * d, p.z + n.z * d, 1.0f);
+    pendingSet_ = true;
+    if (speed() > 0.5f && dot(velocity_, n) < 0.0f) {
+        // Mirrored at the contact, 40 % of the speed kept. The mean of
+        // several normals is made unit for the rotation.
+        vek::matrix44 r;
+        rotateAxis(n.normalized(), r, 180.0f);
+        const vek::vector4 turned = vek::matrix44::transform(r, vek::vector4(velocity_.x, velocity_.y, velocity_.z, 0));
+        velocity_ = vek::vector4(-0.4f * turned.x, -0.4f * turned.y, -0.4f * turned.z, 1.0f);
+    } else if (s < 4.8f) {
+        velocity_ = vek::vector4(velocity_.x + 0.5f * n.x, velocity_.y + 0.5f * n.y, velocity_.z + 0.5f * n.z, 1.0f);
+        const float l = speed();
+        if (l > 4.8f) velocity_ = vek::vector4(velocity_.x * 4.8f / l, velocity_.y * 4.8f / l, velocity_.z * 4.8f / l, 1.0f);
+    }
+}
+
+void Fraction::onUpdate(UpdateMessage* m) {
+    SpinningCube::onUpdate(m);
+    if (owner_ && owner_->isDead()) owner_ = nullptr;
+    velocity_.x += acceleration_.x;
+    velocity_.y += acceleration_.y;
+    velocity_.z = 0.0f;
+    const float v = std::sqrt(velocity_.x * velocity_.x + velocity_.y * velocity_.y);
+    if (v > kFast) {
+        radius_ = 0.0f;
+        heat_ = std::fmin(1.2f, heat_ + 0.12f);
+    } else {
+        radius_ = kRadius;
+        // Not below 0: a long rest must not delay the next glow.
+        heat_ = std::fmax(0.0f, heat_ - 0.01f);
+    }
+    if (v > 3.0f) {
+        velocity_.x *= 0.985f;
+        velocity_.y *= 0.985f;
+        velocity_.z *= 0.985f;
+    }
+    const vek::vector4 base = pendingSet_ ? pending_ : getPosition();
+    pendingSet_ = false;
+    setPosition(vek::vector4(base.x + velocity_.x, base.y + velocity_.y, (base.z + velocity_.z) * 0.95f, 1.0f));
+    model_.set(getPosition(), radius_);
+}
+
+void Fraction::onDamage(DamageMessage* m) {
+    if (speed() > kFast) return;
+    if (IThreadSpecificMethod* t = getThreadSpecificMethod()) t->destroy(m->from, this, 0);
+}
+
+void Fraction::accelBy(const vek::vector4& a) {
+    velocity_ = vek::vector4(velocity_.x + a.x, velocity_.y + a.y, velocity_.z + a.z, velocity_.w);
+    if (speed() > kFast) {
+        radius_ = 0.0f;
+        model_.set(getPosition(), radius_);
+    }
+}
+
+void Fraction::onAccel(AccelMessage* m) {
+    accelBy(m->vector);
+    if (isPlayer(m->from)) owner_ = m->from;
+}
+
+void Fraction::onDestroy(DestroyMessage* m) {
+    SpinningCube::onDestroy(m);
+    if (isPlayer(m->from)) credited_ = m->from;
+}
+
+bool Fraction::call(const std::string& name, const boost::any& value) {
+    if (name == "setVel") setExact<vek::vector4>(value, [this](const vek::vector4& v) { setVel(v); });
+    else if (name == "accel") setExact<vek::vector4>(value, [this](const vek::vector4& v) { accelBy(v); });
+    return false;
+}
+
+void Fraction::sync() {
+    if (isDestroyed()) {
+        visible_ = false;
+        if (effectsShown_) return;
+        effectsShown_ = true;
+        CubeExplode* c = TCache<CubeExplode>::getInstance().create();
+        c->setPosition(getPosition());
+        playSound("explosion1");
+        IGame* g = getGame();
+        if (scored_ && g) g->addHitCount(1);
+        if (IPlayer* p = asPlayer(credited_)) {
+            p->setCharge(p->getCharge() + 1.0f);
+            if (g) g->addScore(1.0f);
+        }
+        return;
+    }
+    if (isDead()) {
+        visible_ = false;
+        return;
+    }
+    model_.set(getPosition(), radius_);
+    drawMatrix_ = getMatrix();
+    drawHeat_ = heat_;
+    visible_ = true;
+    killIfOutside(300.0f, this);
+    // Clean bounds before the collide batch tests the model from several slices.
+    model_.getBoundingBox();
+}
+
+void Fraction::draw() {
+    if (drawHeat_ >= 0.02f) {
+        setEmission(vek::vector4(drawHeat_, drawHeat_ * 0.25f, 0.0f, 1.0f));
+        drawCube();
+        setEmission(vek::vector4(0.0f, 0.0f, 0.0f, 1.0f));
+    } else {
+        drawCube();
+    }
+}
+
+void Fraction::drawCube() {
+    std::vector<float> v;
+    appendCube(v, drawMatrix_, 0.0f);
+    glInterleavedArrays(GL_C4F_N3F_V3F, 0, v.data());
+    glDrawArrays(GL_QUADS, 0, static_cast<GLsizei>(v.size() / 10));
+}
+
+// ---- the batch
+
+void Fraction::Drawer::buildBatch(std::vector<float>& out) {
+    out.clear();
+    for (Fraction* f : members)
+        if (f->isVisible()) appendCube(out, f->getDrawMatrix(), f->getDrawHeat());
+}
+
+void Fraction::Drawer::draw() {
+    static std::vector<float> batch;
+    buildBatch(batch);
+    if (batch.empty()) return;
+    glShadeModel(GL_FLAT);
+    glDisable(GL_BLEND);
+    // The colour of each vertex is its cube's emission.
+    glEnable(GL_COLOR_MATERIAL);
+    glColorMaterial(GL_FRONT, GL_EMISSION);
+    glInterleavedArrays(GL_C4F_N3F_V3F, 0, batch.data());
+    glDrawArrays(GL_QUADS, 0, static_cast<GLsizei>(batch.size() / 10));
+    glDisable(GL_COLOR_MATERIAL);
+    setEmission(vek::vector4(0.0f, 0.0f, 0.0f, 1.0f));
+    glEnable(GL_BLEND);
+    glShadeModel(GL_SMOOTH);
+    glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
+}
+
+// ---- spawning
+
+void spawnFractions(int32_t count, const vek::Box& box, const vek::matrix44& matrix) {
+    for (int32_t i = 0; i < count; ++i) {
+        // The fragment first (its spin draws six numbers), then its place.
+        Fraction* f = TCache<Fraction>::getInstance().create();
+        const float r1 = gameRandom();
+        const float r2 = gameRandom();
+        const float r3 = gameRandom();
+        const vek::vector4 local(box.min.x + box.getWidth() * r1, box.min.y + box.getHeight() * r2,
+                                 box.min.z + box.getDepth() * r3);
+        f->setPosition(vek::matrix44::transform(matrix, local));
+        ++spawnCounts().fractions;
+    }
+}
+
+} // namespace strivalon

@@ -1,0 +1,114 @@
+#pragma once
+// Fragment cubes: thrown by destructions, updated and collided on the
+// workers, drawn in one batch from what their serial sync snapshotted.
+#include <string>
+#include <vector>
+
+#include <boost/any.hpp>
+
+#include "game/objects/cache.h"
+#include "game/objects/interfaces.h"
+#include "game/objects/particle.h"
+#include "game/objects/position.h"
+#include "game/objects/spin.h"
+#include "vek/collision.h"
+
+namespace strivalon {
+
+class IFraction : public IEnemy {
+public:
+    int32_t getType() override { return TYPE_SOLID | TYPE_FRACTION | TYPE_ENEMY; }
+    virtual float getLife() = 0;
+    virtual vek::vector4* getVel() = 0;
+    virtual vek::vector4* getVelocity() = 0;
+    virtual void setVel(const vek::vector4& v) = 0;
+    virtual void setAccel(const vek::vector4& a) = 0;
+};
+
+// The +-7 cube of the resource model "cube", 24 vertices (GL_N3F_V3F order).
+struct CubeVertex {
+    float nx, ny, nz, x, y, z;
+};
+const std::vector<CubeVertex>& cubeModelVertices();
+
+// Draws as the cube model at its matrix.
+template <class T>
+class SpinningCube : public T {
+public:
+    template <class... A>
+    explicit SpinningCube(A&&... a) : T(std::forward<A>(a)...) {}
+};
+
+class Fraction : public SpinningCube<HaveSpinAttrib2<HavePosition<IFraction>>> {
+public:
+    class Drawer : public BatchDrawer<Fraction> {
+    public:
+        float getDrawPriority() override { return 1.0f; }
+        // One array and one draw call for every visible fragment; the glow
+        // goes in as the emission colour of each cube's vertices.
+        void draw() override;
+        // The batch's vertices (GL_C4F_N3F_V3F), for tests.
+        void buildBatch(std::vector<float>& out);
+    };
+
+    // Joins the Game and the current drawer; drifts by scrollAccel.
+    Fraction();
+    void dispose() override;
+
+    float getDrawPriority() override { return -1.0f; }
+    vek::ICollisionModel* getCollisionModel() override { return &model_; }
+    float getVolume() override { return 14.0f * 14.0f * 14.0f; }
+    float getLife() override { return speed() > 5.0f ? 100.0f : 1.0f; }
+    vek::vector4* getVel() override { return &velocity_; }
+    vek::vector4* getVelocity() override { return &velocity_; }
+    void setVel(const vek::vector4& v) override { velocity_ = v; }
+    void setAccel(const vek::vector4& a) override { acceleration_ = a; }
+
+    // The collision answer, then the queued messages (worker thread).
+    void asyncUpdate() override;
+    // Destruction effects, or the snapshot the draw reads (main thread).
+    void sync() override;
+    void draw() override;
+    virtual void drawCube();
+
+    void onUpdate(UpdateMessage* m) override;
+    void onDamage(DamageMessage* m) override;
+    void onAccel(AccelMessage* m) override;
+    void onDestroy(DestroyMessage* m) override;
+    // "setVel" and "accel"; the answer is always false.
+    bool call(const std::string& name, const boost::any& value) override;
+
+    bool isVisible() const { return visible_; }
+    float getHeat() const { return heat_; }
+    float getDrawHeat() const { return drawHeat_; }
+    const vek::matrix44& getDrawMatrix() const { return drawMatrix_; }
+    GameObject* getOwner() const { return owner_; }
+    bool isScored() const { return scored_; }
+    float getRadius() const { return radius_; }
+
+private:
+    float speed() const { return velocity_.length(); }
+    void accelBy(const vek::vector4& a);
+    void collisionAnswer();
+
+    vek::SimplePointCollisionModel model_;
+    float radius_ = 6.0f;
+    vek::vector4 velocity_;
+    vek::vector4 acceleration_;
+    float heat_ = 0.0f;
+    GameObject* owner_ = nullptr;
+    vek::matrix44 drawMatrix_;
+    vek::vector4 pending_;
+    bool pendingSet_ = false;
+    bool scored_ = false;
+    GameObject* credited_ = nullptr;
+    // Written by sync only, read by the draw.
+    float drawHeat_ = 0.0f;
+    bool visible_ = false;
+    bool effectsShown_ = false;
+};
+
+// The fragment damage of a fast hit by the Game's level: 4, 2.7, 2, 1.4, 0.9.
+float fractionImpactDamage();
+
+} // namespace strivalon

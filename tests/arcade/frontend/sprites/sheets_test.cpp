@@ -1,0 +1,171 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <set>
+
+#include "arcade/frontend/sprites/arcade_texture.h"
+
+namespace {
+
+HwtSheet sampleSheet() {
+    HwtSheet s;
+    s.name = "sample";
+    s.cells = {{"first", 0, 0, 32, 16, 0, 0}, {"Digit", 32, 0, 48, 24, 8, 8}, {"neg", -3, -4, 300, 200, -7, 5}};
+    return s;
+}
+
+ArcadeTexture& loaded(ArcadeTexture& t, const HwtSheet& s) {
+    t.SetCells(s, kHwtRead);
+    return t;
+}
+
+} // namespace
+
+TEST(HwtFile, RoundTripKeepsCellsInOrderWithSignedValues) {
+    const HwtSheet in = sampleSheet();
+    const std::vector<uint8_t> bytes = WriteHwt(in);
+    EXPECT_EQ(0, std::memcmp(bytes.data(), "\x57\x47\x45\x54", 4));
+    HwtSheet out;
+    ASSERT_EQ(kHwtRead, ParseHwt(bytes.data(), bytes.size(), out));
+    EXPECT_EQ("sample", out.name);
+    ASSERT_EQ(3u, out.cells.size());
+    for (size_t i = 0; i < 3; ++i) {
+        const HwtCell &a = in.cells[i], &b = out.cells[i];
+        EXPECT_EQ(a.name, b.name);
+        EXPECT_EQ(std::vector<int>({a.left, a.top, a.right, a.bottom, a.originX, a.originY}),
+                  std::vector<int>({b.left, b.top, b.right, b.bottom, b.originX, b.originY}));
+    }
+}
+
+TEST(HwtFile, BrokenTablesGiveNoCells) {
+    std::vector<uint8_t> good = WriteHwt(sampleSheet());
+    HwtSheet out;
+    std::vector<uint8_t> magic = good;
+    magic[0] ^= 1;
+    EXPECT_EQ(kHwtBadMagic, ParseHwt(magic.data(), magic.size(), out));
+    EXPECT_TRUE(out.cells.empty());
+    // A count past the data, a block offset past the end, a negative count.
+    std::vector<uint8_t> count = good;
+    count[0x10 + 0x0E] = 0x40;
+    EXPECT_EQ(kHwtBadMagic, ParseHwt(count.data(), count.size(), out));
+    std::vector<uint8_t> block = good;
+    block[8] = 0xF0;
+    block[9] = 0xFF;
+    EXPECT_EQ(kHwtBadMagic, ParseHwt(block.data(), block.size(), out));
+    std::vector<uint8_t> negative = good;
+    negative[0x10 + 0x0F] = 0x80;
+    EXPECT_EQ(kHwtBadMagic, ParseHwt(negative.data(), negative.size(), out));
+    EXPECT_EQ(kHwtCannotOpen, ReadHwtFile("/nonexistent/sheet.hwt", out));
+}
+
+TEST(HwtFile, CellNamesStopAtFifteenCharacters) {
+    HwtSheet s;
+    s.cells = {{"0123456789abcdefXYZ", 0, 0, 1, 1, 0, 0}};
+    const std::vector<uint8_t> bytes = WriteHwt(s);
+    HwtSheet out;
+    ASSERT_EQ(kHwtRead, ParseHwt(bytes.data(), bytes.size(), out));
+    EXPECT_EQ("0123456789abcde", out.cells[0].name);
+    // A stored name without its NUL is read as its first 15 characters too.
+    std::vector<uint8_t> raw = bytes;
+    std::memset(&raw[0x20], 'n', 16);
+    ASSERT_EQ(kHwtRead, ParseHwt(raw.data(), raw.size(), out));
+    EXPECT_EQ(std::string(15, 'n'), out.cells[0].name);
+}
+
+TEST(SpriteCells, LookupRules) {
+    ArcadeTexture sheet;
+    loaded(sheet, sampleSheet());
+    EXPECT_EQ(1, FindSpriteCell("Digit", &sheet));
+    EXPECT_EQ(-1, FindSpriteCell("digit", &sheet)); // case-sensitive
+    EXPECT_EQ(-1, FindSpriteCell("absent", &sheet));
+    EXPECT_EQ(0, FindSpriteCell(nullptr, &sheet));
+    ArcadeTexture empty;
+    EXPECT_EQ(-1, FindSpriteCell("first", &empty));
+
+    EXPECT_EQ(&sheet.Cell(0), ResolveSpriteCell(&sheet, -1)); // absent draws cell 0
+    EXPECT_EQ(&sheet.Cell(2), ResolveSpriteCell(&sheet, 7));  // past the end draws the last
+    EXPECT_EQ(nullptr, ResolveSpriteCell(&empty, 0));
+
+    const SpriteCellName list[] = {{"neg", 0}, {"missing", 1}, {"Digit", 3}, {nullptr, 0}};
+    const ArcadeCell* slots[4] = {};
+    BindSpriteCells(list, slots, &sheet);
+    EXPECT_EQ(&sheet.Cell(2), slots[0]);
+    EXPECT_EQ(&sheet.Cell(0), slots[1]);
+    EXPECT_EQ(nullptr, slots[2]);
+    EXPECT_EQ(&sheet.Cell(1), slots[3]);
+    BindSpriteCells(list, slots, nullptr);
+    EXPECT_EQ(nullptr, slots[0]);
+    EXPECT_EQ(nullptr, slots[3]);
+}
+
+TEST(SpriteCells, QuadSubtractsTheOriginAndMapsThePicture) {
+    ArcadeTexture sheet;
+    loaded(sheet, sampleSheet());
+    const ArcadeCell& c = sheet.Cell(1); // 16 x 24, origin (8, 8)
+    const SpriteQuad q = MakeSpriteQuad(c, 64, 32, 100, 100, c.width(), c.height());
+    EXPECT_FLOAT_EQ(92, q.corner[0].x);
+    EXPECT_FLOAT_EQ(92, q.corner[0].y);
+    EXPECT_FLOAT_EQ(108, q.corner[2].x);
+    EXPECT_FLOAT_EQ(116, q.corner[2].y);
+    EXPECT_FLOAT_EQ(92, q.corner[3].x);
+    EXPECT_FLOAT_EQ(116, q.corner[3].y);
+    EXPECT_FLOAT_EQ(0.5f, q.corner[0].u);
+    EXPECT_FLOAT_EQ(0.75f, q.corner[1].u);
+    EXPECT_FLOAT_EQ(0.75f, q.corner[2].v);
+    // Without a picture the coordinates stay finite.
+    const SpriteQuad none = MakeSpriteQuad(c, 0, 0, 0, 0, 1, 1);
+    EXPECT_FLOAT_EQ(48, none.corner[1].u);
+}
+
+TEST(SpriteCells, RightAlignedTextEndsAt624) {
+    EXPECT_FLOAT_EQ(534, CellTextStartX(5));
+    EXPECT_FLOAT_EQ(606, CellTextStartX(1));
+    EXPECT_FLOAT_EQ(624, CellTextStartX(0));
+}
+
+TEST(SheetMap, LoadsTheBuiltSheetsInListOrderKeepingTheFirst) {
+    ArcadeTextureMap map;
+    auto first = std::make_unique<ArcadeTexture>();
+    ArcadeTexture* kept = first.get();
+    map.emplace("01_title", std::move(first));
+    LoadArcadeTextures(map, std::string(STRIVALON_BINARY_DIR) + "/game/" + kArcadeTextureDir);
+    EXPECT_EQ(20u, map.size());
+    EXPECT_EQ(kept, FindArcadeTexture(map, "01_title"));
+    ArcadeTexture* rank = FindArcadeTexture(map, "03_08_rank_name");
+    EXPECT_EQ(kHwtRead, rank->Result());
+    EXPECT_EQ(171, rank->CellCount());
+    EXPECT_GE(FindSpriteCell("08_TimeNUM_9", rank), 0);
+    // Sheet names match exactly; an unknown one gives the empty default sheet.
+    ArcadeTexture* unknown = FindArcadeTexture(map, "03_08_RANK_NAME");
+    EXPECT_EQ(0, unknown->CellCount());
+    EXPECT_EQ(kHwtNotRead, unknown->Result());
+    EXPECT_EQ(nullptr, ResolveSpriteCell(unknown, FindSpriteCell("08_cursor", unknown)));
+}
+
+TEST(SheetMap, MissingFilesLeaveSheetsWithoutCells) {
+    ArcadeTextureMap map;
+    LoadArcadeTextures(map, "/nonexistent/");
+    EXPECT_EQ(20u, map.size());
+    EXPECT_EQ(kHwtCannotOpen, FindArcadeTexture(map, "card_infos")->Result());
+    EXPECT_EQ(0, FindArcadeTexture(map, "card_infos")->CellCount());
+}
+
+TEST(SheetNames, TablesAreContiguousAndShort) {
+    const SpriteCellName* tables[] = {kTitleCells,  kInfoCells,       kGameEndCells,        kRankNameCells,
+                                      kPlayPartCells, kWarningCells,  kResultCells,         kAllClearCells,
+                                      kCardCells,   kHowToPlayCells, kHowToPlay2Cells,     kTitleNamedCells,
+                                      kHowToPlayNamedCells, kGameOverNamedCells};
+    for (const SpriteCellName* t : tables) {
+        std::set<std::string> names;
+        int n = 0;
+        for (; t[n].name; ++n) {
+            EXPECT_EQ(n, t[n].slot) << t[n].name;
+            EXPECT_LE(std::strlen(t[n].name), kHwtCellNameMax) << t[n].name;
+            EXPECT_TRUE(names.insert(t[n].name).second) << t[n].name;
+        }
+    }
+    EXPECT_EQ(171u, RequiredSpriteCells("03_08_rank_name").size());
+    EXPECT_EQ(17u, RequiredSpriteCells("01_title").size());
+    EXPECT_TRUE(RequiredSpriteCells("ED_SC_01").empty());
+    EXPECT_TRUE(RequiredSpriteCells("nonexistent").empty());
+}

@@ -1,0 +1,183 @@
+// The grid and the fraction set against plain reference models, over random
+// moves: what the parallel phase reads must not depend on how they are kept.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <map>
+#include <memory>
+#include <random>
+#include <vector>
+
+#include "game/frame/play/fraction_set.h"
+#include "game/frame/play/grid.h"
+#include "game/objects/object.h"
+
+using namespace strivalon;
+
+namespace {
+
+// An object without a Game: the structures only keep its pointer, serial and position.
+struct Bare : GameObject {
+    vek::vector4& getPosition() override { return pos; }
+    vek::matrix44& getMatrix() override { return mat; }
+    bool isDead() override { return dead; }
+    vek::vector4 pos;
+    vek::matrix44 mat;
+    bool dead = false;
+};
+
+vek::Box boxAt(float x, float y, float r) {
+    vek::Box b;
+    b.min = vek::vector4(x - r, y - r, -r, 1);
+    b.max = vek::vector4(x + r, y + r, r, 1);
+    return b;
+}
+
+bool overlaps(const CollisionGrid::CellRange& a, const CollisionGrid::CellRange& b) {
+    for (int k = 0; k < 3; ++k)
+        if (std::max(a.lo[k], b.lo[k]) >= std::min(a.hi[k], b.hi[k])) return false;
+    return true;
+}
+
+TEST(CollisionGrid, QueriesMatchAPlainModelOverRandomMoves) {
+    CollisionGrid grid;
+    grid.setBounds(vek::vector4(-1500, -1500, -1500, 1), vek::vector4(1500, 1500, 1500, 1));
+    std::vector<std::unique_ptr<Bare>> objects;
+    for (int i = 0; i < 400; ++i) objects.emplace_back(new Bare);
+    std::map<GameObject*, CollisionGrid::CellRange> model;   // object -> its cells
+    std::mt19937 rng(7);
+    std::uniform_real_distribution<float> where(-1600.0f, 1600.0f), size(0.5f, 70.0f);
+    auto place = [&](GameObject* o, const vek::Box* box) {
+        model.erase(o);
+        if (box && !grid.cellsOf(*box).empty()) model[o] = grid.cellsOf(*box);
+    };
+    for (int step = 0; step < 6000; ++step) {
+        GameObject* o = objects[rng() % objects.size()].get();
+        const vek::Box box = boxAt(where(rng), where(rng), size(rng));
+        switch (rng() % 5) {
+        case 0: grid.insert(o, box); place(o, &box); break;
+        case 1: grid.remove(o, box); place(o, nullptr); break;
+        case 2: grid.refile(o, nullptr); place(o, nullptr); break;
+        default: {
+            // Mostly a small move that keeps the cells, as in a frame.
+            auto it = model.find(o);
+            if (it != model.end() && rng() % 2) {
+                const auto& r = it->second;
+                const vek::Box same = boxAt(-1500 + 30.0f * r.lo[0] + 0.5f, -1500 + 30.0f * r.lo[1] + 0.5f, 0.25f);
+                grid.refile(o, &same);
+                place(o, &same);
+            } else {
+                grid.refile(o, &box);
+                place(o, &box);
+            }
+        }
+        }
+        if (step % 50 != 0) continue;
+        ASSERT_EQ(grid.trackedCount(), model.size()) << step;
+        GameObject* excluded = rng() % 3 == 0 ? objects[rng() % objects.size()].get() : nullptr;
+        grid.exclude(excluded);
+        for (int q = 0; q < 20; ++q) {
+            const vek::Box query = boxAt(where(rng), where(rng), q < 15 ? size(rng) : 400.0f);
+            std::vector<GameObject*> expect;
+            for (const auto& m : model)
+                if (m.first != excluded && overlaps(m.second, grid.cellsOf(query))) expect.push_back(m.first);
+            std::sort(expect.begin(), expect.end(),
+                      [](GameObject* a, GameObject* b) { return a->getSerial() < b->getSerial(); });
+            std::vector<GameObject*> sorted, plain;
+            grid.gatherSorted(query, sorted);
+            ASSERT_EQ(sorted, expect) << "step " << step << " query " << q;
+            grid.gather(query, plain);
+            std::sort(plain.begin(), plain.end(),
+                      [](GameObject* a, GameObject* b) { return a->getSerial() < b->getSerial(); });
+            plain.erase(std::unique(plain.begin(), plain.end()), plain.end());
+            ASSERT_EQ(plain, expect);
+        }
+        grid.exclude(nullptr);
+    }
+}
+
+// The orders' total order, written out plainly.
+bool before(const FractionSet::Entry* a, const FractionSet::Entry* b, bool x) {
+    const float va = x ? a->position->x : a->position->y, vb = x ? b->position->x : b->position->y;
+    const bool na = std::isnan(va), nb = std::isnan(vb);
+    if (na || nb) return na != nb ? nb : a->serial < b->serial;
+    if (va != vb) return va < vb;
+    return a->serial < b->serial;
+}
+
+TEST(FractionSet, OrdersMatchAFullSortAndCopiesMatchLivePositions) {
+    FractionSet set;
+    std::vector<std::unique_ptr<Bare>> all;
+    std::vector<Bare*> live;
+    std::mt19937 rng(11);
+    std::uniform_real_distribution<float> where(-300.0f, 300.0f), step(-4.0f, 4.0f);
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    auto spawn = [&](float x, float y) {
+        all.emplace_back(new Bare);
+        all.back()->pos = vek::vector4(x, y, 0, 1);
+        live.push_back(all.back().get());
+        set.add(all.back().get());
+    };
+    for (int i = 0; i < 2000; ++i) spawn(std::floor(where(rng)), where(rng));   // many equal x
+    for (int frame = 0; frame < 60; ++frame) {
+        for (Bare* b : live) {
+            const unsigned r = rng() % 100;
+            if (r == 0) b->pos.x = nan;
+            else if (r == 1) b->pos.y = -0.0f;
+            else if (r == 2) b->pos.y = 0.0f;
+            else if (r == 3) b->pos.x = where(rng);   // a jump across the order
+            else if (frame % 20 == 19) b->pos.x = where(rng);   // everything moved: the full sort
+            else b->pos.x += step(rng), b->pos.y += step(rng);
+        }
+        for (int k = 0; k < 40; ++k) {
+            if (!live.empty() && rng() % 2) {
+                const size_t i = rng() % live.size();
+                live[i]->dead = true;
+                live.erase(live.begin() + static_cast<long>(i));
+            } else {
+                spawn(where(rng), where(rng));
+            }
+        }
+        set.compact();
+        if (frame % 7 == 3) {   // a second round of sorts, as after a frame without deaths
+            set.sortByX();
+            set.sortByY();
+        }
+        set.sortByX();
+        set.sortByY();
+        ASSERT_EQ(set.size(), live.size());
+        for (bool x : {true, false}) {
+            std::vector<FractionSet::Entry*> expect = set.getEntries();
+            std::sort(expect.begin(), expect.end(),
+                      [x](const FractionSet::Entry* a, const FractionSet::Entry* b) { return before(a, b, x); });
+            const auto& order = x ? set.getXOrder() : set.getYOrder();
+            ASSERT_EQ(order, expect) << "frame " << frame << (x ? " x" : " y");
+            for (size_t i = 0; i < order.size(); ++i)
+                ASSERT_EQ(x ? order[i]->xIndex : order[i]->yIndex, static_cast<int32_t>(i));
+        }
+        // Positions move after the sort, as in the serial update: the copies
+        // must give what the live positions give.
+        for (Bare* b : live) b->pos.x += step(rng), b->pos.y += step(rng);
+        for (int q = 0; q < 30; ++q) {
+            const float x = where(rng), y = where(rng), w = q % 3 ? 12.0f : 150.0f;
+            std::vector<GameObject*> fromLive, fromCopies;
+            set.queryBox(x - w, y - w, x + w, y + w, fromLive);
+            set.snapshot();
+            ASSERT_TRUE(set.hasSnapshot());
+            set.queryBox(x - w, y - w, x + w, y + w, fromCopies);
+            set.dropSnapshot();
+            ASSERT_EQ(fromCopies, fromLive);
+            const size_t n = set.size();
+            set.snapshot();
+            for (size_t first : {size_t(0), n / 2})
+                ASSERT_EQ(FractionSet::lowerX(set.getXItems(), first, n, x),
+                          FractionSet::lowerX(set.getXOrder(), first, n, x));
+            ASSERT_EQ(FractionSet::lowerY(set.getYValues(), 0, n, y), FractionSet::lowerY(set.getYOrder(), 0, n, y));
+            set.dropSnapshot();
+        }
+    }
+}
+
+} // namespace

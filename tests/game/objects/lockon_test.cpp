@@ -1,0 +1,125 @@
+// Lock-on: one target a frame within the rings, the cap, the rays released.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "arcade/frontend/operator_settings.h"
+#include "game/objects/inputcontroler.h"
+#include "game/objects/lockon.h"
+#include "game/objects/player.h"
+#include "tests/game/objects/fakegame.h"
+#include "tests/game/objects/solids.h"
+#include "vek/glstate.h"
+
+namespace {
+
+using namespace strivalon;
+
+struct LockOn : ::testing::Test {
+    void SetUp() override {
+        saved = vek::viewState();
+        vek::viewState().modelview = vek::matrix44();
+        vek::viewState().projection = vek::orthoMatrix(-320, 320, -240, 240, -1000, 1000);
+        if (!GetOperatorSettings()) LoadOperatorSettings();
+        ship = new Player(0, "p1", RefPtr<IControler>(new InputControler(RefPtr<InputStream>(new InputStream()))));
+    }
+    void TearDown() override { vek::viewState() = saved; }
+    test::CountingEnemy* enemyAt(float x, float y) {
+        auto* e = new test::CountingEnemy;
+        e->setBox(test::cube(5));
+        e->setPosition(vek::vector4(x, y, 0, 1));
+        e->call("setLife", boost::any(50.0f));
+        return e;
+    }
+    vek::ViewState saved;
+    test::FakeGame game;
+    Player* ship = nullptr;
+};
+
+TEST_F(LockOn, OneTargetAFrameClosestFirstNeverTwice) {
+    test::CountingEnemy* near = enemyAt(100, 0);
+    test::CountingEnemy* far = enemyAt(0, 700);
+    enemyAt(900, 0);   // beyond the last ring
+    game.update();
+    ship->lockOn();
+    ASSERT_EQ(ship->getLocks().size(), 1u);
+    EXPECT_EQ(ship->getLocks().begin()->second.first, near);
+    ship->lockOn();
+    EXPECT_EQ(ship->getLocks().size(), 1u) << "cool-down of one frame";
+    game.update();
+    ship->lockOn();
+    ASSERT_EQ(ship->getLocks().size(), 2u);
+    EXPECT_EQ(ship->getLocks().count(far->getSerial()), 1u);
+    game.update();
+    ship->lockOn();
+    EXPECT_EQ(ship->getLocks().size(), 2u) << "nothing else within 750";
+}
+
+TEST_F(LockOn, RaysOnePerLockAndTheCoolDown) {
+    ship->fireRays();
+    EXPECT_EQ(ship->getLockCoolDown(), 5) << "an empty release still cools down";
+    test::CountingEnemy* a = enemyAt(200, 0);
+    enemyAt(-200, 0);
+    for (int i = 0; i < 8; ++i) game.update();
+    ship->lockOn();
+    game.update();
+    ship->lockOn();
+    ASSERT_EQ(ship->getLocks().size(), 2u);
+    const size_t before = game.getObjects().size();
+    ship->fireRays();
+    EXPECT_TRUE(ship->getLocks().empty());
+    EXPECT_EQ(game.getObjects().size(), before + 2);
+    // the rays home and hit: their targets take damage
+    for (int i = 0; i < 120 && a->getLife() >= 50.0f; ++i) game.update();
+    EXPECT_LT(a->getLife(), 50.0f);
+}
+
+TEST_F(LockOn, ARayWithNoTargetLeftEndsAtOnce) {
+    test::CountingEnemy* a = enemyAt(300, 0);
+    Ray* ray = new Ray(ship, vek::vector4(0, 0, 0, 1), vek::vector4(-15, 0, 0, 1), a);
+    game.update();
+    EXPECT_FALSE(ray->isDead());
+    game.messenger()->kill(nullptr, a);
+    auto alive = [&] {
+        for (GameObject* o : game.getObjects())
+            if (o == ray) return true;
+        return false;
+    };
+    for (int i = 0; i < 4 && alive(); ++i) game.update();
+    EXPECT_FALSE(alive()) << "destroyed itself with nothing to chase";
+}
+
+struct Pushed : test::CountingEnemy {
+    void onAccel(AccelMessage* m) override {
+        pushes.push_back(m->vector);
+        test::CountingEnemy::onAccel(m);
+    }
+    std::vector<vek::vector4> pushes;
+};
+
+// The charge's wave pushes what lies in its box in front of the ship, away
+// from a point 250 behind it.
+TEST_F(LockOn, ChargeReleasePushesWhatIsInFront) {
+    auto place = [&](float x, float y) {
+        auto* e = new Pushed;
+        e->setBox(test::cube(5));
+        e->setPosition(vek::vector4(x, y, 0, 1));
+        return e;
+    };
+    Pushed* front = place(100, 0);
+    Pushed* behind = place(-100, 0);
+    Pushed* beyond = place(250, 0);   // level 1 reaches 200
+    game.update();
+    ship->setCharge(ship->getChargePerLevel() + 1);
+    ASSERT_EQ(ship->getChargeLevel(), 1);
+    ship->releaseCharge();
+    game.update();
+    ASSERT_EQ(front->pushes.size(), 1u);
+    EXPECT_NEAR(front->pushes[0].x, 8.5f + 0.01f * 350.0f, 1e-4);
+    EXPECT_NEAR(front->pushes[0].y, 0.0f, 1e-6);
+    EXPECT_TRUE(behind->pushes.empty());
+    EXPECT_TRUE(beyond->pushes.empty());
+    EXPECT_EQ(ship->getChargeLevel(), 0);
+}
+
+} // namespace

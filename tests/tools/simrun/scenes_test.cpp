@@ -1,0 +1,63 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "game/objects/spawn.h"
+#include "tools/simrun/scene.h"
+
+namespace {
+
+struct Trace {
+    std::vector<uint64_t> hashes;
+    std::vector<size_t> objects;
+    uint64_t total = 0;
+};
+
+Trace runScene(const char* name, int threads, int frames) {
+    simrun::RunOptions o;
+    o.threads = threads;
+    o.frames = frames;
+    o.spawn = simrun::findScene(name)->spawn;
+    Trace t;
+    t.total = simrun::run(o, [&](uint32_t, size_t n, float, uint64_t h) {
+        t.hashes.push_back(h);
+        t.objects.push_back(n);
+    });
+    return t;
+}
+
+TEST(WorldTreeScene, SameAtEveryWorkerCountWithLayersReplaced) {
+    ASSERT_NE(simrun::findScene("worldtree"), nullptr);
+    EXPECT_EQ(simrun::findScene("WorldTree"), nullptr);
+    const Trace one = runScene("worldtree", 1, 800);
+    ASSERT_EQ(one.hashes.size(), 800u);
+    // Layers left the bound and took their children along; the driver replaced them.
+    size_t fewest = one.objects.front(), most = 0;
+    for (size_t n : one.objects) {
+        fewest = std::min(fewest, n);
+        most = std::max(most, n);
+    }
+    EXPECT_GT(most, 250u);
+    EXPECT_LT(fewest, most);
+    for (int threads : {2, 8}) {
+        const Trace t = runScene("worldtree", threads, 800);
+        EXPECT_EQ(t.hashes, one.hashes) << threads;
+        EXPECT_EQ(t.total, one.total) << threads;
+    }
+}
+
+TEST(SolidsScene, SameAtEveryWorkerCountWithDestructions) {
+    const strivalon::SpawnCounts before = strivalon::spawnCounts();
+    const Trace one = runScene("solids", 1, 300);
+    const strivalon::SpawnCounts after = strivalon::spawnCounts();
+    // Enemies crashed, were destroyed and threw fragments and explosions.
+    EXPECT_GT(after.fractions, before.fractions);
+    EXPECT_GT(after.explodes, before.explodes);
+    EXPECT_GT(one.objects.back(), 2500u);
+    for (int threads : {2, 8}) {
+        const Trace t = runScene("solids", threads, 300);
+        EXPECT_EQ(t.hashes, one.hashes) << threads;
+    }
+}
+
+} // namespace
