@@ -49,6 +49,7 @@ App::~App() {
     defaultFont_ = nullptr;
     if (View* root = View::getRoot()) root->release();
     SDL_Quit();
+    events_->releaseClosedWindows();
     events_->releaseQueued();
     // Windows that outlive the application must not reach the manager.
     EventManager* em = events_;

@@ -131,6 +131,19 @@ void EventManager::removeClient(EventClient* client) {
     }
 }
 
+void EventManager::releaseClosedWindows() {
+    std::vector<Window*> closed;
+    {
+        std::lock_guard<std::recursive_mutex> lock(mutex_);
+        for (Event* ev : queue_)
+            if (ev->code == EV_CLOSE && ev->source &&
+                std::find(closed.begin(), closed.end(), ev->source) == closed.end())
+                closed.push_back(ev->source);
+    }
+    // Each release takes the window's queued events with it.
+    for (Window* w : closed) w->release();
+}
+
 void EventManager::releaseQueued() {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
     while (!queue_.empty()) {

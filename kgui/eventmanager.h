@@ -25,6 +25,9 @@ public:
     void dispatch();
     void removeClient(EventClient* client);
     void releaseQueued();
+    // Deletes the windows whose close (code 3) is still queued: closed
+    // windows are out of the tree, and nothing else would delete them.
+    void releaseClosedWindows();
 
     // Windows whose delivery order is raised after the next delivered event.
     std::vector<Window*> raiseList;

@@ -15,10 +15,11 @@ namespace kgui {
 namespace {
 vek::vector4 white() { return rgba(1, 1, 1, 1); }
 
-// Every window that exists, for the font table (main thread only).
+// Every window that exists, for the font table (main thread only). Never
+// destroyed: windows may still go away during the process's exit.
 std::unordered_set<Window*>& liveWindows() {
-    static std::unordered_set<Window*> windows;
-    return windows;
+    static auto* windows = new std::unordered_set<Window*>;
+    return *windows;
 }
 } // namespace
 

@@ -300,4 +300,20 @@ TEST_F(EventsTest, AThrowingHandlerLeavesTheManagerUsable) {
     EXPECT_EQ(codesOf(log, "w"), (std::vector<int>{7, 7}));
 }
 
+// A window closed just before the end (its close still queued) is deleted
+// with the application, not leaked.
+TEST(EventsAtExit, ClosedWindowIsDeletedWithTheApplication) {
+    Recorder::destroyed() = 0;
+    {
+        HeadlessApp headless;
+        Log log;
+        kgui::Window root{0, nullptr, vector2(0, 0), vector2(640, 480), std::wstring()};
+        auto* closed = new Recorder(log, "closed", &root);
+        new Recorder(log, "child", closed);
+        new Recorder(log, "open", &root);
+        closed->close();
+    }
+    EXPECT_EQ(Recorder::destroyed(), 3);
+}
+
 } // namespace

@@ -1,7 +1,10 @@
 #include "game/frame/resource/resource.h"
 
+#include "vek/bitmap.h"
+
 #include <sys/stat.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <stdexcept>
@@ -150,8 +153,15 @@ vek::Ref<vek::Texture> Resource::loadTexture(const std::string& name)
     auto it = textures_.find(name);
     if (it != textures_.end()) return it->second;
     vek::Ref<vek::Texture> texture;
-    if (!withAssetFile(root_, getArchive(), name,
-                       [&](const std::string& path) { texture = new vek::Texture(path); }))
+    if (!withAssetFile(root_, getArchive(), name, [&](const std::string& path) {
+            // A damaged file leaves the texture empty; say which file it was.
+            vek::Bitmap bitmap;
+            if (!bitmap.load(path))
+                std::fprintf(stderr, "resource: %s: not a readable image (%s); drawn without it\n", name.c_str(),
+                             path.c_str());
+            texture = new vek::Texture();
+            texture->create(bitmap);
+        }))
         throw std::runtime_error(name + ": texture not found");
     textures_[name] = texture;
     return texture;

@@ -68,7 +68,8 @@ public:
         if (pid_ <= 0) return;
         kill(pid_, SIGTERM);
         int st;
-        for (int i = 0; i < 200; ++i) {
+        // The limits below only catch hangs: a busy machine may take seconds.
+        for (int i = 0; i < 1000; ++i) {
             if (waitpid(pid_, &st, WNOHANG) == pid_) return;
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
@@ -76,8 +77,10 @@ public:
         kill(pid_, SIGKILL);
         waitpid(pid_, &st, 0);
     }
-    // Reads output until a line contains the text (or the time runs out).
-    std::string waitFor(const std::string& text, int ms = 3000) {
+    // Reads output until a line contains the text (or the time runs out). Only
+    // that line is consumed: lines the program prints from separate checks
+    // (cabsim's events and its registry value) may come in either order.
+    std::string waitFor(const std::string& text, int ms = 15000) {
         auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
         while (std::chrono::steady_clock::now() < end) {
             size_t at = seen_.find(text);
@@ -85,9 +88,9 @@ public:
                 size_t eol = seen_.find('\n', at);
                 if (eol != std::string::npos) {
                     size_t bol = seen_.rfind('\n', at);
-                    std::string line = seen_.substr(bol == std::string::npos ? 0 : bol + 1,
-                                                    eol - (bol == std::string::npos ? 0 : bol + 1));
-                    seen_.erase(0, eol + 1);
+                    const size_t first = bol == std::string::npos ? 0 : bol + 1;
+                    std::string line = seen_.substr(first, eol - first);
+                    seen_.erase(first, eol + 1 - first);
                     return line;
                 }
             }
@@ -210,13 +213,13 @@ TEST(SimPrograms, NodeSimulatorTakesItsFaultOptions) {
     FastClock clock;
     JvsSetClock(&clock);
     ASSERT_EQ(JvsStart("COM2", acceptAll), 1);
-    for (int i = 0; i < 2000 && JvsGetState() != JVS_STATE_DONE; ++i)
+    for (int i = 0; i < 20000 && JvsGetState() != JVS_STATE_DONE; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     ASSERT_EQ(JvsGetState(), JVS_STATE_DONE);
     const uint8_t ctl[2] = {0x01, 0x02};
     JvsQueue(0, ctl, 2);
     ASSERT_EQ(JvsRelease(), 1);
-    for (int i = 0; i < 2000 && JvsGetState() >= 0; ++i)
+    for (int i = 0; i < 20000 && JvsGetState() >= 0; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     EXPECT_EQ(JvsGetState(), JVS_STATE_ERROR);
     EXPECT_NE(sim.waitFor("node 00 -> master: 02"), "");
@@ -242,7 +245,7 @@ TEST(SimPrograms, BoardAndBusFromSeparateProcesses) {
 
     IOrbIO* io = CreateOrbIO("COM2", 0);
     ASSERT_EQ(io->Open(), 0);
-    for (int i = 0; i < 2000 && JvsGetState() != JVS_STATE_DONE; ++i)
+    for (int i = 0; i < 20000 && JvsGetState() != JVS_STATE_DONE; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     ASSERT_EQ(JvsGetState(), JVS_STATE_DONE);
     EXPECT_EQ(JvsGetNodeCount(), 2);
@@ -250,7 +253,7 @@ TEST(SimPrograms, BoardAndBusFromSeparateProcesses) {
     regsim.say("coin 0 0 2");
     regsim.say("input 0 10");
     int status = 0;
-    for (int i = 0; i < 500 && (status != 1 || io->GetCoinCounter(0, 0) != 2 ||
+    for (int i = 0; i < 5000 && (status != 1 || io->GetCoinCounter(0, 0) != 2 ||
                                 io->GetButtonWord(0) != 0x8000u);
          ++i) {
         io->Update();

@@ -3,6 +3,8 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <filesystem>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -113,39 +115,55 @@ size_t findInOrder(const std::string& log, const std::vector<std::string>& texts
     return at;
 }
 
+// A working copy of the game's run directory in dir, without a "config"
+// (the defaults: vsync=1).
+bool copyRunDirectory(const std::string& dir) {
+    namespace fs = std::filesystem;
+    const fs::path game = fs::path(STRIVALON_BINARY_DIR) / "game";
+    std::error_code e;
+    for (const char* part : {"resource", "testmode", "strivalon"}) {
+        fs::copy(game / part, fs::path(dir) / part, fs::copy_options::recursive, e);
+        if (e) return false;
+    }
+    writeFile(dir + "/testmode/game.ini", "[GAME SETTING]\nLEVEL=2\n");
+    return true;
+}
+
+// Starts the game in dir with its stderr in dir/stderr.txt, silent audio, the
+// data drive dir/data and the service socket given; `env` adjusts the rest.
+pid_t startGame(const std::string& dir, const std::string& socket, const std::function<void()>& env = nullptr) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (chdir(dir.c_str()) != 0) _exit(126);
+        const int err = open("stderr.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (err >= 0) dup2(err, 2);
+        setenv("SDL_AUDIODRIVER", "dummy", 0);
+        setenv("ALSOFT_DRIVERS", "null", 0);
+        setenv("STRIVALON_DATA_DIR", (dir + "/data").c_str(), 1);
+        setenv("STRIVALON_SERVICE_SOCKET", socket.c_str(), 1);
+        if (env) env();
+        execl("./strivalon", "strivalon", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    return pid;
+}
+
 TEST(ProgramGlTest, DefaultConfigCountsPastVsyncAndSavesVsyncOffAtExit) {
     if (!haveDisplay()) GTEST_SKIP() << "no X display";
     TempDir run;
-    const std::string gameDir = std::string(STRIVALON_BINARY_DIR) + "/game";
-    // A working copy of the run directory without a "config" (the defaults: vsync=1).
-    const std::string copy = "cp -r '" + gameDir + "/resource' '" + gameDir + "/testmode' '" + gameDir +
-                             "/strivalon' '" + run.path() + "/'";
-    ASSERT_EQ(std::system(copy.c_str()), 0);
-    writeFile(run.path() + "/testmode/game.ini", "[GAME SETTING]\nLEVEL=2\n");
-    const std::string data = run.path() + "/data";
+    ASSERT_TRUE(copyRunDirectory(run.path()));
     // The network service beside the game.
     const std::string socket = run.path() + "/svc";
     const std::string serviceLog = run.path() + "/svcsim.log";
     const pid_t service = startServiceSimulator(socket, serviceLog);
     ASSERT_GT(service, 0);
 
-    const pid_t pid = fork();
+    const pid_t pid = startGame(run.path(), socket);
     ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        prctl(PR_SET_PDEATHSIG, SIGKILL);
-        if (chdir(run.path().c_str()) != 0) _exit(126);
-        const int err = open("stderr.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (err >= 0) dup2(err, 2);
-        setenv("SDL_AUDIODRIVER", "dummy", 0);
-        setenv("ALSOFT_DRIVERS", "null", 0);
-        setenv("STRIVALON_DATA_DIR", data.c_str(), 1);
-        setenv("STRIVALON_SERVICE_SOCKET", socket.c_str(), 1);
-        execl("./strivalon", "strivalon", static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    // Start-up with the desktop cabinet's bus set-up (about two seconds, longer
-    // on a busy machine) ends with the window; then frames past two second
-    // boundaries: the first whole second shows more than 100.
+    // Start-up with the desktop cabinet's bus set-up ends with the window (the
+    // wait allows for a busy machine); then frames past two second boundaries:
+    // the first whole second shows more than 100.
     const bool shown = waitForWindow(pid, 30000);
     if (!shown) {
         for (const pid_t p : {pid, service}) {
@@ -177,6 +195,49 @@ TEST(ProgramGlTest, DefaultConfigCountsPastVsyncAndSavesVsyncOffAtExit) {
                                 "recv 255 CLIENT_END", "connection closed"}),
               std::string::npos)
         << log;
+}
+
+// A start that fails says why and exits non-zero; a missing font is named
+// and the game runs on without text.
+TEST(ProgramGlTest, FailedStartsExitNonZeroAndMissingFontsAreNamed) {
+    if (!haveDisplay()) GTEST_SKIP() << "no X display";
+    struct Case {
+        const char* name;
+        const char* removed;   // from the run directory's copy
+        bool display;
+        int status;            // -1: runs until stopped
+        const char* said;
+    } cases[] = {
+        {"no display", nullptr, false, 1, "error: "},
+        {"missing texture", "resource/lockon.png", true, 1, "error: lockon.png: texture not found"},
+        {"missing font", "resource/VL-Gothic-Regular.ttf", true, -1, "cannot open the font"},
+    };
+    for (const Case& c : cases) {
+        TempDir run;
+        ASSERT_TRUE(copyRunDirectory(run.path()));
+        if (c.removed) {
+            ASSERT_EQ(unlink((run.path() + "/" + c.removed).c_str()), 0) << c.name;
+        }
+        const pid_t pid = startGame(run.path(), run.path() + "/no-service", [&] {
+            if (!c.display) {
+                unsetenv("DISPLAY");
+                setenv("SDL_VIDEODRIVER", "x11", 1);   // not a text-mode stand-in on the terminal
+            }
+            setenv("STRIVALON_CABINET", "off", 1);
+        });
+        ASSERT_GE(pid, 0);
+        int status;
+        if (c.status < 0) {
+            EXPECT_TRUE(waitForWindow(pid, 30000)) << c.name;
+            kill(pid, SIGTERM);
+            status = waitFor(pid, 10000);
+        } else {
+            status = waitFor(pid, 30000);
+        }
+        const std::string err = readFile(run.path() + "/stderr.txt");
+        EXPECT_EQ(status, c.status < 0 ? 0 : c.status) << c.name << ": " << err;
+        EXPECT_NE(err.find(c.said), std::string::npos) << c.name << ": " << err;
+    }
 }
 
 } // namespace

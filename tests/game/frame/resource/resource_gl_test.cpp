@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <fstream>
 #include <stdexcept>
 
 #include "game/frame/resource/resource.h"
@@ -110,6 +111,26 @@ TEST_F(ResourceGL, MissingTextureEndsConstructionWithItsName)
     EXPECT_EQ(errorOf([&] { Resource store(root); }), "lockon.png: texture not found");
     ASSERT_TRUE(writeArchive(root + "resource.vgz", {{"lockon.png", readFile(builtResources() + "lockon.png")}}));
     EXPECT_EQ(errorOf([&] { Resource store(root); }), "");
+}
+
+TEST_F(ResourceGL, DamagedImageIsNamedAndLeftEmpty)
+{
+    const std::string root = makeTempDir();
+    for (const char* name : Resource::textureNames)
+        if (std::string(name) != "ray.png") {
+            ASSERT_EQ(symlink((builtResources() + name).c_str(), (root + name).c_str()), 0);
+        }
+    std::string png = readFile(builtResources() + "ray.png");
+    png.resize(png.size() / 2);   // cut short
+    std::ofstream(root + "ray.png", std::ios::binary) << png;
+    testing::internal::CaptureStderr();
+    {
+        Resource store(root);
+        EXPECT_TRUE(store.getTexture("ray.png")->isEmpty());
+        EXPECT_FALSE(store.getTexture("rray.png")->isEmpty());
+    }
+    const std::string text = testing::internal::GetCapturedStderr();
+    EXPECT_NE(text.find("resource: ray.png: not a readable image (" + root + "ray.png)"), std::string::npos) << text;
 }
 
 TEST_F(ResourceGL, MusicIsReplacedAndTheOldOneReleased)

@@ -70,36 +70,41 @@ TEST(SoundEffects, VolumesLoopsAndPitchAsRecorded) {
 
     Recording r;
     ASSERT_TRUE(r.load(kWav));
-    double onset = r.firstWindow(0.0, 0.01, true);
-    ASSERT_GE(onset, 0.0);
-    auto level = [&](Span s) {
-        double a = onset + (s.from - loop.from), b = onset + (s.to - loop.from);
-        return r.rms(a + 0.1, b - 0.1);
+    // Each sound is found in the recording by its own onset after the silence
+    // before it: a mixer that runs late shifts the file against the wall
+    // clock, and the shift grows over the session.
+    double cursor = 0.0;
+    auto place = [&](Span s, bool quietAfter) {
+        const double on = r.firstWindow(cursor, 0.01, true);
+        EXPECT_GE(on, 0.0);
+        const double length = s.to - s.from;
+        const double off = quietAfter ? r.firstWindow(on + length * 0.5, 0.005, false) : on + length;
+        cursor = off;
+        return Span{on, off};
     };
-    double full = level(fullSe);
+    const Span loopAt = place(loop, true), halfAt = place(halfSe, true), restoredAt = place(restored, true),
+               fullAt = place(fullSe, true);
+    auto level = [&](Span at) { return r.rms(at.from + 0.1, at.to - 0.1); };
+    double full = level(fullAt);
     ASSERT_GT(full, 0.1);
-    EXPECT_NEAR(level(loop) / full, 0.4, 0.02);
-    EXPECT_NEAR(level(halfSe) / full, 0.2, 0.02);
-    EXPECT_NEAR(level(restored) / full, 0.4, 0.02);
+    EXPECT_NEAR(level(loopAt) / full, 0.4, 0.02);
+    EXPECT_NEAR(level(halfAt) / full, 0.2, 0.02);
+    EXPECT_NEAR(level(restoredAt) / full, 0.4, 0.02);
 
-    // The loop sounds on without a gap until it is stopped, and not after. Its
-    // end is taken from the recording: the mixer may start a little late on a
-    // busy machine, so the recorded run can be shorter than the wall-clock span.
-    double a = onset, b = onset + (loop.to - loop.from);
-    const double end = r.firstWindow(a + 0.05, level(loop) * 0.3, false);
-    ASSERT_GT(end, a);
-    EXPECT_NEAR(end - a, b - a, 0.25) << "stopped when asked, not before or long after";
-    for (double t = a + 0.05; t < end - 0.05; t += 0.05)
-        EXPECT_GT(r.rms(t, t + 0.05), level(loop) * 0.8) << "gap at " << t - a;
-    EXPECT_LT(r.rms(end + 0.05, end + 0.15), full * 0.01);
-    double afterRelease = onset + (restored.to - loop.from);
-    EXPECT_LT(r.rms(afterRelease + 0.05, afterRelease + 0.15), full * 0.01);
+    // The loop sounds on without a gap until it is stopped, and not after;
+    // released, the cue stops too.
+    EXPECT_NEAR(loopAt.to - loopAt.from, loop.to - loop.from, 0.1);
+    for (double t = loopAt.from + 0.05; t < loopAt.to - 0.1; t += 0.05)
+        EXPECT_GT(r.rms(t, t + 0.05), level(loopAt) * 0.8) << "gap at " << t - loopAt.from;
+    EXPECT_LT(r.rms(loopAt.to + 0.05, loopAt.to + 0.15), full * 0.01);
+    EXPECT_NEAR(restoredAt.to - restoredAt.from, restored.to - restored.from, 0.1);
 
-    auto freq = [&](Span s) {
-        return r.frequency(onset + (s.from - loop.from) + 0.05, onset + (s.to - loop.from) - 0.05);
-    };
-    EXPECT_NEAR(freq(slow), 400.0, 4.0);
-    EXPECT_NEAR(freq(fast), 600.0, 6.0);
-    double shotAt = onset + (fast.to - loop.from);
-    EXPECT_GT(r.rms(shotAt + 0.03, shotAt + 0.15), full * 0.2);  // the one-shot did sound
+    // The whine: its slow part from its onset, the fast part after the slow
+    // part's length, the one-shot after both.
+    const double whineAt = r.firstWindow(cursor, 0.01, true);
+    ASSERT_GE(whineAt, 0.0);
+    const double fastAt = whineAt + (slow.to - slow.from), endAt = fastAt + (fast.to - fast.from);
+    EXPECT_NEAR(r.frequency(whineAt + 0.05, fastAt - 0.05), 400.0, 4.0);
+    EXPECT_NEAR(r.frequency(fastAt + 0.05, endAt - 0.05), 600.0, 6.0);
+    EXPECT_GT(r.rms(endAt + 0.03, endAt + 0.15), full * 0.2);  // the one-shot did sound
 }
