@@ -202,6 +202,17 @@ void SceneNameEntry::Finish() {
 
 void SceneNameEntry::Update() { UpdateWith(ReadMenuButtons()); }
 
+void SceneNameEntry::Preset(const std::string& name) {
+    for (int i = 0; i < 3; ++i) {
+        const char c = i < static_cast<int>(name.size()) ? name[i] : ' ';
+        const bool known = c != ' ' && c != 0 && std::strchr(kNameAlphabet, c) != nullptr;
+        name_[i] = known ? c : ' ';
+        set_[i] = i == 0 || known;
+    }
+    cursor_ = 0;
+    letter_ = IndexOf(name_[0]);
+}
+
 void SceneNameEntry::UpdateWith(uint32_t buttons) {
     if (finished_) {
         ++framesSinceFinished_;

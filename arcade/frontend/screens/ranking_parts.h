@@ -65,6 +65,8 @@ public:
     std::string GetName() const;
     // Ends the entry as a time-out does.
     void Finish();
+    // Starts from a given name (letters of the alphabet, at most three).
+    void Preset(const std::string& name);
 
     bool Finished() const { return finished_; }
     int Cursor() const { return cursor_; }
