@@ -3,11 +3,14 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <new>
 
 #include "arcade/frontend/arcade_system.h"
 #include "arcade/frontend/cabinet_input.h"
 #include "arcade/frontend/layout/jl_layout.h"
 #include "arcade/frontend/operator_settings.h"
+#include "arcade/frontend/sprites/arcade_texture.h"
+#include "arcade/frontend/sprites/sheet_names.h"
 #include "arcade/io/cabinet_io_link.h"
 
 namespace {
@@ -44,8 +47,40 @@ const char* cardId() {
 
 }  // namespace
 
+// The player of "card.ldt": the pulsing cursor and the message cell at its mark.
+class SceneCardJlimpl : public JlLayoutImpl {
+ public:
+  static constexpr int kCells = 26;
+  SceneCardJlimpl() {
+    sheet_ = FindArcadeTexture("card_infos");
+    BindSpriteCells(kCardCells, cells_, sheet_);
+  }
+  void DrawPrim(const ly::LYPRIM& prim, float x, float y) override {
+    const char* name = PrimName(prim);
+    if (name && message >= 0 && cursorFade && std::strcmp(name, "cursor") == 0) {
+      ly::LYPRIM p = prim;
+      const uint8_t a = static_cast<uint8_t>(std::clamp(cursorAlpha, 0.0f, 1.0f) * 255.0f);
+      for (ly::LYCORNER& c : p.corners) c.a = a;
+      JlLayoutImpl::DrawPrim(p, x, y);
+      return;
+    }
+    JlLayoutImpl::DrawPrim(prim, x, y);
+    if (name && message >= 0 && message < kCells && std::strcmp(name, "NO_TEX_msg_pos") == 0 && cells_[message])
+      DrawSpriteCell(sheet_, cells_[message], prim.translation[0] + x, prim.translation[1] + y, prim.alpha / 255.0f);
+  }
+  int message = -1;
+  float cursorAlpha = 1;
+  bool cursorFade = true;
+
+ private:
+  const ArcadeTexture* sheet_ = nullptr;
+  const ArcadeCell* cells_[kCells] = {};
+};
+
 // The real instances: two of one player of "card.ldt".
 struct SceneCard::Real : SceneJllayoutBase {
+  SceneCardJlimpl* impl = nullptr;
+  void SetPlayer(JlLayoutImpl* p) { player_.reset(p); }
   int32_t frames[CardLayout::kLabelCount] = {};
   bool labelsRead = false;
   bool Ready() {
@@ -91,7 +126,11 @@ class RealCardLayout : public CardLayout {
 }  // namespace
 
 SceneCard::SceneCard() : real_(new Real) {
-  real_->CreatePlayer();
+  real_->impl = new (std::nothrow) SceneCardJlimpl;
+  if (real_->impl)
+    real_->SetPlayer(real_->impl);
+  else
+    real_->CreatePlayer();
   real_->LoadLayout("resource/arcade/card", "resource/arcade/card/card.ldt");
   Real* r = real_.get();
   main_.reset(new RealCardLayout(r, r->frames, [r] { return r->Ready(); }));
@@ -487,7 +526,11 @@ void SceneCard::Update() {
       if (ports_.setListener) ports_.setListener(this);
       listening_ = true;
       readDone_ = false;
-      if (ports_.startRead) ports_.startRead(static_cast<uint32_t>(readSeconds_) * 1000u);
+      // A read that cannot start (no reader) ends as not connected.
+      if (!ports_.startRead || !ports_.startRead(static_cast<uint32_t>(readSeconds_) * 1000u)) {
+        readDone_ = true;
+        serialResult_ = idResult_ = CARD_READ_NOT_CONNECTED;
+      }
       timer_.state = SceneRankingParts::TimerObj::kFadingIn;
       state_ = 4;
       break;
@@ -583,6 +626,11 @@ void SceneCard::Update() {
 
 void SceneCard::Draw() {
   if (state_ != 20) {
+    if (real_ && real_->impl) {
+      real_->impl->message = message_;
+      real_->impl->cursorAlpha = cursorAlpha_;
+      real_->impl->cursorFade = cursorFade_;
+    }
     if (real_) real_->DrawLayout();
     if (nameRow_) {
       Begin2DOverlay();
