@@ -205,6 +205,12 @@ OnlineRankingCache* OnlineRankingCache::Instance() {
 
 void OnlineRankingCache::Reset() { *this = OnlineRankingCache(); }
 
+void OnlineRankingCache::Fill(int board, std::vector<OnlineRankingEntry> entries) {
+  if (board < 0 || board >= OrbsysRankingMessage::kBoards) return;
+  slots_[board].entries = std::move(entries);
+  slots_[board].valid = true;
+}
+
 bool OnlineRankingCache::IsValid(int board) const {
   return board >= 0 && board < OrbsysRankingMessage::kBoards && slots_[board].valid;
 }
@@ -218,8 +224,7 @@ void OnlineRankingCache::Update() {
   if (busy_ && message_) {
     const int r = message_->GetResult();
     if (r == OrbsysRankingMessage::kDone) {
-      slots_[next_].entries = message_->GetEntries();
-      slots_[next_].valid = true;
+      Fill(next_, message_->GetEntries());
       if (++next_ >= OrbsysRankingMessage::kBoards) {
         next_ = 0;
         wait_ = 600;

@@ -72,6 +72,8 @@ class OnlineRankingCache {
   // Once a frame.
   void Update();
 
+  // Stores a board's rows and marks it valid.
+  void Fill(int board, std::vector<OnlineRankingEntry> entries);
   bool IsValid(int board) const;
   std::vector<OnlineRankingEntry> Entries(int board) const;
   int NextIndex() const { return next_; }

@@ -60,6 +60,7 @@ public:
   d3d9::Device* GetDevice() const { return device_; }
   d3d9::Direct3D* GetD3D() const { return d3d_; }
   bool IsWindowed() const { return windowed_; }
+  int GetResolution2() const { return resolution2_; }
   const d3d9::PresentParams& GetPresentParams() const { return pp_; }
   const d3d9::Caps& GetCaps() const { return caps_; }
 

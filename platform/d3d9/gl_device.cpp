@@ -526,12 +526,13 @@ private:
       glDisable(GL_DEPTH_TEST);
     }
     glDepthMask(rs(RS::ZWriteEnable) ? GL_TRUE : GL_FALSE);
-    // Clockwise on screen is clockwise with y down, which GL (y up) sees as counter-clockwise.
+    // The winding is the one seen on the screen, the same in both: CCW culls what turns
+    // counter-clockwise there (GL's front faces), CW what turns clockwise.
     glFrontFace(GL_CCW);
     switch (rs(RS::CullMode)) {
       case CullNone: glDisable(GL_CULL_FACE); break;
-      case CullCW: glEnable(GL_CULL_FACE); glCullFace(GL_FRONT); break;
-      default: glEnable(GL_CULL_FACE); glCullFace(GL_BACK); break;
+      case CullCW: glEnable(GL_CULL_FACE); glCullFace(GL_BACK); break;
+      default: glEnable(GL_CULL_FACE); glCullFace(GL_FRONT); break;
     }
     if (fog) {
       glEnable(GL_FOG);

@@ -189,6 +189,15 @@ void SceneNameEntry::MoveCursor(int to) {
     PlayScreenCue("se005");
 }
 
+void SceneNameEntry::Preset(const std::string& name) {
+    for (int i = 0; i < 3; ++i) {
+        const bool has = i < static_cast<int>(name.size());
+        name_[i] = has ? kNameAlphabet[IndexOf(name[static_cast<size_t>(i)])] : ' ';
+        set_[i] = has || i == 0;
+    }
+    letter_ = IndexOf(name_[0]);
+}
+
 void SceneNameEntry::Finish() {
     if (finished_) return;
     finished_ = true;
@@ -201,17 +210,6 @@ void SceneNameEntry::Finish() {
 }
 
 void SceneNameEntry::Update() { UpdateWith(ReadMenuButtons()); }
-
-void SceneNameEntry::Preset(const std::string& name) {
-    for (int i = 0; i < 3; ++i) {
-        const char c = i < static_cast<int>(name.size()) ? name[i] : ' ';
-        const bool known = c != ' ' && c != 0 && std::strchr(kNameAlphabet, c) != nullptr;
-        name_[i] = known ? c : ' ';
-        set_[i] = i == 0 || known;
-    }
-    cursor_ = 0;
-    letter_ = IndexOf(name_[0]);
-}
 
 void SceneNameEntry::UpdateWith(uint32_t buttons) {
     if (finished_) {

@@ -65,7 +65,8 @@ public:
     std::string GetName() const;
     // Ends the entry as a time-out does.
     void Finish();
-    // Starts from a given name (letters of the alphabet, at most three).
+    // Starts from a known name (a card's): its characters set, the letter at
+    // the cursor the first of them.
     void Preset(const std::string& name);
 
     bool Finished() const { return finished_; }

@@ -3,6 +3,7 @@
 #include "kesh/graphics/graphics.h"
 #include "kesh/graphics/texture.h"
 
+#include "gl_fixture.h"
 #include "pictures.h"
 
 #include <gtest/gtest.h>
@@ -30,40 +31,8 @@ struct Vertex {
   uint32_t diffuse;
 };
 
-class DeviceGLTest : public ::testing::Test {
+class DeviceGLTest : public KeshGLTest {
 protected:
-  static void SetUpTestSuite() {
-    window = new Window("kesh device test", 640, 480);
-    g = new KdxGraphics;
-    ASSERT_TRUE(g->Create({window, 0, 0, true}));
-    ASSERT_TRUE(g->ChangeScreenMode(true));
-    textures = new KdxgTextureCtrl;
-    ASSERT_TRUE(textures->Create(g->GetDevice()));
-    ASSERT_TRUE(g->SetTextureCtrl(textures));
-  }
-  static void TearDownTestSuite() {
-    delete textures;
-    delete g;
-    delete window;
-  }
-  void SetUp() override { ASSERT_TRUE(g && g->IsValid()); }
-  Device* dev() { return g->GetDevice(); }
-
-  // The back buffer, top-down B,G,R,A.
-  std::vector<uint8_t> readBack() {
-    Surface* s = nullptr;
-    EXPECT_EQ(dev()->GetBackBuffer(&s), Result::Ok);
-    LockedRect lr;
-    s->LockRect(lr, LockReadOnly);
-    std::vector<uint8_t> px(static_cast<uint8_t*>(lr.bits), static_cast<uint8_t*>(lr.bits) + 640 * 480 * 4);
-    s->UnlockRect();
-    s->Release();
-    return px;
-  }
-  static uint32_t rgb(const std::vector<uint8_t>& px, int x, int y) {
-    const uint8_t* p = &px[(size_t(y) * 640 + x) * 4];
-    return uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
-  }
   void quad(float x0, float y0, float x1, float y1, uint32_t argb) {
     TLVertex v[4] = {{x0, y0, 0, 1, argb}, {x1, y0, 0, 1, argb}, {x0, y1, 0, 1, argb}, {x1, y1, 0, 1, argb}};
     dev()->SetFVF(FvfXyzRhw | FvfDiffuse);
@@ -83,15 +52,7 @@ protected:
     ASSERT_EQ(dev()->DrawPrimitiveUP(Primitive::TriangleStrip, 2, v, sizeof(TLTexVertex)), Result::Ok);
     dev()->SetTexture(0, nullptr);
   }
-
-  static Window* window;
-  static KdxGraphics* g;
-  static KdxgTextureCtrl* textures;
 };
-
-Window* DeviceGLTest::window = nullptr;
-KdxGraphics* DeviceGLTest::g = nullptr;
-KdxgTextureCtrl* DeviceGLTest::textures = nullptr;
 
 TEST_F(DeviceGLTest, ClearQuadsLinesAndTransformedVertices) {
   ASSERT_TRUE(g->BeginScene(true, 0.0f, 0.0f, 0.5f, 1.0f));

@@ -105,3 +105,23 @@ Result FakeDevice::GetBackBuffer(Surface** out) {
   *out = new FakeSurface({config.backFormat, config.backWidth, config.backHeight, Pool::Default, 0}, config.backPixels);
   return Result::Ok;
 }
+
+Result FakeDevice::CreateVertexBuffer(uint32_t n, uint32_t, uint32_t f, Pool, VertexBuffer** out) {
+  *out = nullptr;
+  if (config.refuseVertexBuffers) return Result::NotAvailable;
+  auto* vb = new FakeVertexBuffer(n, f);
+  vertexBuffers.push_back(vb);
+  *out = vb;
+  return Result::Ok;
+}
+
+Result FakeDevice::DrawPrimitive(Primitive type, uint32_t start, uint32_t count) {
+  if (!stream || type != Primitive::TriangleStrip) return Result::InvalidCall;
+  const size_t from = size_t(start) * stride, n = size_t(count + 2) * stride;
+  if (from + n > stream->bytes.size()) return Result::InvalidCall;
+  FakeDraw d{texture, fvf, {stream->bytes.begin() + from, stream->bytes.begin() + from + n},
+             ss[{0, uint32_t(SS::MinFilter)}], ss[{0, uint32_t(SS::MagFilter)}], ss[{0, uint32_t(SS::AddressU)}],
+             rs[uint32_t(RS::ScissorTestEnable)] != 0, scissorRect, transforms[uint32_t(TS::World)]};
+  draws.push_back(std::move(d));
+  return Result::Ok;
+}

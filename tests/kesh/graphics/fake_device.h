@@ -18,6 +18,7 @@ struct FakeConfig {
   d3d9::Format backFormat = d3d9::FmtX8R8G8B8;
   uint32_t backWidth = 8, backHeight = 4;
   std::vector<uint8_t> backPixels;  // top-down rows, tightly packed
+  bool refuseVertexBuffers = false;
 };
 
 struct FakeLog {
@@ -44,6 +45,30 @@ public:
   uint32_t w, h;
   d3d9::Format f;
   std::vector<uint8_t> bits;
+};
+
+class FakeVertexBuffer : public d3d9::VertexBuffer {
+public:
+  explicit FakeVertexBuffer(uint32_t n, uint32_t fvf) : bytes(n), fvf(fvf) {}
+  d3d9::Result Lock(uint32_t offset, uint32_t size, void** data, uint32_t) override {
+    if (offset > bytes.size() || size > bytes.size() - offset) return d3d9::Result::InvalidCall;
+    *data = bytes.data() + offset;
+    return d3d9::Result::Ok;
+  }
+  d3d9::Result Unlock() override { return d3d9::Result::Ok; }
+  std::vector<uint8_t> bytes;
+  uint32_t fvf;
+};
+
+// One DrawPrimitive from a vertex buffer, with the state it drew in.
+struct FakeDraw {
+  d3d9::Texture* texture;
+  uint32_t fvf;
+  std::vector<uint8_t> vertices;  // the strip's vertices
+  uint32_t minFilter, magFilter, addressU;
+  bool scissor;
+  d3d9::Rect scissorRect;
+  d3d9::Matrix world;
 };
 
 class FakeDevice;
@@ -117,7 +142,10 @@ public:
   d3d9::Result SetMaterial(const d3d9::Material&) override { return d3d9::Result::Ok; }
   d3d9::Result SetLight(uint32_t, const d3d9::Light&) override { return d3d9::Result::Ok; }
   d3d9::Result LightEnable(uint32_t, bool) override { return d3d9::Result::Ok; }
-  d3d9::Result SetScissorRect(const d3d9::Rect&) override { return d3d9::Result::Ok; }
+  d3d9::Result SetScissorRect(const d3d9::Rect& r) override {
+    scissorRect = r;
+    return d3d9::Result::Ok;
+  }
   d3d9::Result GetViewport(d3d9::Viewport& v) override {
     v = {0, 0, config.backWidth, config.backHeight, 0, 1};
     return d3d9::Result::Ok;
@@ -130,7 +158,10 @@ public:
     f = fvf;
     return d3d9::Result::Ok;
   }
-  d3d9::Result SetTexture(uint32_t, d3d9::Texture*) override { return d3d9::Result::Ok; }
+  d3d9::Result SetTexture(uint32_t i, d3d9::Texture* t) override {
+    if (i == 0) texture = t;
+    return d3d9::Result::Ok;
+  }
   d3d9::Result CreateTexture(uint32_t w, uint32_t h, uint32_t, uint32_t, d3d9::Format f, d3d9::Pool,
                              d3d9::Texture** out) override;
   d3d9::Result SetPaletteEntries(uint32_t n, const d3d9::PaletteEntry* e) override {
@@ -149,11 +180,13 @@ public:
   d3d9::Result SetDepthStencilSurface(d3d9::Surface*) override { return d3d9::Result::Ok; }
   d3d9::Result GetBackBuffer(d3d9::Surface** out) override;
   void ShowCursor(bool) override {}
-  d3d9::Result CreateVertexBuffer(uint32_t, uint32_t, uint32_t, d3d9::Pool, d3d9::VertexBuffer**) override {
-    return d3d9::Result::NotAvailable;
+  d3d9::Result CreateVertexBuffer(uint32_t n, uint32_t, uint32_t fvf, d3d9::Pool, d3d9::VertexBuffer** out) override;
+  d3d9::Result SetStreamSource(uint32_t, d3d9::VertexBuffer* vb, uint32_t, uint32_t s) override {
+    stream = static_cast<FakeVertexBuffer*>(vb);
+    stride = s;
+    return d3d9::Result::Ok;
   }
-  d3d9::Result SetStreamSource(uint32_t, d3d9::VertexBuffer*, uint32_t, uint32_t) override { return d3d9::Result::Ok; }
-  d3d9::Result DrawPrimitive(d3d9::Primitive, uint32_t, uint32_t) override { return d3d9::Result::Ok; }
+  d3d9::Result DrawPrimitive(d3d9::Primitive type, uint32_t start, uint32_t count) override;
   d3d9::Result DrawPrimitiveUP(d3d9::Primitive, uint32_t, const void*, uint32_t) override { return d3d9::Result::Ok; }
 
   uint32_t stage(uint32_t i, d3d9::TSS s) { return tss[{i, uint32_t(s)}]; }
@@ -164,6 +197,12 @@ public:
   std::map<std::pair<uint32_t, uint32_t>, uint32_t> ss, tss;
   std::map<uint32_t, d3d9::Matrix> transforms;
   uint32_t fvf = 0, palette = 0, cleared = 0;
+  d3d9::Texture* texture = nullptr;
+  FakeVertexBuffer* stream = nullptr;
+  uint32_t stride = 0;
+  d3d9::Rect scissorRect{};
+  std::vector<FakeDraw> draws;
+  std::vector<FakeVertexBuffer*> vertexBuffers;  // every buffer made (not owned)
   d3d9::PresentParams params;
   std::vector<FakeTexture*> textures;  // every texture made, in order (not owned)
 };
