@@ -31,6 +31,7 @@ TEST_F(OnlineAttractTest, BoardsOfThePairPlayAfterTheLocalRanking) {
   ASSERT_NE(nullptr, rk->CurrentBoard());
   EXPECT_EQ(0, rk->CurrentBoard()->Board());
   ASSERT_TRUE(framesUntil([&] { return rk->CurrentBoard() && rk->CurrentBoard()->Board() == 3; }, 1200));
+  ASSERT_TRUE(framesUntil([&] { return rk->CurrentBoard()->HoldFrames() > 0; }, 400)) << "held at ready";
   screenshot("online_board");
   ASSERT_TRUE(framesUntil([] { return TitlePanel::current() != nullptr; }, 1500));
 
