@@ -20,11 +20,11 @@
 #include "arcade/net/orbsys_message_manager.h"
 #include "arcade/net/orbsys_protocol.h"
 #include "sim/svcsim/simulator.h"
+#include "tests/arcade/frontend/network/service_fixture.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-const char kCard[] = "0123456789ABCDEF";
+using namespace nettest;
 
 const int kFrames[CardLayout::kLabelCount] = {
     0,   20,  80,  100, 120, 140, 200, 220, 240, 260, 320, 340, 360, 380, 440, 460,
@@ -55,42 +55,11 @@ struct Desk {
   uint32_t buttons = 0;
 };
 
-std::vector<std::string> cardRequests(svcsim::Simulator& s) {
-  std::vector<std::string> out;
-  for (const auto& f : s.Frames()) {
-    if (f.code == LCOMMAND_CARD_SELECT_REQUEST && f.payload.size() >= 20)
-      out.push_back(std::to_string(f.payload[16] | f.payload[17] << 8));
-    else if (f.code == LCOMMAND_CARD_INSERT_REQUEST) out.push_back("insert");
-    else if (f.code == LCOMMAND_CARD_UPDATE_REQUEST && f.payload.size() >= 28)
-      out.push_back("update" + std::to_string(f.payload[24] | f.payload[25] << 8));
-    else if (f.code == LCOMMAND_CARD_REISSUE_TEST_REQUEST) out.push_back("reissue-test");
-    else if (f.code == LCOMMAND_CARD_REISSUE_REQUEST) out.push_back("reissue");
-  }
-  return out;
-}
-
-class CardScreenTest : public ::testing::Test {
+class CardScreenTest : public ServiceTest {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/strivalon-card-XXXXXX";
-    dir_ = mkdtemp(tmpl);
-    path_ = dir_ + "/orbsys_games";
-    setenv("STRIVALON_SERVICE_SOCKET", path_.c_str(), 1);
-    setenv("STRIVALON_DATA_DIR", dir_.c_str(), 1);
-    OrbsysLinkSettings s;
-    s.ticker = false;
-    OrbsysMessageManager::SetLinkSettings(s);
-    svcsim::Options o;
-    o.socketPath = path_;
-    o.log = [](const std::string&) {};
-    sim_.reset(new svcsim::Simulator(o));
-    ASSERT_EQ(0, sim_->Start());
-    mgr_ = OrbsysMessageManager::GetInstance();
-    OrbsysMessageManager::PostInit();
-    auto until = Clock::now() + std::chrono::seconds(5);
-    while (Clock::now() < until && !(mgr_->GetState() == OrbsysMessageManager::kCertified && mgr_->IsQueueEmpty()))
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    ASSERT_EQ(OrbsysMessageManager::kCertified, mgr_->GetState());
+    ServiceTest::SetUp();
+    if (HasFatalFailure()) return;
     LoadOperatorSettings().difficulty = 2;
     ArcadeSystem::Create();
     SetUpScreenAgain();
@@ -126,12 +95,7 @@ class CardScreenTest : public ::testing::Test {
   void TearDown() override {
     screen_.reset();
     ArcadeSystem::Destroy();
-    OrbsysMessageManager::DeleteInstance();
-    OrbsysMessageManager::SetLinkSettings(OrbsysLinkSettings());
-    sim_->Stop();
-    sim_.reset();
-    unlink(path_.c_str());
-    rmdir(dir_.c_str());
+    ServiceTest::TearDown();
   }
   // Updates until the state is `state` (false after maxFrames). While a
   // request is out the replies are awaited before the next update.
@@ -167,9 +131,6 @@ class CardScreenTest : public ::testing::Test {
   }
   PlayCardRecord& card() { return GetArcadeSystem()->card; }
 
-  std::string dir_, path_;
-  std::unique_ptr<svcsim::Simulator> sim_;
-  OrbsysMessageManager* mgr_ = nullptr;
   Desk desk_;
   std::unique_ptr<SceneCard> screen_;
   bool wait_ = true;

@@ -20,38 +20,11 @@
 #include "arcade/net/orbsys_message_manager.h"
 #include "arcade/net/orbsys_protocol.h"
 #include "sim/svcsim/simulator.h"
+#include "tests/arcade/frontend/network/service_fixture.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-const char kCard[] = "0123456789ABCDEF";
-
-template <typename F>
-bool waitUntil(F pred, int ms = 5000) {
-  auto until = Clock::now() + std::chrono::milliseconds(ms);
-  while (Clock::now() < until) {
-    if (pred()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  return pred();
-}
-
-// Card-select request numbers and the other card requests, in arrival order.
-std::vector<std::string> cardRequests(svcsim::Simulator& s) {
-  std::vector<std::string> out;
-  for (const auto& f : s.Frames()) {
-    if (f.code == LCOMMAND_CARD_SELECT_REQUEST && f.payload.size() >= 20)
-      out.push_back(std::to_string(f.payload[16] | f.payload[17] << 8));
-    else if (f.code == LCOMMAND_CARD_INSERT_REQUEST) out.push_back("insert");
-    else if (f.code == LCOMMAND_CARD_UPDATE_REQUEST && f.payload.size() >= 28)
-      out.push_back("update" + std::to_string(f.payload[24] | f.payload[25] << 8));
-    else if (f.code == LCOMMAND_CARD_REISSUE_TEST_REQUEST) out.push_back("reissue-test");
-    else if (f.code == LCOMMAND_INCOME_END_REQUEST) out.push_back("income-end");
-    else if (f.code == LCOMMAND_GAME_END_REQUEST) out.push_back("game-end");
-    else if (f.code == LCOMMAND_RANKING_DATA_REQUEST) out.push_back("ranking");
-  }
-  return out;
-}
+using namespace nettest;
 
 int finalResult(const OrbsysCardMessagePtr& m) {
   waitUntil([&] { return m->GetResult() != OrbsysCardMessage::kWaiting; });
@@ -62,50 +35,7 @@ PlayStatus g_play;
 PlayStatus playStatus() { return g_play; }
 int64_t fixedTime() { return 1700000000; }
 
-class NetMessagesTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/strivalon-netmsg-XXXXXX";
-    dir_ = mkdtemp(tmpl);
-    path_ = dir_ + "/orbsys_games";
-    setenv("STRIVALON_SERVICE_SOCKET", path_.c_str(), 1);
-    setenv("STRIVALON_DATA_DIR", dir_.c_str(), 1);
-    OrbsysLinkSettings s;
-    s.ticker = false;  // time-outs by hand through Tick
-    OrbsysMessageManager::SetLinkSettings(s);
-    OrbsysCardMessage::InstallUnlockHook();
-    svcsim::Options o;
-    o.socketPath = path_;
-    o.log = [](const std::string&) {};
-    sim_.reset(new svcsim::Simulator(o));
-    ASSERT_EQ(0, sim_->Start());
-    mgr_ = OrbsysMessageManager::GetInstance();
-    OrbsysMessageManager::PostInit();
-    ASSERT_TRUE(waitUntil([&] { return mgr_->GetState() == OrbsysMessageManager::kCertified && mgr_->IsQueueEmpty(); }));
-    base_ = sim_->FrameCount();
-  }
-  void TearDown() override {
-    OrbsysMessageManager::DeleteInstance();
-    OrbsysMessageManager::SetLinkSettings(OrbsysLinkSettings());
-    OrbsysMessageManager::SetCardUnlockHook(nullptr);
-    sim_->Stop();
-    sim_.reset();
-    unlink(path_.c_str());
-    rmdir(dir_.c_str());
-  }
-  bool script(const std::string& text) {
-    std::string error;
-    bool ok = sim_->LoadScript(text, &error);
-    EXPECT_TRUE(ok) << error;
-    return ok;
-  }
-  std::vector<std::string> requests() { return cardRequests(*sim_); }
-
-  std::string dir_, path_;
-  std::unique_ptr<svcsim::Simulator> sim_;
-  OrbsysMessageManager* mgr_ = nullptr;
-  size_t base_ = 0;
-};
+class NetMessagesTest : public ServiceTest {};
 
 TEST_F(NetMessagesTest, RegisteredCardReadsNameAndBestScoresAndGetsASession) {
   script("card 0123456789ABCDEF ACE level 2 score 54321\n");
