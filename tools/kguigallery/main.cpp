@@ -127,7 +127,14 @@ int main(int argc, char** argv) {
         // The pointer rests on the button; the motion event starts its tool tip.
         const vector2 c = g.button->getGlobalPosition() + g.button->getSize() * 0.5f;
         const vector2 s = view->toScreen(c) + view->getScreenOffset();
-        SDL_WarpMouse(static_cast<Uint16>(s.x), static_cast<Uint16>(s.y));
+        // One motion event of our own: a warped pointer's event comes from the X
+        // server whenever it likes, and a late one would restart the tip's timer.
+        SDL_Event e{};
+        e.type = SDL_MOUSEMOTION;
+        e.motion.type = SDL_MOUSEMOTION;
+        e.motion.x = static_cast<Uint16>(s.x);
+        e.motion.y = static_cast<Uint16>(s.y);
+        SDL_PushEvent(&e);
     }
     int frame = 0;
     while (!app->isExiting()) {
