@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "arcade/frontend/operator_settings.h"
+#include "arcade/frontend/ranking_message.h"
 #include "arcade/io/cabinet_service_link.h"
 #include "arcade/io/orb_io.h"
 #include "arcade/net/orbsys_client.h"
@@ -39,21 +40,28 @@ void SetPlayStatusSource(PlayStatus (*source)()) { g_status = source; }
 void SetRankingSubmitter(void (*submit)()) { g_submitter = submit; }
 
 void SubmitRanking() {
+    SubmitOnlineRanking();
     if (void (*f)() = g_submitter.load()) f();
 }
 
-std::string MakeStageStatusText(const PlayStatus& st) {
+PlayStatus CurrentPlayStatus() {
+    PlayStatus (*f)() = g_status.load();
+    return f ? f() : PlayStatus();
+}
+
+int32_t PlayResultValue(const PlayStatus& st) {
     const double whole = std::floor(st.score);
     const long long sc = 10LL * static_cast<long long>(whole) + std::min(std::max(st.continues, 0), 9);
+    return static_cast<int32_t>(sc);
+}
+
+std::string MakeStageStatusText(const PlayStatus& st) {
     char buf[80];
-    std::snprintf(buf, sizeof buf, "stg=%d/sc=%d", st.stage, static_cast<int>(sc));
+    std::snprintf(buf, sizeof buf, "stg=%d/sc=%d", st.stage, static_cast<int>(PlayResultValue(st)));
     return cut79(buf);
 }
 
-std::string MakeStageStatusText() {
-    PlayStatus (*f)() = g_status.load();
-    return MakeStageStatusText(f ? f() : PlayStatus());
-}
+std::string MakeStageStatusText() { return MakeStageStatusText(CurrentPlayStatus()); }
 
 std::string MakeModeStatusText() {
     const OperatorSettings& s = settings();
@@ -110,6 +118,7 @@ void ArcadeSystem::Update() {
         }
         if (r != 2) rankingMessage.reset();
     }
+    OnlineRankingCache::Instance()->Update();
 }
 
 const char* ArcadeSystem::cardIdOrNone() const {

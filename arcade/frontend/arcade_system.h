@@ -35,6 +35,9 @@ struct PlayStatus {
     int continues = 0;
 };
 void SetPlayStatusSource(PlayStatus (*source)());
+PlayStatus CurrentPlayStatus();
+// The play's result value sc: 10 x whole score + min(continues, 9).
+int32_t PlayResultValue(const PlayStatus& status);
 
 class ArcadeSystem {
 public:
@@ -78,8 +81,8 @@ std::string MakeStageStatusText(const PlayStatus& status);
 // "mode=%s/type=%d/diff=%s/coin=%d/credit=%d" from the operator settings.
 std::string MakeModeStatusText();
 
-// The ranking submission at a play's end (sends only when the play
-// qualifies); set by the ranking store.
+// The ranking submission at a play's end: the online submission (sent only
+// when the play qualifies), then the local one set by the ranking store.
 void SetRankingSubmitter(void (*submit)());
 void SubmitRanking();
 

@@ -8,6 +8,9 @@
 //   answer CODE | withhold CODE | delay CODE MS     how requests of CODE are answered
 //   no-certify | certify-delay MS                   the certification notice after connect
 //   server-info TEXT                                game-server information (key=value,...)
+//   card ID NAME [unregistered] [in-use] [result N] [level L] [score S]
+//                                                   a card the service knows ("-": no name;
+//                                                   id "*": every card not named otherwise)
 //   at MS inject 257|258 [ERROR] | 260 [MINUTES] | 263 | 264 | 271
 //   at MS bad7 | badlen | unknown | big | drop | release CODE
 // Times count from each client's connection.

@@ -394,6 +394,7 @@ Frame Simulator::CardReply(uint32_t replyCode, const Frame& f) {
   pugi::xml_node root = doc.append_child("root");
   std::lock_guard<std::mutex> g(lock_);
   auto it = cards_.find(id);
+  if (it == cards_.end() && cards_.count("*")) it = cards_.emplace(id, cards_["*"]).first;
   if (f.code == LCOMMAND_CARD_INSERT_REQUEST) {
     CardRecord& c = cards_[id];
     c.registered = true;
@@ -419,6 +420,13 @@ Frame Simulator::CardReply(uint32_t replyCode, const Frame& f) {
     }
   }
   bool known = it != cards_.end() && it->second.registered;
+  const int32_t forced = it != cards_.end() && request != 402 ? it->second.forcedResult : 0;
+  if (forced != 0) {
+    Frame r;
+    r.code = replyCode;
+    r.payload = u32s({uint32_t(forced), 0, 0, 0});
+    return r;
+  }
   if (f.code == LCOMMAND_CARD_REISSUE_TEST_REQUEST) {
     result = 27;  // no reissue reservation
   } else if (!known && f.code != LCOMMAND_CARD_REISSUE_REQUEST && request != 402) {
@@ -451,7 +459,8 @@ Frame Simulator::CardReply(uint32_t replyCode, const Frame& f) {
     if (req.load_string(text.c_str())) player = req.select_node("/root/data/player_id").node().text().as_int();
     child(n, "card_id", id);
     child(n, "mac_addr", std::string("00-16-3E-00-00-01"));
-    child(n, "session_id", std::string(request == 401 ? "SIMSESSION0001" : ""));
+    const bool refused = it != cards_.end() && it->second.inUse;
+    child(n, "session_id", std::string(request == 401 && !refused ? "SIMSESSION0001" : ""));
     child(n, "expires", request == 401 ? 600 : 0);
     child(n, "player_id", player);
   }
@@ -484,6 +493,7 @@ Frame Simulator::RankingReply(const Frame& f) {
     child(n, "player_name", rr.playerName);
     for (int i = 0; i < 3; ++i) child(n, ("pcol" + std::to_string(i + 1)).c_str(), rr.pcol[i]);
     child(n, "score_i1", rr.scoreI1);
+    child(n, "score_ui1", rr.scoreUi1);
     child(n, "score_bi1", rr.scoreBi);
     child(n, "tenpo_name", rr.tenpoName);
     child(n, "pref", rr.pref);
@@ -624,6 +634,30 @@ bool Simulator::LoadScript(const std::string& text, std::string* error) {
       std::string rest;
       std::getline(w >> std::ws, rest);
       SetGameServerInfo(rest);
+      continue;
+    }
+    if (cmd == "card") {
+      // card ID NAME [unregistered] [in-use] [result N] [level L] [score S]
+      std::string id, name, word;
+      if (!(w >> id >> name) || (id.size() != 16 && id != "*"))
+        return fail("card id (16 characters or *) and name expected");
+      CardRecord c;
+      c.playerName = name == "-" ? "" : name;
+      while (w >> word) {
+        long v = 0;
+        if (word == "unregistered") {
+          c.registered = false;
+        } else if (word == "in-use") {
+          c.inUse = true;
+        } else if ((word == "result" || word == "level" || word == "score") && (w >> v)) {
+          if (word == "result") c.forcedResult = static_cast<int32_t>(v);
+          if (word == "level") c.pcol[0] = static_cast<uint32_t>(v);
+          if (word == "score") c.scoreUi[0] = static_cast<uint32_t>(v);
+        } else {
+          return fail("unknown card word '" + word + "'");
+        }
+      }
+      SetCard(id, c);
       continue;
     }
     if (cmd != "at") return fail("unknown command '" + cmd + "'");

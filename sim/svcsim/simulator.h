@@ -38,6 +38,8 @@ struct CardRecord {
   int64_t scoreBi = 0;
   int32_t lastPlayTenpoId = 0;
   bool registered = true;
+  bool inUse = false;        // a session start is refused (locked elsewhere)
+  int32_t forcedResult = 0;  // not 0: every request but 402 gets this result
 };
 
 struct RankRecord {
@@ -48,6 +50,7 @@ struct RankRecord {
   std::string playerName;
   uint32_t pcol[3] = {0, 0, 0};
   int32_t scoreI1 = 0;
+  uint32_t scoreUi1 = 0;
   int64_t scoreBi = 0;
   std::string tenpoName;
   std::string pref;

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <ctime>
 #include <exception>
+#include <new>
 
 #include <GL/glew.h>
 
@@ -63,6 +64,8 @@ SceneModeSelect::SceneModeSelect(kgui::Window* parent)
     timer_.x = 660;
     timer_.y = 70;
     if (OperatorSettings* s = GetOperatorSettings()) s->course = 1;
+    ArcadeSystem* sys = GetArcadeSystem();
+    if (sys && sys->cardUsedForPlay) card_.reset(new (std::nothrow) SceneCard);
 }
 
 SceneModeSelect::~SceneModeSelect() = default;
@@ -130,6 +133,7 @@ void SceneModeSelect::StartGame() {
 
 void SceneModeSelect::update() {
     kgui::Panel::update();
+    if (card_) card_->Update();
     if (player_->pulse && (player_->angle += 3.0f) > 180.0f) player_->angle -= 180.0f;
     switch (state_) {
     case 1:
@@ -164,6 +168,7 @@ void SceneModeSelect::update() {
         }
         break;
     case 5:
+        if (card_ && card_->IsBusy()) break;
         timer_.state = SceneRankingParts::TimerObj::kFadingIn;
         player_->pulse = true;
         state_ = 7;
@@ -213,6 +218,7 @@ void SceneModeSelect::update() {
 void SceneModeSelect::draw() {
     kgui::Panel::draw();
     track_->Draw();
+    if (card_) card_->Draw();
     Begin2DOverlay();
     timer_.Draw(false);
     End2DOverlay();

@@ -7,6 +7,7 @@
 
 #include "arcade/frontend/cmn_singleton.h"
 #include "arcade/frontend/screens/ranking_parts.h"
+#include "arcade/frontend/screens/scene_card.h"
 #include "arcade/frontend/screens/screen_parts.h"
 #include "kgui/window.h"
 
@@ -33,6 +34,8 @@ public:
     bool PracticeChosen() const { return practice_; }
     bool TwoButtonsChosen() const { return twoButtons_; }
     const SceneRankingParts::TimerObj& Timer() const { return timer_; }
+    // The card screen (a certified service at the start press), or null.
+    SceneCard* Card() { return card_.get(); }
 
 private:
     explicit SceneModeSelect(kgui::Window* parent);
@@ -48,4 +51,5 @@ private:
     SceneRankingParts::TimerObj timer_;
     bool timedOut_ = false;
     bool closed_ = false;
+    std::unique_ptr<SceneCard> card_;
 };

@@ -11,6 +11,7 @@
 #include "arcade/frontend/ranking_store.h"
 #include "arcade/frontend/screens/scene_coin.h"
 #include "arcade/frontend/screens/ranking_pictures.h"
+#include "arcade/frontend/screens/scene_ranking_online.h"
 #include "arcade/frontend/sprites/arcade_texture.h"
 #include "arcade/frontend/sprites/capture.h"
 #include "game/frame/screens/fade.h"
@@ -54,6 +55,7 @@ SceneRanking::SceneRanking(kgui::Window* parent, const strivalon::RankingEntry& 
         timer_.alpha = 1;
         timer_.hidden = true;
         if (store) MakeRankingPictureTextures(*store, table_, textures);
+        AddOnlineBoards();
         ReportPlayEnd();
     } else {
         if (SceneCoin* coin = SceneCoin::GetInstance()) {
@@ -98,6 +100,31 @@ SceneRanking::SceneRanking(kgui::Window* parent, const strivalon::RankingEntry& 
     }
 }
 
+// Boards in pairs (0, 3), (1, 4), (2, 5): the next pair each cycle that shows
+// one; with neither of the pair, the first pair.
+void SceneRanking::AddOnlineBoards() {
+    static int pair = 0;
+    OnlineRankingCache* cache = OnlineRankingCache::Instance();
+    auto add = [&](int b) {
+        std::vector<OnlineRankingEntry> e = cache->Entries(b);
+        if (!cache->IsValid(b) || e.empty()) return false;
+        boards_.push_back(std::make_unique<SceneRankingOnline>(e, b));
+        return true;
+    };
+    const bool a = add(pair), b = add(pair + 3);
+    if (a || b) {
+        pair = (pair + 1) % 3;
+    } else if (pair != 0) {
+        add(0);
+        add(3);
+    }
+    board_ = 0;
+}
+
+const SceneRankingOnline* SceneRanking::CurrentBoard() const {
+    return board_ < boards_.size() ? boards_[board_].get() : nullptr;
+}
+
 SceneRanking* SceneRanking::Create(kgui::Window* parent, const strivalon::RankingEntry& request) {
     return parent ? new (std::nothrow) SceneRanking(parent, request) : nullptr;
 }
@@ -125,6 +152,7 @@ void SceneRanking::ReportPlayEnd() {
 
 void SceneRanking::close() {
     Commit();
+    for (auto& b : boards_) b->Stop();
     ShowCoinMessage();
     if (g_ranking == this) g_ranking = nullptr;
     kgui::Panel::close();
@@ -184,7 +212,13 @@ void SceneRanking::update() {
             state_ = 4;
         } else if (timer_.framesLeft <= 0) {
             if (mode_ == 0) {
-                state_ = 8;  // no online boards here
+                if (boards_.empty()) {
+                    state_ = 8;
+                } else {
+                    for (size_t i = 0; i < rows_.size(); ++i)
+                        rows_[i].MoveTo(rows_[i].x - 800.0f, rows_[i].y, static_cast<int32_t>(4 * i));
+                    state_ = 6;
+                }
             } else {
                 entry_.Finish();
                 state_ = 4;
@@ -200,6 +234,15 @@ void SceneRanking::update() {
         ++counter_;
         startPossible_ = cs && cs->CanStart();
         if (counter_ > 299 || startPossible_) state_ = 8;
+        break;
+    case 6:
+        if (RowsMoving()) break;
+        boards_[board_]->Start();
+        state_ = 7;
+        break;
+    case 7:
+        alpha_ = std::max(0.0f, alpha_ - 0.05f);
+        if (boards_[board_]->IsAtEnd()) state_ = ++board_ < boards_.size() ? 6 : 8;
         break;
     case 8:
         state_ = 10;
@@ -217,6 +260,10 @@ void SceneRanking::update() {
     }
     default:
         break;
+    }
+    if (board_ < boards_.size() && !boards_[board_]->Stopped()) {
+        boards_[board_]->Update();
+        boards_[board_]->AdvancePlayer();
     }
 }
 
@@ -262,7 +309,11 @@ void SceneRanking::DrawStrip(float a) const {
 
 void SceneRanking::draw() {
     kgui::Panel::draw();
-    if (!cells_.sheet) return;
+    if (cells_.sheet) DrawLocal();
+    if (board_ < boards_.size() && (state_ == 6 || state_ == 7)) boards_[board_]->Draw();
+}
+
+void SceneRanking::DrawLocal() {
     Begin2DOverlay();
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);

@@ -3,6 +3,7 @@
 // (mode 1) the name entry in the new row, saved when the screen closes.
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,8 @@
 namespace strivalon {
 struct RankingEntry;
 }
+
+class SceneRankingOnline;
 
 class SceneRanking : public kgui::Panel {
 public:
@@ -30,6 +33,9 @@ public:
     const std::vector<NameObj>& Rows() const { return rows_; }
     SceneNameEntry& Entry() { return entry_; }
     const TimerObj& Timer() const { return timer_; }
+    // The online boards of this attract cycle and the one playing.
+    size_t BoardCount() const { return boards_.size(); }
+    const SceneRankingOnline* CurrentBoard() const;
 
 private:
     SceneRanking(kgui::Window* parent, const strivalon::RankingEntry& request);
@@ -38,6 +44,8 @@ private:
     void ReportPlayEnd();
     void ShowCoinMessage();
     void DrawStrip(float alpha) const;
+    void AddOnlineBoards();
+    void DrawLocal();
 
     int32_t state_ = 1;
     int32_t mode_ = 0;
@@ -64,4 +72,6 @@ private:
     bool messageHidden_ = false;
     bool committed_ = false;
     bool ended_ = false;
+    std::vector<std::unique_ptr<SceneRankingOnline>> boards_;
+    size_t board_ = 0;
 };

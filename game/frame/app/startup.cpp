@@ -12,6 +12,7 @@
 
 #include <IL/il.h>
 
+#include "arcade/frontend/card_message.h"
 #include "arcade/frontend/operator_settings.h"
 #include "game/frame/app/app.h"
 #include "game/frame/app/standin_arcade.h"
@@ -100,6 +101,7 @@ void startSoundEngine() {
 }
 
 void bootArcadeServices() {
+    OrbsysCardMessage::InstallUnlockHook();
     if (OrbsysMessageManager* manager = OrbsysMessageManager::GetInstance()) {
         OrbsysMessageManager::PostInit();
         manager->PostStatusRequests();
