@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "game/objects/box.h"
 #include "game/objects/enemy.h"
 #include "vek/matrix.h"
 #include "vek/vector.h"
@@ -43,6 +44,9 @@ float easeOutStep(int32_t n, int32_t t);
 float easeInStep(int32_t n, int32_t t);
 // Frames of an exit move of the given distance (distance / 3, at least 1).
 int32_t exitFrames(float distance);
+
+// A box model centred on the object (spikes, heads), drawn with drawBoxArray.
+void buildBoxModel(BoxVertex (&out)[24], const vek::vector4& half);
 
 // Sends the ramming rule: the other takes the damage, then destroys us.
 void ram(GameObject* self, GameObject* other, float amount);

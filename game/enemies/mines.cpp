@@ -22,16 +22,9 @@ MineBase::MineBase() {
 }
 
 void MineBase::setSpikes(float a, float b) {
-    const vek::vector4 half[3] = {vek::vector4(a, b, b), vek::vector4(b, a, b), vek::vector4(b, b, a)};
-    for (int k = 0; k < 3; ++k) {
-        vek::vector4 c[24], n[24];
-        vek::vector2 uv[24];
-        buildBoxVertices(c, half[k], half[k] * -1.0f);
-        buildBoxNormals(n);
-        buildBoxTexCoords(uv);
-        for (int i = 0; i < 24; ++i)
-            spikes_[k][i] = BoxVertex{uv[i].x, uv[i].y, n[i].x, n[i].y, n[i].z, c[i].x, c[i].y, c[i].z};
-    }
+    buildBoxModel(spikes_[0], vek::vector4(a, b, b));
+    buildBoxModel(spikes_[1], vek::vector4(b, a, b));
+    buildBoxModel(spikes_[2], vek::vector4(b, b, a));
 }
 
 void MineBase::onUpdate(UpdateMessage* m) {

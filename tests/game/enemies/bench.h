@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "game/enemies/common.h"
+#include "vek/glstate.h"
 #include "tests/game/objects/fakegame.h"
 #include "tests/game/objects/solids.h"
 
@@ -27,6 +28,15 @@ public:
 struct Bench {
     BenchGame game;
 
+    // A camera on the z axis that shows about 640 by 480 units of the play
+    // plane, so that screen-margin removal works without GL.
+    Bench() {
+        vek::viewState().projection = vek::perspectiveMatrix(45.0, 640.0 / 480.0, 10.0, 10000.0);
+        vek::viewState().modelview =
+            vek::lookAtMatrix(vek::vector4(0, 0, 580, 1), vek::vector4(0, 0, 0, 1), vek::vector3(0, 1, 0));
+        strivalon::seam::weaponCalls().clear();
+    }
+
     // A player at p (it joins the Game's list like any object).
     TestPlayer* addPlayer(const vek::vector4& p) {
         TestPlayer* t = new TestPlayer;
@@ -36,6 +46,16 @@ struct Bench {
     }
     void run(int frames) {
         for (int i = 0; i < frames; ++i) game.update();
+    }
+    // Frames run until o is dead (at most max); o is then still readable
+    // until the end of the next frame.
+    int runUntilDead(strivalon::GameObject* o, int max) {
+        int n = 0;
+        while (n < max && !o->isDead()) {
+            game.update();
+            ++n;
+        }
+        return n;
     }
     // A collide message to `to` from `from` with the normal pointing at `to`.
     void collide(strivalon::GameObject* from, strivalon::GameObject* to, const vek::vector4& normal,

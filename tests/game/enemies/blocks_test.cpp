@@ -48,7 +48,7 @@ TEST_F(Blocks, KnockedBlockDeals50AndDiesWithItsImpact) {
     m->setVel(vek::vector4(3.5f, 0, 0));
     const int64_t impacts = seam::effectCounts().smallImpacts;
     collide(e, m, vek::vector4(-1, 0, 0));
-    run(2);
+    EXPECT_LE(runUntilDead(m, 3), 2);
     EXPECT_TRUE(m->isDestroyed());
     EXPECT_EQ(e->getLife(), 50.0f);
     EXPECT_EQ(seam::effectCounts().smallImpacts, impacts + 1);

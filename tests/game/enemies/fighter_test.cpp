@@ -136,7 +136,7 @@ TEST_F(Fighters, RammingThePlayerHurtsHimAndCreditsHim) {
     Fighter* f = spawn(new Fighter_Straight(0.0f, false), vek::vector4(0, 0, 0, 1), vek::vector4(-1, 0, 0));
     run(1);
     collide(p, f, vek::vector4(1, 0, 0));
-    run(2);
+    EXPECT_LE(runUntilDead(f, 3), 2);
     EXPECT_TRUE(f->isDestroyed());
     EXPECT_EQ(p->charge, 15.0f);
     // A wing ramming a solid enemy deals it 2.
