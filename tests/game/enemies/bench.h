@@ -20,6 +20,19 @@ public:
     strivalon::IPlayer* getPlayer(int i) override { return i == 0 ? player : nullptr; }
     vek::vector4 getPlayerPosition(int) override { return defaultTarget; }
 
+    // A paused Game steps its objects but not its frame clock.
+    uint32_t getFrame() override { return clockStopped ? stoppedAt : FakeGame::getFrame() - skipped; }
+    void stopClock() {
+        stoppedAt = getFrame();
+        clockStopped = true;
+    }
+    void startClock() {
+        skipped = FakeGame::getFrame() - stoppedAt;
+        clockStopped = false;
+    }
+    bool clockStopped = false;
+    uint32_t stoppedAt = 0, skipped = 0;
+
     int64_t draws = 0;
     TestPlayer* player = nullptr;
     vek::vector4 defaultTarget{0, 0, 0, 1};
