@@ -152,6 +152,8 @@ const std::vector<NamedScene>& namedScenes() {
          spawnWorldTreeScene},
         {"solids", "box enemies with controllers crashing into moving grounds, parts under turning layers",
          SceneOptions{}, spawnSolidsScene},
+        {"enemies", "blocks, fighters, mines, missiles, bolts and Zabs around the ship", SceneOptions{},
+         spawnEnemiesScene},
     };
     return scenes;
 }

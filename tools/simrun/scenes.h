@@ -16,5 +16,7 @@ void spawnWorldTreeScene(strivalon::Game& game);
 // A few thousand box enemies with controllers crashing into each other and
 // into moving ground pieces, parts under turning layers (scene "solids").
 void spawnSolidsScene(strivalon::Game& game);
+// The first enemies of the stages around the ship (scene "enemies").
+void spawnEnemiesScene(strivalon::Game& game);
 
 } // namespace simrun
