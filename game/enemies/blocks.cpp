@@ -132,14 +132,22 @@ LongBlock::LongBlock() {
     setBox(vek::Box(vek::vector4(30.0f, 100.0f, 30.0f)));
 }
 
+namespace {
+// The falling block's and ground's values.
+template <class T>
+void setFallValues(T* o) {
+    o->setMaxSpeed(20.0f);
+    o->setSpeedDecay(0.98f);
+    o->setAccelScale(1.0f);
+    o->setAccel(vek::vector4(0.0f, -0.025f, 0.0f));
+    o->setSlideOnContact(false);
+    o->setBounce(0.1f);
+}
+} // namespace
+
 DynamicBlock::DynamicBlock() {
     setCredit(0.0f);
-    setMaxSpeed(20.0f);
-    setSpeedDecay(0.98f);
-    setAccelScale(1.0f);
-    setAccel(vek::vector4(0.0f, -0.025f, 0.0f));
-    setSlideOnContact(false);
-    setBounce(0.1f);
+    setFallValues(this);
 }
 
 namespace {
@@ -164,12 +172,7 @@ void CoverGround::onCollide(CollideMessage* m) {
 
 DynamicGround::DynamicGround() {
     setBound(vek::Box(vek::vector4(-1000.0f, -1500.0f, -1000.0f), vek::vector4(1000.0f, 1000.0f, 1000.0f)));
-    setMaxSpeed(20.0f);
-    setSpeedDecay(0.98f);
-    setAccelScale(1.0f);
-    setAccel(vek::vector4(0.0f, -0.025f, 0.0f));
-    setSlideOnContact(false);
-    setBounce(0.1f);
+    setFallValues(this);
 }
 
 } // namespace strivalon
