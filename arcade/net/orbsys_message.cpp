@@ -52,6 +52,7 @@ void OrbsysMessageInit::OnReply(int kind) {
     return;
   }
   if (kind != 1 || restart_) return;
+  if (manager_ && manager_->IsOperatorMenu()) return;  // the menu unlocks no card
   const char* text = OrbsysGetGameServerInfo();
   if (!text) return;
   std::unique_ptr<PXD::GameServerInfo::CGameServerInfo> info(PXD::NewGameServerInfo());

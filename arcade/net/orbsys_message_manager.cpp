@@ -132,7 +132,27 @@ void OrbsysMessageManager::Reset() {
 void OrbsysMessageManager::PostInit(bool restart) {
   OrbsysMessageManager* m = GetInstance();
   if (!m) return;
-  m->AddMessage(std::make_shared<OrbsysMessageInit>(&OrbsysMessageManager::CallbackEntry, m, restart));
+  m->AddInit(restart);
+}
+
+void OrbsysMessageManager::AddInit(bool restart) {
+  auto init = std::make_shared<OrbsysMessageInit>(&OrbsysMessageManager::CallbackEntry, this, restart);
+  // The menu's restart completes on the connect reply.
+  if (restart && IsOperatorMenu()) init->kind = 28;
+  AddMessage(init);
+}
+
+bool OrbsysMessageManager::IsOperatorMenu() {
+  std::lock_guard<std::recursive_mutex> g(lock_);
+  return settings_.operatorMenu;
+}
+
+void OrbsysMessageManager::Reconnect() {
+  std::lock_guard<std::recursive_mutex> g(lock_);
+  OrbsysRequestDisconnect();
+  Reset();
+  AddInit(true);
+  PostStatusRequests();
 }
 
 void OrbsysMessageManager::PostStatusRequests() {
@@ -351,8 +371,11 @@ void OrbsysMessageManager::Tick(uint32_t nowMs) {
     if (nowMs - downSince_ >= backoffMs_) Reconnect(nowMs);
     return;
   }
-  // A message in flight waits at most the reply time-out (certification as long as it takes).
-  if (queue_.empty() || !queue_.front()->sent || queue_.front()->kind == 1 || !CanSend()) {
+  // A message in flight waits at most the reply time-out (certification as long
+  // as it takes); the menu's restart is timed while it connects, too.
+  const bool restart = settings_.operatorMenu && !queue_.empty() && queue_.front()->kind == 28 &&
+                       queue_.front()->sent && !linkDown_ && !starting_;
+  if (!restart && (queue_.empty() || !queue_.front()->sent || queue_.front()->kind == 1 || !CanSend())) {
     flight_ = nullptr;
     return;
   }

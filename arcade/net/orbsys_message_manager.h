@@ -48,6 +48,9 @@ struct OrbsysLinkSettings {
   uint32_t reconnectMaxMs = 60000;   // the back-off doubles up to this
   size_t queueLimit = 32;
   bool ticker = true;  // a thread of the manager calls Tick every 100 ms
+  // The operator menu's variant: a restart's init message waits for the
+  // connect reply (kind 28), and the first certification unlocks no card.
+  bool operatorMenu = false;
 };
 
 // Posts the forced session unlock (request 402) of a card; filled by the front end.
@@ -82,6 +85,11 @@ class OrbsysMessageManager {
   void GetServiceInfo(OrbsysServiceInfo& out);
   void OnCallback(int kind);
   void Reset();
+  // The operator menu's restart of the service connection: disconnect
+  // request, Reset, the restart init message (connect request), then the
+  // status requests 14, 17 and 20 behind it.
+  void Reconnect();
+  bool IsOperatorMenu();
   // Time-outs and reconnection at the given time (ms on a monotonic line).
   void Tick(uint32_t nowMs);
   // True while the service pipe is known to be broken or could not be opened.
@@ -108,6 +116,7 @@ class OrbsysMessageManager {
   OrbsysMessageManager();
   ~OrbsysMessageManager();
   bool LinkDown() const;
+  void AddInit(bool restart);
   bool CanSend() const;
   void SendNext();
   void MarkLinkDown();

@@ -54,13 +54,18 @@ struct Run {
     }
 };
 
+bool pinMain = true;
+
 Run runOnce(int threads, int frames, const simrun::SceneOptions& scene, simrun::SceneSpawner spawn) {
     setInputClient(std::make_shared<InputClientLocal>("bench"));
     Run run;
     {
         vek::Scheduler scheduler(threads, false);
+        // As in the game: the main thread on the first processor, workers on the next.
+        if (pinMain) vek::pinThread(0);
         GameStartRecord record;
         record.seed = 1;
+        record.level = scene.level;
         std::unique_ptr<Game> game(new Game(record));
         PhaseTimes times;
         game->setPhaseTimes(&times);
@@ -89,6 +94,7 @@ Run runOnce(int threads, int frames, const simrun::SceneOptions& scene, simrun::
         game->setPhaseTimes(nullptr);
         game->destroyAllObjects();
     }
+    vek::restoreThreadAffinity();
     resetInputClient();
     return run;
 }
@@ -107,10 +113,11 @@ std::string loadAverage() {
 void usage() {
     std::fprintf(stderr,
                  "usage: bench_frame [--frames N] [--repeat R] [--threads 1,2,4,8] [--scene NAME]...\n"
-                 "                   [--solids N] [--fragments N]\n"
+                 "                   [--solids N] [--fragments N] [--no-pin]\n"
                  "  --repeat R  runs every thread count R times, interleaved, and reports the\n"
                  "              median run (a shared machine varies from run to run)\n"
-                 "  --scene     may be given more than once; without it: frame and fragments\n");
+                 "  --scene     may be given more than once; without it: frame and fragments\n"
+                 "  --no-pin    leaves the main thread unpinned (the game pins it to the first processor)\n");
     for (const simrun::NamedScene& s : simrun::namedScenes()) std::fprintf(stderr, "    %-10s %s\n", s.name, s.what);
 }
 
@@ -130,6 +137,7 @@ int main(int argc, char** argv) {
         else if (a == "--solids" && hasValue && simrun::parseNumber(argv[i + 1], 0, 100000, v)) solids = v, ++i;
         else if (a == "--fragments" && hasValue && simrun::parseNumber(argv[i + 1], 0, 100000, v)) fragments = v, ++i;
         else if (a == "--scene" && hasValue && simrun::findScene(argv[i + 1])) scenes.push_back(simrun::findScene(argv[++i]));
+        else if (a == "--no-pin") pinMain = false;
         else if (a == "--threads" && hasValue) {
             threadCounts.clear();
             for (const char* p = argv[++i]; *p;) {

@@ -4,6 +4,9 @@
 
 #include "game/frame/play/game_interface.h"
 #include "game/frame/play/messenger.h"
+#include "game/objects/impact.h"
+#include "game/objects/sparks.h"
+#include "game/objects/stageeffects.h"
 
 namespace strivalon {
 
@@ -53,9 +56,18 @@ EffectCounts& effectCounts() {
     static EffectCounts c;
     return c;
 }
-void createSmallImpact(const vek::vector4&) { ++effectCounts().smallImpacts; }
-void createMediumImpact(const vek::vector4&) { ++effectCounts().mediumImpacts; }
-void createBigImpact(const vek::vector4&) { ++effectCounts().bigImpacts; }
+void createSmallImpact(const vek::vector4& p) {
+    ++effectCounts().smallImpacts;
+    strivalon::createSmallImpact(p);
+}
+void createMediumImpact(const vek::vector4& p) {
+    ++effectCounts().mediumImpacts;
+    strivalon::createMediumImpact(p);
+}
+void createBigImpact(const vek::vector4& p) {
+    ++effectCounts().bigImpacts;
+    strivalon::createBigImpact(p);
+}
 } // namespace seam
 
 } // namespace strivalon
@@ -68,10 +80,24 @@ std::vector<WeaponCall>& weaponCalls() {
 }
 void spawnMineBurst(const vek::vector4& p, float radius, int32_t frames) {
     weaponCalls().push_back({WeaponCall::MINE_BURST, p, radius, frames});
+    MineBurst* b = new MineBurst;
+    b->radius = radius;
+    b->duration = frames;
+    b->setPosition(p);
+    if (IGame* g = getGame()) g->addObject(b);
+    else b->dispose();
 }
 void spawnGravity(const vek::vector4& p, float radius) {
     weaponCalls().push_back({WeaponCall::GRAVITY, p, radius, 360});
+    Gravity* g = new Gravity;
+    g->radius = radius;
+    g->setPosition(p);
+    if (IGame* game = getGame()) game->addObject(g);
+    else g->dispose();
 }
-void spawnRedRing(const vek::vector4& p) { weaponCalls().push_back({WeaponCall::RED_RING, p, 0.0f, 0}); }
+void spawnRedRing(const vek::vector4& p) {
+    weaponCalls().push_back({WeaponCall::RED_RING, p, 0.0f, 0});
+    strivalon::spawnRedRing(p);
+}
 } // namespace seam
 } // namespace strivalon

@@ -51,7 +51,7 @@ void buildBoxModel(BoxVertex (&out)[24], const vek::vector4& half);
 // Sends the ramming rule: the other takes the damage, then destroys us.
 void ram(GameObject* self, GameObject* other, float amount);
 
-// Effects owned by the effects work; these seams count until theirs land.
+// The effects and weapons the enemies make, counted and recorded for the bench.
 namespace seam {
 struct EffectCounts {
     int64_t smallImpacts = 0;
@@ -68,7 +68,7 @@ void createBigImpact(const vek::vector4& position);
 
 namespace strivalon {
 namespace seam {
-// Weapons owned by the enemy-weapons work; recorded here until theirs land.
+// The weapons the enemies leave behind.
 struct WeaponCall {
     enum Kind { MINE_BURST, GRAVITY, RED_RING } kind;
     vek::vector4 position;

@@ -127,21 +127,7 @@ void GLaser::collide() {
 }
 
 void GLaser::draw() {
-    App* app = getApp();
-    Resource* r = app ? app->getResource() : nullptr;
-    vek::Ref<vek::Texture> tex;
-    if (r) {
-        try {
-            tex = r->getTexture("gl.png");
-        } catch (const std::exception&) {
-        }
-    }
-    glEnable(GL_TEXTURE_2D);
-    glDisable(GL_LIGHTING);
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE);
-    glDepthMask(GL_FALSE);
-    if (tex) tex->bind();
+    AdditiveRibbons frame("gl.png");
     IGame* g = getGame();
     const vek::vector4 eye = g && g->getCamera() ? g->getCamera()->getPosition() : vek::vector4(0, 0, 500, 1);
     std::vector<vek::vector4> run;
@@ -154,11 +140,6 @@ void GLaser::draw() {
         else run.push_back(s->model.getPosition());
     }
     flush();
-    if (tex) tex->unbind();
-    glDepthMask(GL_TRUE);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    glEnable(GL_LIGHTING);
-    glDisable(GL_TEXTURE_2D);
 }
 
 } // namespace strivalon

@@ -2,6 +2,9 @@
 
 #include <GL/glew.h>
 
+#include "game/frame/app/app.h"
+#include "game/frame/resource/resource.h"
+
 #include <cstring>
 
 namespace strivalon {
@@ -87,6 +90,30 @@ void drawBeamRibbon(const vek::vector4* points, size_t first, size_t last, const
     buildRibbon(array, points + first, last - first + 1, eye, 60.0f, false);
     drawStrip(array, false);
     array.clear();
+}
+
+AdditiveRibbons::AdditiveRibbons(const char* texture) {
+    App* app = getApp();
+    if (Resource* r = app ? app->getResource() : nullptr) {
+        try {
+            tex_ = r->getTexture(texture);
+        } catch (const std::exception&) {
+        }
+    }
+    glEnable(GL_TEXTURE_2D);
+    glDisable(GL_LIGHTING);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE);
+    glDepthMask(GL_FALSE);
+    if (tex_) tex_->bind();
+}
+
+AdditiveRibbons::~AdditiveRibbons() {
+    if (tex_) tex_->unbind();
+    glDepthMask(GL_TRUE);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glEnable(GL_LIGHTING);
+    glDisable(GL_TEXTURE_2D);
 }
 
 } // namespace strivalon

@@ -5,6 +5,7 @@
 #include <deque>
 #include <vector>
 
+#include "vek/texture.h"
 #include "vek/vector.h"
 
 namespace strivalon {
@@ -30,5 +31,19 @@ void drawColoredRibbon(const vek::vector4* points, size_t first, size_t last, co
                        float alpha);
 // GL_T2F_V3F, half-width 30.
 void drawBeamRibbon(const vek::vector4* points, size_t first, size_t last, const vek::vector4& eye);
+
+// The frame of additive beams: texturing on, lighting and depth writes off,
+// the named texture of the resource store bound (none without it); the
+// states are restored when it ends.
+class AdditiveRibbons {
+public:
+    explicit AdditiveRibbons(const char* texture);
+    ~AdditiveRibbons();
+    AdditiveRibbons(const AdditiveRibbons&) = delete;
+    AdditiveRibbons& operator=(const AdditiveRibbons&) = delete;
+
+private:
+    vek::Ref<vek::Texture> tex_;
+};
 
 } // namespace strivalon

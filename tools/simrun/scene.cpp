@@ -152,6 +152,9 @@ const std::vector<NamedScene>& namedScenes() {
          spawnWorldTreeScene},
         {"solids", "box enemies with controllers crashing into moving grounds, parts under turning layers",
          SceneOptions{}, spawnSolidsScene},
+        {"destruction", "big enemies breaking into fragments and explosions at level 4, push waves",
+         SceneOptions{0, 0, 0.0f, 4}, spawnDestructionScene},
+        {"lasers", "the small scene crossed by 20 enemy laser beams", SceneOptions{}, spawnLasersScene},
         {"enemies", "blocks, fighters, mines, missiles, bolts and Zabs around the ship", SceneOptions{},
          spawnEnemiesScene},
     };
@@ -218,6 +221,7 @@ uint64_t run(const RunOptions& options,
              const std::function<void(uint32_t, size_t, float, uint64_t)>& perFrame) {
     GameStartRecord record;
     record.seed = options.seed;
+    record.level = options.sceneOptions.level;
     std::shared_ptr<IInputClient> client;
     if (!options.replay.empty()) {
         ReplayHeader header;

@@ -17,6 +17,7 @@ struct SceneOptions {
     int solids = 600;       // moving, colliding solids
     int fragments = 200;    // fragment cubes (fraction flag)
     float extent = 450.0f;  // solids bounce inside +-extent in x and y
+    int32_t level = 1;      // difficulty of the play
 };
 
 // A solid that moves, bounces off walls and other solids, loses life on each

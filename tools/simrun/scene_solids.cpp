@@ -49,6 +49,8 @@ public:
         HaveVelocity<HaveDirection<Enemy>>::onCollide(m);
         takeCollisionDamage(m, this, 0.5f);
     }
+    // No fragments: this scene is about the solids ("destruction" has them).
+    int32_t getFractionCount() override { return 0; }
 };
 
 void Weave_Controler::onConstruct(ConstructMessage*) {
@@ -164,6 +166,7 @@ private:
 } // namespace
 
 void spawnSolidsScene(Game&) {
+    setSceneView(1300.0f, 1000.0f);
     setScroll(0.0f, 0.0f, 0.0f);
     new Driver(2400, 300, 40);
 }

@@ -150,6 +150,7 @@ private:
 } // namespace
 
 void spawnWorldTreeScene(Game&) {
+    setSceneView(2000.0f, 1500.0f);
     setScroll(-3.0f, 0.25f, 0.0f);
     Driver* d = new Driver;
     d->start(16);

@@ -9,6 +9,11 @@ namespace simrun {
 
 typedef void (*SceneSpawner)(strivalon::Game& game);
 
+// The CPU view state stands in for the camera of a headless play: the screen
+// shows -halfWidth..halfWidth x -halfHeight..halfHeight of the play plane
+// (what is projected off screen, fragments for one, removes itself).
+void setSceneView(float halfWidth, float halfHeight);
+
 
 // Layers that scroll and turn, with spinning, tumbling, steered and falling
 // children (scene "worldtree").
@@ -16,6 +21,10 @@ void spawnWorldTreeScene(strivalon::Game& game);
 // A few thousand box enemies with controllers crashing into each other and
 // into moving ground pieces, parts under turning layers (scene "solids").
 void spawnSolidsScene(strivalon::Game& game);
+// Big enemies breaking into fragments at level 4 (scene "destruction").
+void spawnDestructionScene(strivalon::Game& game);
+// The small scene crossed by twenty enemy laser beams (scene "lasers").
+void spawnLasersScene(strivalon::Game& game);
 // The first enemies of the stages around the ship (scene "enemies").
 void spawnEnemiesScene(strivalon::Game& game);
 

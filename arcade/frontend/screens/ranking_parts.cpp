@@ -189,6 +189,15 @@ void SceneNameEntry::MoveCursor(int to) {
     PlayScreenCue("se005");
 }
 
+void SceneNameEntry::Preset(const std::string& name) {
+    for (int i = 0; i < 3; ++i) {
+        const bool has = i < static_cast<int>(name.size());
+        name_[i] = has ? kNameAlphabet[IndexOf(name[static_cast<size_t>(i)])] : ' ';
+        set_[i] = has || i == 0;
+    }
+    letter_ = IndexOf(name_[0]);
+}
+
 void SceneNameEntry::Finish() {
     if (finished_) return;
     finished_ = true;

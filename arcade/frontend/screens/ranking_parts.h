@@ -65,6 +65,9 @@ public:
     std::string GetName() const;
     // Ends the entry as a time-out does.
     void Finish();
+    // Starts from a known name (a card's): its characters set, the letter at
+    // the cursor the first of them.
+    void Preset(const std::string& name);
 
     bool Finished() const { return finished_; }
     int Cursor() const { return cursor_; }

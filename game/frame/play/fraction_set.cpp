@@ -136,17 +136,30 @@ void FractionSet::sortByY() {
 }
 
 void FractionSet::snapshot() {
+    const size_t n = beginSnapshot();
+    copyPositions(0, n);
+    endSnapshot(n);
+}
+
+size_t FractionSet::beginSnapshot() {
     snapshot_ = false;
     const size_t n = entries_.size();
-    if (xOrder_.size() != n || yOrder_.size() != n) return;
+    if (xOrder_.size() != n || yOrder_.size() != n) return 0;
     xItems_.resize(n);
     yValues_.resize(n);
-    for (size_t i = 0; i < n; ++i) {
+    return n;
+}
+
+void FractionSet::copyPositions(size_t first, size_t last) {
+    for (size_t i = first; i < last; ++i) {
         const Entry* e = xOrder_[i];
         xItems_[i] = XItem{e->position->x, e->yIndex, e->serial, e};
         yValues_[i] = yOrder_[i]->position->y;
     }
-    snapshot_ = true;
+}
+
+void FractionSet::endSnapshot(size_t n) {
+    snapshot_ = xOrder_.size() == entries_.size() && yOrder_.size() == entries_.size() && xItems_.size() == n;
 }
 
 size_t FractionSet::lowerX(const std::vector<XItem>& items, size_t first, size_t last, float v) {

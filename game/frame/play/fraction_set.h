@@ -48,6 +48,13 @@ public:
     // searches and queries read the copies: valid only while no fragment moves
     // (the parallel phase's collisions). No snapshot without both orders.
     void snapshot();
+    // The same in pieces, which may run on several threads at once:
+    // beginSnapshot() returns how many positions to copy (0 without both
+    // orders), copyPositions() copies [first, last) of them, endSnapshot(n)
+    // once all are copied.
+    size_t beginSnapshot();
+    void copyPositions(size_t first, size_t last);
+    void endSnapshot(size_t n);
     void dropSnapshot() { snapshot_ = false; }
     bool hasSnapshot() const { return snapshot_; }
     const std::vector<XItem>& getXItems() const { return xItems_; }

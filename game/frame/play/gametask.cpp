@@ -112,6 +112,10 @@ void FractionUpdateTask::exec() {
     messenger.setCurrentObject(nullptr);
 }
 
+// ---- copies of the fragment positions
+
+void CopyPositionsTask::exec() { set_->copyPositions(first, last); }
+
 // ---- sorts
 
 void FractionSortByXTask::exec() { set_->sortByX(); }
@@ -167,8 +171,24 @@ void AsyncUpdateTask::exec() {
     Game& g = *game_;
     vek::Scheduler& s = *g.scheduler_;
     PhaseClock clock(g.phaseTimes_);
-    // Nothing moves until the update batch: searches read copied positions.
-    g.fractions_.snapshot();
+    // Nothing moves until the update batch: searches read copied positions,
+    // until the upkeep or whatever ends the phase. The copying is a batch of
+    // its own: it also gets the workers going for the collisions.
+    const size_t copies = g.fractions_.beginSnapshot();
+    batch_.clear();
+    for (size_t k = 0; k * CopyPositionsTask::PIECE < copies; ++k) {
+        if (copyTasks_.size() <= k) copyTasks_.push_back(std::make_shared<CopyPositionsTask>(&g.fractions_));
+        copyTasks_[k]->first = k * CopyPositionsTask::PIECE;
+        copyTasks_[k]->last = std::min(copies, copyTasks_[k]->first + CopyPositionsTask::PIECE);
+        batch_.push_back(copyTasks_[k]);
+    }
+    s.pushTasks(batch_);
+    s.waitTasks(batch_);
+    g.fractions_.endSnapshot(copies);
+    struct Drop {
+        FractionSet& set;
+        ~Drop() { set.dropSnapshot(); }
+    } drop{g.fractions_};
 
     // Collision of solids, then of fragments.
     batch_.clear();

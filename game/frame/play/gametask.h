@@ -87,6 +87,18 @@ private:
     FractionSet* set_;
 };
 
+// Copies a piece of the fragment positions for the phase's searches.
+class alignas(64) CopyPositionsTask : public vek::Task {
+public:
+    static const size_t PIECE = 1024;
+    explicit CopyPositionsTask(FractionSet* set) : set_(set) {}
+    void exec() override;
+    size_t first = 0, last = 0;
+
+private:
+    FractionSet* set_;
+};
+
 // The parallel phase of a frame, on a worker while the main thread draws.
 class AsyncUpdateTask : public vek::Task {
 public:
@@ -96,6 +108,7 @@ public:
 private:
     Game* game_;
     std::vector<vek::TaskPtr> batch_;
+    std::vector<std::shared_ptr<CopyPositionsTask>> copyTasks_;
 };
 
 // Number of slices for n objects.

@@ -11,6 +11,7 @@
 #include "arcade/frontend/cabinet_input.h"
 #include "arcade/frontend/operator_settings.h"
 #include "arcade/frontend/playlog.h"
+#include "arcade/frontend/screens/how_to_play.h"
 #include "game/frame/app/app.h"
 #include "game/frame/app/standin_arcade.h"
 #include "game/frame/input/inputclient.h"
@@ -296,6 +297,7 @@ GamePanel::~GamePanel() {
 GamePanel* GamePanel::current() { return g_game; }
 
 void GamePanel::releaseGame() {
+    howToPlay_.reset();
     if (!game_) return;
     game_->destroyAllObjects();
     game_->release();
@@ -320,7 +322,11 @@ void GamePanel::update() {
     }
     if (g_game != this || !game_) return;
     if (game_->isReplay()) {
-        if (!game_->isPaused()) ++replayFrames_;
+        if (!howToPlay_) howToPlay_.reset(new HowToPlay([this](int32_t n) { replayLimit_ = n; }));
+        if (!game_->isPaused()) {
+            howToPlay_->Update();
+            ++replayFrames_;
+        }
         if (replayFrames_ >= replayLimit_) {
             if (shouldLeaveDemo() == 1) returnToTitle();
             else createFadeToRankingWindow(this, makeRankingEntry());
@@ -346,6 +352,7 @@ void GamePanel::draw() {
     game_->draw();
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_LIGHTING);
+    if (howToPlay_) howToPlay_->Draw();
     kgui::Window::draw();
 }
 

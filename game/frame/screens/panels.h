@@ -2,10 +2,13 @@
 // Each exists at most once.
 #pragma once
 #include <cstdint>
+#include <memory>
 
 #include "game/frame/app/standin_arcade.h"
 #include "game/frame/play/game.h"
 #include "kgui/window.h"
+
+class HowToPlay;
 
 namespace strivalon {
 
@@ -36,12 +39,16 @@ public:
     static GamePanel* current();
     Game* getGame() const { return game_; }
     int32_t getReplayFrames() const { return replayFrames_; }
+    int32_t getReplayLimit() const { return replayLimit_; }
+    // The how-to-play overlay of a replayed Game, or null.
+    const HowToPlay* getHowToPlay() const { return howToPlay_.get(); }
 
 private:
     void releaseGame();
     Game* game_;
     int32_t replayFrames_ = 0;
     int32_t replayLimit_ = 1800;
+    std::unique_ptr<HowToPlay> howToPlay_;
     int32_t captureSlot_ = 0;
     int32_t captureFrames_ = 0;
 };

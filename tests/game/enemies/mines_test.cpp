@@ -2,6 +2,7 @@
 
 #include "game/enemies/mines.h"
 #include "game/enemies/missiles.h"
+#include "game/objects/stageeffects.h"
 #include "tests/game/enemies/bench.h"
 
 using namespace strivalon;
@@ -117,6 +118,18 @@ TEST_F(Mines, RammedByThePlayerAndStillBursts) {
     EXPECT_LE(runUntilDead(m, 3), 2);
     EXPECT_TRUE(m->isDestroyed());
     EXPECT_EQ(seam::weaponCalls().size(), 1u);
+    // The fireball itself joined the Game.
+    int bursts = 0;
+    for (GameObject* o : game.getObjects())
+        if (MineBurst* b = dynamic_cast<MineBurst*>(o)) bursts += b->radius == 35.0f && b->duration == 60;
+    EXPECT_EQ(bursts, 1);
+    // It hurts solids in its radius (0.5 a frame).
+    test::CountingEnemy* e = new test::CountingEnemy;
+    e->setBox(test::cube(5));
+    e->setLife(100.0f);
+    e->setPosition(vek::vector4(10, 0, 0, 1));
+    run(10);
+    EXPECT_LT(e->getLife(), 100.0f);
 }
 
 TEST_F(Mines, GravityMineIsPushedOutAndLeavesItsWellOnThePlayer) {

@@ -17,7 +17,9 @@ Trace runScene(const char* name, int threads, int frames) {
     simrun::RunOptions o;
     o.threads = threads;
     o.frames = frames;
-    o.spawn = simrun::findScene(name)->spawn;
+    const simrun::NamedScene* scene = simrun::findScene(name);
+    o.spawn = scene->spawn;
+    o.sceneOptions = scene->options;
     Trace t;
     t.total = simrun::run(o, [&](uint32_t, size_t n, float, uint64_t h) {
         t.hashes.push_back(h);
@@ -50,14 +52,25 @@ TEST(SolidsScene, SameAtEveryWorkerCountWithDestructions) {
     const strivalon::SpawnCounts before = strivalon::spawnCounts();
     const Trace one = runScene("solids", 1, 300);
     const strivalon::SpawnCounts after = strivalon::spawnCounts();
-    // Enemies crashed, were destroyed and threw fragments and explosions.
-    EXPECT_GT(after.fractions, before.fractions);
+    // Enemies crashed, were destroyed and threw explosion sprites.
     EXPECT_GT(after.explodes, before.explodes);
     EXPECT_GT(one.objects.back(), 2500u);
     for (int threads : {2, 8}) {
         const Trace t = runScene("solids", threads, 300);
         EXPECT_EQ(t.hashes, one.hashes) << threads;
     }
+}
+
+TEST(DestructionScene, SameAtOneAndEightWorkersWithThousandsOfFragments) {
+    const strivalon::SpawnCounts before = strivalon::spawnCounts();
+    const Trace one = runScene("destruction", 1, 200);
+    const strivalon::SpawnCounts after = strivalon::spawnCounts();
+    // The opening wave at level 4: hundreds of fragments and dozens of sparks per enemy.
+    EXPECT_GT(after.fractions - before.fractions, 3000);
+    EXPECT_GT(after.explodes - before.explodes, 300);
+    EXPECT_GT(one.objects.back(), 2000u);
+    const Trace eight = runScene("destruction", 8, 200);
+    EXPECT_EQ(eight.hashes, one.hashes);
 }
 
 } // namespace

@@ -2,12 +2,16 @@
 
 #include <gtest/gtest.h>
 #include <pthread.h>
+#include <dirent.h>
 #include <sched.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
+#include <fstream>
 #include <stdexcept>
 #include <string>
 
@@ -311,6 +315,90 @@ TEST(Scheduler, WorkersArePinnedAndOtherThreadsAreNot)
     int status = 0;
     waitpid(pid, &status, 0);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+// The state letter of every thread of this process but the caller.
+std::vector<char> otherThreadStates()
+{
+    std::vector<char> states;
+    const std::string self = std::to_string(static_cast<long>(syscall(SYS_gettid)));
+    DIR* dir = opendir("/proc/self/task");
+    if (!dir)
+        return states;
+    while (dirent* d = readdir(dir)) {
+        const std::string name = d->d_name;
+        if (name == "." || name == ".." || name == self)
+            continue;
+        std::ifstream f("/proc/self/task/" + name + "/stat");
+        std::string line;
+        std::getline(f, line);
+        const size_t close = line.rfind(')');
+        if (close != std::string::npos && close + 2 < line.size())
+            states.push_back(line[close + 2]);
+    }
+    closedir(dir);
+    return states;
+}
+
+// True once every other thread of the process sleeps at the same moment.
+bool othersFallAsleep(size_t atLeast)
+{
+    for (int i = 0; i < 10000; ++i) {
+        const std::vector<char> st = otherThreadStates();
+        if (st.size() >= atLeast && std::count(st.begin(), st.end(), 'S') == static_cast<long>(st.size()))
+            return true;
+        std::this_thread::sleep_for(1ms);
+    }
+    return false;
+}
+
+TEST(Scheduler, IdleWorkersAndWaitersSleepAndABatchWakesThem)
+{
+    Unpin unpin;
+    vek::Scheduler s(4, false);
+    for (int round = 0; round < 3; ++round) {
+        // Without work every worker ends up asleep in the kernel, not spinning.
+        ASSERT_TRUE(othersFallAsleep(3)) << "round " << round;
+        // One batch wakes them all: three tasks that each wait for the other
+        // two can only finish on three threads at once; the caller polls.
+        std::atomic<int> arrived{0};
+        std::vector<vek::TaskPtr> tasks;
+        for (int i = 0; i < 3; ++i)
+            tasks.push_back(task([&] {
+                ++arrived;
+                while (arrived < 3)
+                    std::this_thread::yield();
+            }));
+        s.pushTasks(tasks);
+        for (auto& t : tasks)
+            while (!t->isDone())
+                std::this_thread::sleep_for(1ms);
+        EXPECT_EQ(arrived.load(), 3);
+    }
+
+    // A thread waiting for a task that runs long elsewhere sleeps too, and
+    // wakes when it is done.
+    std::mutex m;
+    std::condition_variable cv;
+    bool release = false;
+    std::atomic<bool> started{false};
+    auto slow = task([&] {
+        started = true;
+        std::unique_lock<std::mutex> lock(m);
+        cv.wait(lock, [&] { return release; });
+    });
+    s.pushTask(slow);
+    while (!started)
+        std::this_thread::sleep_for(1ms); // a worker has it
+    std::thread waiter([&] { s.waitTask(slow); });
+    EXPECT_TRUE(othersFallAsleep(4));
+    {
+        std::lock_guard<std::mutex> lock(m);
+        release = true;
+    }
+    cv.notify_all();
+    waiter.join();
+    EXPECT_TRUE(slow->isDone());
 }
 
 TEST(Scheduler, UnpinnedCallerKeepsItsMaskUntilPinned)

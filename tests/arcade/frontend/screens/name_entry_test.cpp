@@ -122,6 +122,25 @@ TEST_F(NameEntryTest, EmptyNameAndTimeOutGiveTheReplacement) {
     EXPECT_EQ("SUC", e.GetName());
 }
 
+// A card's name preset: kept when the player only confirms it, and a
+// character outside the alphabet becomes a space.
+TEST_F(NameEntryTest, APresetNameIsKeptOrEdited) {
+    entry.Preset("KAI");
+    EXPECT_EQ('K', entry.Letter());
+    press(kB1);
+    press(kB1);
+    press(kB1);
+    press(kB1);
+    EXPECT_TRUE(entry.Finished());
+    EXPECT_EQ("KAI", entry.GetName());
+
+    SceneNameEntry e;
+    e.Preset("A?");
+    EXPECT_STREQ("A  ", e.RawName());
+    e.Finish();
+    EXPECT_EQ("A ", e.GetName());
+}
+
 TEST(RefusedNames, FirstThreeCharactersCompared) {
     const struct {
         const char* name;

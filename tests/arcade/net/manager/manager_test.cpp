@@ -25,27 +25,12 @@
 #include "arcade/net/pxd/session.h"
 #include "platform/pipe/local_socket.h"
 #include "sim/svcsim/simulator.h"
+#include "tests/arcade/net/manager/service_fixture.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 const char kCard[] = "0123456789ABCDEF";
-
-template <typename F>
-bool waitUntil(F pred, int ms = 3000) {
-  auto until = Clock::now() + std::chrono::milliseconds(ms);
-  while (Clock::now() < until) {
-    if (pred()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  return pred();
-}
-
-std::vector<uint32_t> codes(svcsim::Simulator& s) {
-  std::vector<uint32_t> c;
-  for (const auto& f : s.Frames()) c.push_back(f.code);
-  return c;
-}
 
 // Stand-in for the front end's card messages (kind 7 select, kind 9 update).
 class TestCardMessage : public OrbsysMessage {
@@ -96,35 +81,12 @@ void unlockHook(const char* cardId, int value) {
   OrbsysMessageManager::GetInstance()->AddMessage(m);
 }
 
-class ManagerTest : public ::testing::Test {
+class ManagerTest : public ServiceFixture {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/strivalon-mgr-XXXXXX";
-    dir_ = mkdtemp(tmpl);
-    path_ = dir_ + "/orbsys_games";
-    setenv("STRIVALON_SERVICE_SOCKET", path_.c_str(), 1);
+    ServiceFixture::SetUp();
     g_unlocks = 0;
     OrbsysMessageManager::SetCardUnlockHook(nullptr);
-    // Time is the test's own: Tick is called by hand.
-    OrbsysLinkSettings s;
-    s.ticker = false;
-    OrbsysMessageManager::SetLinkSettings(s);
-  }
-  void TearDown() override {
-    OrbsysMessageManager::DeleteInstance();
-    OrbsysMessageManager::SetLinkSettings(OrbsysLinkSettings());
-    if (sim_) sim_->Stop();
-    sim_.reset();
-    unlink(path_.c_str());
-    rmdir(dir_.c_str());
-  }
-  void startSim(bool autoCertify = true) {
-    svcsim::Options o;
-    o.socketPath = path_;
-    o.autoCertify = autoCertify;
-    o.log = [](const std::string&) {};
-    sim_.reset(new svcsim::Simulator(o));
-    ASSERT_EQ(0, sim_->Start());
   }
   // The boot of the game's main function.
   std::shared_ptr<OrbsysMessageForUploadConfig> boot() {
@@ -142,10 +104,6 @@ class ManagerTest : public ::testing::Test {
     mgr_->AddMessage(upload);
     return upload;
   }
-
-  std::string dir_, path_;
-  std::unique_ptr<svcsim::Simulator> sim_;
-  OrbsysMessageManager* mgr_ = nullptr;
 };
 
 TEST_F(ManagerTest, BootSendsOneMessageAtATimeAfterCertification) {

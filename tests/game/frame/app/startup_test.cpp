@@ -76,8 +76,7 @@ TEST(StartupTest, StartOrderBootAgainstTheServiceCabinetFailureAndShutdownOrder)
     ASSERT_FALSE(settingsFile.empty());
     strivalon::bootArcadeServices();
 
-    const std::vector<std::string> expected = {"LoadDemoData"};
-    EXPECT_EQ(standin::standinCalls(), expected);
+    EXPECT_TRUE(standin::standinCalls().empty());
     EXPECT_NE(GetLogSystem(), nullptr);
     EXPECT_NE(GetCreditState(), nullptr);
     EXPECT_NE(GetArcadeSystem(), nullptr);
@@ -147,7 +146,7 @@ TEST(StartupTest, StartOrderBootAgainstTheServiceCabinetFailureAndShutdownOrder)
     EXPECT_TRUE(waitUntil([&] { return !sim.Connected(); }));
     strivalon::shutDown();
     strivalon::shutDown();  // once only
-    EXPECT_EQ(standin::standinCalls(), std::vector<std::string>{"FreeDemoData"});
+    EXPECT_TRUE(DemoData().empty());
     EXPECT_EQ(GetTestModeLauncher(), nullptr);
     EXPECT_EQ(GetArcadeInput(), nullptr);
     EXPECT_EQ(GetArcadeSystem(), nullptr);

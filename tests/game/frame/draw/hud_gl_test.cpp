@@ -7,27 +7,13 @@
 #include "game/frame/draw/gamedraw.h"
 #include "game/frame/draw/gamedraw_overlay.h"
 #include "tests/support/gl/gl_context.h"
+#include "tests/support/gl/grab.h"
 #include "vek/bitmap.h"
 #include "vek/glstate.h"
 
 using namespace strivalon;
 
 namespace {
-
-// The window's back buffer, row 0 at the top.
-vek::Bitmap grab()
-{
-    vek::Bitmap b(640, 480);
-    std::vector<unsigned char> rows(640 * 480 * 4);
-    glReadBuffer(GL_BACK);
-    glReadPixels(0, 0, 640, 480, GL_RGBA, GL_UNSIGNED_BYTE, rows.data());
-    for (int y = 0; y < 480; ++y)
-        for (int x = 0; x < 640; ++x) {
-            const unsigned char* p = &rows[((479 - y) * 640 + x) * 4];
-            b(x, y) = vek::Pixel(p[0], p[1], p[2], 255);
-        }
-    return b;
-}
 
 vek::Bitmap hud(PlayPartOverlay& overlay, int continues, int hits)
 {
@@ -38,7 +24,7 @@ vek::Bitmap hud(PlayPartOverlay& overlay, int continues, int hits)
     score.continueCount = continues;
     if (hits) score.addHitCount(hits, 100);
     drawHud(&overlay, score, 340);
-    return grab();
+    return grabBackBuffer();
 }
 
 // Columns of the score band (picture y 8-24) that hold any lit pixel.

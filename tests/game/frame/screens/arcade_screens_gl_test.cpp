@@ -141,7 +141,8 @@ TEST_F(ArcadeScreensTest, LogoTitleCreditsPlayPracticeEndAndCabinetFault) {
 
     // Start: a play with the head-up display's eight digits.
     cabinetKey(SDLK_1);
-    ASSERT_TRUE(waitFor([] { return GamePanel::current() != nullptr && GamePanel::current()->getGame(); }));
+    // Mode select decides by its two timers.
+    ASSERT_TRUE(waitFor([] { return GamePanel::current() != nullptr && GamePanel::current()->getGame(); }, 5000));
     EXPECT_TRUE(IsPlayInProgress());
     for (int i = 0; i < 30; ++i) frame();
     const vek::Bitmap hud = shot("arcade_6_play_hud");

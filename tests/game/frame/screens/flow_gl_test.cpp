@@ -33,9 +33,9 @@ TEST_F(ScreensTest, TitleStartPauseContinueAndBackToTheTitle) {
     pressStart();
     EXPECT_EQ(GetCreditState()->GetCredits(), 1);
     EXPECT_TRUE(GetArcadeSystem()->playing);
+    ASSERT_TRUE(framesUntil([] { return SceneModeSelect::GetInstance() != nullptr; }, 200));
+    // Without input mode select decides by its timers.
     ASSERT_TRUE(framesUntil([] { return GamePanel::current() != nullptr; }));
-    const auto calls = standin::standinCalls();
-    EXPECT_NE(std::find(calls.begin(), calls.end(), "SceneModeSelect::Create"), calls.end());
     Game* game = GamePanel::current()->getGame();
     ASSERT_NE(game, nullptr);
     for (int i = 0; i < 30; ++i) frame();
@@ -61,7 +61,7 @@ TEST_F(ScreensTest, TitleStartPauseContinueAndBackToTheTitle) {
     EXPECT_TRUE(game->isPaused());
     for (int i = 0; i < 10; ++i) frame();
     screenshot("4_continue");
-    ASSERT_TRUE(framesUntil([] { return ContinuePanel::current() == nullptr; }, 700));
+    ASSERT_TRUE(framesUntil([] { return ContinuePanel::current() == nullptr; }, 1000));
     ASSERT_TRUE(framesUntil([] { return GamePanel::current() == nullptr; }, 200)) << "fade to the ranking";
     ASSERT_TRUE(framesUntil([] { return TitlePanel::current() != nullptr; }, 800)) << "ranking, then the title";
     EXPECT_FALSE(GetArcadeSystem()->playing) << "the ranking reported the end of the play";
@@ -78,7 +78,7 @@ TEST_F(ScreensTest, ContinueWithACreditRespawnsAndCounts) {
     game->getThreadSpecificMethod()->kill(nullptr, p);
     p->processMessages();
     ASSERT_TRUE(framesUntil([] { return ContinuePanel::current() != nullptr; }, 400));
-    for (int i = 0; i < 5; ++i) frame();
+    for (int i = 0; i < 60; ++i) frame();
     pressStart();
     ASSERT_TRUE(framesUntil([] { return ContinuePanel::current() == nullptr; }, 10));
     EXPECT_EQ(GetCreditState()->GetCredits(), 0);
@@ -105,8 +105,7 @@ TEST_F(ScreensTest, AttractDemoTimingAndACreditCutsItShort) {
     ASSERT_TRUE(framesUntil([] { return FadeoutWindow::current() != nullptr; }, 2000));
     EXPECT_EQ(GamePanel::current()->getReplayFrames(), 1800);
     ASSERT_TRUE(framesUntil([] { return GamePanel::current() == nullptr; }, 200));
-    const auto calls = standin::standinCalls();
-    EXPECT_NE(std::find(calls.begin(), calls.end(), "SceneRanking::Create"), calls.end());
+    EXPECT_TRUE(framesUntil([] { return SceneRanking::current() != nullptr; }, 10));
     ASSERT_TRUE(framesUntil([] { return TitlePanel::current() != nullptr; }, 800));
 
     // the next demo, cut short by a coin

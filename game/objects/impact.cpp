@@ -1,0 +1,340 @@
+#include "game/objects/impact.h"
+
+#include <GL/glew.h>
+
+#include <algorithm>
+#include <cmath>
+#include <exception>
+#include <map>
+
+#include "game/frame/app/app.h"
+#include "game/frame/config/config.h"
+#include "game/frame/draw/camera.h"
+#include "game/frame/draw/gamedraw.h"
+#include "game/frame/play/game_interface.h"
+#include "game/frame/play/messenger.h"
+#include "game/frame/resource/resource.h"
+#include "game/objects/bloom.h"
+#include "game/objects/enemy.h"
+#include "game/objects/sparks.h"
+#include "vek/glstate.h"
+#include "vek/random.h"
+
+namespace strivalon {
+
+namespace {
+// serial -> intensity of every live impact; main thread only.
+std::map<int32_t, float>& intensities() {
+    static std::map<int32_t, float> table;
+    return table;
+}
+const ImpactBase* lastImpact = nullptr;
+
+// Without settings (headless) the extra light is off and nothing is drawn.
+bool extraLight() {
+    App* a = getApp();
+    IConfig* c = a ? a->getConfig() : nullptr;
+    return c && c->exlight;
+}
+bool noBlur() {
+    App* a = getApp();
+    IConfig* c = a ? a->getConfig() : nullptr;
+    return !c || c->noblur;
+}
+
+void switchLight(vek::Light& light) {
+    if (extraLight()) {
+        if (!light.isEnabled()) light.enable();
+    } else if (light.isEnabled()) {
+        light.disable();
+    }
+}
+
+void placeLight(vek::Light& light, const vek::vector4& p) {
+    light.position = p;
+    const float black[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+    std::copy(black, black + 4, light.ambient);
+    std::copy(black, black + 4, light.specular);
+}
+
+void join(GameObject* o) {
+    if (IGame* g = getGame()) g->addObject(o);
+}
+} // namespace
+
+// ---- ImpactBase
+
+ImpactBase::ImpactBase(const vek::vector4& position) {
+    setPosition(position);
+    placeLight(light_, position);
+    intensities()[getSerial()] = 0.0f;
+    join(this);
+    lastImpact = this;
+}
+
+ImpactBase::~ImpactBase() { intensities().erase(getSerial()); }
+
+void ImpactBase::start(float brightness, uint32_t lifetime, const char* sound, float pushRadius, float pushPower) {
+    setBrightness(brightness);   // the entry is 0 while the lifetime is 0
+    setLifetime(lifetime);
+    playSound(sound);
+    if (pushRadius > 0.0f) accelInRadius(getThreadSpecificMethod(), getPosition(), pushRadius, pushPower);
+}
+
+void ImpactBase::setBrightness(float b) {
+    brightness_ = b;
+    intensities()[getSerial()] = getFade() * b;
+}
+
+float ImpactBase::getFade() {
+    if (lifetime_ == 0) return 0.0f;
+    return std::fmax(1.0f - static_cast<float>(age_) / static_cast<float>(lifetime_), 0.0f);
+}
+
+float ImpactBase::getTotalIntensity() {
+    float total = 0.0f;
+    for (const auto& e : intensities()) total += e.second * e.second * e.second;
+    return total;
+}
+
+float ImpactBase::getMaxIntensity() {
+    float m = 0.0f;
+    for (const auto& e : intensities()) m = std::fmax(m, e.second);
+    return m;
+}
+
+const ImpactBase* ImpactBase::getLastImpact() { return lastImpact; }
+
+void ImpactBase::onUpdate(UpdateMessage* m) {
+    HavePosition<IEffect>::onUpdate(m);
+    const float f0 = getFade();
+    ++age_;
+    const float c = getMaxIntensity() * getFade();
+    light_.diffuse[0] = c;
+    light_.diffuse[1] = 0.1f * c;
+    light_.diffuse[2] = -0.1f * c;
+    light_.diffuse[3] = 1.0f;
+    if (extraLight()) light_.enable();
+    intensities()[getSerial()] = f0 * brightness_;
+    if (age_ > lifetime_)
+        if (IThreadSpecificMethod* t = getThreadSpecificMethod()) t->destroy(nullptr, this, 0);
+}
+
+void ImpactBase::draw() {
+    switchLight(light_);
+    if (noBlur() || lastImpact != this) return;
+    IGame* g = getGame();
+    FrameBuffer* front = g ? g->getFrontBuffer() : nullptr;
+    if (!front) return;
+    screenPosition_ = projectToScreen(getPosition());
+    const float sx = screenPosition_.x, sy = screenPosition_.y;
+    const float ax = (640.0f - sx) / 640.0f * 10.0f, ay = (480.0f - sy) / 480.0f * 10.0f;
+    const float bx = 10.0f - ax, by = 10.0f - ay;
+    const float alpha = getFade() * brightness_;
+    const float a3 = alpha * alpha * alpha;
+    front->bind();
+    glEnable(GL_TEXTURE_2D);
+    vek::vector2 c0, c1;
+    captureScreenRect(front, c0, c1);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE);
+    for (int k = 0; k < 5; ++k) {
+        const float n = static_cast<float>(9 - k);
+        glColor4f(0.5f, 0.46f, 0.43f, 0.2f * static_cast<float>(k) * a3);
+        drawScreenQuad(vek::vector2(0.0f, 0.0f), vek::vector2(1.0f, 1.0f),
+                       vek::vector2(c0.x - n * bx, c0.y - n * by), vek::vector2(c1.x + n * ax, c1.y + n * ay));
+    }
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
+    front->unbind();
+    glDisable(GL_TEXTURE_2D);
+}
+
+SmallImpact::SmallImpact(const vek::vector4& p) : ImpactBase(p) {
+    start(0.9f * (1.0f - getTotalIntensity()), 60, "explosion3", 200.0f, 1.0f);
+    spawnRedRing(p);
+}
+MediumImpact::MediumImpact(const vek::vector4& p) : ImpactBase(p) {
+    start(1.0f - getTotalIntensity(), 100, "explosion4", 250.0f, 2.0f);
+    spawnMediumRedRing(p);
+}
+BigImpact::BigImpact(const vek::vector4& p) : ImpactBase(p) {
+    start(1.0f - getTotalIntensity(), 180, "explosion5", 350.0f, 3.0f);
+    spawnMediumRedRing(p);
+}
+BossDestroyImpact::BossDestroyImpact(const vek::vector4& p) : ImpactBase(p) {
+    start(0.99f, 360, "explosion6", 0.0f, 0.0f);
+    spawnLargeRedRing(p);
+}
+
+ImpactBase* createSmallImpact(const vek::vector4& p) { return new SmallImpact(p); }
+ImpactBase* createMediumImpact(const vek::vector4& p) { return new MediumImpact(p); }
+ImpactBase* createBigImpact(const vek::vector4& p) { return new BigImpact(p); }
+ImpactBase* createBossDestroyImpact(const vek::vector4& p) { return new BossDestroyImpact(p); }
+
+// ---- DirectionalImpact
+
+DirectionalImpact::DirectionalImpact(const vek::vector4& position, const vek::vector4& direction)
+    : direction_(direction) {
+    setPosition(position);
+    placeLight(light_, position);
+    intensity_ = 1.0f - ImpactBase::getTotalIntensity();
+    intensities()[getSerial()] = intensity_;
+    join(this);
+}
+
+DirectionalImpact::~DirectionalImpact() { intensities().erase(getSerial()); }
+
+void DirectionalImpact::onUpdate(UpdateMessage* m) {
+    HavePosition<IEffect>::onUpdate(m);
+    ++age_;
+    const float f = std::fmax(1.0f - static_cast<float>(age_) / 60.0f, 0.0f);
+    light_.diffuse[0] = 0.0f;
+    light_.diffuse[1] = 0.1f * f;
+    light_.diffuse[2] = 0.8f * f;
+    light_.diffuse[3] = 1.0f;
+    if (extraLight()) light_.enable();
+    intensities()[getSerial()] = intensity_ * f;
+}
+
+void buildRipple(std::vector<RippleVertex>& grid, const vek::vector2& screen, const vek::vector4& direction,
+                 float strength, float su, float sv) {
+    grid.clear();
+    vek::vector2 d(direction.x, -direction.y);
+    d.normalize();
+    for (int j = 0; j < 24; ++j) {
+        for (int i = 0; i < 32; ++i) {
+            const vek::vector2 p(static_cast<float>(i) * 640.0f / 31.0f, static_cast<float>(j) * 480.0f / 23.0f);
+            const vek::vector2 r = p - screen;
+            const float dist = r.length();
+            const vek::vector2 u = dist > 0.0f ? r * (1.0f / dist) : r;
+            const float m = std::fmax(d.x * u.x + d.y * u.y, 0.0f);
+            const float k = m > 0.0f ? std::fmax(1.0f - dist / (700.0f * m), 0.0f) : 0.0f;
+            const vek::vector2 along = (d + u).normalized();
+            RippleVertex v;
+            v.u = static_cast<float>(i) * su / 31.0f;
+            v.v = sv - static_cast<float>(j) * sv / 23.0f;
+            v.color[0] = v.color[1] = v.color[2] = 255;
+            v.color[3] = static_cast<unsigned char>(static_cast<int>(std::fmin(30.0f * k, 1.0f) * strength * 255.0f));
+            v.x = p.x + along.x * 10.0f * k;
+            v.y = p.y + along.y * 10.0f * k;
+            v.z = 0.0f;
+            grid.push_back(v);
+        }
+    }
+}
+
+void DirectionalImpact::draw() {
+    switchLight(light_);
+    if (noBlur()) return;
+    IGame* g = getGame();
+    FrameBuffer* front = g ? g->getFrontBuffer() : nullptr;
+    if (!front) return;
+    static std::vector<RippleVertex> grid, quads;
+    float su = 1.0f, sv = 1.0f;
+    if (front->getTextureWidth() > 0 && front->getTextureHeight() > 0 &&
+        (front->getTextureWidth() != front->getWidth() || front->getTextureHeight() != front->getHeight())) {
+        su = static_cast<float>(front->getWidth()) / static_cast<float>(front->getTextureWidth());
+        sv = static_cast<float>(front->getHeight()) / static_cast<float>(front->getTextureHeight());
+    }
+    const float strength = intensity_ * std::fmax(1.0f - static_cast<float>(age_) / 60.0f, 0.0f);
+    buildRipple(grid, projectToScreen(getPosition()), direction_, strength, su, sv);
+    quads.clear();
+    for (int j = 0; j < 23; ++j)
+        for (int i = 0; i < 31; ++i)
+            for (int c : {j * 32 + i, (j + 1) * 32 + i, (j + 1) * 32 + i + 1, j * 32 + i + 1})
+                quads.push_back(grid[static_cast<size_t>(c)]);
+    vek::ScreenMatrixSaver screen(640.0f, 480.0f);
+    glDisable(GL_LIGHTING);
+    glDisable(GL_DEPTH_TEST);
+    glDepthMask(GL_FALSE);
+    front->bind();
+    glEnable(GL_TEXTURE_2D);
+    glInterleavedArrays(GL_T2F_C4UB_V3F, 0, quads.data());
+    glDrawArrays(GL_QUADS, 0, static_cast<GLsizei>(quads.size()));
+    glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
+    glDepthMask(GL_TRUE);
+    glEnable(GL_DEPTH_TEST);
+    glEnable(GL_LIGHTING);
+    front->unbind();
+    glDisable(GL_TEXTURE_2D);
+}
+
+// ---- Shine
+
+Shine::Shine(GameObject* parent) {
+    setParent(parent);
+    const float x = randomFloat();
+    const float y = randomFloat();
+    direction_ = vek::vector4(2.0f * x - 1.0f, 2.0f * y - 1.0f, 0.0f, 0.0f).normalized();
+    direction_.z = randomFloat() * 1.2f - 0.6f;
+    direction_.normalize();
+    direction_.w = 0.0f;
+    join(this);
+}
+
+void Shine::onUpdate(UpdateMessage* m) {
+    HaveParent<HavePosition<IEffect>>::onUpdate(m);
+    alpha_ += 0.005f;
+    if (length_ < 400.0f) length_ += 3.0f;
+}
+
+void Shine::draw() {
+    const vek::vector4& p = getPosition();
+    const float w = 0.05f * length_;
+    const vek::vector4 side(-direction_.y * w, direction_.x * w, 0.0f);
+    const vek::vector4 tip(p.x + direction_.x * length_, p.y + direction_.y * length_, p.z + direction_.z * length_);
+    glDepthMask(GL_FALSE);
+    glDisable(GL_LIGHTING);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE);
+    glBegin(GL_TRIANGLES);
+    glColor4f(1.0f, 1.0f, 1.0f, alpha_);
+    glVertex3f(p.x, p.y, p.z);
+    glColor4f(1.0f, 1.0f, 1.0f, 0.0f);
+    glVertex3f(tip.x + side.x, tip.y + side.y, tip.z);
+    glVertex3f(tip.x - side.x, tip.y - side.y, tip.z);
+    glEnd();
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
+    glEnable(GL_LIGHTING);
+    glDepthMask(GL_TRUE);
+}
+
+// ---- DamageFlash
+
+DamageFlash::DamageFlash(GameObject* target) : target_(target) { join(this); }
+
+void DamageFlash::onUpdate(UpdateMessage* m) {
+    HavePosition<IEffect>::onUpdate(m);
+    if (!target_ || target_->isDead()) {
+        target_ = nullptr;
+        if (IThreadSpecificMethod* t = getThreadSpecificMethod()) t->kill(nullptr, this);
+        return;
+    }
+    if (intensity > 0.0f) intensity -= 0.04f;
+}
+
+void DamageFlash::draw() {
+    if (intensity <= 0.0f || !target_) return;
+    App* app = getApp();
+    Resource* r = app ? app->getResource() : nullptr;
+    if (!r) return;
+    vek::Ref<vek::Texture> tex;
+    try {
+        tex = r->getTexture("damage.png");
+    } catch (const std::exception&) {
+        return;
+    }
+    const vek::vector2 c = projectToScreen(target_->getPosition());
+    glEnable(GL_TEXTURE_2D);
+    tex->bind();
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE);
+    glColor4f(1.0f, 1.0f, 1.0f, intensity);
+    drawScreenQuad(vek::vector2(0.0f, 0.0f), vek::vector2(1.0f, 1.0f), vek::vector2(c.x - 640.0f, c.y - 480.0f),
+                   vek::vector2(c.x + 640.0f, c.y + 480.0f));
+    glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
+    tex->unbind();
+    glDisable(GL_TEXTURE_2D);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+}
+
+} // namespace strivalon

@@ -1,0 +1,288 @@
+// The operator-menu program run as the game runs it: it waits for the cabinet
+// I/O without a window, one copy runs at a time, a scene asking for -1 fades
+// out and ends the program with 0, its frames come at 60 a second, and the
+// network service sees the boot requests only after certification; the
+// game's launch starts it. (One program: only one menu window at a time.)
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "arcade/frontend/testmode_launch.h"
+#include "arcade/net/orbsys_protocol.h"
+#include "x_windows.h"
+#include "sim/svcsim/simulator.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+std::string readFile(const std::string& path) {
+  std::ifstream f(path);
+  std::stringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+template <typename F>
+bool waitUntil(F pred, int ms) {
+  auto until = Clock::now() + std::chrono::milliseconds(ms);
+  while (Clock::now() < until) {
+    if (pred()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return pred();
+}
+
+// A program with its standard input on a pipe and its output and errors in files.
+class Child {
+public:
+  Child(const std::vector<std::string>& args, const std::string& dir, const std::string& tag) {
+    out_ = dir + "/" + tag + ".out";
+    err_ = dir + "/" + tag + ".err";
+    int in[2];
+    if (pipe(in) != 0) return;
+    pid_ = fork();
+    if (pid_ == 0) {
+      dup2(in[0], 0);
+      close(in[1]);
+      int o = open(out_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      int e = open(err_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      dup2(o, 1);
+      dup2(e, 2);
+      std::vector<char*> argv;
+      std::vector<std::string> a = args;
+      for (std::string& s : a) argv.push_back(&s[0]);
+      argv.push_back(nullptr);
+      execv(argv[0], argv.data());
+      _exit(127);
+    }
+    close(in[0]);
+    in_ = in[1];
+  }
+  ~Child() {
+    if (in_ >= 0) close(in_);
+    if (pid_ > 0 && !exited_) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+  void write(const std::string& s) {
+    if (::write(in_, s.data(), s.size()) < 0) ADD_FAILURE() << "write";
+  }
+  std::string out() const { return readFile(out_); }
+  std::string err() const { return readFile(err_); }
+  bool running() {
+    if (exited_) return false;
+    int st;
+    pid_t r = waitpid(pid_, &st, WNOHANG);
+    if (r == pid_) {
+      exited_ = true;
+      code_ = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+    }
+    return !exited_;
+  }
+  // The exit code, or -2 when it did not end in time.
+  int wait(int ms) {
+    waitUntil([&] { return !running(); }, ms);
+    return exited_ ? code_ : -2;
+  }
+  void signal(int sig) { kill(pid_, sig); }
+
+private:
+  pid_t pid_ = -1;
+  int in_ = -1;
+  bool exited_ = false;
+  int code_ = -1;
+  std::string out_, err_;
+};
+
+// Times of the frames a test-scene program printed.
+std::vector<long long> frameTimes(const std::string& out) {
+  std::vector<long long> t;
+  std::istringstream in(out);
+  std::string word;
+  long long ms;
+  int state;
+  std::string line;
+  while (std::getline(in, line)) {
+    std::istringstream l(line);
+    if (l >> word >> ms >> state && word == "frame") t.push_back(ms);
+  }
+  return t;
+}
+
+std::string valueOf(const std::string& out, const std::string& key) {
+  size_t at = out.find(key);
+  if (at == std::string::npos) return "";
+  size_t end = out.find('\n', at);
+  return out.substr(at + key.size(), end - at - key.size());
+}
+
+class ProgramTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
+    char tmpl[] = "/tmp/strivalon-opmenu-XXXXXX";
+    dir_ = mkdtemp(tmpl);
+    setenv("STRIVALON_RUNTIME_DIR", (dir_ + "/run").c_str(), 1);
+    setenv("STRIVALON_DATA_DIR", (dir_ + "/data").c_str(), 1);
+    setenv("STRIVALON_SERVICE_SOCKET", (dir_ + "/orbsys_games").c_str(), 1);
+    mkdir((dir_ + "/data").c_str(), 0700);
+    unsetenv("STRIVALON_ZELBAIO");
+    unsetenv("STRIVALON_COM2");
+    unsetenv("STRIVALON_CABINET");
+  }
+  void TearDown() override {
+    if (dir_.empty()) return;
+    std::string cmd = "rm -rf '" + dir_ + "'";
+    if (std::system(cmd.c_str()) != 0) ADD_FAILURE() << cmd;
+  }
+  static std::string menu() { return STRIVALON_BINARY_DIR "/game/testmode/VnQTestModeOrbitaR"; }
+  static std::string scene() { return STRIVALON_BINARY_DIR "/tests/opmenu_testscene"; }
+  static std::string bin(const char* name) { return std::string(STRIVALON_BINARY_DIR "/bin/") + name; }
+  std::string dir_;
+};
+
+TEST_F(ProgramTest, WithoutCabinetIOThereIsNoWindowUntilTheBoardIsUp) {
+  Child jvs({bin("jvssim")}, dir_, "jvssim");
+  ASSERT_TRUE(waitUntil([&] { return jvs.out().find("STRIVALON_COM2_LINES=") != std::string::npos; }, 5000));
+  setenv("STRIVALON_COM2", valueOf(jvs.out(), "STRIVALON_COM2=").c_str(), 1);
+  setenv("STRIVALON_COM2_LINES", valueOf(jvs.out(), "STRIVALON_COM2_LINES=").c_str(), 1);
+  const std::string board = "opmenu" + std::to_string(getpid());
+  setenv("STRIVALON_ZELBAIO", ("shm:" + board).c_str(), 1);
+
+  Child m({menu()}, dir_, "menu");
+  ASSERT_TRUE(waitUntil([&] { return m.err().find("waiting for the cabinet I/O") != std::string::npos; }, 5000));
+  std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+  EXPECT_TRUE(m.running());
+  EXPECT_FALSE(windowShown("VnQTestMode"));
+
+  Child reg({bin("regsim"), "--name", board}, dir_, "regsim");
+  EXPECT_TRUE(waitUntil([&] { return windowShown("VnQTestMode"); }, 10000)) << m.err();
+  // An interrupt closes the window; the program ends normally.
+  m.signal(SIGTERM);
+  EXPECT_EQ(0, m.wait(10000)) << m.err();
+  reg.write("quit\n");
+  EXPECT_EQ(0, reg.wait(5000));
+  jvs.signal(SIGINT);
+  jvs.wait(5000);
+  unsetenv("STRIVALON_COM2");
+  unsetenv("STRIVALON_COM2_LINES");
+  unsetenv("STRIVALON_ZELBAIO");
+}
+
+TEST_F(ProgramTest, ASceneAskingForMinusOneEndsTheProgramWithZeroAtSixtyFramesASecond) {
+  // 1 + 32 fade-in frames, 360 updates, 32 fade-out frames: about 7 s.
+  Child p({scene(), "360"}, dir_, "scene");
+  ASSERT_EQ(0, p.wait(30000)) << p.err();
+  const std::string out = p.out();
+  EXPECT_NE(std::string::npos, out.find("exit")) << out;
+  std::vector<long long> t = frameTimes(out);
+  ASSERT_EQ(32u + 360 + 32 + 1, t.size());
+  // Frames counted over 5 s.
+  size_t n = 0;
+  for (long long x : t) n += x - t.front() < 5000;
+  EXPECT_NEAR(300.0, static_cast<double>(n), 5.0);
+}
+
+TEST_F(ProgramTest, ASecondCopyWaitsForTheFirstToEnd) {
+  Child a({scene(), "90"}, dir_, "a");
+  ASSERT_TRUE(waitUntil([&] { return !frameTimes(a.out()).empty(); }, 10000)) << a.err();
+  Child b({scene(), "10"}, dir_, "b");
+  ASSERT_TRUE(waitUntil([&] { return b.err().find("another copy is running") != std::string::npos; }, 5000));
+  EXPECT_TRUE(frameTimes(b.out()).empty());
+  ASSERT_EQ(0, a.wait(20000)) << a.err();
+  ASSERT_EQ(0, b.wait(20000)) << b.err();
+  std::vector<long long> ta = frameTimes(a.out()), tb = frameTimes(b.out());
+  ASSERT_FALSE(ta.empty());
+  ASSERT_FALSE(tb.empty());
+  EXPECT_GT(tb.front(), ta.back());
+}
+
+TEST_F(ProgramTest, TheServiceSeesTheBootRequestsOnlyAfterCertification) {
+  svcsim::Options o;
+  o.socketPath = dir_ + "/orbsys_games";
+  o.autoCertify = false;
+  o.log = [](const std::string&) {};
+  svcsim::Simulator sim(o);
+  ASSERT_EQ(0, sim.Start());
+  Child p({scene(), "150"}, dir_, "boot");
+  ASSERT_TRUE(sim.WaitForFrames(2, 10000));
+  ASSERT_TRUE(waitUntil([&] { return !frameTimes(p.out()).empty(); }, 10000)) << p.err();
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  auto codes = [&] {
+    std::vector<uint32_t> c;
+    for (const auto& f : sim.Frames()) c.push_back(f.code);
+    return c;
+  };
+  EXPECT_EQ((std::vector<uint32_t>{LCOMMAND_CLIENT_START, LCOMMAND_CONNECT_REQUEST}), codes());
+  sim.InjectCertInit();
+  ASSERT_TRUE(sim.WaitForFrames(5, 5000));
+  EXPECT_EQ((std::vector<uint32_t>{LCOMMAND_CLIENT_START, LCOMMAND_CONNECT_REQUEST, LCOMMAND_SERVICE_VERSION_REQUEST,
+                                   LCOMMAND_GLOBALADDR_REQUEST, LCOMMAND_ADAPTER_INFO_REQUEST}),
+            codes());
+  EXPECT_EQ(0, p.wait(20000)) << p.err();
+  sim.Stop();
+}
+
+// Our child running `name`, or 0.
+pid_t childNamed(const std::string& name) {
+  DIR* d = opendir("/proc");
+  if (!d) return 0;
+  pid_t found = 0;
+  while (dirent* e = readdir(d)) {
+    pid_t pid = std::atoi(e->d_name);
+    if (pid <= 0) continue;
+    std::ifstream stat("/proc/" + std::string(e->d_name) + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    size_t open = line.find('('), close = line.rfind(')');
+    if (open == std::string::npos || close == std::string::npos) continue;
+    const std::string comm = line.substr(open + 1, close - open - 1);
+    int ppid = std::atoi(line.c_str() + close + 4);
+    if (ppid == getpid() && name.compare(0, comm.size(), comm) == 0) found = pid;
+  }
+  closedir(d);
+  return found;
+}
+
+// The game's test-mode launch finds the program in "testmode/", starts it
+// and returns when it has ended.
+TEST_F(ProgramTest, TheGamesLaunchStartsTheMenuAndWaitsForIt) {
+  char saved[1024];
+  ASSERT_TRUE(getcwd(saved, sizeof saved));
+  ASSERT_EQ(0, chdir(STRIVALON_BINARY_DIR "/game"));
+
+  bool shown = false;
+  std::thread closer([&] {
+    // Once its window is up, the operator ends the menu (an interrupt closes it).
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    pid_t pid = 0;
+    while (std::chrono::steady_clock::now() < until && !(shown = windowShown("VnQTestMode")))
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    while (std::chrono::steady_clock::now() < until && !(pid = childNamed("VnQTestModeOrbitaR")))
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    if (pid) kill(pid, SIGTERM);
+  });
+  TestModeLauncher launcher;
+  EXPECT_TRUE(launcher.Launch());
+  closer.join();
+  EXPECT_TRUE(shown);
+  EXPECT_EQ(0, chdir(saved));
+}
+
+}  // namespace

@@ -1,0 +1,59 @@
+// rankdump: prints a local ranking file ("sv_ranking_total_lv<L>NNNN.bin").
+//   rankdump FILE [LEVEL]        LEVEL defaults to the digit after "lv" in the name
+//   rankdump default LEVEL OUT   writes the default table of a level
+// Exits 0 when the file is valid, 1 when it is refused, 2 on a usage error.
+#include "arcade/frontend/ranking_store.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+int main(int argc, char** argv) {
+    if (argc == 4 && std::strcmp(argv[1], "default") == 0) {
+        const int level = std::atoi(argv[2]);
+        LocalRankingEntry table[kRankingEntries];
+        DefaultRankingTable(table);
+        const std::vector<uint8_t> f = BuildRankingFile(table, DefaultPictureInfo(level));
+        FILE* out = std::fopen(argv[3], "wb");
+        bool ok = out && std::fwrite(f.data(), 1, f.size(), out) == f.size();
+        if (out) ok = (std::fclose(out) == 0) && ok;
+        return ok ? 0 : 1;
+    }
+    if (argc < 2 || argc > 3) {
+        std::fprintf(stderr, "usage: rankdump FILE [LEVEL]\n       rankdump default LEVEL OUT\n");
+        return 2;
+    }
+    const std::string path = argv[1];
+    int level = 0;
+    if (argc == 3) {
+        level = std::atoi(argv[2]);
+    } else {
+        const size_t at = path.rfind("_lv");
+        if (at != std::string::npos && at + 3 < path.size()) level = path[at + 3] - '0';
+    }
+    std::ifstream f(path, std::ios::binary);
+    if (!f) {
+        std::fprintf(stderr, "rankdump: cannot open %s\n", path.c_str());
+        return 1;
+    }
+    const std::string data((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    const auto* bytes = reinterpret_cast<const uint8_t*>(data.data());
+    LocalRankingEntry table[kRankingEntries];
+    PictureInfo info;
+    const bool ok = ParseRankingFile(bytes, data.size(), RankingLevelIndex(level), table, info);
+    std::printf("file %s\nsize %zu\nlevel %d\n", path.c_str(), data.size(), RankingLevelIndex(level));
+    if (!ok) {
+        std::printf("invalid\n");
+        return 1;
+    }
+    std::printf("checksum ok\n");
+    for (const LocalRankingEntry& e : table)
+        std::printf("%2u %.4s %10u %u\n", e.rank, e.name, e.score, e.extra);
+    std::printf("pictures %u\n", info.hasPictures);
+    for (const PictureSlot& s : info.slots) std::printf("  %.32s %s\n", s.stem, s.valid ? "valid" : "-");
+    return 0;
+}
