@@ -5,13 +5,14 @@
 #include "game/enemies/common.h"
 #include "game/frame/play/game_interface.h"
 #include "game/frame/play/messenger.h"
-#include "game/objects/laser.h"
+#include "game/objects/weapons.h"
 
 namespace strivalon {
 
 namespace {
 
-bool fromLaser(DamageMessage* m) { return dynamic_cast<GLaser*>(m->source) != nullptr; }
+// Laser beams (the enemies' Laser) pass through it.
+bool fromLaser(DamageMessage* m) { return dynamic_cast<Laser*>(m->source) != nullptr; }
 
 template <class D>
 void drawFaded(D draw, const float (&colour)[4], float fade) {

@@ -2,7 +2,7 @@
 
 #include "game/enemies/bolt.h"
 #include "game/enemies/zab.h"
-#include "game/objects/laser.h"
+#include "game/objects/weapons.h"
 #include "tests/game/enemies/bench.h"
 
 using namespace strivalon;
@@ -156,7 +156,10 @@ TEST_F(Zabs, AKnockedZabHitsEnemiesInThePushersName) {
 TEST_F(Zabs, LasersDoNotHurtIt) {
     test::TestPlayer* p = addPlayer(vek::vector4(0, -300, 0, 1));
     Zab* z = createStraightZab(vek::vector4(0, 0, 0, 1), vek::vector4(-1, 0, 0));
-    GLaser* l = new GLaser(p);
+    test::CountingEnemy* owner = new test::CountingEnemy;
+    owner->setBox(test::cube(5));
+    owner->setPosition(vek::vector4(-200, 0, 0, 1));
+    Laser* l = new Laser(owner);
     run(1);
     game.messenger()->damage(p, z, 5.0f, l);
     game.messenger()->damage(p, z->getBlade(0), 5.0f, l);
