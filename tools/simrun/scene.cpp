@@ -155,6 +155,8 @@ const std::vector<NamedScene>& namedScenes() {
         {"destruction", "big enemies breaking into fragments and explosions at level 4, push waves",
          SceneOptions{0, 0, 0.0f, 4}, spawnDestructionScene},
         {"lasers", "the small scene crossed by 20 enemy laser beams", SceneOptions{}, spawnLasersScene},
+        {"enemies", "blocks, fighters, mines, missiles, bolts and Zabs around the ship", SceneOptions{},
+         spawnEnemiesScene},
     };
     return scenes;
 }

@@ -25,5 +25,7 @@ void spawnSolidsScene(strivalon::Game& game);
 void spawnDestructionScene(strivalon::Game& game);
 // The small scene crossed by twenty enemy laser beams (scene "lasers").
 void spawnLasersScene(strivalon::Game& game);
+// The first enemies of the stages around the ship (scene "enemies").
+void spawnEnemiesScene(strivalon::Game& game);
 
 } // namespace simrun

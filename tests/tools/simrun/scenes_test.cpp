@@ -74,3 +74,15 @@ TEST(DestructionScene, SameAtOneAndEightWorkersWithThousandsOfFragments) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(EnemiesScene, SameAtEveryWorkerCount) {
+    const Trace one = runScene("enemies", 1, 600);
+    ASSERT_EQ(one.hashes.size(), 600u);
+    EXPECT_GT(one.objects.back(), 60u);
+    const Trace t = runScene("enemies", 8, 600);
+    EXPECT_EQ(t.hashes, one.hashes);
+}
+
+} // namespace

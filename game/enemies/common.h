@@ -1,0 +1,85 @@
+#pragma once
+// What every enemy and its controllers share: scroll following, aiming,
+// eased moves, and the seams to effects that live elsewhere.
+#include <cstdint>
+#include <vector>
+
+#include "game/objects/box.h"
+#include "game/objects/enemy.h"
+#include "vek/matrix.h"
+#include "vek/vector.h"
+
+namespace strivalon {
+
+// The scroll vector in the object's parent coordinates (a direction).
+template <class T>
+vek::vector4 scrollInParent(T* o) {
+    return transformDirection(o->getParentInverseMatrix(), scrollStep);
+}
+// The drift vector (loose debris) in the object's parent coordinates.
+template <class T>
+vek::vector4 driftInParent(T* o) {
+    return transformDirection(o->getParentInverseMatrix(), scrollAccel);
+}
+// Moves the object's relative position by the scroll.
+template <class T>
+void followScroll(T* o) {
+    const vek::vector4 s = scrollInParent(o);
+    const vek::vector4& r = o->getRelativePosition();
+    o->setPosition(vek::vector4(r.x + s.x, r.y + s.y, r.z + s.z, 1.0f));
+}
+// Moves the relative position by d (a direction).
+template <class T>
+void moveBy(T* o, const vek::vector4& d) {
+    const vek::vector4& r = o->getRelativePosition();
+    o->setPosition(vek::vector4(r.x + d.x, r.y + d.y, r.z + d.z, 1.0f));
+}
+
+// The closest living player's position, else the Game's default target.
+vek::vector4 aimPoint(const vek::vector4& from);
+
+// Frame n of a sine-eased move over t frames: sin(90 n / t) - sin(90 (n - 1) / t).
+float easeOutStep(int32_t n, int32_t t);
+// The same with 1 - cos.
+float easeInStep(int32_t n, int32_t t);
+// Frames of an exit move of the given distance (distance / 3, at least 1).
+int32_t exitFrames(float distance);
+
+// A box model centred on the object (spikes, heads), drawn with drawBoxArray.
+void buildBoxModel(BoxVertex (&out)[24], const vek::vector4& half);
+
+// Sends the ramming rule: the other takes the damage, then destroys us.
+void ram(GameObject* self, GameObject* other, float amount);
+
+// The effects and weapons the enemies make, counted and recorded for the bench.
+namespace seam {
+struct EffectCounts {
+    int64_t smallImpacts = 0;
+    int64_t mediumImpacts = 0;
+    int64_t bigImpacts = 0;
+};
+EffectCounts& effectCounts();
+void createSmallImpact(const vek::vector4& position);
+void createMediumImpact(const vek::vector4& position);
+void createBigImpact(const vek::vector4& position);
+} // namespace seam
+
+} // namespace strivalon
+
+namespace strivalon {
+namespace seam {
+// The weapons the enemies leave behind.
+struct WeaponCall {
+    enum Kind { MINE_BURST, GRAVITY, RED_RING } kind;
+    vek::vector4 position;
+    float radius;
+    int32_t frames;
+};
+std::vector<WeaponCall>& weaponCalls();
+// A fireball that deals 0.5 a frame to solids within the radius.
+void spawnMineBurst(const vek::vector4& position, float radius, int32_t frames);
+// A gravity well (defaults: radius 300, 360 frames).
+void spawnGravity(const vek::vector4& position, float radius = 300.0f);
+void spawnRedRing(const vek::vector4& position);
+} // namespace seam
+} // namespace strivalon
