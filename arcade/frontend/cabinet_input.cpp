@@ -156,15 +156,19 @@ void CreditState::Create() {
     if (!g_credits) g_credits = new CreditState();
 }
 
+void CreditState::StopCoinThread() {
+    {
+        std::lock_guard<std::mutex> l(wakeLock_);
+        stop_ = true;
+    }
+    wake_.notify_all();
+    if (thread_.joinable()) thread_.join();
+}
+
 void CreditState::Destroy() {
     CreditState* cs = g_credits;
     if (!cs) return;
-    {
-        std::lock_guard<std::mutex> l(cs->wakeLock_);
-        cs->stop_ = true;
-    }
-    cs->wake_.notify_all();
-    if (cs->thread_.joinable()) cs->thread_.join();
+    cs->StopCoinThread();
     g_credits = nullptr;
     delete cs;
 }

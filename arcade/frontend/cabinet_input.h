@@ -65,6 +65,8 @@ public:
     static void Destroy();
 
     void StartCoinThread();
+    // Ends and joins the coin thread (Destroy does it too); it cannot be started again.
+    void StopCoinThread();
     // One pass of the coin thread (tests drive it by hand).
     void CoinPass();
 

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <thread>
@@ -264,8 +265,11 @@ public:
     SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 8);
     int w = p.width ? int(p.width) : window_->clientRect().right;
     int h = p.height ? int(p.height) : window_->clientRect().bottom;
-    SDL_Surface* s = SDL_SetVideoMode(w, h, 32, SDL_OPENGL | (p.windowed ? 0 : SDL_FULLSCREEN));
-    if (!s && !p.windowed) s = SDL_SetVideoMode(w, h, 32, SDL_OPENGL);  // no full screen here: a window of the size
+    // Full screen is a borderless window at the top left: SDL's own full screen
+    // grabs pointer and keyboard and waits for them, for ever while another
+    // program holds them.
+    if (!p.windowed) setenv("SDL_VIDEO_WINDOW_POS", "0,0", 0);
+    SDL_Surface* s = SDL_SetVideoMode(w, h, 32, SDL_OPENGL | (p.windowed ? 0 : SDL_NOFRAME));
     if (!s) return false;
     SDL_WM_SetCaption(window_->title().c_str(), nullptr);
     glewExperimental = GL_TRUE;

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <sys/prctl.h>
 
 #include "arcade/frontend/testmode_launch.h"
 #include "arcade/net/orbsys_protocol.h"
@@ -57,6 +58,7 @@ public:
     if (pipe(in) != 0) return;
     pid_ = fork();
     if (pid_ == 0) {
+      prctl(PR_SET_PDEATHSIG, SIGKILL);   // a test that dies takes its programs along
       dup2(in[0], 0);
       close(in[1]);
       int o = open(out_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);

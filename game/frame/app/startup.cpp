@@ -85,6 +85,8 @@ void shutDown() {
         link.io = nullptr;
     }
     TestModeLauncher::Destroy();
+    // The coin thread reads the input record: it ends before the record goes.
+    if (CreditState* cs = GetCreditState()) cs->StopCoinThread();
     DestroyArcadeInput();
     ArcadeSystem::Destroy();
     CreditState::Destroy();
