@@ -25,11 +25,15 @@ pid_t windowPid(Display* d, Window w) {
   return pid;
 }
 
+// Other tests' windows come and go while we look: their errors are not ours.
+int ignoreError(Display*, XErrorEvent*) { return 0; }
+
 }  // namespace
 
 bool windowShown(const char* title, pid_t pid) {
   Display* d = XOpenDisplay(nullptr);
   if (!d) return false;
+  XErrorHandler previous = XSetErrorHandler(ignoreError);
   bool found = false;
   std::vector<Window> todo{DefaultRootWindow(d)};
   for (int depth = 0; depth < 3 && !found; ++depth) {
@@ -52,6 +56,8 @@ bool windowShown(const char* title, pid_t pid) {
     }
     todo.swap(next);
   }
+  XSync(d, False);
   XCloseDisplay(d);
+  XSetErrorHandler(previous);
   return found;
 }
