@@ -88,13 +88,8 @@ void twoButton(InputStream& in, Player& ship, const vek::vector4& m, int fire, i
     if (!moved && moveWhileTurning) moveBy(ship, m);
 }
 
-void type0(InputStream& in, Player& ship, const vek::vector4& m) {
-    if (in.isHeld(2)) {
-        ship.turnToward(m);
-    } else {
-        moveBy(ship, m);
-        turnByButtons(in, ship, 4, 5);
-    }
+// Button 1 locks on (rays on its release), button 0 fires the laser.
+void lockWithOneFireWithZero(InputStream& in, Player& ship) {
     if (in.isHeld(1)) {
         ship.stopLaser();
         ship.lockOn();
@@ -103,6 +98,16 @@ void type0(InputStream& in, Player& ship, const vek::vector4& m) {
     }
     if (in.isReleased(1)) ship.fireRays();
     if (in.isReleased(0)) ship.stopLaser();
+}
+
+void type0(InputStream& in, Player& ship, const vek::vector4& m) {
+    if (in.isHeld(2)) {
+        ship.turnToward(m);
+    } else {
+        moveBy(ship, m);
+        turnByButtons(in, ship, 4, 5);
+    }
+    lockWithOneFireWithZero(in, ship);
     if (in.isPressed(3)) ship.releaseCharge();
 }
 
@@ -154,14 +159,7 @@ void twoButtonType(InputStream& in, Player& ship, const vek::vector4& m) {
 void type13(InputStream& in, Player& ship, const vek::vector4& m) {
     ship.faceToward(vek::vector4(-m.x, -m.y, -m.z, 0));
     moveBy(ship, m);
-    if (in.isHeld(1)) {
-        ship.stopLaser();
-        ship.lockOn();
-    } else if (in.isHeld(0)) {
-        ship.startLaser();
-    }
-    if (in.isReleased(1)) ship.fireRays();
-    if (in.isReleased(0)) ship.stopLaser();
+    lockWithOneFireWithZero(in, ship);
     if (in.isHeld(0) && in.isPressed(1)) ship.releaseCharge();
 }
 
