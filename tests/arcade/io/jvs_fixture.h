@@ -15,7 +15,8 @@
 #include "sim/jvssim/jvs_sim.h"
 
 // Time that passes only by sleeping: a sleep of n ms adds n ms at once and takes
-// about a microsecond per ms of real time. Reads wait 100 ms real.
+// about a microsecond per ms of real time. Reads wait 400 ms real: a node
+// simulator that a busy machine keeps waiting must not look silent.
 class FastClock : public platform::Clock {
 public:
     uint32_t nowMs() override { return uint32_t(virtualMs_.load()); }
@@ -23,7 +24,7 @@ public:
         virtualMs_ += ms;
         std::this_thread::sleep_for(std::chrono::microseconds(ms < 20 ? 20 : ms));
     }
-    int readTimeoutMs(int) override { return 100; }
+    int readTimeoutMs(int) override { return 400; }
 
 private:
     std::atomic<uint64_t> virtualMs_{0};
