@@ -167,13 +167,8 @@ void Zab_EnemyTrigger::onUpdate(UpdateMessage*) {
     scroll_[1] += scrollStep.y;
     scroll_[2] += scrollStep.z;
     if (fired_ || isDead()) return;
-    IGame* g = getGame();
-    GameObject* w = nullptr;
-    if (g && watched_ >= 0) {
-        w = g->findObject(static_cast<uint32_t>(watched_));
-        if (w && w->getSerial() != watched_) w = nullptr;
-    }
-    if (w && !w->isDead() && !w->isDestroyed()) return;
+    GameObject* w = liveBySerial(watched_);
+    if (w && !w->isDestroyed()) return;
     fired_ = true;
     createRushZab(vek::vector4(spawn_.x + scroll_[0], spawn_.y + scroll_[1], spawn_.z + scroll_[2], 1.0f), follow_);
     if (IThreadSpecificMethod* t = getThreadSpecificMethod()) t->destroy(nullptr, this, 0);

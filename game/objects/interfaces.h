@@ -60,6 +60,10 @@ inline ILayer* asLayer(GameObject* o) { return isLayer(o) ? static_cast<ILayer*>
 GameObject* findSolid(GameObject* o);
 GameObject* findLayer(GameObject* o);
 
+// The object of that serial while it lives in the Game; null once it is
+// dead or gone (its storage is never read then).
+GameObject* liveBySerial(int32_t serial);
+
 // A number from the Game's random source (0 without a Game); main thread only.
 float gameRandom();
 

@@ -33,13 +33,6 @@ vek::vector4 centreOf(GameObject* o) {
 
 } // namespace
 
-GameObject* liveBySerial(int32_t serial) {
-    IGame* g = getGame();
-    if (!g || serial <= 0) return nullptr;
-    GameObject* o = g->findObject(static_cast<uint32_t>(serial));
-    return o && o->getSerial() == serial && !o->isDead() ? o : nullptr;
-}
-
 GameObject* closestEnemy(IThreadSpecificMethod* t, const vek::vector4& c, const float* radii, int rings,
                          const std::function<bool(GameObject*)>& skip) {
     if (!t) return nullptr;

@@ -60,10 +60,6 @@ private:
     int32_t ownerSerial_ = 0, targetSerial_ = 0;
 };
 
-// The object of that serial while it lives in the Game; null once it is
-// dead or gone (its storage is never read then).
-GameObject* liveBySerial(int32_t serial);
-
 // The closest enemy with a collision model within the first ring that has
 // one (not one of `skip`); null when none.
 GameObject* closestEnemy(IThreadSpecificMethod* t, const vek::vector4& centre, const float* radii, int rings,

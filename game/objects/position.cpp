@@ -16,6 +16,13 @@ GameObject* findLayer(GameObject* o) {
     return o;
 }
 
+GameObject* liveBySerial(int32_t serial) {
+    IGame* g = getGame();
+    if (!g || serial <= 0) return nullptr;
+    GameObject* o = g->findObject(static_cast<uint32_t>(serial));
+    return o && o->getSerial() == serial && !o->isDead() ? o : nullptr;
+}
+
 float gameRandom() {
     IGame* g = getGame();
     return g ? g->getRandom() : 0.0f;
