@@ -39,17 +39,6 @@ void joinParentGroup(GameObject* parent, Solid* part) {
 }
 } // namespace
 
-void playSound(const char* cue) {
-    App* app = getApp();
-    Resource* r = app ? app->getResource() : nullptr;
-    if (!r) return;
-    // A missing cue leaves the play silent rather than ending it.
-    try {
-        if (RefPtr<Sound> s = r->getSound(cue)) s->play();
-    } catch (const std::exception&) {
-    }
-}
-
 float getFractionFactor() { return fractionFactors[levelIndex()]; }
 float getPlayerLevelFactor() { return playerLevelFactors[levelIndex()]; }
 

@@ -7,6 +7,7 @@
 #include "game/objects/box.h"
 #include "game/objects/controler.h"
 #include "game/objects/damage.h"
+#include "game/frame/resource/resource.h"
 #include "game/objects/interfaces.h"
 #include "game/objects/motion.h"
 #include "game/objects/position.h"
@@ -14,9 +15,6 @@
 namespace strivalon {
 
 class IThreadSpecificMethod;
-
-// Plays a sound cue of the resource store once (nothing without one).
-void playSound(const char* cue);
 
 // Fragments per 37.5-cube of an enemy (45-cube of a ground), by level 0-4.
 float getFractionFactor();

@@ -168,13 +168,7 @@ void Player::faceToward(const vek::vector4& target) {
 void Player::startLaser() {
     if (laser_) return;
     laser_ = new GLaser(this);
-    App* app = getApp();
-    Resource* r = app ? app->getResource() : nullptr;
-    if (!r) return;
-    try {
-        if (RefPtr<Sound> s = r->getSound("se011")) laserSound_ = s->play();
-    } catch (const std::exception&) {
-    }
+    laserSound_ = playSound("se011");
 }
 
 void Player::stopLaser() {

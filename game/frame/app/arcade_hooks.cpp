@@ -29,7 +29,7 @@ PlayStatus currentPlayStatus() {
     return st;
 }
 
-void installScreenHost(Resource* resource) {
+void installScreenHost() {
     ScreenHost& h = GetScreenHost();
     h.padInput = [] { return getPadInput(); };
     h.gameExists = [] { return getGame() != nullptr; };
@@ -46,14 +46,7 @@ void installScreenHost(Resource* resource) {
         x.setSeBaseVolume(0);
         x.muteAll();
     };
-    h.playCue = [resource](const char* name) {
-        if (!resource) return;
-        try {
-            resource->getSound(name)->play();
-        } catch (const std::exception& e) {
-            std::fprintf(stderr, "%s\n", e.what());
-        }
-    };
+    h.playCue = [](const char* name) { playSound(name, true); };
     h.openTitle = [] { createTitlePanel(); };
 }
 
@@ -62,7 +55,7 @@ void installScreenHost(Resource* resource) {
 void installArcadeHooks(Resource* resource, bool arcadeMode) {
     SetArcadeMode(arcadeMode);
     SetPlayStatusSource(&currentPlayStatus);
-    installScreenHost(resource);
+    installScreenHost();
     RefPtr<Sound> coin;
     if (resource) {
         try {

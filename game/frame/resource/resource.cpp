@@ -1,5 +1,7 @@
 #include "game/frame/resource/resource.h"
 
+#include "game/frame/app/app.h"
+
 #include "vek/bitmap.h"
 
 #include <sys/stat.h>
@@ -240,5 +242,19 @@ RefPtr<Sound> Resource::getSound(const std::string& cueName)
 }
 
 Resource* createResource() { return new Resource(); }
+
+XactCueHandle playSound(const char* cue, bool report)
+{
+    App* app = getApp();
+    Resource* r = app ? app->getResource() : nullptr;
+    if (!r) return XactCueHandle();
+    // A missing cue leaves the play silent rather than ending it.
+    try {
+        if (RefPtr<Sound> s = r->getSound(cue)) return s->play();
+    } catch (const std::exception& e) {
+        if (report) std::fprintf(stderr, "%s\n", e.what());
+    }
+    return XactCueHandle();
+}
 
 } // namespace strivalon

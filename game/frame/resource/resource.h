@@ -101,4 +101,8 @@ private:
 // Allocates the store; the application keeps it for the game's lifetime.
 Resource* createResource();
 
+// Plays a sound cue of the App's resource store once; the handle holds a
+// looping cue. A missing cue plays nothing (named on stderr when `report`).
+XactCueHandle playSound(const char* cue, bool report = false);
+
 } // namespace strivalon

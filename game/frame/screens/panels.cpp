@@ -59,16 +59,6 @@ bool startButton() {
     return in && (in->buttons & 0x10);
 }
 
-void playSound(const char* name) {
-    App* app = getApp();
-    if (!app || !app->getResource()) return;
-    try {
-        app->getResource()->getSound(name)->play();
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "%s\n", e.what());
-    }
-}
-
 void postControl(int32_t code) {
     if (std::shared_ptr<IInputClient> c = getInputClient()) {
         ControlMessage m;
@@ -259,7 +249,7 @@ void createTitlePanelAfterError() {
 
 void startGameFromTitle() {
     if (g_startRequested || FadeoutWindow::current() || !g_title) return;
-    playSound("se002");
+    playSound("se002", true);
     g_startRequested = true;
     if (CreditState* cs = GetCreditState()) cs->TakeCredit();
     if (ArcadeSystem* sys = GetArcadeSystem()) sys->SetPlaying(true);
@@ -538,7 +528,7 @@ void ContinuePanel::update() {
     GamePanel* gp = GamePanel::current();
     Game* game = gp ? gp->getGame() : nullptr;
     if (scene_->result == 1) {
-        playSound("se002");
+        playSound("se002", true);
         if (game) {
             game->setPause(false);
             game->spawnPlayer(0);
