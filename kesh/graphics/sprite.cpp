@@ -374,11 +374,11 @@ bool KdxgLSpriteCtrl::Draw(KdxgS2Type** sprites, int count) {
     if (s.flipX) std::swap(u0, u1), x0 -= 1, x1 -= 1;
     if (s.flipY) std::swap(vLow, vHigh), y0 += 1, y1 += 1;
     const uint32_t diffuse = KdxgArgb(s.color[0], s.color[1], s.color[2], s.color[3]);
-    const uint32_t spec = KdxgArgb(s.added[0], s.added[1], s.added[2], s.added[3]);
-    const LVertex v[4] = {{x0, y0, 0, diffuse, spec, u0, vLow},
-                          {x0, y1, 0, diffuse, spec, u0, vHigh},
-                          {x1, y0, 0, diffuse, spec, u1, vLow},
-                          {x1, y1, 0, diffuse, spec, u1, vHigh}};
+    const uint32_t specular = KdxgArgb(s.added[0], s.added[1], s.added[2], s.added[3]);
+    const LVertex v[4] = {{x0, y0, 0, diffuse, specular, u0, vLow},
+                          {x0, y1, 0, diffuse, specular, u0, vHigh},
+                          {x1, y0, 0, diffuse, specular, u1, vLow},
+                          {x1, y1, 0, diffuse, specular, u1, vHigh}};
     std::memcpy(mem, v, sizeof v);
     graphics_->GetDevice()->SetTransform(TS::World, matrixRotationZ(s.angle) * matrixTranslation(s.x, s.y, 0));
   });
@@ -396,11 +396,11 @@ bool KdxgTLSpriteCtrl::Draw(KdxgS2Type** sprites, int count) {
     const float cy[4] = {-s.pivotY, -s.pivotY, h - s.pivotY, h - s.pivotY};
     const float cu[4] = {u0, u1, u0, u1}, cv[4] = {v0, v0, v1, v1};
     const uint32_t diffuse = KdxgArgb(s.color[0], s.color[1], s.color[2], s.color[3]);
-    const uint32_t spec = KdxgArgb(s.added[0], s.added[1], s.added[2], s.added[3]);
+    const uint32_t specular = KdxgArgb(s.added[0], s.added[1], s.added[2], s.added[3]);
     TLVertex v[4];
     for (int k = 0; k < 4; ++k) {
       Vector3 p = vec3TransformCoord({cx[k], cy[k], 0}, m);
-      v[k] = {p.x, p.y, 0, 1.0f, diffuse, spec, cu[k], cv[k]};
+      v[k] = {p.x, p.y, 0, 1.0f, diffuse, specular, cu[k], cv[k]};
     }
     std::memcpy(mem, v, sizeof v);
   });

@@ -31,13 +31,13 @@ std::mutex& fcLock() {
 }
 
 // The file and face index fontconfig gives for a pattern such as "Courier" or ":lang=ja".
-bool findFont(const std::string& spec, std::string& file, int& index) {
+bool findFont(const std::string& pattern, std::string& file, int& index) {
   std::lock_guard<std::mutex> lock(fcLock());
   if (!FcInit()) return false;
   // the library's configuration lives until the process ends
   static const bool finiAtExit = std::atexit([] { FcFini(); }) == 0;
   (void)finiAtExit;
-  FcPattern* pat = FcNameParse(reinterpret_cast<const FcChar8*>(spec.c_str()));
+  FcPattern* pat = FcNameParse(reinterpret_cast<const FcChar8*>(pattern.c_str()));
   if (!pat) return false;
   FcConfigSubstitute(nullptr, pat, FcMatchPattern);
   FcDefaultSubstitute(pat);
