@@ -19,11 +19,6 @@ ArcadeSystem* g_system = nullptr;
 std::atomic<PlayStatus (*)()> g_status{nullptr};
 std::atomic<void (*)()> g_submitter{nullptr};
 
-const OperatorSettings& settings() {
-    static const OperatorSettings defaults;
-    const OperatorSettings* s = GetOperatorSettings();
-    return s ? *s : defaults;
-}
 
 std::string cut79(const char* s) { return std::string(s).substr(0, 79); }
 
@@ -64,7 +59,7 @@ std::string MakeStageStatusText(const PlayStatus& st) {
 std::string MakeStageStatusText() { return MakeStageStatusText(CurrentPlayStatus()); }
 
 std::string MakeModeStatusText() {
-    const OperatorSettings& s = settings();
+    const OperatorSettings& s = OperatorSettingsOrDefaults();
     static const char* const names[] = {"LIGHT", "NORMAL", "HEAVY", "EXCESS"};
     const char* diff = s.difficulty >= 0 && s.difficulty < 4 ? names[s.difficulty] : "?";
     char buf[128];

@@ -25,11 +25,6 @@ std::function<void()> g_coinSound;
 const uint32_t kButtonMasks[11] = {0x2000, 0x1000, 0x0800, 0x0400, 0x8000, 0x0200,
                                    0x0100, 0x0080, 0x0040, 0x0020, 0x0010};
 
-const OperatorSettings& settings() {
-    static const OperatorSettings defaults;
-    const OperatorSettings* s = GetOperatorSettings();
-    return s ? *s : defaults;
-}
 
 } // namespace
 
@@ -47,7 +42,7 @@ void DestroyArcadeInput() {
 ArcadeInput* GetArcadeInput() { return g_input; }
 
 bool IsFreePlay() {
-    const OperatorSettings& s = settings();
+    const OperatorSettings& s = OperatorSettingsOrDefaults();
     return (s.hasCoinCredit || s.creditsPerGroup == 0) && s.coinsPerGroup == 0;
 }
 
@@ -244,7 +239,7 @@ void CreditState::CoinPass() {
         if (g_coinSound && !stopping) g_coinSound();
     }
 
-    const OperatorSettings& st = settings();
+    const OperatorSettings& st = OperatorSettingsOrDefaults();
     const int G = st.coinsPerGroup, K = st.creditsPerGroup;
     if (G > 0 && pendingService_ + pendingCounter_ >= G) {
         const int fromService = std::min(G, pendingService_);
@@ -317,7 +312,7 @@ void CreditState::TakeCredit() {
 
 void CreditState::PayForPlay() {
     if (IsFreePlay()) return;
-    const int G = settings().coinsPerGroup;
+    const int G = OperatorSettingsOrDefaults().coinsPerGroup;
     int newService, shortfall;
     {
         std::lock_guard<std::mutex> l(lock_);
@@ -347,7 +342,7 @@ void CreditState::PayForPlay() {
 // ---- user-select exit ----
 
 bool IsUserSelectActive() {
-    return !IsFreePlay() && settings().userSelectEnable && GetCoinOverlayErrorKind() == 0;
+    return !IsFreePlay() && OperatorSettingsOrDefaults().userSelectEnable && GetCoinOverlayErrorKind() == 0;
 }
 
 static int32_t sharedValue() {
@@ -368,7 +363,7 @@ bool CheckUserExit(TestModeLauncher& launcher) {
     const ArcadeInput* in = GetArcadeInput();
     launcher.startHold = StepHoldCounter(launcher.startHold, in && (in->buttons & 0x10));
     const ArcadeSystem* sys = GetArcadeSystem();
-    if (!settings().userSelectEnable || (sys && sys->playing) || IsFreePlay()) return false;
+    if (!OperatorSettingsOrDefaults().userSelectEnable || (sys && sys->playing) || IsFreePlay()) return false;
     CreditState* cs = GetCreditState();
     if (cs && cs->GetTotalCoins() > 0) return false;
     if (in && launcher.startHold > 0 && in->holdCounters[4] > 0) return true;

@@ -201,3 +201,9 @@ OperatorSettings& LoadOperatorSettings() {
   setVideoFromResolution(s);
   return s;
 }
+
+const OperatorSettings& OperatorSettingsOrDefaults() {
+  static const OperatorSettings defaults;
+  const OperatorSettings* s = GetOperatorSettings();
+  return s ? *s : defaults;
+}

@@ -41,6 +41,8 @@ OperatorSettings& LoadOperatorSettings();
 
 // The record; null before LoadOperatorSettings.
 OperatorSettings* GetOperatorSettings();
+// The record, or the built-in defaults before it is loaded.
+const OperatorSettings& OperatorSettingsOrDefaults();
 
 // Looks for folder + stem + four-digit number (+ "." + extension when not null),
 // numbers 0..9999: 0 with the first name that opens for reading, 1 with the first

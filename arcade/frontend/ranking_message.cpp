@@ -20,11 +20,6 @@ int64_t nowSeconds() {
   return f ? f() : static_cast<int64_t>(std::time(nullptr));
 }
 
-const OperatorSettings& settings() {
-  static const OperatorSettings defaults;
-  const OperatorSettings* s = GetOperatorSettings();
-  return s ? *s : defaults;
-}
 
 int levelOf(const OperatorSettings& s) { return s.difficulty; }
 
@@ -179,7 +174,7 @@ void SubmitOnlineRanking() {
   ArcadeSystem* sys = GetArcadeSystem();
   if (!sys) return;
   sys->rankingMessage.reset();
-  const OperatorSettings& s = settings();
+  const OperatorSettings& s = OperatorSettingsOrDefaults();
   const PlayStatus st = CurrentPlayStatus();
   const int32_t sc = PlayResultValue(st);
   const PlayCardRecord& card = sys->card;
@@ -244,7 +239,7 @@ void OnlineRankingCache::Update() {
   frames_ = 0;
   auto m = OrbsysRankingMessage::Create();
   if (!m) return;
-  m->SetFetch(next_, levelOf(settings()));
+  m->SetFetch(next_, levelOf(OperatorSettingsOrDefaults()));
   m->SetWaiting();
   message_ = m;
   busy_ = true;

@@ -21,11 +21,6 @@ namespace strivalon {
 
 namespace {
 
-const OperatorSettings& settings() {
-    static const OperatorSettings defaults;
-    const OperatorSettings* s = GetOperatorSettings();
-    return s ? *s : defaults;
-}
 
 // Difficulty row: damage factors for enemies, grounds, bullets; refill and charge seconds.
 const float* difficulty() {
@@ -78,7 +73,7 @@ Player::Player(int32_t index, const std::string& name, RefPtr<IControler> contro
     const int level = game ? std::clamp(game->getLevel(), 0, 4) : 1;
     const int players = game ? std::clamp(game->getPlayerCount(), 0, 4) : 1;
     chargePerLevel_ = perLevel[level] * perPlayers[players];
-    const OperatorSettings& s = settings();
+    const OperatorSettings& s = OperatorSettingsOrDefaults();
     baseMaxLife_ = 400.0f * (s.course == 0 ? 2.0f : 1.0f);
     maxLife_ = baseMaxLife_;
     setMaxLife(baseMaxLife_ * s.lifeInit);
@@ -274,7 +269,7 @@ void Player::onUpdate(UpdateMessage* m) {
     invincible_ = std::max(0, invincible_ - 1);
 
     if (invincible_ < 20) {
-        const float* c = settings().playerGlowColor;
+        const float* c = OperatorSettingsOrDefaults().playerGlowColor;
         ease(glow_, vek::vector4(c[0], c[1], c[2], c[3]), 0.03f);
     } else {
         glow_ = vek::vector4(1, 1, 1, 1);
@@ -376,7 +371,7 @@ void screenBox(const vek::vector2& a, const vek::vector2& b, const vek::vector4&
 } // namespace
 
 void Player::draw() {
-    const float* pc = settings().playerColor;
+    const float* pc = OperatorSettingsOrDefaults().playerColor;
     if (glow_.w > 0.02f) {
         setEmission(glow_);
         glColor4f(pc[0], pc[1], pc[2], pc[3]);
