@@ -2,7 +2,6 @@
 
 #include <GL/glew.h>
 
-#include <cmath>
 #include <cstdio>
 #include <stdexcept>
 
@@ -42,8 +41,10 @@ RankingEntry makeRankingEntry() {
 }
 
 int32_t rankingValue(double score, int32_t continues) {
-    const double whole = std::floor(score);
-    return static_cast<int32_t>(whole) * 10 + std::min(std::max(continues, 0), 9);
+    PlayStatus st;
+    st.score = score;
+    st.continues = continues;
+    return PlayResultValue(st);
 }
 
 void checkRankingEntry(RankingEntry& entry) {
