@@ -1,7 +1,5 @@
 #include "game/enemies/gears.h"
 
-#include <GL/gl.h>
-
 #include <cmath>
 
 #include "game/frame/play/messenger.h"
@@ -10,12 +8,6 @@
 #include "game/objects/weapons.h"
 
 namespace strivalon {
-
-void setGearMaterial() {
-    const float ambient[4] = {0.1f, 0.1f, 0.3f, 1.0f}, diffuse[4] = {0.7f, 0.7f, 0.7f, 1.0f};
-    glMaterialfv(GL_FRONT, GL_AMBIENT, ambient);
-    glMaterialfv(GL_FRONT, GL_DIFFUSE, diffuse);
-}
 
 namespace {
 
@@ -150,6 +142,9 @@ const TeethGear::Shape smallShape{15.0f, vek::vector4(9, 9, 15), 0.0f, 4, smallT
 const TeethGear::Shape largeShape{0.5f,   vek::vector4(40, 40, 40), 1500.0f,
                                   6,      vek::Box(vek::vector4(30, -25, -25), vek::vector4(250, 25, 25)),
                                   60.0f,  0.005f, 0.996f, "se032", 0.01f};
+const TeethGear::Shape laserShape{2.0f,   vek::vector4(18, 18, 25), 0.0f,
+                                  3,      vek::Box(vek::vector4(10, -20, -20), vek::vector4(70, 20, 20)),
+                                  120.0f, 0.06f, 0.98f, "se031", 0.05f};
 const TeethGear::Shape silentSmallShape{15.0f, vek::vector4(9, 9, 15), 0.0f, 4, smallTooth, 90.0f, 0.3f, 0.99f,
                                         nullptr, 0.05f};
 } // namespace
@@ -195,6 +190,28 @@ SmallGear::SmallGear() : TeethGear(smallShape) {
 
 LargeGear::LargeGear() : TeethGear(largeShape) {
     for (int k = 0; k < largeShape.teeth; ++k) addTooth(new GearParts);
+}
+
+LaserGear::LaserGear(int32_t delay) : TeethGear(laserShape) {
+    for (int k = 0; k < laserShape.teeth; ++k) {
+        GearParts* t = new GearParts;
+        addTooth(t);
+        amps_[k] = new LaserAmp(delay);
+        ChildGround::joinParent(t, amps_[k]);
+        amps_[k]->setPosition(vek::vector4(70.0f, 0.0f, 0.0f, 1.0f));
+    }
+}
+
+void LaserGear::setGroup(int32_t g) {
+    TeethGear::setGroup(g);
+    for (LaserAmp* a : amps_)
+        if (a && !a->isDead()) a->setGroup(g);
+}
+
+void LaserGear::onUpdate(UpdateMessage* m) {
+    TeethGear::onUpdate(m);
+    for (LaserAmp*& a : amps_)
+        if (a && a->isDead()) a = nullptr;
 }
 
 SmallGear_Fillter::SmallGear_Fillter() : TeethGear(silentSmallShape) {

@@ -5,14 +5,12 @@
 #include <memory>
 #include <vector>
 
+#include "game/enemies/laseramp.h"
 #include "game/enemies/loopcue.h"
 #include "game/objects/enemy.h"
 #include "game/objects/spin.h"
 
 namespace strivalon {
-
-// The gears' material (also the exband's and the filter's blocks).
-void setGearMaterial();
 
 class IGear : public HaveSpinAttrib<ChildGround> {
     typedef HaveSpinAttrib<ChildGround> Base;
@@ -126,6 +124,20 @@ public:
 class LargeGear : public TeethGear {
 public:
     LargeGear();
+};
+
+// Three teeth, each with a laser amplifier at its tip.
+class LaserGear : public TeethGear {
+public:
+    // The amplifiers' delay.
+    explicit LaserGear(int32_t delay);
+    void setGroup(int32_t g) override;
+    void onUpdate(UpdateMessage* m) override;
+    // Null once it is gone.
+    LaserAmp* getAmp(int i) const { return amps_[i]; }
+
+private:
+    LaserAmp* amps_[3] = {nullptr, nullptr, nullptr};
 };
 
 class SmallGear_Fillter : public TeethGear {
