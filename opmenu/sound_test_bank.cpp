@@ -1,7 +1,6 @@
 #include "opmenu/sound_test_bank.h"
 
 #include <cstdio>
-#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -95,29 +94,6 @@ bool LoadAnalyzKbnBgm(JhInterface2D* itf, const char* file, const KbnLoadEntry* 
   return LoadAnalyzKbnBgm(SoundTestTarget::Of(itf), file, list, count);
 }
 
-bool ConvertSoundTestKey(const char* value, std::string& file, int& index) {
-  if (!value) return false;
-  std::vector<std::string> tokens;
-  std::string cur;
-  for (const char* p = value;; ++p) {
-    const bool sep = !*p || *p == ' ' || *p == '\t' || *p == ',';
-    if (!sep) {
-      cur += *p;
-    } else if (!cur.empty()) {
-      tokens.push_back(cur);
-      cur.clear();
-    }
-    if (!*p) break;
-  }
-  if (tokens.size() < 2) return false;
-  char* end = nullptr;
-  const long n = std::strtol(tokens[1].c_str(), &end, 10);
-  if (*end || n < 0 || n > 65535) return false;
-  file = tokens[0];
-  index = int(n);
-  return true;
-}
-
 bool SoundTestBank::Load(JhInterface2D* itf, int kind, const char* file, int index) {
   return Load(SoundTestTarget::Of(itf), kind, file, index);
 }
@@ -130,20 +106,21 @@ bool SoundTestBank::Load(const SoundTestTarget& t, int kind, const char* file, i
   file_ = file ? file : "";
   error_.clear();
   loaded_ = false;
-  if (index < 0) index = 0;
-  std::vector<KbnLoadEntry> list(size_t(index) + 1);
+  // the entry list has index + 1 entries; an index out of range loads nothing
+  const bool inRange = index >= 0 && index <= 65535;
+  std::vector<KbnLoadEntry> list(inRange ? size_t(index) + 1 : 1);
   KbnLoadEntry& last = list.back();
   const char* text;
   const char* caption;
   if (kind == Se) {
     last.name = kSeName;
     last.kind = 3;
-    loaded_ = LoadAnalyzKbn(t, 0, file, list.data(), int(list.size()));
+    loaded_ = inRange && LoadAnalyzKbn(t, 0, file, list.data(), int(list.size()));
     text = "ERROR:FAILED LOAD SE DATA";
     caption = "ERROE:LoadAnalyzKbn";
   } else {
     last.name = kBgmName;
-    loaded_ = LoadAnalyzKbnBgm(t, file, list.data(), int(list.size()));
+    loaded_ = inRange && LoadAnalyzKbnBgm(t, file, list.data(), int(list.size()));
     text = "ERROR:FAILED LOAD BGM DATA";
     caption = "ERROE:LoadAnalyzKbnBgm";
   }
@@ -167,30 +144,4 @@ void SoundTestBank::Play() {
 void SoundTestBank::Stop() {
   if (stream_) stream_->FadeOutAll(kLeaveFadeMs);
   if (memory_) memory_->StopAll();
-}
-
-void OpMenuApplyVolumes(KdxSoundMemory* memory, KdxSoundStream* stream) {
-  if (memory) memory->SetVolume(g_opMenuMasterVolume * g_opMenuSeVolume);
-  if (stream) {
-    stream->SetFirstGroupVolume(g_opMenuMasterVolume * g_opMenuBgmVolume);
-    stream->SetSecondGroupVolume(g_opMenuMasterVolume * g_opMenuBgmVolume);
-  }
-}
-
-void OpMenuApplyVolumes(JhInterface2D* itf) {
-  if (itf) OpMenuApplyVolumes(itf->GetSoundMemory(), itf->GetSoundStream());
-}
-
-OpMenuVolumeChange OpMenuSetVolumeFactor(const char* key, float factor) {
-  if (!key) return OpMenuVolumeChange::NotVolume;
-  const std::string k = key;
-  if (k == "MasterVolume") {
-    g_opMenuMasterVolume = factor;
-    return OpMenuVolumeChange::Apply;
-  }
-  float* f = k == "BGMVolume" ? &g_opMenuBgmVolume : k == "SEVolume" ? &g_opMenuSeVolume : nullptr;
-  if (!f) return OpMenuVolumeChange::NotVolume;
-  const bool changed = *f != factor;
-  *f = factor;
-  return changed ? OpMenuVolumeChange::ApplyAndPlay : OpMenuVolumeChange::Apply;
 }

@@ -41,18 +41,14 @@ bool LoadAnalyzKbn(JhInterface2D* itf, int group, const char* file, const KbnLoa
 bool LoadAnalyzKbnBgm(const SoundTestTarget& target, const char* file, const KbnLoadEntry* list, int count);
 bool LoadAnalyzKbnBgm(JhInterface2D* itf, const char* file, const KbnLoadEntry* list, int count);
 
-// "file index" (blanks or commas between): false when a token is missing or
-// the index is not a number in 0..65535.
-bool ConvertSoundTestKey(const char* value, std::string& file, int& index);
-
 class SoundTestBank {
 public:
   enum Kind { Bgm = 0, Se = 1 };
   static const char* const kBgmName;  // "BGM_TEST01"
   static const char* const kSeName;   // "SE_TEST01"
 
-  // Loads entry `index` of the bank as the test sound of the kind. A failure
-  // says so on stderr (never waits) and keeps the message for the page.
+  // Loads entry `index` (0..65535) of the bank as the test sound of the kind.
+  // A failure says so on stderr (never waits) and keeps the message for the page.
   bool Load(JhInterface2D* itf, int kind, const char* file, int index);
   bool Load(const SoundTestTarget& target, int kind, const char* file, int index);
   // The test sound; nothing when it is missing.
@@ -72,14 +68,3 @@ private:
   std::string file_, error_;
   bool loaded_ = false;
 };
-
-// The volume factors on the players: memory sounds master x SE, both stream
-// groups master x BGM.
-void OpMenuApplyVolumes(KdxSoundMemory* memory, KdxSoundStream* stream);
-void OpMenuApplyVolumes(JhInterface2D* itf);
-
-// A volume bar's new factor. NotVolume for other keys; MasterVolume sets its
-// factor and applies quietly; BGMVolume and SEVolume apply with the test sound
-// when the factor really changed.
-enum class OpMenuVolumeChange { NotVolume, Apply, ApplyAndPlay };
-OpMenuVolumeChange OpMenuSetVolumeFactor(const char* key, float factor);

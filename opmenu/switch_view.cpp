@@ -3,8 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "System/Base/vn_interface_kesh2d.h"
-#include "kesh/graphics/text_texture.h"
+#include "opmenu/pages.h"
 
 namespace {
 // Logical input (from the player's first) of each switch bit, bit order.
@@ -35,44 +34,43 @@ void SwitchView::Configure(const Lookup& get) {
   }
 }
 
-void SwitchView::Read(JhInterface2D* itf) {
-  if (!itf) return;
+void SwitchView::Read(const MenuInputs& in) {
   for (int p = 0; p < 2; ++p) {
     held[p] = 0;
     for (int bit = 0; bit < 11; ++bit)
-      if (itf->input(kInputOfBit[bit] + 11 * p).held) held[p] |= 1u << bit;
+      if (in.held(kInputOfBit[bit] + 11 * p)) held[p] |= 1u << bit;
   }
-  serviceHeld = itf->input(22).held != 0;
+  serviceHeld = in.held(MenuInputs::Service);
 }
 
-void SwitchView::Draw(KdxgFontTextTexture* t) const {
+void SwitchView::Draw(MenuText* t) const {
   if (!t) return;
-  t->SetTextColor(kSwitchTextColor);
-  t->DrawText(240, 32, "   -SWITCH TEST-   ", false, false);
-  t->DrawText(176, 416, "TEST SWITCH TO EXIT", false, false);
+  t->SetColor(kMenuWhite);
+  t->Draw(240, 32, "   -SWITCH TEST-   ");
+  t->Draw(176, 416, "TEST SWITCH TO EXIT");
   if (showService) {
-    t->SetTextColor(serviceHeld ? kSwitchHeldColor : kSwitchTextColor);
-    t->DrawText(64, 80, serviceHeld ? "service : o" : "service : x", false, false);
+    t->SetColor(serviceHeld ? kMenuSelected : kMenuWhite);
+    t->Draw(64, 80, serviceHeld ? "service : o" : "service : x");
   }
   if (showCoin) {
     char line[32];
     std::snprintf(line, sizeof line, "coin(s) : %d", std::clamp(coins, 0, 99));
-    t->SetTextColor(kSwitchTextColor);
-    t->DrawText(64, 96, line, false, false);
+    t->SetColor(kMenuWhite);
+    t->Draw(64, 96, line);
   }
   for (int p = 0; p < 2; ++p) {
     const int x = p == 0 ? 64 : 352, y = 128;
     char head[32];
     std::snprintf(head, sizeof head, "CONTROLLER %d", p + 1);
-    t->SetTextColor(kSwitchTextColor);
-    t->DrawText(x, y, head, false, false);
+    t->SetColor(kMenuWhite);
+    t->Draw(x, y, head);
     for (int bit = 0; bit < 11; ++bit) {
       if (!(mask[p] & (1u << bit))) continue;
       const bool down = (held[p] & (1u << bit)) != 0;
       const char* mark = bit == 0 ? (down ? "start : o" : "start : x") : (down ? "o" : "x");
-      t->SetTextColor(down ? kSwitchHeldColor : kSwitchTextColor);
-      t->DrawText(x + 16 + kOffset[bit][0], y + 16 + kOffset[bit][1], mark, false, false);
+      t->SetColor(down ? kMenuSelected : kMenuWhite);
+      t->Draw(x + 16 + kOffset[bit][0], y + 16 + kOffset[bit][1], mark);
     }
   }
-  t->SetTextColor(kSwitchTextColor);
+  t->SetColor(kMenuWhite);
 }

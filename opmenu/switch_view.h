@@ -5,9 +5,8 @@
 #include <functional>
 #include <string>
 
-#include "opmenu/jh_main.h"
-
-class KdxgFontTextTexture;
+class MenuText;
+struct MenuInputs;
 
 enum : uint32_t {
   kSwitchStart = 0x1,
@@ -18,8 +17,6 @@ enum : uint32_t {
   kSwitchButton1 = 0x20,  // buttons 1 to 6: 0x20 to 0x400
 };
 
-constexpr uint32_t kSwitchHeldColor = 0x8080FF, kSwitchTextColor = 0xFFFFFF;  // 0x00BBGGRR
-
 class SwitchView {
 public:
   // The value of a key of the page's section; false when there is none.
@@ -29,8 +26,8 @@ public:
   void Configure(const Lookup& get);
   // The held words of both players and the service switch, from the logical
   // inputs (0-10 player 1, 11-21 player 2, 22 service).
-  void Read(JhInterface2D* itf);
-  void Draw(KdxgFontTextTexture* text) const;
+  void Read(const MenuInputs& in);
+  void Draw(MenuText* text) const;
 
   uint32_t mask[2] = {0, 0}, held[2] = {0, 0};
   bool showService = false, serviceHeld = false, showCoin = false;

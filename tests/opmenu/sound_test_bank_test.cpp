@@ -1,7 +1,9 @@
 // The sound-test banks: the built bank gives the test music and effect by
 // entry index; a bank that cannot be loaded says so and plays nothing; the
-// [System] values; the volume factors.
+// shipped [System] values name the built bank.
 #include "opmenu/sound_test_bank.h"
+
+#include "opmenu/menu_description.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +11,6 @@
 #include <fstream>
 
 #include "platform/ini/ini.h"
-#include "kesh/sound/buffer.h"
 #include "kesh/sound/memory.h"
 #include "kesh/sound/stream.h"
 #include "tools/kbnpack/encode.h"
@@ -54,16 +55,15 @@ protected:
 
 TEST_F(SoundTestBankTest, TheShippedSettingsNameTheBuiltBanksEntries) {
   const std::string ini = SOUNDTEST_DIR "/testMode.ini";
-  std::string bgmFile, seFile;
-  int bgm = -1, se = -1;
+  SoundTestValue bgm, se;
   std::string value = platform::getPrivateProfileString("System", "BgmTest", "", ini);
-  ASSERT_TRUE(ConvertSoundTestKey(value.c_str(), bgmFile, bgm)) << value;
+  ASSERT_TRUE(ConvertSoundTestKey(value, bgm)) << value;
   value = platform::getPrivateProfileString("System", "SETest", "", ini);
-  ASSERT_TRUE(ConvertSoundTestKey(value.c_str(), seFile, se)) << value;
+  ASSERT_TRUE(ConvertSoundTestKey(value, se)) << value;
 
   SoundTestBank music, effect;
-  ASSERT_TRUE(music.Load(target_, SoundTestBank::Bgm, bgmFile.c_str(), bgm));
-  ASSERT_TRUE(effect.Load(target_, SoundTestBank::Se, seFile.c_str(), se));
+  ASSERT_TRUE(music.Load(target_, SoundTestBank::Bgm, bgm.file.c_str(), bgm.index));
+  ASSERT_TRUE(effect.Load(target_, SoundTestBank::Se, se.file.c_str(), se.index));
   EXPECT_TRUE(music.Error().empty());
   const KdxsWaveStream* s = stream_.Find("BGM_TEST01");
   ASSERT_NE(nullptr, s);
@@ -73,8 +73,8 @@ TEST_F(SoundTestBankTest, TheShippedSettingsNameTheBuiltBanksEntries) {
   EXPECT_GT(s->info().dataSize, 44100u * 4);  // longer than a second
   ASSERT_NE(nullptr, memory_.Find("SE_TEST01"));
   // A second load of the same names keeps what is there.
-  EXPECT_TRUE(music.Load(target_, SoundTestBank::Bgm, bgmFile.c_str(), bgm));
-  EXPECT_TRUE(effect.Load(target_, SoundTestBank::Se, seFile.c_str(), se));
+  EXPECT_TRUE(music.Load(target_, SoundTestBank::Bgm, bgm.file.c_str(), bgm.index));
+  EXPECT_TRUE(effect.Load(target_, SoundTestBank::Se, se.file.c_str(), se.index));
 }
 
 TEST_F(SoundTestBankTest, ABankThatCannotBeLoadedSaysSoAndPlaysNothing) {
@@ -92,6 +92,8 @@ TEST_F(SoundTestBankTest, ABankThatCannotBeLoadedSaysSoAndPlaysNothing) {
       {SoundTestBank::Bgm, dir_ + "/missing.kbn", 0, "ERROE:LoadAnalyzKbnBgm: ERROR:FAILED LOAD BGM DATA"},
       {SoundTestBank::Bgm, text, 1, "ERROE:LoadAnalyzKbnBgm: ERROR:FAILED LOAD BGM DATA"},
       {SoundTestBank::Bgm, good, 5, "ERROE:LoadAnalyzKbnBgm: ERROR:FAILED LOAD BGM DATA"},
+      {SoundTestBank::Se, good, -1, "ERROE:LoadAnalyzKbn: ERROR:FAILED LOAD SE DATA"},
+      {SoundTestBank::Bgm, good, 2000000000, "ERROE:LoadAnalyzKbnBgm: ERROR:FAILED LOAD BGM DATA"},
       {SoundTestBank::Bgm, text + "/", 0, "ERROE:LoadAnalyzKbnBgm: ERROR:FAILED LOAD BGM DATA"},
   };
   for (const Case& c : cases) {
@@ -125,52 +127,6 @@ TEST_F(SoundTestBankTest, BankNamesAreRelativeToTheProgramsDirectory) {
   SoundTestBank se;
   EXPECT_TRUE(se.Load(target_, SoundTestBank::Se, "soundtest.kbn", 1));
   ASSERT_EQ(0, chdir(cwd));
-}
-
-TEST(SoundTestKey, FileAndIndexSeparatedByBlanksOrCommas) {
-  struct Case {
-    const char* value;
-    bool ok;
-    const char* file;
-    int index;
-  } cases[] = {
-      {"soundtest.kbn 0", true, "soundtest.kbn", 0}, {"soundtest.kbn,1", true, "soundtest.kbn", 1},
-      {"  a.kbn ,\t 12  ", true, "a.kbn", 12},       {"a.kbn 3 extra", true, "a.kbn", 3},
-      {"a.kbn", false, "", 0},                       {"", false, "", 0},
-      {" , ", false, "", 0},                         {"a.kbn -1", false, "", 0},
-      {"a.kbn 1x", false, "", 0},                    {"a.kbn 99999999999", false, "", 0},
-  };
-  for (const Case& c : cases) {
-    std::string file = "keep";
-    int index = -7;
-    EXPECT_EQ(c.ok, ConvertSoundTestKey(c.value, file, index)) << c.value;
-    if (c.ok) {
-      EXPECT_EQ(c.file, file) << c.value;
-      EXPECT_EQ(c.index, index) << c.value;
-    } else {
-      EXPECT_EQ("keep", file) << c.value;
-    }
-  }
-  std::string f;
-  int i;
-  EXPECT_FALSE(ConvertSoundTestKey(nullptr, f, i));
-}
-
-TEST_F(SoundTestBankTest, VolumeFactorsSetThePlayersMasterTimesEach) {
-  g_opMenuMasterVolume = g_opMenuBgmVolume = g_opMenuSeVolume = 1.0f;
-  EXPECT_EQ(OpMenuVolumeChange::NotVolume, OpMenuSetVolumeFactor("Difficulty", 0.5f));
-  EXPECT_EQ(OpMenuVolumeChange::ApplyAndPlay, OpMenuSetVolumeFactor("SEVolume", 0.5f));
-  EXPECT_EQ(OpMenuVolumeChange::Apply, OpMenuSetVolumeFactor("SEVolume", 0.5f));  // unchanged
-  EXPECT_EQ(OpMenuVolumeChange::ApplyAndPlay, OpMenuSetVolumeFactor("BGMVolume", 0.25f));
-  EXPECT_EQ(OpMenuVolumeChange::Apply, OpMenuSetVolumeFactor("MasterVolume", 0.8f));
-  EXPECT_EQ(OpMenuVolumeChange::Apply, OpMenuSetVolumeFactor("MasterVolume", 0.8f));
-  EXPECT_EQ(OpMenuVolumeChange::NotVolume, OpMenuSetVolumeFactor(nullptr, 0.8f));
-  OpMenuApplyVolumes(&memory_, &stream_);
-  EXPECT_FLOAT_EQ(0.4f, memory_.GetVolume());
-  ASSERT_NE(nullptr, KdxsSettings().group[0]);
-  EXPECT_FLOAT_EQ(0.2f, *KdxsSettings().group[0]);
-  EXPECT_FLOAT_EQ(0.2f, *KdxsSettings().group[1]);
-  g_opMenuMasterVolume = g_opMenuBgmVolume = g_opMenuSeVolume = 1.0f;
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <map>
 
 #include "kesh/graphics/text_texture.h"
+#include "opmenu/pages.h"
 #include "tests/System/Base/interface_fixture.h"
 
 namespace {
@@ -35,7 +36,7 @@ protected:
   // Bright pixels of the text colour (white or 0x8080FF, smoothed over
   // black) in a w x 16 cell at (x, y); marks are 16 pixels apart.
   int count(int x, int y, uint32_t color, int w = 14) {
-    const bool held = color == kSwitchHeldColor;
+    const bool held = color == kMenuSelected;
     int n = 0;
     for (int j = y; j < y + 16; ++j)
       for (int i = x; i < x + w; ++i) {
@@ -47,9 +48,10 @@ protected:
     return n;
   }
   void draw() {
-    view_.Read(itf_.get());
+    view_.Read(MenuInputs::Of(itf_.get()));
     ASSERT_TRUE(text_.Clear());
-    view_.Draw(&text_);
+    MenuText menuText(&text_);
+    view_.Draw(&menuText);
   }
   KdxgFontTextTexture text_;
   SwitchView view_;
@@ -81,26 +83,26 @@ TEST_F(SwitchViewGLTest, HeldSwitchesShowOInTheHeldColourOthersX) {
   EXPECT_EQ(kSwitchStart | kSwitchUp | kSwitchButton1, view_.held[0]);
   EXPECT_TRUE(view_.serviceHeld);
   for (Cell c : {start, up, b1}) {
-    EXPECT_GT(count(X + c.dx, Y + c.dy, kSwitchHeldColor), 3) << c.dx << "," << c.dy;
-    EXPECT_EQ(0, count(X + c.dx, Y + c.dy, kSwitchTextColor)) << c.dx << "," << c.dy;
+    EXPECT_GT(count(X + c.dx, Y + c.dy, kMenuSelected), 3) << c.dx << "," << c.dy;
+    EXPECT_EQ(0, count(X + c.dx, Y + c.dy, kMenuWhite)) << c.dx << "," << c.dy;
   }
   for (Cell c : {left, b2}) {
-    EXPECT_GT(count(X + c.dx, Y + c.dy, kSwitchTextColor), 3) << c.dx << "," << c.dy;
-    EXPECT_EQ(0, count(X + c.dx, Y + c.dy, kSwitchHeldColor)) << c.dx << "," << c.dy;
+    EXPECT_GT(count(X + c.dx, Y + c.dy, kMenuWhite), 3) << c.dx << "," << c.dy;
+    EXPECT_EQ(0, count(X + c.dx, Y + c.dy, kMenuSelected)) << c.dx << "," << c.dy;
   }
-  EXPECT_EQ(0, count(X + b3.dx, Y + b3.dy, kSwitchTextColor) + count(X + b3.dx, Y + b3.dy, kSwitchHeldColor));
-  EXPECT_GT(count(64, 80, kSwitchHeldColor, 100), 3);  // "service : o"
-  EXPECT_GT(count(64, 96, kSwitchTextColor, 100), 3);  // "coin(s) : 0"
-  EXPECT_EQ(0, count(352 + 16, Y, kSwitchTextColor, 160));  // player 2 shows no switch
+  EXPECT_EQ(0, count(X + b3.dx, Y + b3.dy, kMenuWhite) + count(X + b3.dx, Y + b3.dy, kMenuSelected));
+  EXPECT_GT(count(64, 80, kMenuSelected, 100), 3);  // "service : o"
+  EXPECT_GT(count(64, 96, kMenuWhite, 100), 3);  // "coin(s) : 0"
+  EXPECT_EQ(0, count(352 + 16, Y, kMenuWhite, 160));  // player 2 shows no switch
 
   for (int sym : {SDLK_1, SDLK_z, SDLK_UP, SDLK_9}) key(sym, false);
   frames();
   draw();
   EXPECT_EQ(0u, view_.held[0]);
   EXPECT_FALSE(view_.serviceHeld);
-  for (Cell c : {start, up, b1, left, b2}) EXPECT_EQ(0, count(X + c.dx, Y + c.dy, kSwitchHeldColor)) << c.dx;
-  EXPECT_EQ(0, count(64, 80, kSwitchHeldColor, 100));
-  EXPECT_GT(count(64, 80, kSwitchTextColor, 100), 3);
+  for (Cell c : {start, up, b1, left, b2}) EXPECT_EQ(0, count(X + c.dx, Y + c.dy, kMenuSelected)) << c.dx;
+  EXPECT_EQ(0, count(64, 80, kMenuSelected, 100));
+  EXPECT_GT(count(64, 80, kMenuWhite, 100), 3);
 }
 
 }  // namespace
