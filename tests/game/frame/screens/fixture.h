@@ -60,8 +60,19 @@ protected:
         std::filesystem::create_directories("record");
         std::filesystem::create_directories("data");
         const std::string resource = std::string(STRIVALON_BINARY_DIR) + "/game/resource";
-        ASSERT_EQ(symlink(resource.c_str(), "resource"), 0);
-        writeFile("config", "vsync=0\nthread=2\n");
+        if (withoutShaders) {
+            // every entry of the resource tree but the shader sources
+            std::filesystem::create_directories("resource");
+            for (const auto& e : std::filesystem::directory_iterator(resource)) {
+                const std::string ext = e.path().extension().string();
+                if (ext == ".fsh" || ext == ".vsh") continue;
+                const std::string to = "resource/" + e.path().filename().string();
+                ASSERT_EQ(symlink(e.path().c_str(), to.c_str()), 0) << to;
+            }
+        } else {
+            ASSERT_EQ(symlink(resource.c_str(), "resource"), 0);
+        }
+        writeFile("config", configText);
         setenv("SDL_AUDIODRIVER", "dummy", 0);
         if (desktopCabinet) {
             for (const char* v : {"STRIVALON_CABINET", "STRIVALON_ZELBAIO", "STRIVALON_COM2"}) unsetenv(v);
@@ -138,6 +149,8 @@ protected:
     // Set by a derived fixture's constructor.
     bool desktopCabinet = false;   // the desk's cabinet I/O instead of none
     bool waitForTitle = true;      // SetUp runs the logo through to the title
+    std::string configText = "vsync=0\nthread=2\n";   // the run directory's "config"
+    bool withoutShaders = false;   // a resource tree without its shader sources
 
     std::string dir;
     char old[4096];
