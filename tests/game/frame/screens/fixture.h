@@ -71,8 +71,12 @@ protected:
         setenv("STRIVALON_RUNTIME_DIR", dir.c_str(), 1);
         setenv("STRIVALON_IPC_NS", ("sc" + std::to_string(getpid())).c_str(), 1);
         platform::setDataDir(dir + "/data");
+        startPeers();
         strivalon::startUp();
-        GetCabinetIOLink().Open();   // as the program boots (cabinet off: no I/O object)
+        if (networkService)
+            strivalon::bootArcadeServices();   // the service link, as the program boots, and the I/O
+        else
+            GetCabinetIOLink().Open();   // as the program boots (cabinet off: no I/O object)
         settings = GetOperatorSettings();
         ASSERT_NE(settings, nullptr);
         settings->coinsPerGroup = 1;
@@ -135,8 +139,13 @@ protected:
         b.save(file);
     }
 
+    // Simulated peers of a derived fixture, started once the run directory
+    // and its environment exist, before the program's records.
+    virtual void startPeers() {}
+
     // Set by a derived fixture's constructor.
     bool desktopCabinet = false;   // the desk's cabinet I/O instead of none
+    bool networkService = false;   // the service link boots too
     bool waitForTitle = true;      // SetUp runs the logo through to the title
 
     std::string dir;
