@@ -187,6 +187,8 @@ const std::vector<NamedScene>& namedScenes() {
         {"lasers", "the small scene crossed by 20 enemy laser beams", SceneOptions{}, spawnLasersScene},
         {"enemies", "blocks, fighters, mines, missiles, bolts and Zabs around the ship", SceneOptions{},
          spawnEnemiesScene},
+        {"boxfield", "box enemies in front of the ship, replaced when destroyed (for the ship's replays)",
+         SceneOptions{}, spawnBoxFieldScene},
     };
     return scenes;
 }
