@@ -2,6 +2,8 @@
 // the desktop cabinet: button 1 steps the pictures, the test switch leaves
 // from each; held switches show "o" in 0x8080FF; holding test leaves.
 #include <cstdlib>
+#include <fstream>
+#include <sstream>
 
 #include "opmenu/sc_testmode.h"
 #include "tests/System/Base/interface_fixture.h"
@@ -14,8 +16,12 @@ protected:
     Kesh2DInterfaceTest::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
     itf_->exeDirectory = SOUNDTEST_DIR "/";
+    start(Description());
+  }
+  virtual std::string Description() { return SOUNDTEST_DIR "/testMode.ini"; }
+  void start(const std::string& description) {
     scene_.reset(new SC_TestMode(0, itf_.get()));
-    scene_->descriptionPath = SOUNDTEST_DIR "/testMode.ini";
+    scene_->descriptionPath = description;
     scene_->settingsPath = dir_ + "/game0000.ini";
     ASSERT_TRUE(scene_->Init());
     ASSERT_TRUE(scene_->StartError().empty()) << scene_->StartError();
@@ -55,6 +61,16 @@ protected:
         const int r = p >> 16 & 0xFF, g = p >> 8 & 0xFF, b = p & 0xFF;
         if (r < 0x80 || std::abs(g - b) > 4) continue;
         n += held ? (g * 10 < r * 6 && g * 10 > r * 4) : g * 10 > r * 9;
+      }
+    return n;
+  }
+  // Bright red pixels (0x0000FF smoothed) in a w x h area.
+  int countRed(const std::vector<uint8_t>& px, int x, int y, int w, int h) {
+    int n = 0;
+    for (int j = y; j < y + h; ++j)
+      for (int i = x; i < x + w; ++i) {
+        const uint32_t p = rgb(px, i, j);
+        n += (p >> 16 & 0xFF) >= 0x80 && (p >> 8 & 0xFF) < 0x20 && (p & 0xFF) < 0x20;
       }
     return n;
   }
@@ -141,6 +157,47 @@ TEST_F(CabinetPagesGLTest, HeldSwitchesShowOAndHoldingTheTestSwitchLeaves) {
   EXPECT_EQ(top, current());
   key(SDLK_F2, false);
   frame();
+}
+
+// The shipped description with a missing BGM bank and an SE index past the bank's end.
+class BrokenBanksGLTest : public CabinetPagesGLTest {
+protected:
+  void SetUp() override {
+    ::testing::internal::CaptureStderr();
+    CabinetPagesGLTest::SetUp();
+    err_ = ::testing::internal::GetCapturedStderr();
+  }
+  std::string Description() override {
+    std::ifstream in(SOUNDTEST_DIR "/testMode.ini");
+    std::stringstream text;
+    text << in.rdbuf();
+    std::string ini = text.str();
+    const size_t a = ini.find("BgmTest=soundtest.kbn 0"), b = ini.find("SETest=soundtest.kbn 1");
+    EXPECT_NE(std::string::npos, a);
+    EXPECT_NE(std::string::npos, b);
+    if (a == std::string::npos || b == std::string::npos) return "";
+    ini.replace(b, 22, "SETest=soundtest.kbn 7");
+    ini.replace(a, 23, "BgmTest=nothing-here.kbn 0");
+    std::ofstream(dir_ + "/testMode.ini") << ini;
+    return dir_ + "/testMode.ini";
+  }
+  std::string err_;
+};
+
+TEST_F(BrokenBanksGLTest, SayWhyOnScreenAndOnStderrAndThePagePlaysNothing) {
+  EXPECT_NE(std::string::npos, err_.find("ERROE:LoadAnalyzKbnBgm: ERROR:FAILED LOAD BGM DATA")) << err_;
+  EXPECT_NE(std::string::npos, err_.find("ERROE:LoadAnalyzKbn: ERROR:FAILED LOAD SE DATA")) << err_;
+  scene_->OpenPage("SOUND SETTING");
+  ASSERT_EQ("SOUND SETTING", current());
+  const std::vector<uint8_t> px = frame();
+  EXPECT_GT(countRed(px, 64, 384, 200, 16), 20);  // ERROR:FAILED LOAD BGM DATA
+  EXPECT_GT(countRed(px, 64, 400, 200, 16), 20);  // ERROR:FAILED LOAD SE DATA
+  EXPECT_EQ(nullptr, itf_->GetSoundStream()->Find("BGM_TEST01"));
+  EXPECT_EQ(nullptr, itf_->GetSoundMemory()->Find("SE_TEST01"));
+  // A volume step and leaving work without the sounds.
+  press(SDLK_x);
+  EXPECT_FLOAT_EQ(0.9f, g_opMenuMasterVolume);
+  g_opMenuMasterVolume = 1.0f;
 }
 
 }  // namespace
