@@ -5,31 +5,19 @@
 #include <fstream>
 #include <sstream>
 
-#include "opmenu/sc_testmode.h"
-#include "tests/System/Base/interface_fixture.h"
+#include "scene_fixture.h"
 
 namespace {
 
-class CabinetPagesGLTest : public Kesh2DInterfaceTest {
+class CabinetPagesGLTest : public TestModeSceneTest {
 protected:
   void SetUp() override {
-    Kesh2DInterfaceTest::SetUp();
+    TestModeSceneTest::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
     itf_->exeDirectory = SOUNDTEST_DIR "/";
     start(Description());
   }
   virtual std::string Description() { return SOUNDTEST_DIR "/testMode.ini"; }
-  void start(const std::string& description) {
-    scene_.reset(new SC_TestMode(0, itf_.get()));
-    scene_->descriptionPath = description;
-    scene_->settingsPath = dir_ + "/game0000.ini";
-    ASSERT_TRUE(scene_->Init());
-    ASSERT_TRUE(scene_->StartError().empty()) << scene_->StartError();
-  }
-  void TearDown() override {
-    scene_.reset();
-    Kesh2DInterfaceTest::TearDown();
-  }
   // One frame of the scene; the screen it drew.
   std::vector<uint8_t> frame() {
     itf_->UpdateDevices();
@@ -50,7 +38,6 @@ protected:
     frame();
     return frame();
   }
-  std::string current() const { return scene_->CurrentPage() ? scene_->CurrentPage()->GetName() : "(none)"; }
   // Bright pixels of a text colour in a w x h area: white, or 0x8080FF
   // (red 255, green and blue half) smoothed over the picture.
   int count(const std::vector<uint8_t>& px, int x, int y, int w, int h, bool held) {
@@ -74,9 +61,6 @@ protected:
       }
     return n;
   }
-
-  std::unique_ptr<SC_TestMode> scene_;
-  VnChangeSceneParam<int> change_{-2, nullptr};
 };
 
 TEST_F(CabinetPagesGLTest, ButtonOneStepsThePicturesAndTheTestSwitchLeavesFromEach) {

@@ -7,8 +7,7 @@
 #include <fstream>
 
 #include "kesh/sound/stream.h"
-#include "opmenu/sc_testmode.h"
-#include "tests/System/Base/interface_fixture.h"
+#include "scene_fixture.h"
 #include "tests/platform/audio/wavprobe.h"
 #include "tools/kbnpack/encode.h"
 #include "tools/scoresynth/score.h"
@@ -62,7 +61,7 @@ double medianAmplitude(const wavprobe::Recording& r, double hz, double t0, doubl
   return median(v);
 }
 
-class SoundPageGLTest : public Kesh2DInterfaceTest {
+class SoundPageGLTest : public TestModeSceneTest {
 protected:
   void SetUp() override {
     keshtool::writeFile(g_dir + "/bank.kbn", keshtool::buildBank({sine(kMusicHz, kMusicAmp, 1.0, 2, true),
@@ -73,17 +72,9 @@ protected:
                                            << "MasterVolume=LEVEL_BAR,MIN,MAX,0,100,100\n"
                                            << "BGMVolume=LEVEL_BAR,MIN,MAX,0,100,100\n"
                                            << "SEVolume=LEVEL_BAR,MIN,MAX,0,100,100\n";
-    Kesh2DInterfaceTest::SetUp();
+    TestModeSceneTest::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
-    scene_.reset(new SC_TestMode(0, itf_.get()));
-    scene_->descriptionPath = g_dir + "/testMode.ini";
-    scene_->settingsPath = dir_ + "/game0000.ini";
-    ASSERT_TRUE(scene_->Init());
-    ASSERT_TRUE(scene_->StartError().empty()) << scene_->StartError();
-  }
-  void TearDown() override {
-    scene_.reset();
-    Kesh2DInterfaceTest::TearDown();
+    start(g_dir + "/testMode.ini");
   }
   // Frames at 60 a second for a while (no drawing: the sound is what counts).
   void run(double seconds) {
@@ -102,8 +93,6 @@ protected:
   }
 
   wavprobe::Clock clock_;
-  std::unique_ptr<SC_TestMode> scene_;
-  VnChangeSceneParam<int> change_{-2, nullptr};
 };
 
 TEST_F(SoundPageGLTest, MusicLoopsEffectFollowsSEVolumeMasterPlaysNothingLeavingFades) {
