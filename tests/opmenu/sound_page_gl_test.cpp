@@ -76,20 +76,23 @@ protected:
     if (IsSkipped() || HasFatalFailure()) return;
     start(g_dir + "/testMode.ini");
   }
-  // Frames at 60 a second for a while (no drawing: the sound is what counts).
+  // One frame, then the rest of its 1/60 s.
+  void frame() {
+    itf_->UpdateDevices();
+    scene_->Update(change_);
+    wavprobe::sleepMs(16);
+  }
+  // Frames for a while (no drawing: the sound is what counts).
   void run(double seconds) {
     const double until = clock_.now() + seconds;
-    while (clock_.now() < until) {
-      itf_->UpdateDevices();
-      scene_->Update(change_);
-      wavprobe::sleepMs(16);
-    }
+    while (clock_.now() < until) frame();
   }
+  // A switch held for three frames and let go for three (one press, read a frame late).
   void press(int sym) {
     key(sym, true);
-    run(0.05);
+    for (int i = 0; i < 3; ++i) frame();
     key(sym, false);
-    run(0.05);
+    for (int i = 0; i < 3; ++i) frame();
   }
 
   wavprobe::Clock clock_;
