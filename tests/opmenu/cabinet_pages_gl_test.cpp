@@ -131,6 +131,26 @@ TEST_F(CabinetPagesGLTest, HeldSwitchesShowOAndHoldingTheTestSwitchLeaves) {
   px = frame();
   for (const Mark& m : marks) EXPECT_EQ(0, count(px, m.x, m.y, m.w, 16, true)) << m.x << "," << m.y;
   EXPECT_EQ("SWITCH TEST", current());
+  // Player 2 (no desk keys): its inputs held give its marks at x 352.
+  auto* page = dynamic_cast<SwitchTest*>(scene_->CurrentPage());
+  ASSERT_NE(nullptr, page);
+  KdxICustomInfoType on;
+  on.held = 1;
+  MenuInputs in = MenuInputs::Of(nullptr);
+  for (int id : {11 + 10, 11 + 3, 11 + 6}) in.state[id] = &on;  // start, down, button 3
+  page->UpdateWith(in);
+  ASSERT_TRUE(itf_->BeginScene());
+  scene_->Draw();
+  ASSERT_TRUE(itf_->EndScene());
+  px = readBack();
+  itf_->Present();
+  const int X2 = 352 + 16;
+  const Mark second[] = {{X2, Y, 90, true},           {X2 + 32, Y + 64, 14, true}, {X2 + 128, Y + 40, 14, true},
+                         {X2 + 32, Y + 32, 14, false}, {X2 + 96, Y + 40, 14, false}, {X, Y, 90, false}};
+  for (const Mark& m : second) {
+    EXPECT_GT(count(px, m.x, m.y, m.w, 16, m.held), 3) << m.x << "," << m.y;
+    EXPECT_EQ(0, count(px, m.x, m.y, m.w, 16, !m.held)) << m.x << "," << m.y;
+  }
   // Held, not pressed: holding the test switch while entering leaves at once.
   key(SDLK_F2, true);
   frame();
