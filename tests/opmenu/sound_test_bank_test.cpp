@@ -28,6 +28,7 @@ std::vector<uint8_t> tone(int rate, int channels, double seconds) {
 
 class SoundTestBankTest : public ::testing::Test {
 protected:
+  static void SetUpTestSuite() { setenv("ALSOFT_DRIVERS", "null", 1); }
   void SetUp() override {
     ASSERT_TRUE(memory_.Create(&window));
     ASSERT_TRUE(stream_.Create(&window));
