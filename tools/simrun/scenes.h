@@ -27,5 +27,7 @@ void spawnDestructionScene(strivalon::Game& game);
 void spawnLasersScene(strivalon::Game& game);
 // The first enemies of the stages around the ship (scene "enemies").
 void spawnEnemiesScene(strivalon::Game& game);
+// Turtles destroyed with all their pieces, with the other big enemies (scene "turtle").
+void spawnTurtleScene(strivalon::Game& game);
 
 } // namespace simrun
