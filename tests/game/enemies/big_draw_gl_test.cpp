@@ -8,6 +8,7 @@
 #include "game/enemies/weak.h"
 #include "game/frame/draw/camera.h"
 #include "tests/game/enemies/bench.h"
+#include "tests/game/enemies/picture.h"
 #include "tests/support/gl/gl_context.h"
 #include "vek/bitmap.h"
 
@@ -15,31 +16,12 @@ using namespace strivalon;
 
 namespace {
 
-int litAround(const std::vector<unsigned char>& rows, int cx, int cy, int r) {
-    int n = 0;
-    for (int y = cy - r; y <= cy + r; ++y)
-        for (int x = cx - r; x <= cx + r; ++x) {
-            if (x < 0 || y < 0 || x >= 640 || y >= 480) continue;
-            const unsigned char* p = &rows[((479 - y) * 640 + x) * 4];
-            if ((p[0] | p[1] | p[2]) > 8) ++n;
-        }
-    return n;
-}
-
 // The big enemies with all their pieces in "big_enemies.png".
 TEST(BigEnemiesGL, EachIsDrawnWithItsPieces) {
     std::string why;
     ASSERT_TRUE(openGLWindow(why)) << "no GL context (needs an X display): " << why;
     test::Bench bench;
-    vek::setViewport(0, 0, 640, 480);
-    glEnable(GL_DEPTH_TEST);
-    glEnable(GL_LIGHTING);
-    glEnable(GL_LIGHT0);
-    const float light[4] = {0.3f, 0.5f, 1.0f, 0.0f};
-    glLightfv(GL_LIGHT0, GL_POSITION, light);
-    takeGLError();
-    glClearColor(0, 0, 0, 1);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    test::startPicture();
 
     bench.addPlayer(vek::vector4(0, -400, 0, 1));
     Turtle* t = new Turtle(RefPtr<IControler>());
@@ -59,21 +41,14 @@ TEST(BigEnemiesGL, EachIsDrawnWithItsPieces) {
         vek::loadMatrix(GL_MODELVIEW, vek::viewState().modelview);
         o->draw();
     }
-    std::vector<unsigned char> rows(640 * 480 * 4);
-    glReadPixels(0, 0, 640, 480, GL_RGBA, GL_UNSIGNED_BYTE, rows.data());
-    vek::Bitmap b(640, 480);
-    for (int y = 0; y < 480; ++y)
-        for (int x = 0; x < 640; ++x) {
-            const unsigned char* p = &rows[((479 - y) * 640 + x) * 4];
-            b(x, y) = vek::Pixel(p[0], p[1], p[2], 255);
-        }
+    const vek::Bitmap b = test::grabPicture();
     EXPECT_TRUE(b.save("big_enemies.png"));
     GameObject* shown[] = {t->getPiece(0), t->getPiece(13), t->getCore(), h, h->getArm(1), f->getHead(),
                            f->getRingPiece(0), w, w->getGuard(2)};
     for (size_t i = 0; i < sizeof shown / sizeof shown[0]; ++i) {
         ASSERT_NE(shown[i], nullptr) << i;
         const vek::vector2 s = projectToScreen(static_cast<Solid*>(shown[i])->getCenter());
-        EXPECT_GT(litAround(rows, static_cast<int>(s.x), static_cast<int>(s.y), 4), 10) << i;
+        EXPECT_GT(test::litAround(b, static_cast<int>(s.x), static_cast<int>(s.y), 4), 10) << i;
     }
     takeGLError();
 }
