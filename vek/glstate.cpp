@@ -143,13 +143,23 @@ GLenum modeOf(GLenum which)
     return GL_MODELVIEW;
 }
 
+// The query name of a mode's matrix (a mode name is no query name).
+GLenum matrixOf(GLenum mode)
+{
+    if (mode == GL_PROJECTION)
+        return GL_PROJECTION_MATRIX;
+    if (mode == GL_TEXTURE)
+        return GL_TEXTURE_MATRIX;
+    return GL_MODELVIEW_MATRIX;
+}
+
 } // namespace
 
 MatrixSaver::MatrixSaver(GLenum which) : mode(modeOf(which))
 {
     savedCopy = viewState().matrix(mode);
     if (hasGLContext())
-        glGetFloatv(which, saved.m);
+        glGetFloatv(matrixOf(mode), saved.m);
     else
         saved = savedCopy;
 }

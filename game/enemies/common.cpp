@@ -35,10 +35,12 @@ int32_t exitFrames(float distance) {
     return g < 1 ? 1 : g;
 }
 
-void buildBoxModel(BoxVertex (&out)[24], const vek::vector4& half) {
+void buildBoxModel(BoxVertex (&out)[24], const vek::vector4& half) { buildBoxModel(out, vek::Box(half, half * -1.0f)); }
+
+void buildBoxModel(BoxVertex (&out)[24], const vek::Box& box) {
     vek::vector4 c[24], n[24];
     vek::vector2 uv[24];
-    buildBoxVertices(c, half, half * -1.0f);
+    buildBoxVertices(c, box.max, box.min);
     buildBoxNormals(n);
     buildBoxTexCoords(uv);
     for (int i = 0; i < 24; ++i) out[i] = BoxVertex{uv[i].x, uv[i].y, n[i].x, n[i].y, n[i].z, c[i].x, c[i].y, c[i].z};

@@ -47,6 +47,8 @@ int32_t exitFrames(float distance);
 
 // A box model centred on the object (spikes, heads), drawn with drawBoxArray.
 void buildBoxModel(BoxVertex (&out)[24], const vek::vector4& half);
+// A box model between two corners (hatch frames, hull pieces).
+void buildBoxModel(BoxVertex (&out)[24], const vek::Box& box);
 
 // Sends the ramming rule: the other takes the damage, then destroys us.
 void ram(GameObject* self, GameObject* other, float amount);

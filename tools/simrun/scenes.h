@@ -29,5 +29,8 @@ void spawnLasersScene(strivalon::Game& game);
 void spawnEnemiesScene(strivalon::Game& game);
 // Turtles destroyed with all their pieces, with the other big enemies (scene "turtle").
 void spawnTurtleScene(strivalon::Game& game);
+// Box enemies in front of the ship, replaced when destroyed, for the ship's
+// replays (scene "boxfield").
+void spawnBoxFieldScene(strivalon::Game& game);
 
 } // namespace simrun

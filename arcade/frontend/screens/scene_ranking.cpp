@@ -14,6 +14,7 @@
 #include "arcade/frontend/screens/scene_ranking_online.h"
 #include "arcade/frontend/sprites/arcade_texture.h"
 #include "arcade/frontend/sprites/capture.h"
+#include "arcade/net/orbsys_message_manager.h"
 #include "game/frame/screens/fade.h"
 #include "kgui/draw.h"
 
@@ -182,6 +183,8 @@ bool SceneRanking::RowsMoving() const {
 
 void SceneRanking::update() {
     kgui::Panel::update();
+    if (OrbsysMessageManager* m = OrbsysMessageManager::Instance())
+        if (m->HasCertText()) m->ClearCertText();
     if (ended_) return;
     if (!startSkip_ && fadeIn_ > 0) --fadeIn_;
     for (NameObj& r : rows_) r.Update();

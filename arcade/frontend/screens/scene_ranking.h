@@ -33,6 +33,8 @@ public:
     const std::vector<NameObj>& Rows() const { return rows_; }
     SceneNameEntry& Entry() { return entry_; }
     const TimerObj& Timer() const { return timer_; }
+    // Pictures in the strip (0: the logo in black frames).
+    int32_t Pictures() const { return pictures_; }
     // The online boards of this attract cycle and the one playing.
     size_t BoardCount() const { return boards_.size(); }
     const SceneRankingOnline* CurrentBoard() const;

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cstring>
 #include <vector>
+
+#include "game/frame/resource/resource.h"
 
 #include "game/objects/spawn.h"
 #include "tools/simrun/scene.h"
@@ -77,10 +81,20 @@ TEST(DestructionScene, SameAtOneAndEightWorkersWithThousandsOfFragments) {
 
 namespace {
 
-TEST(EnemiesScene, SameAtEveryWorkerCount) {
+std::atomic<int> laserStarts{0}, raysFired{0};
+
+TEST(EnemiesScene, SameAtEveryWorkerCountWithTheShipFiring) {
+    strivalon::soundPlayRecorder = [](const char* cue) {
+        if (std::strcmp(cue, "se011") == 0) ++laserStarts;
+        if (std::strcmp(cue, "se013") == 0) ++raysFired;
+    };
     const Trace one = runScene("enemies", 1, 600);
+    strivalon::soundPlayRecorder = nullptr;
     ASSERT_EQ(one.hashes.size(), 600u);
     EXPECT_GT(one.objects.back(), 60u);
+    // The scripted ship fired its laser twice and its rays at what it locked.
+    EXPECT_EQ(laserStarts.load(), 2);
+    EXPECT_EQ(raysFired.load(), 2);
     const Trace t = runScene("enemies", 8, 600);
     EXPECT_EQ(t.hashes, one.hashes);
 }

@@ -15,6 +15,7 @@
 #include "game/frame/draw/camera.h"
 #include "game/frame/input/inputclient.h"
 #include "game/frame/input/inputsender.h"
+#include "game/objects/bloom.h"
 #include "vek/glstate.h"
 #include "vek/light.h"
 #include "tests/game/frame/play/testobjects.h"
@@ -119,8 +120,11 @@ TEST_F(GameUpdate, PauseStepAndLists) {
     Thing* hidden = new Thing(-1.0f);
     Thing* background = new Thing(0.0f);
     game->update();
-    EXPECT_EQ(game->getDrawList(), (ObjectList{game->getStageObject(), background}));
-    EXPECT_EQ(game->getObjects().size(), 3u);
+    // The Game's own bloom pass joins before the stage.
+    GameObject* bloom = game->getObjects().front();
+    ASSERT_NE(dynamic_cast<Bloom*>(bloom), nullptr);
+    EXPECT_EQ(game->getDrawList(), (ObjectList{bloom, game->getStageObject(), background}));
+    EXPECT_EQ(game->getObjects().size(), 4u);
     (void)hidden;
 
     game->setPause(true);
@@ -326,8 +330,10 @@ TEST_F(GameUpdate, DumpText) {
     new Thing;
     game->update();
     const std::string dump = game->getDumpText();
-    EXPECT_NE(dump.find("object: 2\nsolid: 0\nfraction: 0\ncache:\n\n"), std::string::npos) << dump;
-    EXPECT_NE(dump.find("strivalon::StageStandIn\n\ntest::Thing\n\n"), std::string::npos) << dump;
+    EXPECT_NE(dump.find("object: 3\nsolid: 0\nfraction: 0\ncache:\n\n"), std::string::npos) << dump;
+    EXPECT_NE(dump.find("strivalon::Bloom\n  pos: 0.00, 0.00, 0.00\n\nstrivalon::StageStandIn\n\ntest::Thing\n\n"),
+              std::string::npos)
+        << dump;
 }
 
 TEST_F(GameUpdate, CameraAndLightAsConstructed) {
