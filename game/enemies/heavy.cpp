@@ -43,15 +43,19 @@ BurstMissile* launch(HeavyFighter* f, const vek::vector4& at, bool follow) {
 
 // ---- pieces
 
-void HeavyFighter::Parts::onCollide(CollideMessage* m) {
-    ChildEnemy::onCollide(m);
+void crushOrScratch(BasicEnemy* piece, CollideMessage* m) {
     Solid* s = toSolid(m->from);
     if (!s) return;
     if (s->getVolume() >= 1000000.0f) {
-        if (IThreadSpecificMethod* t = getThreadSpecificMethod()) t->destroy(m->from, this, 0);
+        if (IThreadSpecificMethod* t = piece->getThreadSpecificMethod()) t->destroy(m->from, piece, 0);
     } else {
-        takeCollisionDamage(m, this, 0.1f);
+        takeCollisionDamage(m, piece, 0.1f);
     }
+}
+
+void HeavyFighter::Parts::onCollide(CollideMessage* m) {
+    ChildEnemy::onCollide(m);
+    crushOrScratch(this, m);
 }
 
 void HeavyFighter::Arm::onUpdate(UpdateMessage* m) {

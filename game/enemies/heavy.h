@@ -12,13 +12,17 @@ namespace strivalon {
 
 class LaserAmp;
 
+// The heavy pieces' contact rule (the heavy fighter's hulls and arms, the egg's
+// pods): a solid of a million units or more destroys the piece, others scratch it by 0.1.
+void crushOrScratch(BasicEnemy* piece, CollideMessage* m);
+
 class HeavyFighter : public HaveDirection<Enemy> {
     typedef HaveDirection<Enemy> Base;
 
 public:
     class Parts : public ChildEnemy {
     public:
-        // Crushed by a solid of a million units or more; otherwise 0.1 a touch.
+        // crushOrScratch.
         void onCollide(CollideMessage* m) override;
     };
     class Arm : public Parts {

@@ -88,6 +88,8 @@ WeakIterator::WeakIterator(RefPtr<IControler> controler) {
     layerB_->setParent(layerA_);
     layerB_->setAxis(vek::vector4(0.0f, 1.0f, 1.0f));
     layerB_->setRotateSpeed(0.7f);
+    layerASerial_ = layerA_->getSerial();
+    layerBSerial_ = layerB_->getSerial();
     setControler(controler);
 
     const vek::Box boxes[4] = {boxOf(-25, 25, 40, 170, -10, 10), boxOf(-25, 25, -170, -40, -10, 10),
@@ -99,6 +101,12 @@ WeakIterator::WeakIterator(RefPtr<IControler> controler) {
         guards_[i]->setGroup(getGroup());
     }
 }
+
+RotLayer* WeakIterator::getLayerA() const {
+    return !layerReleased_ && liveBySerial(layerASerial_) ? layerA_ : nullptr;
+}
+
+ChildRotLayer* WeakIterator::getLayerB() const { return liveBySerial(layerBSerial_) ? layerB_ : nullptr; }
 
 void WeakIterator::setGroup(int32_t g) {
     Base::setGroup(g);
@@ -122,22 +130,22 @@ void WeakIterator::onUpdate(UpdateMessage* m) {
     Base::onUpdate(m);
     for (Guard*& g : guards_)
         if (g && g->isDead()) g = nullptr;
-    if (!layerReleased_) layerA_->setPosition(getRelativePosition());
+    if (RotLayer* a = getLayerA()) a->setPosition(getRelativePosition());
 }
 
 void WeakIterator::onKill(KillMessage* m) {
-    if (!layerReleased_) {
-        layerReleased_ = true;
-        if (IThreadSpecificMethod* t = getThreadSpecificMethod()) t->kill(this, layerA_);
-        layerA_->release();
+    if (RotLayer* a = getLayerA()) {
+        if (IThreadSpecificMethod* t = getThreadSpecificMethod()) t->kill(this, a);
+        a->release();
     }
+    layerReleased_ = true;
     Base::onKill(m);
 }
 
 void WeakIterator::onDestroy(DestroyMessage* m) {
     Base::onDestroy(m);
     if (IThreadSpecificMethod* t = getThreadSpecificMethod())
-        if (!layerReleased_) t->destroy(this, layerA_, m->value);
+        if (RotLayer* a = getLayerA()) t->destroy(this, a, m->value);
     if (m->value == 0) seam::createMediumImpact(getCenter());
 }
 
@@ -152,9 +160,8 @@ void WeakIterator::onCollide(CollideMessage* m) {
 }
 
 void WeakIterator::reverseRotation() {
-    if (layerReleased_) return;
-    layerA_->setRotateSpeed(-layerA_->getRotateSpeed());
-    layerB_->setRotateSpeed(-layerB_->getRotateSpeed());
+    if (RotLayer* a = getLayerA()) a->setRotateSpeed(-a->getRotateSpeed());
+    if (ChildRotLayer* b = getLayerB()) b->setRotateSpeed(-b->getRotateSpeed());
 }
 
 // ---- fan

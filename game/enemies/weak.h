@@ -50,12 +50,14 @@ public:
     // Both guard layers turn the other way.
     void reverseRotation();
     Guard* getGuard(int i) const { return i >= 0 && i < 4 ? guards_[i] : nullptr; }
-    RotLayer* getLayerA() const { return layerA_; }
-    ChildRotLayer* getLayerB() const { return layerB_; }
+    // Null once gone.
+    RotLayer* getLayerA() const;
+    ChildRotLayer* getLayerB() const;
 
 private:
     RotLayer* layerA_;
     ChildRotLayer* layerB_;
+    int32_t layerASerial_, layerBSerial_;
     Guard* guards_[4] = {};
     bool layerReleased_ = false;
 };

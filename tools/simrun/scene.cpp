@@ -187,6 +187,8 @@ const std::vector<NamedScene>& namedScenes() {
         {"lasers", "the small scene crossed by 20 enemy laser beams", SceneOptions{}, spawnLasersScene},
         {"enemies", "blocks, fighters, mines, missiles, bolts and Zabs around the ship", SceneOptions{},
          spawnEnemiesScene},
+        {"turtle", "Turtles destroyed with all their pieces at level 4, heavy fighter, turret, WeakIterator",
+         SceneOptions{0, 0, 0.0f, 4}, spawnTurtleScene},
         {"boxfield", "box enemies in front of the ship, replaced when destroyed (for the ship's replays)",
          SceneOptions{}, spawnBoxFieldScene},
     };

@@ -27,6 +27,8 @@ void spawnDestructionScene(strivalon::Game& game);
 void spawnLasersScene(strivalon::Game& game);
 // The first enemies of the stages around the ship (scene "enemies").
 void spawnEnemiesScene(strivalon::Game& game);
+// Turtles destroyed with all their pieces, with the other big enemies (scene "turtle").
+void spawnTurtleScene(strivalon::Game& game);
 // Box enemies in front of the ship, replaced when destroyed, for the ship's
 // replays (scene "boxfield").
 void spawnBoxFieldScene(strivalon::Game& game);

@@ -264,6 +264,8 @@ TEST_F(Weak, DestroyedCubeTakesGuardsAndLayersWithAMediumImpact) {
     EXPECT_TRUE(a->isDead());
     EXPECT_TRUE(b->isDead());
     EXPECT_TRUE(g->isDestroyed());
+    EXPECT_EQ(w->getLayerA(), nullptr);
+    EXPECT_EQ(w->getLayerB(), nullptr);
 }
 
 } // namespace

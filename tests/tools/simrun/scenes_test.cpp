@@ -100,3 +100,19 @@ TEST(EnemiesScene, SameAtEveryWorkerCountWithTheShipFiring) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(TurtleScene, ThousandsOfFragmentsSameAtOneAndEightWorkers) {
+    const strivalon::SpawnCounts before = strivalon::spawnCounts();
+    const Trace one = runScene("turtle", 1, 200);
+    const strivalon::SpawnCounts after = strivalon::spawnCounts();
+    // Two Turtles destroyed with all their pieces at frame 121.
+    EXPECT_GT(after.fractions - before.fractions, 4000);
+    EXPECT_LT(one.objects[119], 100u);
+    EXPECT_GT(one.objects[120], 4000u);
+    const Trace eight = runScene("turtle", 8, 200);
+    EXPECT_EQ(eight.hashes, one.hashes);
+}
+
+} // namespace
