@@ -189,6 +189,7 @@ std::vector<std::string> NetworkInfoLines(const uint8_t* a, const uint8_t* c, co
 void NetworkSettingUpdateItem::RequestUpdate() {
   updateState = 1;
   requestedAt = VnGetClock().Now();
+  gaveUp = false;
   if (page) page->busy = 1;
   if (OrbsysMessageManager* m = OrbsysMessageManager::Instance()) m->Reconnect();
 }
@@ -203,18 +204,25 @@ void NetworkSettingUpdateItem::Draw(int x, int y) {
   if (m) {
     m->GetServiceInfo(info);
     state = m->GetState();
-    usable = m->IsOnline() && !m->IsLinkDown();
+    usable = !m->IsLinkDown();
   }
-  if (state != lastState) frames = 0;
+  if (state != lastState) {
+    frames = 0;
+    gaveUp = false;
+  }
   lastState = state;
   bool connecting = false;
   // A connection that never comes ends as failed, so the page is never locked.
-  const bool timedOut = updateState != 0 && VnGetClock().Now() - requestedAt > kConnectingLimitMs;
-  if (state == OrbsysMessageManager::kFailed || !usable || ((state == 0 || state == 1) && timedOut)) {
+  const bool waiting = state == 0 || state == 1;
+  if (usable && waiting && !gaveUp) {
+    const uint32_t now = VnGetClock().Now();
+    if (updateState == 0) requestedAt = now;
+    if (now - requestedAt > kConnectingLimitMs) gaveUp = true;
+  }
+  if (state == OrbsysMessageManager::kFailed || !usable || (waiting && gaveUp)) {
     text->SetColor(kMenuRed);
     text->Draw(x, 200, "[認証失敗]");
     text->SetColor(kMenuWhite);
-    if (timedOut) updateState = 0;
   } else {
     if (state != 0 && state != 1) {
       text->Draw(x, 200, "[認証完了]");

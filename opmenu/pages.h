@@ -230,7 +230,8 @@ public:
   int lastState = 0x7fffffff;
   int frames = 0;
   int updateState = 0;  // 0 idle, 1 requested, 2 connecting seen
-  uint32_t requestedAt = 0;
+  uint32_t requestedAt = 0;  // start of the request or of the connecting text
+  bool gaveUp = false;       // connecting for too long: failed until the state changes
 };
 
 class ReadRFIDItem : public ItemBase, public RFIDCallback {

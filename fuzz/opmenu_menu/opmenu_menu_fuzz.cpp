@@ -1,9 +1,11 @@
 // The menu description: parse, build every page of it, operate and draw each
 // page for a few frames, read and write a settings file over it.
+#include <unistd.h>
+
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <string>
-#include <unistd.h>
 
 #include "opmenu/pages.h"
 #include "opmenu/settings_file.h"
@@ -24,6 +26,14 @@ struct Frame {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  // The converters' message boxes are printed to stderr: not thousands a
+  // second (the sanitizers keep writing to descriptor 2).
+  static FILE* const quiet = [] {
+    FILE* f = std::fopen("/dev/null", "w");
+    if (f) stderr = f;
+    return f;
+  }();
+  (void)quiet;
   const std::string text(reinterpret_cast<const char*>(data), size);
   MenuDescription desc;
   if (!desc.LoadText(text)) return 0;

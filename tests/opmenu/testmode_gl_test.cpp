@@ -76,6 +76,7 @@ protected:
     ASSERT_EQ(1, GetCabinetIOLink().io->GetStatus());
   }
   void TearDown() override {
+    VnSetClock(nullptr);
     scene_.reset();
     OrbsysMessageManager::DeleteInstance();
     OrbsysMessageManager::SetLinkSettings(OrbsysLinkSettings());
@@ -440,6 +441,7 @@ TEST_F(TestModeGLTest, TheNetworkPageShowsTheServiceState) {
   auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
   while (!(at(64, 200) && at(64, 200)->text == "[認証完了]") && std::chrono::steady_clock::now() < until) frame();
   EXPECT_EQ("[認証完了]", at(64, 200)->text);
+  EXPECT_GE(sim_->Connections(), 1);
   frame();
   EXPECT_EQ(0, scene_->CurrentPage()->busy);
 
@@ -452,6 +454,43 @@ TEST_F(TestModeGLTest, TheNetworkPageShowsTheServiceState) {
   EXPECT_EQ(kMenuRed, at(64, 200)->color);
   leavePage();
   EXPECT_EQ("TopMenu", page());
+}
+
+// A connect reply that never comes: the connecting text ends as a failure
+// after its bound, and the page takes input again.
+TEST_F(TestModeGLTest, AnUpdateThatNeverConnectsDoesNotLockThePage) {
+  struct HandClock : VnClock {
+    uint32_t now = 5000;
+    uint32_t Now() override { return now; }
+    void Sleep(uint32_t ms) override { now += ms; }
+    void WaitUntil(uint32_t d) override {
+      if (static_cast<int32_t>(d - now) > 0) now = d;
+    }
+  } clock;
+  startService(true);
+  sim_->SetAction(LCOMMAND_CONNECT_REQUEST, svcsim::Action::Withhold);
+  ASSERT_TRUE(sim_->LoadScript("no-certify\n", nullptr));
+  VnSetClock(&clock);
+  startScene();
+  openTopEntry(kNetwork);
+  button1();
+  up();
+  button1();
+  frames(2);
+  ASSERT_NE(nullptr, at(64, 200));
+  EXPECT_EQ(0u, at(64, 200)->text.rfind("[認証中", 0)) << at(64, 200)->text;
+  EXPECT_EQ(1, scene_->CurrentPage()->busy);
+  clock.now += NetworkSettingUpdateItem::kConnectingLimitMs - 1000;
+  down();  // busy: no input
+  EXPECT_EQ(0, static_cast<MenuBase*>(scene_->CurrentPage())->cursor);
+  EXPECT_EQ(0u, at(64, 200)->text.rfind("[認証中", 0));
+  clock.now += 2000;
+  frames(2);
+  EXPECT_EQ("[認証失敗]", at(64, 200)->text);
+  EXPECT_EQ(0, scene_->CurrentPage()->busy);
+  leavePage();
+  EXPECT_EQ("TopMenu", page());
+  VnSetClock(nullptr);
 }
 
 TEST_F(TestModeGLTest, WithoutTheServiceTheNetworkPageShowsTheFailure) {
