@@ -45,6 +45,7 @@ public:
     // Objects drawn into the trail this frame; the ship also sets the focus.
     void join(GameObject* o) { members_.push_back(o); }
     void setFocus(const vek::vector2& f) { focus_ = f; }
+    const vek::vector2& getFocus() const { return focus_; }
     const std::vector<GameObject*>& getMembers() const { return members_; }
     bool hasBuffer() const { return buffers_[0] != nullptr; }
 
