@@ -3,6 +3,7 @@
 // and no shaders in the resource tree, no pass runs.
 #include "game/objects/bloom.h"
 #include "game/objects/impact.h"
+#include "game/objects/inputcontroler.h"
 #include "tests/game/frame/screens/shots.h"
 
 namespace screenstest {
@@ -59,6 +60,22 @@ TEST_F(ShipScreens, LockRingDirectionLineChargeOutlineGaugesAndDamageVignette) {
     EXPECT_GT(corner.r, cornerBefore.r + 60);
     EXPECT_GT(corner.r, corner.b + 40);
     EXPECT_EQ(glErrors(), 0u);
+
+    // With several players each ship has a plate: its name above its bars.
+    game->waitParallelPhase();
+    auto* second = new Player(1, "PLAYER2", RefPtr<IControler>(new InputControler(RefPtr<InputStream>(new InputStream()))));
+    second->setPosition(offset(p, -150, -100));
+    const vek::vector2 at2 = screen(second->getPosition());
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    second->drawNamePlate();
+    const vek::Bitmap plate = grabBackBuffer();
+    EXPECT_EQ(glErrors(), 0u);
+    int lit = 0;
+    for (int y = 8; y <= 26; ++y)
+        for (int x = -30; x <= 60; ++x) lit += at(plate, static_cast<int>(at2.x) + x, static_cast<int>(at2.y) + y).r > 100;
+    EXPECT_GT(lit, 40) << "the name's letters";
+    EXPECT_EQ(sumAround(plate, vek::vector2(at2.x - 60, at2.y + 18), 3, &Px::r), 0) << "left of the name";
 }
 
 class NoShaderScreens : public ShipScreens {
