@@ -20,6 +20,8 @@ void captureScreenRect(FrameBuffer* capture, vek::vector2& c0, vek::vector2& c1)
 // The settings' "shader" option, and "bloom" above 0.001 (false without settings).
 bool shaderPassesOn();
 bool bloomOn();
+// The settings' "exlight" option (off without settings).
+bool extraLightOn();
 
 class Bloom : public HavePosition<IEffect> {
 public:
