@@ -421,10 +421,11 @@ void screenBox(const vek::vector2& a, const vek::vector2& b, const vek::vector4&
 void Player::draw() {
     const float* pc = OperatorSettingsOrDefaults().playerColor;
     if (glow_.w > 0.02f) {
+        static const float white[4] = {1, 1, 1, 1};
         setEmission(glow_);
-        glColor4f(pc[0], pc[1], pc[2], pc[3]);
+        glMaterialfv(GL_FRONT, GL_DIFFUSE, pc);
         PlayerBase::draw();
-        glColor4f(1, 1, 1, 1);
+        glMaterialfv(GL_FRONT, GL_DIFFUSE, white);
         setEmission(vek::vector4(0, 0, 0, 1));
     } else {
         PlayerBase::draw();

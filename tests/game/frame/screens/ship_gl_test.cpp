@@ -1,6 +1,7 @@
 // The ship in a play, drawn by the App under Xvfb: the lock ring, direction
 // line, charge outline and gauges; the damage vignette; with "shader" off
 // and no shaders in the resource tree, no pass runs.
+#include "arcade/frontend/screens/scene_gamesub.h"
 #include "game/objects/bloom.h"
 #include "game/objects/impact.h"
 #include "game/objects/inputcontroler.h"
@@ -46,6 +47,21 @@ TEST_F(ShipScreens, LockRingDirectionLineChargeOutlineGaugesAndDamageVignette) {
     EXPECT_NEAR(part.r, 102, 12);
     EXPECT_NEAR(part.g, 25, 12);
     EXPECT_NEAR(part.b, 153, 12);
+
+    // The cube glows white at the ship's place.
+    const vek::vector2 c = screen(p);
+    EXPECT_GT(at(shot, static_cast<int>(c.x), static_cast<int>(c.y)).r, 220);
+    EXPECT_GT(at(shot, static_cast<int>(c.x), static_cast<int>(c.y)).g, 220);
+
+    // The gauges fade with the HUD overlay.
+    SceneGameSub::PlayPart* hud = SceneGameSub::PlayPart::Instance();
+    ASSERT_NE(hud, nullptr);
+    hud->hudAlpha = 0.0f;
+    app->draw();
+    const vek::Bitmap faded = grabBackBuffer();
+    EXPECT_NEAR(at(faded, 150, 461).b, 128, 3) << "the grey shows through";
+    EXPECT_NEAR(at(faded, 190, 437).r, 128, 3);
+    hud->hudAlpha = 1.0f;
 
     // Hit while not invincible: the vignette reddens the screen about the ship.
     const Px cornerBefore = at(shot, 630, 20);
