@@ -8,7 +8,6 @@
 #include "arcade/frontend/operator_settings.h"
 #include "arcade/frontend/screens/scene_gamesub.h"
 #include "game/frame/app/app.h"
-#include "game/frame/config/config.h"
 #include "game/frame/draw/camera.h"
 #include "game/frame/resource/resource.h"
 #include "game/frame/play/course.h"
@@ -58,12 +57,6 @@ vek::vector4 rotatedZ(const vek::vector4& v, float degrees) {
 
 // The in-game HUD overlay of the front end, when one exists.
 SceneGameSub::PlayPart* hud() { return SceneGameSub::PlayPart::Instance(); }
-
-bool extraLight() {
-    App* a = getApp();
-    IConfig* c = a ? a->getConfig() : nullptr;
-    return c && c->exlight;
-}
 
 // c moves the given share of the way to t.
 void ease(vek::vector4& c, const vek::vector4& t, float share) {
@@ -328,7 +321,7 @@ void Player::onUpdate(UpdateMessage* m) {
     } else {
         light_.diffuse[2] = std::max(0.0f, light_.diffuse[2] - 0.01f);
     }
-    if (extraLight() && light_.diffuse[2] > 0.0f) light_.enable();
+    if (extraLightOn() && light_.diffuse[2] > 0.0f) light_.enable();
     else if (light_.getId() != 0 && light_.isEnabled()) light_.disable();
 
     ease(gauge_, vek::vector4(1, 1, 1, 0.9f), 0.05f);
@@ -428,10 +421,11 @@ void screenBox(const vek::vector2& a, const vek::vector2& b, const vek::vector4&
 void Player::draw() {
     const float* pc = OperatorSettingsOrDefaults().playerColor;
     if (glow_.w > 0.02f) {
+        static const float white[4] = {1, 1, 1, 1};
         setEmission(glow_);
-        glColor4f(pc[0], pc[1], pc[2], pc[3]);
+        glMaterialfv(GL_FRONT, GL_DIFFUSE, pc);
         PlayerBase::draw();
-        glColor4f(1, 1, 1, 1);
+        glMaterialfv(GL_FRONT, GL_DIFFUSE, white);
         setEmission(vek::vector4(0, 0, 0, 1));
     } else {
         PlayerBase::draw();

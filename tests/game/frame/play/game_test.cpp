@@ -404,6 +404,31 @@ TEST_F(GamePlayers, SinglePlayerLivesDiesAndReachesTheContinuePanelOnce) {
     EXPECT_EQ(g.getPlayer(0), nullptr);
 }
 
+// A ship made after one was destroyed faces as that one did, within the
+// play; a new play starts facing right again.
+TEST_F(GamePlayers, RespawnsFaceAsTheLastShipANewPlayFacesRight) {
+    setInputClient(replayClient(1));
+    {
+        Game g{GameStartRecord()};
+        IPlayer* p = g.getPlayer(0);
+        ASSERT_NE(p, nullptr);
+        EXPECT_EQ(xyzw(*p->getDirection()), xyzw(vek::vector4(1, 0, 0, 1)));
+        *p->getDirection() = vek::vector4(0, 1, 0, 1);
+        g.waitParallelPhase();
+        g.getThreadSpecificMethod()->destroy(nullptr, p, 0);
+        p->processMessages();
+        g.update();   // the death is noticed
+        g.spawnPlayer(0);
+        ASSERT_NE(g.getPlayer(0), nullptr);
+        EXPECT_EQ(xyzw(*g.getPlayer(0)->getDirection()), xyzw(vek::vector4(0, 1, 0, 1)));
+        g.destroyAllObjects();
+    }
+    Game next{GameStartRecord()};
+    ASSERT_NE(next.getPlayer(0), nullptr);
+    EXPECT_EQ(xyzw(*next.getPlayer(0)->getDirection()), xyzw(vek::vector4(1, 0, 0, 1)));
+    next.destroyAllObjects();
+}
+
 TEST_F(GamePlayers, SeveralPlayersStartAtTheirPlacesAndRespawnWithLives) {
     setInputClient(replayClient(2));
     Game g{GameStartRecord()};

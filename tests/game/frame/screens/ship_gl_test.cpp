@@ -1,8 +1,10 @@
 // The ship in a play, drawn by the App under Xvfb: the lock ring, direction
 // line, charge outline and gauges; the damage vignette; with "shader" off
 // and no shaders in the resource tree, no pass runs.
+#include "arcade/frontend/screens/scene_gamesub.h"
 #include "game/objects/bloom.h"
 #include "game/objects/impact.h"
+#include "game/objects/inputcontroler.h"
 #include "tests/game/frame/screens/shots.h"
 
 namespace screenstest {
@@ -46,6 +48,21 @@ TEST_F(ShipScreens, LockRingDirectionLineChargeOutlineGaugesAndDamageVignette) {
     EXPECT_NEAR(part.g, 25, 12);
     EXPECT_NEAR(part.b, 153, 12);
 
+    // The cube glows white at the ship's place.
+    const vek::vector2 c = screen(p);
+    EXPECT_GT(at(shot, static_cast<int>(c.x), static_cast<int>(c.y)).r, 220);
+    EXPECT_GT(at(shot, static_cast<int>(c.x), static_cast<int>(c.y)).g, 220);
+
+    // The gauges fade with the HUD overlay.
+    SceneGameSub::PlayPart* hud = SceneGameSub::PlayPart::Instance();
+    ASSERT_NE(hud, nullptr);
+    hud->hudAlpha = 0.0f;
+    app->draw();
+    const vek::Bitmap faded = grabBackBuffer();
+    EXPECT_NEAR(at(faded, 150, 461).b, 128, 3) << "the grey shows through";
+    EXPECT_NEAR(at(faded, 190, 437).r, 128, 3);
+    hud->hudAlpha = 1.0f;
+
     // Hit while not invincible: the vignette reddens the screen about the ship.
     const Px cornerBefore = at(shot, 630, 20);
     ship->setInvincible(0);
@@ -59,6 +76,22 @@ TEST_F(ShipScreens, LockRingDirectionLineChargeOutlineGaugesAndDamageVignette) {
     EXPECT_GT(corner.r, cornerBefore.r + 60);
     EXPECT_GT(corner.r, corner.b + 40);
     EXPECT_EQ(glErrors(), 0u);
+
+    // With several players each ship has a plate: its name above its bars.
+    game->waitParallelPhase();
+    auto* second = new Player(1, "PLAYER2", RefPtr<IControler>(new InputControler(RefPtr<InputStream>(new InputStream()))));
+    second->setPosition(offset(p, -150, -100));
+    const vek::vector2 at2 = screen(second->getPosition());
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    second->drawNamePlate();
+    const vek::Bitmap plate = grabBackBuffer();
+    EXPECT_EQ(glErrors(), 0u);
+    int lit = 0;
+    for (int y = 8; y <= 26; ++y)
+        for (int x = -30; x <= 60; ++x) lit += at(plate, static_cast<int>(at2.x) + x, static_cast<int>(at2.y) + y).r > 100;
+    EXPECT_GT(lit, 40) << "the name's letters";
+    EXPECT_EQ(sumAround(plate, vek::vector2(at2.x - 60, at2.y + 18), 3, &Px::r), 0) << "left of the name";
 }
 
 class NoShaderScreens : public ShipScreens {
