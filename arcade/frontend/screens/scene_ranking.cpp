@@ -37,6 +37,7 @@ SceneRanking::SceneRanking(kgui::Window* parent, const strivalon::RankingEntry& 
     : kgui::Panel(0, parent, vek::vector2(0, 0), parent->getSize(), std::wstring()) {
     g_ranking = this;
     setBackgroundColor(kgui::rgba(0, 0, 0, 1));
+    background_.reset(strivalon::title::createBackground());
     mode_ = request.qualifies ? 1 : 0;
     table_ = RankingLevelIndex(request.level);
     score_ = static_cast<uint32_t>(std::max(request.value, 0));
@@ -154,6 +155,7 @@ void SceneRanking::ReportPlayEnd() {
 void SceneRanking::close() {
     Commit();
     for (auto& b : boards_) b->Stop();
+    background_.reset();
     ShowCoinMessage();
     if (g_ranking == this) g_ranking = nullptr;
     kgui::Panel::close();
@@ -187,6 +189,7 @@ void SceneRanking::update() {
         if (m->HasCertText()) m->ClearCertText();
     if (ended_) return;
     if (!startSkip_ && fadeIn_ > 0) --fadeIn_;
+    if (background_) background_->update();
     for (NameObj& r : rows_) r.Update();
     for (Slot& s : strip_)
         if ((s.y -= 2.5208333f) < -242.0f) s.y += 1210.0f;
@@ -312,6 +315,7 @@ void SceneRanking::DrawStrip(float a) const {
 
 void SceneRanking::draw() {
     kgui::Panel::draw();
+    if (background_) strivalon::title::drawBackground3D(*background_, *this);
     if (cells_.sheet) DrawLocal();
     if (board_ < boards_.size() && (state_ == 6 || state_ == 7)) boards_[board_]->Draw();
 }

@@ -100,6 +100,7 @@ TEST_F(CabinetSessionTest, CoinStartContinueGameOverNameEntryAndReports) {
     ASSERT_NE(DesktopCabinet::Instance(), nullptr);
     ASSERT_TRUE(waitFor([] { return GetArcadeSystem()->cardLoggedIn; }, 3000)) << "the service certifies";
     ASSERT_NE(TitlePanel::current(), nullptr);
+    EXPECT_NE(TitlePanel::current()->getBackground(), nullptr);
     OrbsysMessageManager* manager = OrbsysMessageManager::Instance();
     ASSERT_NE(manager, nullptr);
     EXPECT_TRUE(manager->HasCertText()) << "the certification text came";
@@ -119,6 +120,7 @@ TEST_F(CabinetSessionTest, CoinStartContinueGameOverNameEntryAndReports) {
     ASSERT_TRUE(waitFor([] { return SceneModeSelect::GetInstance() != nullptr; }, 200));
     SceneModeSelect* ms = SceneModeSelect::GetInstance();
     ASSERT_NE(ms->Card(), nullptr);
+    EXPECT_NE(ms->TitleBackground(), nullptr) << "the title's 3D scene behind it";
     ASSERT_TRUE(waitFor([&] { return ms->State() == 5 && ms->Card()->State() == 4; }, 600));
     cabinetKey(SDLK_1, kStart);
     ASSERT_TRUE(waitFor([&] { return ms->State() == 7; }, 600));
@@ -192,6 +194,7 @@ TEST_F(CabinetSessionTest, CoinStartContinueGameOverNameEntryAndReports) {
     EXPECT_FALSE(manager->HasCertText()) << "the ranking clears the certification text's flag";
     ASSERT_TRUE(waitFor([] { return SceneRanking::current()->State() == 3; }, 200));
     EXPECT_EQ(SceneRanking::current()->Pictures(), 0) << "no pictures here: the logo in black frames";
+    EXPECT_NE(SceneRanking::current()->TitleBackground(), nullptr);
     screenshot("ranking");
     ASSERT_TRUE(waitFor([] { return TitlePanel::current() != nullptr; }, 800));
     ASSERT_TRUE(cabinetService.waitFor(3));
