@@ -5,6 +5,7 @@
 #include "game/frame/play/game_interface.h"
 #include "game/frame/play/messenger.h"
 #include "game/objects/impact.h"
+#include "game/objects/layer.h"
 #include "game/objects/sparks.h"
 #include "game/objects/stageeffects.h"
 
@@ -18,6 +19,11 @@ vek::vector4 aimPoint(const vek::vector4& from) {
     vek::vector4 out;
     getClosestPlayerPosition(out, from);
     return out;
+}
+
+ILayer* launchLayer(GameObject* launcher) {
+    ILayer* l = asLayer(findLayer(launcher->getParent()));
+    return l ? l : getGlobals();
 }
 
 float easeOutStep(int32_t n, int32_t t) {

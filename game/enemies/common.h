@@ -37,6 +37,8 @@ void moveBy(T* o, const vek::vector4& d) {
 
 // The closest living player's position, else the Game's default target.
 vek::vector4 aimPoint(const vek::vector4& from);
+// The first layer above a launcher, where what it launches goes (the root when none).
+ILayer* launchLayer(GameObject* launcher);
 
 // Frame n of a sine-eased move over t frames: sin(90 n / t) - sin(90 (n - 1) / t).
 float easeOutStep(int32_t n, int32_t t);
