@@ -1,6 +1,5 @@
 #include "game/enemies/egg.h"
 
-#include <algorithm>
 #include <cmath>
 
 #include "game/enemies/common.h"
@@ -40,12 +39,7 @@ Egg::Egg(RefPtr<IControler> controler) {
     setLife(5.0f);
     setCredit(25.0f);
     setAccelScale(0.5f);
-    for (ChildLayer*& h : halves_) {
-        h = new ChildLayer;
-        h->setParent(this);
-        h->retain();
-    }
-    halvesHeld_ = true;
+    makePair(this, halves_);
     for (int i = 0; i < 6; ++i) {
         pods_[i] = new Parts;
         ChildEnemy::joinParent(halves_[i < 3 ? 0 : 1], pods_[i]);
@@ -96,29 +90,16 @@ void Egg::onCollide(CollideMessage* m) {
 }
 
 void Egg::onKill(KillMessage* m) {
-    if (halvesHeld_) {
-        halvesHeld_ = false;
-        for (ChildLayer* h : halves_) h->release();
-    }
+    releasePair(halves_);
     Base::onKill(m);
 }
 
 void Egg::opening() {
-    vek::vector4 a = halves_[0]->getRelativePosition(), b = halves_[1]->getRelativePosition();
-    a.y += 1.0f;
-    b.y -= 1.0f;
-    halves_[0]->setPosition(a);
-    halves_[1]->setPosition(b);
-    if (std::fabs(a.y) >= 25.0f) motion_ = nullptr;
+    if (slideApart(halves_, 25.0f)) motion_ = nullptr;
 }
 
 void Egg::closing() {
-    vek::vector4 a = halves_[0]->getRelativePosition(), b = halves_[1]->getRelativePosition();
-    a.y = std::max(a.y - 1.0f, 0.0f);
-    b.y = std::min(b.y + 1.0f, 0.0f);
-    halves_[0]->setPosition(a);
-    halves_[1]->setPosition(b);
-    if (a.y == 0.0f && b.y == 0.0f) motion_ = nullptr;
+    if (slideTogether(halves_)) motion_ = nullptr;
 }
 
 // ---- controllers

@@ -45,7 +45,6 @@ private:
     bool anyPod() const;
 
     ChildLayer* halves_[2] = {nullptr, nullptr};
-    bool halvesHeld_ = false;
     Parts* pods_[6] = {};
     int32_t frame_ = 0;
     void (Egg::*motion_)() = nullptr;
