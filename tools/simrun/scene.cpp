@@ -157,6 +157,8 @@ const std::vector<NamedScene>& namedScenes() {
         {"lasers", "the small scene crossed by 20 enemy laser beams", SceneOptions{}, spawnLasersScene},
         {"enemies", "blocks, fighters, mines, missiles, bolts and Zabs around the ship", SceneOptions{},
          spawnEnemiesScene},
+        {"carrier", "a large carrier destroyed into about 800 fragments at level 4, every 300 frames",
+         SceneOptions{0, 0, 0.0f, 4}, spawnCarrierScene},
     };
     return scenes;
 }

@@ -27,5 +27,7 @@ void spawnDestructionScene(strivalon::Game& game);
 void spawnLasersScene(strivalon::Game& game);
 // The first enemies of the stages around the ship (scene "enemies").
 void spawnEnemiesScene(strivalon::Game& game);
+// A large carrier destroyed into about 800 fragments at level 4, every 300 frames (scene "carrier").
+void spawnCarrierScene(strivalon::Game& game);
 
 } // namespace simrun
