@@ -5,6 +5,7 @@
 #include "game/frame/play/game_interface.h"
 #include "game/frame/play/messenger.h"
 #include "game/objects/impact.h"
+#include "game/objects/layer.h"
 #include "game/objects/sparks.h"
 #include "game/objects/stageeffects.h"
 
@@ -18,6 +19,11 @@ vek::vector4 aimPoint(const vek::vector4& from) {
     vek::vector4 out;
     getClosestPlayerPosition(out, from);
     return out;
+}
+
+ILayer* launchLayer(GameObject* launcher) {
+    ILayer* l = asLayer(findLayer(launcher->getParent()));
+    return l ? l : getGlobals();
 }
 
 float easeOutStep(int32_t n, int32_t t) {
@@ -44,6 +50,39 @@ void buildBoxModel(BoxVertex (&out)[24], const vek::Box& box) {
     buildBoxNormals(n);
     buildBoxTexCoords(uv);
     for (int i = 0; i < 24; ++i) out[i] = BoxVertex{uv[i].x, uv[i].y, n[i].x, n[i].y, n[i].z, c[i].x, c[i].y, c[i].z};
+}
+
+void makePair(GameObject* owner, ChildLayer* (&pair)[2]) {
+    for (ChildLayer*& l : pair) {
+        l = new ChildLayer;
+        l->setParent(owner);
+        l->retain();
+    }
+}
+
+void releasePair(ChildLayer* (&pair)[2]) {
+    for (ChildLayer*& l : pair) {
+        if (l) l->release();
+        l = nullptr;
+    }
+}
+
+bool slideApart(ChildLayer* (&pair)[2], float limit) {
+    vek::vector4 a = pair[0]->getRelativePosition(), b = pair[1]->getRelativePosition();
+    a.y += 1.0f;
+    b.y -= 1.0f;
+    pair[0]->setPosition(a);
+    pair[1]->setPosition(b);
+    return std::fabs(a.y) >= limit;
+}
+
+bool slideTogether(ChildLayer* (&pair)[2]) {
+    vek::vector4 a = pair[0]->getRelativePosition(), b = pair[1]->getRelativePosition();
+    a.y = std::fmax(a.y - 1.0f, 0.0f);
+    b.y = std::fmin(b.y + 1.0f, 0.0f);
+    pair[0]->setPosition(a);
+    pair[1]->setPosition(b);
+    return a.y == 0.0f && b.y == 0.0f;
 }
 
 void ram(GameObject* self, GameObject* other, float amount) {

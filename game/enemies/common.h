@@ -6,6 +6,7 @@
 
 #include "game/objects/box.h"
 #include "game/objects/enemy.h"
+#include "game/objects/layer.h"
 #include "vek/matrix.h"
 #include "vek/vector.h"
 
@@ -37,6 +38,8 @@ void moveBy(T* o, const vek::vector4& d) {
 
 // The closest living player's position, else the Game's default target.
 vek::vector4 aimPoint(const vek::vector4& from);
+// The first layer above a launcher, where what it launches goes (the root when none).
+ILayer* launchLayer(GameObject* launcher);
 
 // Frame n of a sine-eased move over t frames: sin(90 n / t) - sin(90 (n - 1) / t).
 float easeOutStep(int32_t n, int32_t t);
@@ -47,6 +50,14 @@ int32_t exitFrames(float distance);
 
 // A box model centred on the object (spikes, heads), drawn with drawBoxArray.
 void buildBoxModel(BoxVertex (&out)[24], const vek::vector4& half);
+// A pair of layers under `owner`, counted by it (released by releasePair).
+void makePair(GameObject* owner, ChildLayer* (&pair)[2]);
+void releasePair(ChildLayer* (&pair)[2]);
+// The pair slides apart on y by 1 a frame (layer 0 up); true once |y| reaches `limit`.
+bool slideApart(ChildLayer* (&pair)[2], float limit);
+// Both back toward y = 0 by 1 a frame, never past it; true once there.
+bool slideTogether(ChildLayer* (&pair)[2]);
+
 // A box model between two corners (hatch frames, hull pieces).
 void buildBoxModel(BoxVertex (&out)[24], const vek::Box& box);
 

@@ -18,12 +18,6 @@ namespace {
 
 const float degToRad = 3.14159265358979f / 180.0f;
 
-// The first layer above the hatch (the root ends every chain).
-ILayer* launchLayer(HatchBase* h) {
-    ILayer* l = asLayer(findLayer(h->getParent()));
-    return l ? l : getGlobals();
-}
-
 // The hatch's centre in the layer's coordinates.
 vek::vector4 launchPosition(HatchBase* h, ILayer* l) {
     return vek::matrix44::transform(l->getInverseMatrix(), h->getCenter());

@@ -191,6 +191,8 @@ const std::vector<NamedScene>& namedScenes() {
          SceneOptions{0, 0, 0.0f, 4}, spawnTurtleScene},
         {"boxfield", "box enemies in front of the ship, replaced when destroyed (for the ship's replays)",
          SceneOptions{}, spawnBoxFieldScene},
+        {"carrier", "a large carrier destroyed into about 800 fragments at level 4, every 300 frames",
+         SceneOptions{0, 0, 0.0f, 4}, spawnCarrierScene},
     };
     return scenes;
 }

@@ -32,5 +32,7 @@ void spawnTurtleScene(strivalon::Game& game);
 // Box enemies in front of the ship, replaced when destroyed, for the ship's
 // replays (scene "boxfield").
 void spawnBoxFieldScene(strivalon::Game& game);
+// A large carrier destroyed into about 800 fragments at level 4, every 300 frames (scene "carrier").
+void spawnCarrierScene(strivalon::Game& game);
 
 } // namespace simrun

@@ -99,6 +99,18 @@ TEST(EnemiesScene, SameAtEveryWorkerCountWithTheShipFiring) {
     EXPECT_EQ(t.hashes, one.hashes);
 }
 
+TEST(CarrierScene, SameAtOneAndEightWorkersWithItsFragments) {
+    const strivalon::SpawnCounts before = strivalon::spawnCounts();
+    const Trace one = runScene("carrier", 1, 60);
+    const strivalon::SpawnCounts after = strivalon::spawnCounts();
+    // One carrier at level 4: 819 fragments, 60 + 100 sparks.
+    EXPECT_EQ(after.fractions - before.fractions, 819);
+    EXPECT_EQ(after.explodes - before.explodes, 160 + 6 * 37);
+    EXPECT_GT(one.objects.back(), 800u);
+    const Trace eight = runScene("carrier", 8, 60);
+    EXPECT_EQ(eight.hashes, one.hashes);
+}
+
 } // namespace
 
 namespace {
