@@ -157,6 +157,8 @@ const std::vector<NamedScene>& namedScenes() {
         {"lasers", "the small scene crossed by 20 enemy laser beams", SceneOptions{}, spawnLasersScene},
         {"enemies", "blocks, fighters, mines, missiles, bolts and Zabs around the ship", SceneOptions{},
          spawnEnemiesScene},
+        {"gimmicks", "gears, presses, the press gate, doors, the laser fence, the wheel and the filter, pushed and shot",
+         SceneOptions{}, spawnGimmicksScene},
     };
     return scenes;
 }

@@ -27,5 +27,7 @@ void spawnDestructionScene(strivalon::Game& game);
 void spawnLasersScene(strivalon::Game& game);
 // The first enemies of the stages around the ship (scene "enemies").
 void spawnEnemiesScene(strivalon::Game& game);
+// Every terrain gimmick on the scrolling ground (scene "gimmicks").
+void spawnGimmicksScene(strivalon::Game& game);
 
 } // namespace simrun

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "game/enemies/common.h"
 #include "game/objects/spawn.h"
 #include "tools/simrun/scene.h"
 
@@ -83,6 +84,21 @@ TEST(EnemiesScene, SameAtEveryWorkerCount) {
     EXPECT_GT(one.objects.back(), 60u);
     const Trace t = runScene("enemies", 8, 600);
     EXPECT_EQ(t.hashes, one.hashes);
+}
+
+} // namespace
+
+namespace {
+
+TEST(GimmicksScene, SameAtOneAndEightWorkersThroughTheWheelsBurst) {
+    ASSERT_NE(simrun::findScene("gimmicks"), nullptr);
+    const int64_t before = strivalon::seam::effectCounts().mediumImpacts;
+    const Trace one = runScene("gimmicks", 1, 3200);
+    // The wheel waited, rolled its way and burst (seven medium impacts).
+    EXPECT_EQ(strivalon::seam::effectCounts().mediumImpacts - before, 7);
+    EXPECT_GT(one.objects.back(), 150u);
+    const Trace eight = runScene("gimmicks", 8, 3200);
+    EXPECT_EQ(eight.hashes, one.hashes);
 }
 
 } // namespace
