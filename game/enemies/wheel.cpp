@@ -1,10 +1,9 @@
 #include "game/enemies/wheel.h"
 
-#include <GL/gl.h>
-
 #include <algorithm>
 
 #include "game/enemies/common.h"
+#include "game/enemies/pieces.h"
 #include "game/enemies/hatches.h"
 #include "game/frame/play/game_interface.h"
 #include "game/frame/play/messenger.h"
@@ -13,15 +12,6 @@
 namespace strivalon {
 
 namespace {
-
-vek::vector4 point(const vek::vector4& a, const vek::vector4& b) {
-    return vek::vector4(a.x + b.x, a.y + b.y, a.z + b.z, 1.0f);
-}
-
-template <class T>
-void dropIfDead(T*& p) {
-    if (p && p->isDead()) p = nullptr;
-}
 
 vek::Box xyBox(float x0, float x1, float y0, float y1, float z0 = -15.0f, float z1 = 15.0f) {
     return vek::Box(vek::vector4(x0, y0, z0), vek::vector4(x1, y1, z1));
@@ -53,13 +43,7 @@ void Wheel::PartsGround::onCollide(CollideMessage* m) {
     if (IThreadSpecificMethod* t = getThreadSpecificMethod()) t->damage(this, m->from, 1110.0f, nullptr);
 }
 
-void Wheel::PartsGround_::setMaterial() {
-    const float ambient[4] = {0.01f, 0.05f, 0.15f, 1.0f}, diffuse[4] = {0.01f, 0.01f, 0.01f, 1.0f};
-    const float specular[4] = {0.0f, 0.0f, 0.0f, 1.0f};
-    glMaterialfv(GL_FRONT, GL_AMBIENT, ambient);
-    glMaterialfv(GL_FRONT, GL_DIFFUSE, diffuse);
-    glMaterialfv(GL_FRONT, GL_SPECULAR, specular);
-}
+void Wheel::PartsGround_::setMaterial() { setDarkMaterial(); }
 
 void Wheel::PartsGround2::onUpdate(UpdateMessage* m) {
     ChildGround::onUpdate(m);
@@ -148,7 +132,7 @@ void Wheel::onDestroy(DestroyMessage* m) {
 
 void Wheel::onUpdate(UpdateMessage* m) {
     MoveGround::onUpdate(m);
-    scroll_ = point(scroll_, scrollStep);
+    scroll_ = addPoint(scroll_, scrollStep);
     for (PartsEnemy*& b : blocks_) dropIfDead(b);
     for (SmallHatch*& h : hatches_) dropIfDead(h);
     for (PartsGround2*& r : rims_) dropIfDead(r);
@@ -183,7 +167,7 @@ void Wheel::onUpdate(UpdateMessage* m) {
         if (counter_ % 10 == 0) {
             const float dx = 100.0f - static_cast<float>(nextRandom() % 200u);
             const float dy = 100.0f - static_cast<float>(nextRandom() % 200u);
-            seam::createMediumImpact(point(getPosition(), vek::vector4(dx, dy, 50.0f)));
+            seam::createMediumImpact(addPoint(getPosition(), vek::vector4(dx, dy, 50.0f)));
             ++impacts_;
         }
         if (++counter_ > 60) {
@@ -199,7 +183,7 @@ void Wheel::onUpdate(UpdateMessage* m) {
     default:
         break;
     }
-    setPosition(point(point(start, scroll_), rolled_));
+    setPosition(addPoint(addPoint(start, scroll_), rolled_));
     setDirection(rolledDirection_);
     for (PartsGround2* r : rims_) {
         if (!r) continue;
