@@ -1,10 +1,9 @@
 #include "game/enemies/gimmicks.h"
 
-#include <GL/gl.h>
-
 #include <algorithm>
 
 #include "game/enemies/common.h"
+#include "game/enemies/pieces.h"
 #include "game/frame/play/messenger.h"
 #include "game/frame/play/scrollstate.h"
 #include "game/objects/pressboxes.h"
@@ -13,15 +12,6 @@
 namespace strivalon {
 
 namespace {
-
-vek::vector4 point(const vek::vector4& a, const vek::vector4& b) {
-    return vek::vector4(a.x + b.x, a.y + b.y, a.z + b.z, 1.0f);
-}
-
-template <class T>
-void dropIfDead(T*& p) {
-    if (p && p->isDead()) p = nullptr;
-}
 
 void killSelf(GameObject* o) {
     if (IThreadSpecificMethod* t = o->getThreadSpecificMethod()) t->kill(nullptr, o);
@@ -37,9 +27,9 @@ Door::PartsGround::PartsGround(bool side, float delay) : side_(side), delay_(del
 }
 
 void Door::PartsGround::onUpdate(UpdateMessage*) {
-    scroll_ = point(scroll_, scrollStep);
+    scroll_ = addPoint(scroll_, scrollStep);
     const float x = side_ ? -open_ : open_;
-    setPosition(point(point(base, scroll_), vek::vector4(x, 0.0f, 0.0f)));
+    setPosition(addPoint(addPoint(base, scroll_), vek::vector4(x, 0.0f, 0.0f)));
     delay_ -= 1.0f;
     if (delay_ > 0.0f) return;
     delay_ = 0.0f;
@@ -107,8 +97,8 @@ void ExbandParts::onUpdate(UpdateMessage*) {
         slide();
         timer_ = std::max(0.0f, timer_ - 2.0f);
     }
-    scroll_ = point(point(scroll_, drift), scrollStep);
-    setPosition(point(point(start_, slide_), scroll_));
+    scroll_ = addPoint(addPoint(scroll_, drift), scrollStep);
+    setPosition(addPoint(addPoint(start_, slide_), scroll_));
     if (slide_.x > 0.0f) slide_.x -= 0.2f;
     else if (slide_.x < 0.0f) slide_.x += 0.2f;
 }
@@ -143,9 +133,9 @@ Exband::Exband() {
 }
 
 void Exband::place(const vek::vector4& p) {
-    if (blocks_[0] && !blocks_[0]->isDead()) blocks_[0]->setPosition(point(p, offset_));
+    if (blocks_[0] && !blocks_[0]->isDead()) blocks_[0]->setPosition(addPoint(p, offset_));
     if (blocks_[1] && !blocks_[1]->isDead())
-        blocks_[1]->setPosition(point(point(p, vek::vector4(340.0f, 0.0f, 0.0f)), offset_));
+        blocks_[1]->setPosition(addPoint(addPoint(p, vek::vector4(340.0f, 0.0f, 0.0f)), offset_));
 }
 
 void Exband::setOffset(const vek::vector4& v) {
@@ -158,13 +148,7 @@ void Exband::setOffset(const vek::vector4& v) {
 
 FilterObj::PartsBackGround::PartsBackGround() { setBox(pressBox15); }
 
-void FilterObj::PartsBackGround::setMaterial() {
-    const float ambient[4] = {0.01f, 0.05f, 0.15f, 1.0f}, diffuse[4] = {0.01f, 0.01f, 0.01f, 1.0f};
-    const float specular[4] = {0.0f, 0.0f, 0.0f, 1.0f};
-    glMaterialfv(GL_FRONT, GL_AMBIENT, ambient);
-    glMaterialfv(GL_FRONT, GL_DIFFUSE, diffuse);
-    glMaterialfv(GL_FRONT, GL_SPECULAR, specular);
-}
+void FilterObj::PartsBackGround::setMaterial() { setDarkMaterial(); }
 
 FilterObj::Parts::Parts() { setBox(pressBox16); }
 
@@ -212,7 +196,7 @@ void FilterObj::onUpdate(UpdateMessage* m) {
     dropDead();
     GameObject* parent = getParent();
     if (!plate_ || !parent) return;
-    const vek::vector4 p = point(parent->getPosition(), scrollStep);
+    const vek::vector4 p = addPoint(parent->getPosition(), scrollStep);
     if (frame_ == 0) layOut(p);
     if (gear_) moveBy(gear_, scrollInParent(gear_));
     // Measured from any live block by its place in the row.

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "game/enemies/loopcue.h"
+#include "game/enemies/pieces.h"
 #include "game/frame/play/messenger.h"
 #include "game/frame/play/scrollstate.h"
 #include "game/objects/pressboxes.h"
@@ -13,15 +14,6 @@ namespace strivalon {
 namespace {
 
 const float halfPi = 1.5707964f;
-
-vek::vector4 point(const vek::vector4& a, const vek::vector4& b) {
-    return vek::vector4(a.x + b.x, a.y + b.y, a.z + b.z, 1.0f);
-}
-
-template <class T>
-void dropIfDead(T*& p) {
-    if (p && p->isDead()) p = nullptr;
-}
 
 } // namespace
 
@@ -126,7 +118,7 @@ void Press::step() {
 }
 
 void Press::layOut() {
-    const vek::vector4 at = point(scroll_, base_);
+    const vek::vector4 at = addPoint(scroll_, base_);
     if (housing_) housing_->setPosition(at);
     if (shaft_) {
         shaft_->setPosition(at);
@@ -136,9 +128,9 @@ void Press::layOut() {
     }
     const float t = downward_ ? -120.0f : 120.0f;
     for (int i = 0; i < plateCount_; ++i)
-        if (plates_[i]) plates_[i]->setPosition(point(at, vek::vector4(0.0f, t * extension, 0.0f)));
+        if (plates_[i]) plates_[i]->setPosition(addPoint(at, vek::vector4(0.0f, t * extension, 0.0f)));
     const vek::vector4 c = getCenter();
-    if (!getBound().isInside(point(c, scroll_)))
+    if (!getBound().isInside(addPoint(c, scroll_)))
         if (IThreadSpecificMethod* m = getThreadSpecificMethod()) m->kill(nullptr, this);
 }
 
@@ -159,13 +151,13 @@ void Press::layOutDriven() {
         shaft_->setBox(b);
     }
     for (int i = 0; i < plateCount_; ++i)
-        if (plates_[i]) plates_[i]->setPosition(point(base_, vek::vector4(0.0f, lift, 0.0f)));
+        if (plates_[i]) plates_[i]->setPosition(addPoint(base_, vek::vector4(0.0f, lift, 0.0f)));
 }
 
 // Neither mode follows a parent: the pieces follow the press.
 void Press::onUpdate(UpdateMessage*) {
     dropDead();
-    scroll_ = point(scroll_, scrollStep);
+    scroll_ = addPoint(scroll_, scrollStep);
     if (driven_) {
         layOutDriven();
     } else {
@@ -354,7 +346,7 @@ void PressTypeB_Sub::onUpdate(UpdateMessage*) {
         placed_ = false;
         start_ = getPosition();
     }
-    place(point(start_, scrollStep));
+    place(addPoint(start_, scrollStep));
     ++frame_;
 }
 
@@ -386,7 +378,7 @@ void PressTypeB::onUpdate(UpdateMessage*) {
         placed_ = false;
         start_ = getPosition();
     }
-    setPosition(point(start_, scrollStep));
+    setPosition(addPoint(start_, scrollStep));
     placed_ = true;
 }
 

@@ -193,6 +193,8 @@ const std::vector<NamedScene>& namedScenes() {
          SceneOptions{}, spawnBoxFieldScene},
         {"carrier", "a large carrier destroyed into about 800 fragments at level 4, every 300 frames",
          SceneOptions{0, 0, 0.0f, 4}, spawnCarrierScene},
+        {"gimmicks", "gears, presses, the press gate, doors, the laser fence, the wheel and the filter, pushed and shot",
+         SceneOptions{}, spawnGimmicksScene},
     };
     return scenes;
 }

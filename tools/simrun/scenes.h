@@ -34,5 +34,7 @@ void spawnTurtleScene(strivalon::Game& game);
 void spawnBoxFieldScene(strivalon::Game& game);
 // A large carrier destroyed into about 800 fragments at level 4, every 300 frames (scene "carrier").
 void spawnCarrierScene(strivalon::Game& game);
+// Every terrain gimmick on the scrolling ground (scene "gimmicks").
+void spawnGimmicksScene(strivalon::Game& game);
 
 } // namespace simrun

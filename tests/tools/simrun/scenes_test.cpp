@@ -6,6 +6,7 @@
 
 #include "game/frame/resource/resource.h"
 
+#include "game/enemies/common.h"
 #include "game/objects/spawn.h"
 #include "tools/simrun/scene.h"
 
@@ -124,6 +125,21 @@ TEST(TurtleScene, ThousandsOfFragmentsSameAtOneAndEightWorkers) {
     EXPECT_LT(one.objects[119], 100u);
     EXPECT_GT(one.objects[120], 4000u);
     const Trace eight = runScene("turtle", 8, 200);
+    EXPECT_EQ(eight.hashes, one.hashes);
+}
+
+} // namespace
+
+namespace {
+
+TEST(GimmicksScene, SameAtOneAndEightWorkersThroughTheWheelsBurst) {
+    ASSERT_NE(simrun::findScene("gimmicks"), nullptr);
+    const int64_t before = strivalon::seam::effectCounts().mediumImpacts;
+    const Trace one = runScene("gimmicks", 1, 3200);
+    // The wheel waited, rolled its way and burst (seven medium impacts).
+    EXPECT_EQ(strivalon::seam::effectCounts().mediumImpacts - before, 7);
+    EXPECT_GT(one.objects.back(), 150u);
+    const Trace eight = runScene("gimmicks", 8, 3200);
     EXPECT_EQ(eight.hashes, one.hashes);
 }
 
