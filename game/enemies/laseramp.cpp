@@ -49,6 +49,7 @@ void LaserAmp::onUpdate(UpdateMessage* m) {
         laser_->damage = 0.5f;
         laser_->growth = 10.0f;
         laserSerial_ = laser_->getSerial();
+        fired_ = true;
     }
 }
 

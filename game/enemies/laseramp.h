@@ -30,6 +30,7 @@ public:
     const vek::vector4& getEmission() const { return emission_; }
     // The beam while it lives (null before it fires and after it is gone).
     Laser* getLaser() const { return laser_; }
+    bool hasFired() const { return fired_; }
 
 private:
     int32_t charge_ = 0;
@@ -37,6 +38,7 @@ private:
     vek::vector4 emission_{0.0f, 0.0f, 0.0f, 1.0f};
     Laser* laser_ = nullptr;
     int32_t laserSerial_ = 0;
+    bool fired_ = false;
 };
 
 } // namespace strivalon
