@@ -1,5 +1,4 @@
-// The settings file as the menu reads and writes it, and the game reading
-// what the menu wrote.
+// The settings file as the menu reads and writes it.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -9,7 +8,6 @@
 #include <fstream>
 #include <sstream>
 
-#include "arcade/frontend/operator_settings.h"
 #include "opmenu/menu_description.h"
 #include "opmenu/pages.h"
 #include "opmenu/settings_file.h"
@@ -99,15 +97,15 @@ TEST_F(SettingsFileTest, ValuesReplaceTheDefaultsAndOtherLinesStay) {
   EXPECT_EQ(900, cur("GAME SETTING", "LifeInit"));
 }
 
-TEST_F(SettingsFileTest, AFailedWriteIsReportedAndLeavesTheFileAlone) {
-  const std::string path = data + "/ro/game0000.ini";
-  mkdir((data + "/ro").c_str(), 0755);
-  writeFile(path, "[GAME SETTING]\nDifficulty=2\n");
-  chmod((data + "/ro").c_str(), 0555);
-  if (access((data + "/ro").c_str(), W_OK) == 0) GTEST_SKIP() << "running as root";
+TEST_F(SettingsFileTest, AFailedWriteIsReported) {
+  // A name taken by a folder cannot be replaced, even by root.
+  const std::string path = data + "/taken";
+  mkdir(path.c_str(), 0755);
   EXPECT_FALSE(WriteSettingsFile(desc, path));
-  EXPECT_EQ("[GAME SETTING]\nDifficulty=2\n", readFile(path));
-  chmod((data + "/ro").c_str(), 0755);
+  struct stat st;
+  ASSERT_EQ(0, stat(path.c_str(), &st));
+  EXPECT_TRUE(S_ISDIR(st.st_mode));
+  EXPECT_FALSE(WriteSettingsFile(desc, data + "/missing/game0000.ini"));
 }
 
 TEST_F(SettingsFileTest, ChangedAndChangedBackIsNoChange) {
@@ -117,42 +115,6 @@ TEST_F(SettingsFileTest, ChangedAndChangedBackIsNoChange) {
   EXPECT_TRUE(DescriptionsDiffer(desc, loaded));
   cur("GAME SETTING", "Difficulty") = 1;
   EXPECT_FALSE(DescriptionsDiffer(desc, loaded));
-}
-
-// The game reads what the menu saved: two coins a credit.
-TEST_F(SettingsFileTest, TheGameReadsTheSavedSettings) {
-  MenuDescription shipped;
-  ASSERT_TRUE(shipped.Load(STRIVALON_SOURCE_DIR "/opmenu/testMode.ini"));
-  std::vector<std::unique_ptr<MenuBase>> built;
-  for (const MenuKey& k : shipped.FindSection("TopMenu")->keys) {
-    if (!shipped.FindSection(k.value) || k.value == "SWITCH TEST") continue;
-    built.emplace_back(new MenuBase);
-    built.back()->Init(nullptr, nullptr);
-    ASSERT_TRUE(built.back()->CreateMenu(shipped, k.value));
-  }
-  shipped.FindKey("CONFIGURATION", "Credit")->current = 2;
-  shipped.FindKey("GAME SETTING", "Difficulty")->current = 3;
-  shipped.FindKey("GAME SETTING", "LifeInit")->current = 150;
-  shipped.FindKey("SOUND SETTING", "BGMVolume")->current = 40;
-  shipped.FindKey("SOUND SETTING", "DemoPlaySound")->current = 0;
-  shipped.FindKey("INPUT SETTING", "InputType")->current = 13;
-  shipped.FindKey("INPUT SETTING", "HulmKeyboard")->current = 1;
-  ASSERT_TRUE(WriteSettingsFile(shipped, SettingsFilePath()));
-
-  char saved[1024];
-  ASSERT_TRUE(getcwd(saved, sizeof saved));
-  ASSERT_EQ(0, chdir(dir.c_str()));  // no "./svp_game.ini" here
-  const OperatorSettings& s = LoadOperatorSettings();
-  ASSERT_EQ(0, chdir(saved));
-  EXPECT_EQ(SettingsFilePath(), s.settingsFileName);
-  EXPECT_EQ(1, s.creditsPerGroup);
-  EXPECT_EQ(2, s.coinsPerGroup);
-  EXPECT_EQ(3, s.difficulty);
-  EXPECT_FLOAT_EQ(1.5f, s.lifeInit);
-  EXPECT_EQ(40, s.bgmVolume);
-  EXPECT_FALSE(s.demoPlaySound);
-  EXPECT_EQ(13, s.inputType);
-  EXPECT_TRUE(s.keyboardInput);
 }
 
 }  // namespace

@@ -367,6 +367,24 @@ TEST_F(TestModeGLTest, NoToTheSaveQuestionLeavesTheFileAsItWas) {
   EXPECT_TRUE(uploads().empty());
 }
 
+TEST_F(TestModeGLTest, AFailedSaveIsReportedAndNothingIsUploaded) {
+  mkdir((data_ + "/game0000.ini").c_str(), 0755);  // a name the file cannot take
+  startService(true);
+  startScene();
+  openTopEntry(kGame);
+  right();
+  leavePage();
+  leaveTopMenu();
+  ASSERT_EQ("YesNo", page());
+  button1();
+  EXPECT_EQ(-1, next_);
+  scene_->Exit();
+  EXPECT_EQ(-1, scene_->written);
+  EXPECT_FALSE(scene_->uploaded);
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_TRUE(uploads().empty());
+}
+
 TEST_F(TestModeGLTest, TheDataClearsRemoveExactlyTheirFilesAfterAYes) {
   startService(false);
   mkdir((data_ + "/ranking").c_str(), 0755);
