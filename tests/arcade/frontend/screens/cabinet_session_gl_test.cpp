@@ -190,7 +190,9 @@ TEST_F(CabinetSessionTest, CoinStartContinueGameOverNameEntryAndReports) {
     frame();
     loseShip(game);
     sc = SceneContinue::current();
-    ASSERT_TRUE(framesUntil([&] { return sc->GameOver(); }, 900));
+    ASSERT_TRUE(framesUntil([&] { return sc->Frame() >= 570; }, 700)) << "the count reaches 0";
+    EXPECT_FALSE(sc->GameOver());
+    ASSERT_TRUE(framesUntil([&] { return sc->GameOver(); }, 200));
     ASSERT_TRUE(waitFor([] { return SceneRanking::current() != nullptr; }, 600));
     SceneRanking* rk = SceneRanking::current();
     EXPECT_EQ(rk->Mode(), 1);
