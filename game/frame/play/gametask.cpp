@@ -112,6 +112,31 @@ void FractionUpdateTask::exec() {
     messenger.setCurrentObject(nullptr);
 }
 
+// ---- flushes
+
+void FlushPartTask::exec() {
+    for (const vek::TaskPtr& t : *batch_) static_cast<SolidTask*>(t.get())->messenger.flushPart(part_);
+}
+
+void AsyncUpdateTask::flushBatch(vek::Scheduler& s) {
+    // Worth the workers when there is much to deliver. Each part holds all of
+    // its receivers' messages in slice order: the queues come out as from
+    // one flush after another in slice order.
+    size_t parked = 0;
+    for (auto& t : batch_) parked += static_cast<SolidTask*>(t.get())->messenger.getParkedCount();
+    if (s.getThreadCount() > 1 && parked >= 2048) {
+        if (flushTasks_.empty())
+            for (size_t p = 0; p < ThreadSpecificMethodAsync::PARTS; ++p)
+                flushTasks_.push_back(std::make_shared<FlushPartTask>(&batch_, p));
+        s.pushTasks(flushTasks_);
+        s.waitTasks(flushTasks_);
+        for (auto& t : batch_) static_cast<SolidTask*>(t.get())->messenger.endFlush();
+    } else {
+        for (auto& t : batch_) static_cast<SolidTask*>(t.get())->messenger.flush();
+    }
+    batch_.clear();
+}
+
 // ---- copies of the fragment positions
 
 void CopyPositionsTask::exec() { set_->copyPositions(first, last); }
@@ -133,11 +158,6 @@ void prepareSlices(std::vector<std::shared_ptr<T>>& tasks, size_t count, Make ma
         tasks[k]->setRange(k * SolidTask::SLICE_SIZE, k * SolidTask::SLICE_SIZE + SolidTask::SLICE_SIZE);
         batch.push_back(tasks[k]);
     }
-}
-
-void flushBatch(std::vector<vek::TaskPtr>& batch) {
-    for (auto& t : batch) static_cast<SolidTask*>(t.get())->messenger.flush();
-    batch.clear();
 }
 
 // Times the steps of a phase when the Game asks for it.
@@ -204,7 +224,7 @@ void AsyncUpdateTask::exec() {
     clock.lap(&PhaseTimes::collide);
     s.waitTasks(batch_.begin() + g.collideSlices_, batch_.end());
     clock.lap(&PhaseTimes::fractionCollide);
-    flushBatch(batch_);
+    flushBatch(s);
     clock.lap(&PhaseTimes::collideFlush);
 
     // asyncUpdate of every object.
@@ -214,7 +234,7 @@ void AsyncUpdateTask::exec() {
     s.pushTasks(batch_);
     s.waitTasks(batch_);
     clock.lap(&PhaseTimes::update);
-    flushBatch(batch_);
+    flushBatch(s);
     clock.lap(&PhaseTimes::updateFlush);
 
     // Fragment upkeep and the two orders. Fragments may have moved in their

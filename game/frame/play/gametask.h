@@ -99,6 +99,17 @@ private:
     FractionSet* set_;
 };
 
+// Delivers one part of the parked messages of a batch's slices, slice by slice.
+class alignas(64) FlushPartTask : public vek::Task {
+public:
+    FlushPartTask(const std::vector<vek::TaskPtr>* batch, size_t part) : batch_(batch), part_(part) {}
+    void exec() override;
+
+private:
+    const std::vector<vek::TaskPtr>* batch_;
+    size_t part_;
+};
+
 // The parallel phase of a frame, on a worker while the main thread draws.
 class AsyncUpdateTask : public vek::Task {
 public:
@@ -106,9 +117,13 @@ public:
     void exec() override;
 
 private:
+    // Delivers the slices' parked messages and empties the batch.
+    void flushBatch(vek::Scheduler& s);
+
     Game* game_;
     std::vector<vek::TaskPtr> batch_;
     std::vector<std::shared_ptr<CopyPositionsTask>> copyTasks_;
+    std::vector<vek::TaskPtr> flushTasks_;
 };
 
 // Number of slices for n objects.
