@@ -143,13 +143,24 @@ GLenum modeOf(GLenum which)
     return GL_MODELVIEW;
 }
 
+// The query of a mode's matrix (a mode itself is no query: GL_MODELVIEW read
+// nothing and the restore loaded identity).
+GLenum queryOf(GLenum mode)
+{
+    if (mode == GL_PROJECTION)
+        return GL_PROJECTION_MATRIX;
+    if (mode == GL_TEXTURE)
+        return GL_TEXTURE_MATRIX;
+    return GL_MODELVIEW_MATRIX;
+}
+
 } // namespace
 
 MatrixSaver::MatrixSaver(GLenum which) : mode(modeOf(which))
 {
     savedCopy = viewState().matrix(mode);
     if (hasGLContext())
-        glGetFloatv(which, saved.m);
+        glGetFloatv(queryOf(mode), saved.m);
     else
         saved = savedCopy;
 }
