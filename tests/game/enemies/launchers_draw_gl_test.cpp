@@ -11,32 +11,15 @@
 #include "game/enemies/shell.h"
 #include "game/frame/draw/camera.h"
 #include "tests/game/enemies/bench.h"
+#include "tests/game/enemies/picture.h"
 #include "tests/support/gl/gl_context.h"
 #include "vek/bitmap.h"
 
 using namespace strivalon;
+using test::grab;
+using test::litAround;
 
 namespace {
-
-vek::Bitmap grab() {
-    std::vector<unsigned char> rows(640 * 480 * 4);
-    glReadPixels(0, 0, 640, 480, GL_RGBA, GL_UNSIGNED_BYTE, rows.data());
-    vek::Bitmap b(640, 480);
-    for (int y = 0; y < 480; ++y)
-        for (int x = 0; x < 640; ++x) {
-            const unsigned char* p = &rows[((479 - y) * 640 + x) * 4];
-            b(x, y) = vek::Pixel(p[0], p[1], p[2], 255);
-        }
-    return b;
-}
-
-int litAround(const vek::Bitmap& b, int cx, int cy, int r) {
-    int n = 0;
-    for (int y = cy - r; y <= cy + r; ++y)
-        for (int x = cx - r; x <= cx + r; ++x)
-            if (x >= 0 && y >= 0 && x < 640 && y < 480 && (b(x, y).r | b(x, y).g | b(x, y).b) > 8) ++n;
-    return n;
-}
 
 // The launchers in the picture "launchers.png": shell (pods open), small
 // hatch (lid open), egg (halves open), laser turret (open, glowing) and, below,
@@ -45,15 +28,8 @@ TEST(LaunchersGL, EachLauncherIsDrawn) {
     std::string why;
     ASSERT_TRUE(openGLWindow(why)) << "no GL context (needs an X display): " << why;
     test::Bench bench;
-    vek::setViewport(0, 0, 640, 480);
-    glEnable(GL_DEPTH_TEST);
-    glEnable(GL_LIGHTING);
-    glEnable(GL_LIGHT0);
-    const float light[4] = {0.3f, 0.5f, 1.0f, 0.0f};
-    glLightfv(GL_LIGHT0, GL_POSITION, light);
+    test::beginPicture();
     takeGLError();
-    glClearColor(0, 0, 0, 1);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 
     Shell* shell = new Shell(RefPtr<IControler>());
     shell->setPosition(vek::vector4(-220, 170, 0, 1));
