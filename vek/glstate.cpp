@@ -143,9 +143,8 @@ GLenum modeOf(GLenum which)
     return GL_MODELVIEW;
 }
 
-// The query of a mode's matrix (a mode itself is no query: GL_MODELVIEW read
-// nothing and the restore loaded identity).
-GLenum queryOf(GLenum mode)
+// The query name of a mode's matrix (a mode name is no query name).
+GLenum matrixOf(GLenum mode)
 {
     if (mode == GL_PROJECTION)
         return GL_PROJECTION_MATRIX;
@@ -160,7 +159,7 @@ MatrixSaver::MatrixSaver(GLenum which) : mode(modeOf(which))
 {
     savedCopy = viewState().matrix(mode);
     if (hasGLContext())
-        glGetFloatv(queryOf(mode), saved.m);
+        glGetFloatv(matrixOf(mode), saved.m);
     else
         saved = savedCopy;
 }

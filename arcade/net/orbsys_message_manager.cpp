@@ -506,6 +506,11 @@ bool OrbsysMessageManager::HasCertText() {
   return certTextFlag_ != 0;
 }
 
+void OrbsysMessageManager::ClearCertText() {
+  std::lock_guard<std::recursive_mutex> g(lock_);
+  certTextFlag_ = 0;
+}
+
 std::string OrbsysMessageManager::GetCertText() {
   std::lock_guard<std::recursive_mutex> g(lock_);
   return certText_;

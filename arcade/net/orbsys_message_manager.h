@@ -110,6 +110,8 @@ class OrbsysMessageManager {
   bool IsMaintenanceAnnounced();
   int GetMaintenanceMinutes();
   bool HasCertText();
+  // Clears the flag (the ranking screen does once it has seen it).
+  void ClearCertText();
   std::string GetCertText();
 
  private:

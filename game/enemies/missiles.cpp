@@ -94,12 +94,10 @@ void Missile::drawTrail() {
     std::deque<vek::vector4> points{head - dir * trail_, head};
     points[0].w = 1.0f;
     glPushAttrib(GL_ENABLE_BIT | GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    glEnable(GL_TEXTURE_2D);
-    glDisable(GL_LIGHTING);
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE);
-    glDepthMask(GL_FALSE);
-    drawRibbon(points, 0, 1, cam->getPosition(), 30.0f);
+    {
+        AdditiveRibbons frame("ray.png");
+        drawRibbon(points, 0, 1, cam->getPosition(), 30.0f);
+    }
     glPopAttrib();
 }
 

@@ -49,6 +49,11 @@ bool shaderPassesOn() {
     return c && c->shader;
 }
 
+bool extraLightOn() {
+    IConfig* c = settings();
+    return c && c->exlight;
+}
+
 bool bloomOn() {
     IConfig* c = settings();
     return c && c->shader && c->bloom > 0.001f;

@@ -20,6 +20,8 @@ void captureScreenRect(FrameBuffer* capture, vek::vector2& c0, vek::vector2& c1)
 // The settings' "shader" option, and "bloom" above 0.001 (false without settings).
 bool shaderPassesOn();
 bool bloomOn();
+// The settings' "exlight" option (off without settings).
+bool extraLightOn();
 
 class Bloom : public HavePosition<IEffect> {
 public:
@@ -45,6 +47,7 @@ public:
     // Objects drawn into the trail this frame; the ship also sets the focus.
     void join(GameObject* o) { members_.push_back(o); }
     void setFocus(const vek::vector2& f) { focus_ = f; }
+    const vek::vector2& getFocus() const { return focus_; }
     const std::vector<GameObject*>& getMembers() const { return members_; }
     bool hasBuffer() const { return buffers_[0] != nullptr; }
 

@@ -4,9 +4,11 @@
 
 #include <algorithm>
 
+#include "game/frame/app/app.h"
 #include "game/frame/draw/camera.h"
 #include "game/frame/play/game_interface.h"
 #include "game/frame/play/messenger.h"
+#include "game/frame/resource/resource.h"
 #include "vek/glstate.h"
 #include "vek/random.h"
 
@@ -45,9 +47,22 @@ void drawBoxArray(const BoxVertex (&v)[24]) {
 }
 
 void drawBoxArray(const BoxVertex (&v)[24], const vek::matrix44& m) {
-    vek::MatrixSaver saver(GL_MODELVIEW);
+    vek::ModelviewMatrixSaver saver;
     glMultMatrixf(m.data());
     drawBoxArray(v);
+}
+
+bool drawCubeModel(const vek::matrix44& m) {
+    App* app = getApp();
+    Resource* r = app ? app->getResource() : nullptr;
+    RefPtr<VertexBufferObject> cube = r ? r->getModel("cube") : RefPtr<VertexBufferObject>();
+    if (!cube) return false;
+    vek::ModelviewMatrixSaver saver;
+    glMultMatrixf(m.data());
+    cube->bind();
+    cube->draw();
+    cube->unbind();
+    return true;
 }
 
 // ---- BoxModel

@@ -234,7 +234,7 @@ void drawBillboard(const vek::vector4& position, const std::string& texture, con
     } catch (const std::exception&) {
         return;
     }
-    vek::MatrixSaver saver(GL_MODELVIEW);
+    vek::ModelviewMatrixSaver saver;
     vek::matrix44 m;
     m.translate(position.x, position.y, position.z);
     m = g->getBillboardMatrix() * m;
@@ -248,7 +248,9 @@ void drawBillboard(const vek::vector4& position, const std::string& texture, con
     glBlendFunc(GL_SRC_ALPHA, GL_ONE);
     glDepthMask(GL_FALSE);
     if (tex) tex->bind();
+    plane->bind();   // its own arrays, not whatever was drawn last
     plane->draw();
+    plane->unbind();
     if (tex) tex->unbind();
     glPopAttrib();
 }

@@ -31,14 +31,6 @@ struct CubeVertex {
 };
 const std::vector<CubeVertex>& cubeModelVertices();
 
-// Draws as the cube model at its matrix.
-template <class T>
-class SpinningCube : public T {
-public:
-    template <class... A>
-    explicit SpinningCube(A&&... a) : T(std::forward<A>(a)...) {}
-};
-
 class Fraction : public SpinningCube<HaveSpinAttrib2<HavePosition<IFraction>>> {
 public:
     class Drawer : public BatchDrawer<Fraction> {

@@ -30,12 +30,7 @@ std::map<int32_t, float>& intensities() {
 }
 const ImpactBase* lastImpact = nullptr;
 
-// Without settings (headless) the extra light is off and nothing is drawn.
-bool extraLight() {
-    App* a = getApp();
-    IConfig* c = a ? a->getConfig() : nullptr;
-    return c && c->exlight;
-}
+// Without settings (headless) "noblur" counts as on: nothing is drawn.
 bool noBlur() {
     App* a = getApp();
     IConfig* c = a ? a->getConfig() : nullptr;
@@ -43,7 +38,7 @@ bool noBlur() {
 }
 
 void switchLight(vek::Light& light) {
-    if (extraLight()) {
+    if (extraLightOn()) {
         if (!light.isEnabled()) light.enable();
     } else if (light.isEnabled()) {
         light.disable();
@@ -114,7 +109,7 @@ void ImpactBase::onUpdate(UpdateMessage* m) {
     light_.diffuse[1] = 0.1f * c;
     light_.diffuse[2] = -0.1f * c;
     light_.diffuse[3] = 1.0f;
-    if (extraLight()) light_.enable();
+    if (extraLightOn()) light_.enable();
     intensities()[getSerial()] = f0 * brightness_;
     if (age_ > lifetime_)
         if (IThreadSpecificMethod* t = getThreadSpecificMethod()) t->destroy(nullptr, this, 0);
@@ -192,7 +187,7 @@ void DirectionalImpact::onUpdate(UpdateMessage* m) {
     light_.diffuse[1] = 0.1f * f;
     light_.diffuse[2] = 0.8f * f;
     light_.diffuse[3] = 1.0f;
-    if (extraLight()) light_.enable();
+    if (extraLightOn()) light_.enable();
     intensities()[getSerial()] = intensity_ * f;
 }
 

@@ -6,6 +6,7 @@
 #include "game/frame/draw/camera.h"
 #include "game/frame/play/game_interface.h"
 #include "game/frame/resource/resource.h"
+#include "game/objects/bloom.h"
 #include "game/objects/fraction.h"
 #include "game/objects/ribbon.h"
 #include "game/objects/sparks.h"
@@ -86,6 +87,7 @@ void GLaser::onUpdate(UpdateMessage*) {
     }
     if (finished_ && segments_.empty())
         if (IThreadSpecificMethod* t = getThreadSpecificMethod()) t->destroy(nullptr, this, 0);
+    BlueBlur::getInstance().join(this);
 }
 
 void GLaser::collide() {

@@ -7,6 +7,7 @@
 #include "game/frame/draw/camera.h"
 #include "game/frame/play/game_interface.h"
 #include "game/frame/resource/resource.h"
+#include "game/objects/bloom.h"
 #include "game/objects/enemy.h"
 #include "game/objects/fraction.h"
 #include "game/objects/sparks.h"
@@ -146,6 +147,7 @@ void Ray::onUpdate(UpdateMessage*) {
     hitCheck();
     if (energy_ <= 0.0f || age_ > 240 || !isOnScreen(vek::vector2(300, 300), getPosition()))
         if (t) t->destroy(nullptr, this, 0);
+    BlueBlur::getInstance().join(this);
 }
 
 void Ray::hitCheck() {

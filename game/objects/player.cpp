@@ -6,16 +6,22 @@
 #include <cmath>
 
 #include "arcade/frontend/operator_settings.h"
+#include "arcade/frontend/screens/scene_gamesub.h"
 #include "game/frame/app/app.h"
 #include "game/frame/draw/camera.h"
 #include "game/frame/resource/resource.h"
 #include "game/frame/play/course.h"
 #include "game/frame/play/game_interface.h"
+#include "game/objects/bloom.h"
 #include "game/objects/enemy.h"
+#include "game/objects/impact.h"
 #include "game/objects/inputcontroler.h"
 #include "game/objects/laser.h"
 #include "game/objects/lockon.h"
 #include "game/objects/sparks.h"
+#include "kgui/font.h"
+#include "kgui/text.h"
+#include "vek/glstate.h"
 
 namespace strivalon {
 
@@ -48,6 +54,9 @@ vek::vector4 rotatedZ(const vek::vector4& v, float degrees) {
     d.w = v.w;
     return d;
 }
+
+// The in-game HUD overlay of the front end, when one exists.
+SceneGameSub::PlayPart* hud() { return SceneGameSub::PlayPart::Instance(); }
 
 // c moves the given share of the way to t.
 void ease(vek::vector4& c, const vek::vector4& t, float share) {
@@ -84,6 +93,17 @@ Player::Player(int32_t index, const std::string& name, RefPtr<IControler> contro
     setSpinSpeed(1.0f);
     setControler(controler);
     PlayerBase::setLife(maxLife_);
+    light_.constantAttenuation = 1.0f;
+    light_.linearAttenuation = 0.02f;
+    light_.quadraticAttenuation = 0.0f;
+    const float black[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+    std::copy(black, black + 4, light_.diffuse);
+    std::copy(black, black + 4, light_.specular);
+    if (game && game->getLocalPlayerIndex() == index_) flashSerial_ = (new DamageFlash(this))->getSerial();
+}
+
+DamageFlash* Player::getDamageFlash() const {
+    return flashSerial_ ? dynamic_cast<DamageFlash*>(liveBySerial(flashSerial_)) : nullptr;
 }
 
 Player::~Player() = default;
@@ -122,9 +142,20 @@ void Player::setCharge(float x) {
 }
 
 void Player::setContinueCount(int32_t n) {
+    bool increase = false;
+    if (n >= 1) {
+        const float cap = 1.6f * baseMaxLife_;
+        const float a = maxLife_ + static_cast<float>(n - 1) * lifeGain_, b = maxLife_ + static_cast<float>(n) * lifeGain_;
+        increase = std::min(a, cap) < std::min(b, cap);
+    }
     setMaxLife(maxLife_ + static_cast<float>(n) * lifeGain_);
     setLife(maxLife_);
     setCharge(3.0f * chargePerLevel_);
+    // the HUD blinks the charge indicator, and the life one when it grew
+    if (SceneGameSub::PlayPart* h = hud()) {
+        h->StartFlash(0);
+        if (increase) h->StartFlash(1);
+    }
 }
 
 void Player::countButton(int n, bool held) {
@@ -212,6 +243,7 @@ void Player::fireRays() {
 void Player::releaseCharge() {
     if (level_ == 0) return;
     playSound("se012");
+    new DirectionalImpact(getPosition(), direction_);
     // the wave: a box in the ship's frame, x along the facing
     static const float reach[4] = {0, 200, 280, 360}, half[4] = {0, 60, 84, 108};
     const vek::vector4 p = getPosition();
@@ -244,6 +276,7 @@ void Player::releaseCharge() {
     }
     level_ = 0;
     lockCoolDown_ = 5;
+    if (SceneGameSub::PlayPart* h = hud()) h->EndFlash(0);
 }
 
 void Player::sync() {
@@ -281,7 +314,15 @@ void Player::onUpdate(UpdateMessage* m) {
         lockCoolDown_ = 1;
         laser_->setPosition(getPosition());
         laser_->setDirection(direction_);
+        light_.diffuse[2] = std::min(1.0f, light_.diffuse[2] + 0.02f);
+        const vek::vector4& q = getPosition();
+        light_.position = vek::vector4(q.x + 20.0f * direction_.x, q.y + 20.0f * direction_.y,
+                                       q.z + 20.0f * direction_.z, 1.0f);
+    } else {
+        light_.diffuse[2] = std::max(0.0f, light_.diffuse[2] - 0.01f);
     }
+    if (extraLightOn() && light_.diffuse[2] > 0.0f) light_.enable();
+    else if (light_.getId() != 0 && light_.isEnabled()) light_.disable();
 
     ease(gauge_, vek::vector4(1, 1, 1, 0.9f), 0.05f);
     if (invincible_ > 0) gauge_ = vek::vector4(0.1f, 0.1f, 1.0f, 0.9f);
@@ -294,6 +335,10 @@ void Player::onUpdate(UpdateMessage* m) {
         if (!liveBySerial(it->first) || !it->second.second) it = locks_.erase(it);
         else ++it;
     }
+
+    BlueBlur& trail = BlueBlur::getInstance();
+    trail.setFocus(projectToScreen(getPosition()));
+    trail.join(this);
 }
 
 void Player::onDamage(DamageMessage* m) {
@@ -321,6 +366,8 @@ void Player::onDamage(DamageMessage* m) {
     }
     gauge_ = vek::vector4(1, 0, 0, 1);
     glow_ = vek::vector4(2.0f, 0.3f, 0.0f, 1.0f);
+    if (DamageFlash* f = getDamageFlash())
+        f->intensity = std::max(f->intensity, amount <= 1.0f ? 0.5f : (amount <= 3.0f ? 0.75f : 1.2f));
 }
 
 void Player::onCollide(CollideMessage* m) {
@@ -346,6 +393,7 @@ void Player::onDestroy(DestroyMessage* m) {
         e->setPosition(getPosition());
         e->setRandomVelocity(1.5f);
     }
+    createBigImpact(getPosition());
     stopLaser();
 }
 
@@ -373,10 +421,11 @@ void screenBox(const vek::vector2& a, const vek::vector2& b, const vek::vector4&
 void Player::draw() {
     const float* pc = OperatorSettingsOrDefaults().playerColor;
     if (glow_.w > 0.02f) {
+        static const float white[4] = {1, 1, 1, 1};
         setEmission(glow_);
-        glColor4f(pc[0], pc[1], pc[2], pc[3]);
+        glMaterialfv(GL_FRONT, GL_DIFFUSE, pc);
         PlayerBase::draw();
-        glColor4f(1, 1, 1, 1);
+        glMaterialfv(GL_FRONT, GL_DIFFUSE, white);
         setEmission(vek::vector4(0, 0, 0, 1));
     } else {
         PlayerBase::draw();
@@ -417,6 +466,10 @@ void Player::draw() {
     glVertex3f(p.x + 100 * direction_.x, p.y + 100 * direction_.y, p.z + 100 * direction_.z);
     glEnd();
 
+    // the flare at the nose
+    drawBillboard(vek::vector4(p.x + 20 * direction_.x, p.y + 20 * direction_.y, p.z + 20 * direction_.z, 1.0f),
+                  "flare.png", vek::vector4(20, 20, 20, 1), static_cast<float>(frame_) * 0.33f);
+
     // the charge area's outline
     if (level_ > 0) {
         static const float reach[4] = {0, 200, 280, 360}, half[4] = {0, 60, 84, 108};
@@ -444,7 +497,8 @@ void Player::draw() {
 }
 
 void Player::drawGauges() {
-    const float fade = 1.0f;   // the head-up display's fade, once it exists
+    // the HUD overlay's fade; without an overlay the gauges show in full
+    const float fade = hud() ? hud()->hudAlpha : 1.0f;
     const float life = maxLife_ > 0 ? getLife() / maxLife_ : 0.0f;
     screenBox(vek::vector2(12, 456), vek::vector2(212, 466), vek::vector4(0, 0, 0, 0.5f * fade));
     screenBox(vek::vector2(13, 457), vek::vector2(11 + 200 * life, 465),
@@ -465,6 +519,13 @@ void Player::drawGauges() {
 void Player::drawNamePlate() {
     const vek::vector2 s = projectToScreen(getPosition());
     const float life = maxLife_ > 0 ? getLife() / maxLife_ : 0.0f;
+    {
+        vek::ScreenMatrixSaver screen(640.0f, 480.0f);
+        glDisable(GL_LIGHTING);
+        glDisable(GL_DEPTH_TEST);
+        kgui::drawTextAt(vek::vector2(s.x - 30, s.y + 10), kgui::toWideString(name_));
+        glEnable(GL_DEPTH_TEST);
+    }
     screenBox(vek::vector2(s.x - 30, s.y + 32), vek::vector2(s.x + 20, s.y + 37), vek::vector4(0, 0, 0, 0.5f));
     screenBox(vek::vector2(s.x - 29, s.y + 33), vek::vector2(s.x - 31 + 50 * life, s.y + 36), gauge_);
     screenBox(vek::vector2(s.x - 30, s.y + 27), vek::vector2(s.x + 20, s.y + 31), vek::vector4(0, 0, 0, 0.5f));
@@ -476,6 +537,7 @@ void Player::drawNamePlate() {
 }
 
 IPlayer* createShip(int32_t index, const std::string& name, const RefPtr<InputStream>& stream) {
+    BlueBlur::getInstance();
     RefPtr<IControler> c(new InputControler(stream));
     return new Player(index, name, c);
 }

@@ -20,7 +20,7 @@
 
 namespace strivalon {
 
-typedef HaveSpinAttrib2<Box<HaveControler<HavePosition<Breakable<IPlayer>>>>> PlayerBase;
+typedef SpinningCube<HaveSpinAttrib2<Box<HaveControler<HavePosition<Breakable<IPlayer>>>>>> PlayerBase;
 
 class Player : public PlayerBase {
 public:
@@ -61,6 +61,9 @@ public:
     const std::string& getName() const { return name_; }
     const vek::vector4& getGlowColor() const { return glow_; }
     const vek::vector4& getGaugeColor() const { return gauge_; }
+    // The damage vignette of the ship shown on this machine (null otherwise).
+    class DamageFlash* getDamageFlash() const;
+    const vek::Light& getLight() const { return light_; }
 
     // The actions the control types call.
     virtual void turnToward(const vek::vector4& target);
@@ -105,6 +108,8 @@ private:
     vek::vector4 glow_{1, 1, 1, 1};
     vek::vector4 gauge_{1, 1, 1, 0};
     vek::vector4 chargeColor_{1, 1, 1, 0};
+    vek::Light light_;
+    int32_t flashSerial_ = 0;   // the damage flash, looked up by serial
     float lifeGain_ = 0.0f, maxLife_ = 0.0f, baseMaxLife_ = 0.0f;
     int16_t buttons_[4] = {-1, -1, -1, -1};
     vek::SimplePointCollisionModel model_;

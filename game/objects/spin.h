@@ -167,4 +167,20 @@ private:
     bool followScroll_ = false;
 };
 
+// Draws the resource model "cube" under the matrix (modelview saved and
+// restored); false, drawing nothing, when there is no such model.
+bool drawCubeModel(const vek::matrix44& m);
+
+// Drawn as the resource model "cube" under its own matrix; without the
+// model, as its base draws.
+template <class T>
+class SpinningCube : public T {
+public:
+    template <class... A>
+    explicit SpinningCube(A&&... a) : T(std::forward<A>(a)...) {}
+    void draw() override {
+        if (!drawCubeModel(this->getMatrix())) T::draw();
+    }
+};
+
 } // namespace strivalon

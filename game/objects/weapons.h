@@ -34,6 +34,8 @@ public:
 
     const std::vector<vek::vector4>& getPath() const { return path_; }
     int32_t getGroup() const { return group_; }
+    // For an owner that is not a solid (a solid owner's group is copied every frame).
+    void setGroup(int32_t g) { group_ = g; }
     // The objects hit by the last cast.
     size_t getLastHitCount() const { return lastHits_; }
 

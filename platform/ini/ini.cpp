@@ -229,26 +229,24 @@ size_t getPrivateProfileSection(const char* section, char* buf, size_t size, con
   return copyList(items, buf, size);
 }
 
-bool writePrivateProfileString(const char* section, const char* key, const char* value, const char* file) {
-  if (!section || !file) return false;
-  std::string path = mapped(file);
-  // Held from the read to the rename: another writer's change is not lost.
-  AtomicUpdate update(path);
-  std::vector<Line> lines;
-  readLines(path, lines);
+namespace {
+
+// One write of writePrivateProfileString on the lines in memory; false when
+// nothing changed.
+bool applyWrite(std::vector<Line>& lines, const char* section, const char* key, const char* value) {
   size_t h = findSection(lines, section);
   if (!key) {
-    if (h == std::string::npos) return true;
+    if (h == std::string::npos) return false;
     lines.erase(lines.begin() + static_cast<long>(h), lines.begin() + static_cast<long>(sectionEnd(lines, h)));
-    return writeLines(update, lines);
+    return true;
   }
   Line entry = parseLine(std::string(key) + "=" + (value ? value : ""));
   if (h == std::string::npos) {
-    if (!value) return true;
+    if (!value) return false;
     if (!lines.empty() && !trim(lines.back().raw).empty()) lines.push_back(parseLine(""));
     lines.push_back(parseLine("[" + std::string(section) + "]"));
     lines.push_back(entry);
-    return writeLines(update, lines);
+    return true;
   }
   size_t e = sectionEnd(lines, h);
   for (size_t i = h + 1; i < e; ++i) {
@@ -257,14 +255,37 @@ bool writePrivateProfileString(const char* section, const char* key, const char*
         lines[i] = entry;
       else
         lines.erase(lines.begin() + static_cast<long>(i));
-      return writeLines(update, lines);
+      return true;
     }
   }
-  if (!value) return true;
+  if (!value) return false;
   // Append after the last non-blank line of the section.
   size_t at = e;
   while (at > h + 1 && trim(lines[at - 1].raw).empty()) --at;
   lines.insert(lines.begin() + static_cast<long>(at), entry);
+  return true;
+}
+
+}  // namespace
+
+bool writePrivateProfileString(const char* section, const char* key, const char* value, const char* file) {
+  if (!section || !file) return false;
+  std::string path = mapped(file);
+  // Held from the read to the rename: another writer's change is not lost.
+  AtomicUpdate update(path);
+  std::vector<Line> lines;
+  readLines(path, lines);
+  if (!applyWrite(lines, section, key, value)) return true;
+  return writeLines(update, lines);
+}
+
+bool writePrivateProfileStrings(const std::vector<ProfileWrite>& writes, const char* file) {
+  if (!file) return false;
+  std::string path = mapped(file);
+  AtomicUpdate update(path);
+  std::vector<Line> lines;
+  readLines(path, lines);
+  for (const ProfileWrite& w : writes) applyWrite(lines, w.section.c_str(), w.key.c_str(), w.value.c_str());
   return writeLines(update, lines);
 }
 

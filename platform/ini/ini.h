@@ -9,6 +9,7 @@
 #pragma once
 #include <cstddef>
 #include <string>
+#include <vector>
 
 namespace platform {
 
@@ -44,5 +45,13 @@ size_t getPrivateProfileSection(const char* section, char* buf, size_t size, con
 // file's lock, so writers in other processes lose nothing. False when it cannot be written.
 bool writePrivateProfileString(const char* section, const char* key, const char* value,
                                const char* file);
+
+// Several writes of values, applied in order as writePrivateProfileString does
+// and put into the file in one atomic replacement (the file is made when
+// missing). False when it cannot be written.
+struct ProfileWrite {
+  std::string section, key, value;
+};
+bool writePrivateProfileStrings(const std::vector<ProfileWrite>& writes, const char* file);
 
 }  // namespace platform

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 #include <stdexcept>
+#include <utility>
 
 #include "game/frame/input/inputclient.h"
 #include "game/frame/play/messenger.h"
@@ -55,7 +56,36 @@ Mover* spawnMover(Game& g, float extent) {
     return new Mover(pos, vel, radius, extent, life);
 }
 
+// The live client with the input words replaced by a script.
+class ScriptedInputClient : public IInputClient {
+public:
+    ScriptedInputClient(std::shared_ptr<IInputClient> live, uint16_t (*script)(uint32_t))
+        : live_(std::move(live)), script_(script) {}
+    int32_t getSessionCount() override { return live_->getSessionCount(); }
+    int32_t getLocalSessionIndex() override { return live_->getLocalSessionIndex(); }
+    Session* getSession(int32_t i) override { return live_->getSession(i); }
+    int32_t getInputDelay() override { return live_->getInputDelay(); }
+    void postMessage(const ControlMessage& m) override {
+        if (m.code != ControlMessage::InputWord) return live_->postMessage(m);
+        ControlMessage word = m;
+        word.value = script_(next_++);
+        live_->postMessage(word);
+    }
+    void update() override { live_->update(); }
+    void flush() override { live_->flush(); }
+
+private:
+    std::shared_ptr<IInputClient> live_;
+    uint16_t (*script_)(uint32_t);
+    uint32_t next_ = 0;
+};
+
 } // namespace
+
+void scriptShipInput(uint16_t (*script)(uint32_t n)) {
+    if (std::shared_ptr<IInputClient> live = getInputClient())
+        setInputClient(std::make_shared<ScriptedInputClient>(live, script));
+}
 
 // ---- Mover
 
@@ -157,8 +187,14 @@ const std::vector<NamedScene>& namedScenes() {
         {"lasers", "the small scene crossed by 20 enemy laser beams", SceneOptions{}, spawnLasersScene},
         {"enemies", "blocks, fighters, mines, missiles, bolts and Zabs around the ship", SceneOptions{},
          spawnEnemiesScene},
+        {"turtle", "Turtles destroyed with all their pieces at level 4, heavy fighter, turret, WeakIterator",
+         SceneOptions{0, 0, 0.0f, 4}, spawnTurtleScene},
+        {"boxfield", "box enemies in front of the ship, replaced when destroyed (for the ship's replays)",
+         SceneOptions{}, spawnBoxFieldScene},
         {"carrier", "a large carrier destroyed into about 800 fragments at level 4, every 300 frames",
          SceneOptions{0, 0, 0.0f, 4}, spawnCarrierScene},
+        {"gimmicks", "gears, presses, the press gate, doors, the laser fence, the wheel and the filter, pushed and shot",
+         SceneOptions{}, spawnGimmicksScene},
     };
     return scenes;
 }

@@ -90,6 +90,11 @@ const NamedScene* findScene(const std::string& name);
 // A whole decimal number in [lo, hi] (command-line values).
 bool parseNumber(const char* s, long lo, long hi, long& out);
 
+// From the next frame on, the ship's input word of the n-th frame is script(n)
+// (n from 0) in place of the live one: the current input client is wrapped
+// (the runners reset the client when a run ends).
+void scriptShipInput(uint16_t (*script)(uint32_t n));
+
 // Spawns the scene's objects into the running Game (draws from its random source).
 void spawnScene(strivalon::Game& game, const SceneOptions& options);
 

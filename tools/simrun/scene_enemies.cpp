@@ -8,10 +8,11 @@
 #include "game/enemies/mines.h"
 #include "game/enemies/missiles.h"
 #include "game/enemies/zab.h"
+#include "game/frame/input/input.h"
 #include "game/frame/play/game.h"
 #include "game/frame/play/scrollstate.h"
 #include "game/objects/layer.h"
-#include "tools/simrun/scenes.h"
+#include "tools/simrun/scene.h"
 
 namespace simrun {
 
@@ -111,11 +112,25 @@ private:
     int next_ = 0;
 };
 
+// Every 300 frames: the laser held for 120 while weaving up and down, a lock-on
+// held for 60 and released (rays), the charge released, a sweep left and right.
+uint16_t shipScript(uint32_t n) {
+    const uint32_t t = n % 300;
+    uint16_t w = 0;
+    if (t < 120) w |= inputButton(0) | (t < 30 || t >= 90 ? kInputUp : kInputDown);
+    else if (t >= 130 && t < 190) w |= inputButton(1);
+    else if (t >= 200 && t < 202) w |= inputButton(3);
+    else if (t >= 210 && t < 240) w |= kInputLeft;
+    else if (t >= 240 && t < 270) w |= kInputRight;
+    return w;
+}
+
 } // namespace
 
 void spawnEnemiesScene(Game&) {
     setScroll(-0.5f, 0.0f, 0.0f);
     new EnemyDriver;
+    scriptShipInput(shipScript);
 }
 
 } // namespace simrun

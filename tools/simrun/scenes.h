@@ -27,7 +27,14 @@ void spawnDestructionScene(strivalon::Game& game);
 void spawnLasersScene(strivalon::Game& game);
 // The first enemies of the stages around the ship (scene "enemies").
 void spawnEnemiesScene(strivalon::Game& game);
+// Turtles destroyed with all their pieces, with the other big enemies (scene "turtle").
+void spawnTurtleScene(strivalon::Game& game);
+// Box enemies in front of the ship, replaced when destroyed, for the ship's
+// replays (scene "boxfield").
+void spawnBoxFieldScene(strivalon::Game& game);
 // A large carrier destroyed into about 800 fragments at level 4, every 300 frames (scene "carrier").
 void spawnCarrierScene(strivalon::Game& game);
+// Every terrain gimmick on the scrolling ground (scene "gimmicks").
+void spawnGimmicksScene(strivalon::Game& game);
 
 } // namespace simrun

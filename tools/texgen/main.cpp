@@ -4,8 +4,9 @@
 //
 // LIST has one texture a line: "name KIND size=WxH key=value ...", '#'
 // starts a comment. Kinds: flare, ring, burner, beam, caption, vignette,
-// lockon, gravity, atlas, arrow. Output is byte-stable for the same input.
+// lockon, gravity, atlas, arrow, snapshot. Output is byte-stable for the same input.
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -304,6 +305,66 @@ void arrow(Image& im, const Params& p)
         }
 }
 
+// An opaque picture of a play: space with a nebula and stars, a terrain
+// band, the ship with its burner and shots, blocks ahead of it.
+void snapshot(Image& im, const Params& p)
+{
+    const uint32_t seed = static_cast<uint32_t>(p.num("seed", 1));
+    const Color sky = p.color("sky", Color{0.02f, 0.03f, 0.1f, 1});
+    const Color neb = p.color("nebula", Color{0.3f, 0.15f, 0.6f, 1});
+    const Color ground = p.color("ground", Color{0.15f, 0.2f, 0.3f, 1});
+    const Color ship = p.color("ship", Color{1, 0.3f, 0.25f, 1});
+    const Color shot = p.color("shot", Color{0.3f, 0.8f, 1, 1});
+    const float w = static_cast<float>(im.width()), h = static_cast<float>(im.height());
+    const float sx = p.num("shipx", 0.3f) * w, sy = p.num("shipy", 0.5f) * h;
+    const int blocks = static_cast<int>(p.num("blocks", 4));
+    for (int y = 0; y < im.height(); ++y)
+        for (int x = 0; x < im.width(); ++x) {
+            const float u = (x + 0.5f) / w, v = (y + 0.5f) / h;
+            const float k = smoothstep(0.45f, 0.8f, fbm(u * 4.0f, v * 3.0f, seed, 5)) * 0.8f;
+            Color c{sky.r * (0.6f + 0.4f * v) + neb.r * k, sky.g * (0.6f + 0.4f * v) + neb.g * k,
+                    sky.b * (0.6f + 0.4f * v) + neb.b * k, 1};
+            if (noise2(static_cast<float>(x), static_cast<float>(y), seed + 7) > 0.995f) {
+                const float b = noise2(x * 0.5f, y * 0.5f, seed + 9);
+                c.r += b, c.g += b, c.b += b;
+            }
+            const float top = 0.82f + 0.08f * fbm(u * 6.0f, 0.5f, seed + 3, 3);
+            if (v > top) {
+                const float t = 0.5f + 0.5f * fbm(u * 20.0f, v * 20.0f, seed + 5, 3);
+                const float edge = v - top < 0.01f ? 1.8f : 1.0f;
+                c = Color{ground.r * t * edge, ground.g * t * edge, ground.b * t * edge, 1};
+            }
+            im.at(x, y) = Color{clamp01(c.r), clamp01(c.g), clamp01(c.b), 1};
+        }
+    for (int i = 0; i < blocks; ++i) {
+        const float bx = (0.55f + 0.4f * noise2(static_cast<float>(i), 1, seed)) * w;
+        const float by = (0.12f + 0.6f * noise2(static_cast<float>(i), 2, seed)) * h;
+        const float half = 5.0f + 5.0f * noise2(static_cast<float>(i), 3, seed);
+        for (int y = static_cast<int>(by - half - 4); y <= by + half + 4; ++y)
+            for (int x = static_cast<int>(bx - half - 4); x <= bx + half + 4; ++x) {
+                if (x < 0 || y < 0 || x >= im.width() || y >= im.height()) continue;
+                const float d = std::max(std::fabs(x - bx), std::fabs(y - by));
+                if (d <= half) {
+                    const float rim = half - d < 1.5f ? 1.0f : 0.45f;
+                    im.blend(x, y, Color{ground.r * 2.5f * rim, ground.g * 2.5f * rim, ground.b * 3 * rim, 1}, 1);
+                } else {
+                    im.add(x, y, Color{0.3f, 0.5f, 1, 1}, 0.15f * (1 - (d - half) / 4));
+                }
+            }
+    }
+    for (int n = 0; n < 3; ++n)
+        for (int x = static_cast<int>(sx + 26 + n * 40); x < sx + 50 + n * 40 && x < im.width(); ++x)
+            for (int y = static_cast<int>(sy) - 1; y <= static_cast<int>(sy) + 1; ++y)
+                if (y >= 0 && y < im.height()) im.add(x, y, shot, y == static_cast<int>(sy) ? 1.0f : 0.5f);
+    for (int y = 0; y < im.height(); ++y)
+        for (int x = 0; x < im.width(); ++x) {
+            const float dx = x + 0.5f - sx, dy = y + 0.5f - sy;
+            if (dx > -12 && dx < 24 && std::fabs(dy) < 7.0f * (1 - (dx + 12) / 36)) im.blend(x, y, ship, 1);
+            const float g = std::exp(-((dx + 15) * (dx + 15) + dy * dy) / 30.0f);
+            im.add(x, y, Color{1, 0.6f, 0.2f, 1}, g);
+        }
+}
+
 bool generate(const Params& p, const std::string& font, const std::string& outDir)
 {
     int w = 64, h = 64;
@@ -328,6 +389,7 @@ bool generate(const Params& p, const std::string& font, const std::string& outDi
     else if (kind == "gravity") gravity(im, p);
     else if (kind == "atlas") atlas(im, p);
     else if (kind == "arrow") arrow(im, p);
+    else if (kind == "snapshot") snapshot(im, p);
     else {
         std::cerr << "texgen: " << p.name << ": unknown kind '" << kind << "'\n";
         return false;

@@ -64,6 +64,7 @@ SceneModeSelect::SceneModeSelect(kgui::Window* parent)
     timer_.x = 660;
     timer_.y = 70;
     if (OperatorSettings* s = GetOperatorSettings()) s->course = 1;
+    background_.reset(strivalon::title::createBackground());
     ArcadeSystem* sys = GetArcadeSystem();
     if (sys && sys->cardUsedForPlay) card_.reset(new (std::nothrow) SceneCard);
 }
@@ -133,6 +134,7 @@ void SceneModeSelect::StartGame() {
 
 void SceneModeSelect::update() {
     kgui::Panel::update();
+    if (background_) background_->update();
     if (card_) card_->Update();
     if (player_->pulse && (player_->angle += 3.0f) > 180.0f) player_->angle -= 180.0f;
     switch (state_) {
@@ -217,6 +219,7 @@ void SceneModeSelect::update() {
 
 void SceneModeSelect::draw() {
     kgui::Panel::draw();
+    if (state_ >= 4 && background_) strivalon::title::drawBackground3D(*background_, *this);
     track_->Draw();
     if (card_) card_->Draw();
     Begin2DOverlay();

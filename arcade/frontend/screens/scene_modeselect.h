@@ -9,6 +9,7 @@
 #include "arcade/frontend/screens/ranking_parts.h"
 #include "arcade/frontend/screens/scene_card.h"
 #include "arcade/frontend/screens/screen_parts.h"
+#include "arcade/frontend/screens/title_background.h"
 #include "kgui/window.h"
 
 // The player of "modeselect.ldt": elements named "09_cursor_1..." pulse.
@@ -36,6 +37,7 @@ public:
     const SceneRankingParts::TimerObj& Timer() const { return timer_; }
     // The card screen (a certified service at the start press), or null.
     SceneCard* Card() { return card_.get(); }
+    const strivalon::title::Background* TitleBackground() const { return background_.get(); }
 
 private:
     explicit SceneModeSelect(kgui::Window* parent);
@@ -52,4 +54,5 @@ private:
     bool timedOut_ = false;
     bool closed_ = false;
     std::unique_ptr<SceneCard> card_;
+    std::unique_ptr<strivalon::title::Background> background_;
 };

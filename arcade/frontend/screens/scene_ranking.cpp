@@ -14,6 +14,7 @@
 #include "arcade/frontend/screens/scene_ranking_online.h"
 #include "arcade/frontend/sprites/arcade_texture.h"
 #include "arcade/frontend/sprites/capture.h"
+#include "arcade/net/orbsys_message_manager.h"
 #include "game/frame/screens/fade.h"
 #include "kgui/draw.h"
 
@@ -36,6 +37,7 @@ SceneRanking::SceneRanking(kgui::Window* parent, const strivalon::RankingEntry& 
     : kgui::Panel(0, parent, vek::vector2(0, 0), parent->getSize(), std::wstring()) {
     g_ranking = this;
     setBackgroundColor(kgui::rgba(0, 0, 0, 1));
+    background_.reset(strivalon::title::createBackground());
     mode_ = request.qualifies ? 1 : 0;
     table_ = RankingLevelIndex(request.level);
     score_ = static_cast<uint32_t>(std::max(request.value, 0));
@@ -153,6 +155,7 @@ void SceneRanking::ReportPlayEnd() {
 void SceneRanking::close() {
     Commit();
     for (auto& b : boards_) b->Stop();
+    background_.reset();
     ShowCoinMessage();
     if (g_ranking == this) g_ranking = nullptr;
     kgui::Panel::close();
@@ -182,8 +185,11 @@ bool SceneRanking::RowsMoving() const {
 
 void SceneRanking::update() {
     kgui::Panel::update();
+    if (OrbsysMessageManager* m = OrbsysMessageManager::Instance())
+        if (m->HasCertText()) m->ClearCertText();
     if (ended_) return;
     if (!startSkip_ && fadeIn_ > 0) --fadeIn_;
+    if (background_) background_->update();
     for (NameObj& r : rows_) r.Update();
     for (Slot& s : strip_)
         if ((s.y -= 2.5208333f) < -242.0f) s.y += 1210.0f;
@@ -309,6 +315,7 @@ void SceneRanking::DrawStrip(float a) const {
 
 void SceneRanking::draw() {
     kgui::Panel::draw();
+    if (background_) strivalon::title::drawBackground3D(*background_, *this);
     if (cells_.sheet) DrawLocal();
     if (board_ < boards_.size() && (state_ == 6 || state_ == 7)) boards_[board_]->Draw();
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "arcade/frontend/screens/ranking_parts.h"
+#include "arcade/frontend/screens/title_background.h"
 #include "kgui/window.h"
 
 namespace strivalon {
@@ -33,6 +34,9 @@ public:
     const std::vector<NameObj>& Rows() const { return rows_; }
     SceneNameEntry& Entry() { return entry_; }
     const TimerObj& Timer() const { return timer_; }
+    // Pictures in the strip (0: the logo in black frames).
+    int32_t Pictures() const { return pictures_; }
+    const strivalon::title::Background* TitleBackground() const { return background_.get(); }
     // The online boards of this attract cycle and the one playing.
     size_t BoardCount() const { return boards_.size(); }
     const SceneRankingOnline* CurrentBoard() const;
@@ -73,5 +77,6 @@ private:
     bool committed_ = false;
     bool ended_ = false;
     std::vector<std::unique_ptr<SceneRankingOnline>> boards_;
+    std::unique_ptr<strivalon::title::Background> background_;
     size_t board_ = 0;
 };

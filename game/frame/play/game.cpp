@@ -14,7 +14,9 @@
 #include "game/frame/play/players.h"
 #include "game/frame/input/replay.h"
 #include "game/frame/play/scrollstate.h"
+#include "game/objects/bloom.h"
 #include "game/objects/cache.h"
+#include "game/objects/player.h"
 #include "game/objects/properties.h"
 #include "vek/collision.h"
 
@@ -83,12 +85,16 @@ Game::Game(const GameStartRecord& record) : record_(record) {
             players_.push_back(std::move(p));
         }
     }
+    // A play starts facing right; the facing of the last destroyed ship is
+    // kept across respawns and continues of this play only.
+    Player::lastDirection() = vek::vector4(1.0f, 0.0f, 0.0f, 1.0f);
     // Placed before the ships exist, so that each ship starts at its place.
     const int n = static_cast<int>(players_.size());
     if (n >= 2)
         for (int k = 0; k < n; ++k)
             players_[k].position = vek::vector4(0.0f, static_cast<float>(120 - k * (240 / (n - 1))), 0.0f, 1.0f);
     for (size_t k = 0; k < players_.size(); ++k) spawnPlayer(static_cast<int>(k));
+    new Bloom();   // joins the Game; drawn in its draw order
 
     stagePosition_ = record_.startStage == 0 ? 1 : record_.startStage;
     currentDifficulty = difficultyEntry(courseSetting(), stagePosition_);

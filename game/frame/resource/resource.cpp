@@ -243,8 +243,11 @@ RefPtr<Sound> Resource::getSound(const std::string& cueName)
 
 Resource* createResource() { return new Resource(); }
 
+void (*soundPlayRecorder)(const char* cue) = nullptr;
+
 XactCueHandle playSound(const char* cue, bool report)
 {
+    if (soundPlayRecorder) soundPlayRecorder(cue);
     App* app = getApp();
     Resource* r = app ? app->getResource() : nullptr;
     if (!r) return XactCueHandle();

@@ -105,4 +105,8 @@ Resource* createResource();
 // looping cue. A missing cue plays nothing (named on stderr when `report`).
 XactCueHandle playSound(const char* cue, bool report = false);
 
+// Told of every cue playSound is asked for, before the store is looked at,
+// on the playing thread (headless tests record plays with it); null by default.
+extern void (*soundPlayRecorder)(const char* cue);
+
 } // namespace strivalon

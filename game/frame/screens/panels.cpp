@@ -12,6 +12,7 @@
 #include "arcade/frontend/operator_settings.h"
 #include "arcade/frontend/playlog.h"
 #include "arcade/frontend/screens/how_to_play.h"
+#include "arcade/frontend/screens/title_background.h"
 #include "game/frame/app/app.h"
 #include "game/frame/app/standin_arcade.h"
 #include "game/frame/input/inputclient.h"
@@ -109,6 +110,7 @@ TitlePanel::TitlePanel(kgui::Window* parent)
                   std::wstring()) {
     if (g_title) throw std::runtime_error("TitlePanel::TitlePanel()");
     g_title = this;
+    background_.reset(title::createBackground());
     installActions();
     if (!titleMusicPlaying) {
         const OperatorSettings* s = GetOperatorSettings();
@@ -147,6 +149,7 @@ void TitlePanel::close() {
 
 void TitlePanel::update() {
     kgui::Panel::update();
+    if (background_) background_->update();
     if (g_title != this) return;
     const bool start = startButton();
     if (start && !startHeld_) {
@@ -179,6 +182,7 @@ void TitlePanel::update() {
 
 void TitlePanel::draw() {
     kgui::Panel::draw();
+    if (background_) title::drawBackground3D(*background_, *this);
     {
         vek::ViewStateSaver saver;
         setupProjection();

@@ -11,6 +11,9 @@
 class HowToPlay;
 
 namespace strivalon {
+namespace title {
+class Background;
+}
 
 class TitlePanel : public kgui::Panel {
 public:
@@ -22,8 +25,10 @@ public:
     void close() override;
     static TitlePanel* current();
     int32_t getFrameCount() const { return frames_; }
+    const title::Background* getBackground() const { return background_.get(); }
 
 private:
+    std::unique_ptr<title::Background> background_;
     int32_t frames_ = 0;
     bool startHeld_ = false;
 };

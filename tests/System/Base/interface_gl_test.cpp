@@ -1,78 +1,11 @@
 // The 2D interface over the real device with the desktop cabinet: the switch
 // bindings of the logical inputs, the input reset on deactivation, the
 // resource loader's kinds and the notice.
-#include <SDL/SDL.h>
-
-#include <chrono>
-#include <cstdlib>
-#include <thread>
-#include <memory>
-
-#include <gtest/gtest.h>
-
-#include "System/Base/vn_framework.h"
-#include "System/Base/vn_interface_kesh2d.h"
-#include "arcade/io/desktop_cabinet.h"
-#include "arcade/io/orb_io.h"
-#include "kesh/input/cabinet.h"
+#include "tests/System/Base/interface_fixture.h"
 
 namespace {
 
-class InterfaceGLTest : public ::testing::Test {
-protected:
-  void SetUp() override {
-    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
-    char tmpl[] = "/tmp/strivalon-vnif-XXXXXX";
-    dir_ = mkdtemp(tmpl);
-    setenv("STRIVALON_RUNTIME_DIR", dir_.c_str(), 1);
-    unsetenv("STRIVALON_ZELBAIO");
-    unsetenv("STRIVALON_COM2");
-    unsetenv("STRIVALON_CABINET");
-    // Opened once for the program (the link closes it at exit).
-    static const bool opened = OpenCabinetIO();
-    ASSERT_TRUE(opened);
-    window_ = VnWindow::Create(&VnFrameworkBase::WindowProc, "VnIfTestClass", "VnIfTest", 640, 480);
-    ASSERT_TRUE(window_);
-    itf_.reset(new VnInterfaceKesh2DType);
-    itf_->window = window_.get();
-    itf_->baseSize = kBase;
-    VnKesh2DParamType kesh;
-    kesh.memoryRate = kesh.streamRate = 44100;
-    kesh.lspriteCapacity = 1024;
-    kesh.tlspriteCapacity = 512;
-    ASSERT_TRUE(itf_->Init(0, nullptr, kesh));
-    // The board reports ready once its bus is up again.
-    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (GetCabinetIOLink().io->GetStatus() != 1 && std::chrono::steady_clock::now() < until) {
-      PollCabinetIO();
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    ASSERT_EQ(1, GetCabinetIOLink().io->GetStatus());
-  }
-  void TearDown() override {
-    itf_.reset();
-    window_.reset();
-    if (!dir_.empty()) {
-      std::string cmd = "rm -rf '" + dir_ + "'";
-      if (std::system(cmd.c_str()) != 0) ADD_FAILURE() << cmd;
-    }
-  }
-  // The cabinet's switch words are read one frame late.
-  void frames(int n = 2) {
-    for (int i = 0; i < n; ++i) itf_->UpdateDevices();
-  }
-  void key(int sym, bool down) {
-    DesktopCabinet* desk = DesktopCabinet::Instance();
-    ASSERT_NE(nullptr, desk);
-    desk->FeedKey(sym, down);
-  }
-
-  static constexpr int kBase[2] = {640, 480};
-  std::string dir_;
-  std::unique_ptr<VnWindow> window_;
-  std::unique_ptr<VnInterfaceKesh2DType> itf_;
-};
-constexpr int InterfaceGLTest::kBase[2];
+class InterfaceGLTest : public Kesh2DInterfaceTest {};
 
 TEST_F(InterfaceGLTest, CabinetSwitchesReachTheirLogicalInputs) {
   struct Case {
@@ -138,15 +71,9 @@ TEST_F(InterfaceGLTest, WithoutANoticeTheNoticeFrameIsBlack) {
   ASSERT_TRUE(itf_->BeginScene());
   itf_->DrawNotice();
   ASSERT_TRUE(itf_->EndScene());
-  d3d9::Surface* s = nullptr;
-  ASSERT_EQ(d3d9::Result::Ok, itf_->GetDevice()->GetBackBuffer(&s));
-  d3d9::LockedRect lr;
-  ASSERT_EQ(d3d9::Result::Ok, s->LockRect(lr, d3d9::LockReadOnly));
-  const uint8_t* p = static_cast<const uint8_t*>(lr.bits);
-  EXPECT_EQ(0, p[0] | p[1] | p[2]);
-  EXPECT_EQ(0, p[(240 * 640 + 320) * 4] | p[(240 * 640 + 320) * 4 + 1]);
-  s->UnlockRect();
-  s->Release();
+  const std::vector<uint8_t> px = readBack();
+  EXPECT_EQ(0u, rgb(px, 0, 0));
+  EXPECT_EQ(0u, rgb(px, 320, 240));
   EXPECT_TRUE(itf_->Present());
 }
 

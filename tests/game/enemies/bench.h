@@ -1,14 +1,24 @@
 #pragma once
 // The enemy bench: the fake Game with a scriptable player, a random source
 // that counts its draws, and helpers that deliver collisions and run frames.
+#include <algorithm>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "game/enemies/common.h"
+#include "game/frame/resource/resource.h"
 #include "vek/glstate.h"
 #include "tests/game/objects/fakegame.h"
 #include "tests/game/objects/solids.h"
 
 namespace test {
+
+// The sound cues played since the last Bench was made, in order.
+inline std::vector<std::string>& soundPlays() {
+    static std::vector<std::string> plays;
+    return plays;
+}
 
 class BenchGame : public FakeGame {
 public:
@@ -48,6 +58,13 @@ struct Bench {
         vek::viewState().modelview =
             vek::lookAtMatrix(vek::vector4(0, 0, 580, 1), vek::vector4(0, 0, 0, 1), vek::vector3(0, 1, 0));
         strivalon::seam::weaponCalls().clear();
+        soundPlays().clear();
+        strivalon::soundPlayRecorder = [](const char* cue) { soundPlays().push_back(cue); };
+    }
+    ~Bench() { strivalon::soundPlayRecorder = nullptr; }
+    // How often the cue was played.
+    int played(const std::string& cue) const {
+        return static_cast<int>(std::count(soundPlays().begin(), soundPlays().end(), cue));
     }
 
     // A player at p (it joins the Game's list like any object).

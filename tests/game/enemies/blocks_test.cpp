@@ -52,6 +52,8 @@ TEST_F(Blocks, KnockedBlockDeals50AndDiesWithItsImpact) {
     EXPECT_TRUE(m->isDestroyed());
     EXPECT_EQ(e->getLife(), 50.0f);
     EXPECT_EQ(seam::effectCounts().smallImpacts, impacts + 1);
+    run(1);
+    EXPECT_EQ(played("explosion3"), 1);  // the small impact's sound
 }
 
 TEST_F(Blocks, KnockedSpeedDecaysToTheLimit) {

@@ -17,8 +17,6 @@
 #include "vek/bitmap.h"
 
 using namespace strivalon;
-using test::grab;
-using test::litAround;
 
 namespace {
 
@@ -28,8 +26,7 @@ TEST(EnemiesGL, EachEnemyIsDrawn) {
     ASSERT_TRUE(openGLWindow(why)) << "no GL context (needs an X display): " << why;
     test::Bench bench;
     for (int i = 0; i < 200; ++i) bench.game.randoms.push_back(static_cast<float>((i * 37) % 100) / 100.0f);
-    test::beginPicture();
-    takeGLError();
+    test::startPicture();
 
     std::vector<GameObject*> shown;
     std::vector<vek::vector4> at;
@@ -59,11 +56,11 @@ TEST(EnemiesGL, EachEnemyIsDrawn) {
         vek::loadMatrix(GL_MODELVIEW, vek::viewState().modelview);
         o->draw();
     }
-    const vek::Bitmap b = grab();
+    const vek::Bitmap b = test::grabPicture();
     EXPECT_TRUE(b.save("enemies.png"));
     for (size_t i = 0; i < shown.size(); ++i) {
         const vek::vector2 s = projectToScreen(shown[i]->getPosition());
-        EXPECT_GT(litAround(b, static_cast<int>(s.x), static_cast<int>(s.y), 6), 10) << i;
+        EXPECT_GT(test::litAround(b, static_cast<int>(s.x), static_cast<int>(s.y), 6), 10) << i;
     }
     takeGLError();
 }

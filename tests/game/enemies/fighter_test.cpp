@@ -139,6 +139,7 @@ TEST_F(Fighters, RammingThePlayerHurtsHimAndCreditsHim) {
     EXPECT_LE(runUntilDead(f, 3), 2);
     EXPECT_TRUE(f->isDestroyed());
     EXPECT_EQ(p->charge, 15.0f);
+    EXPECT_EQ(played("explosion2"), 1);
     // A wing ramming a solid enemy deals it 2.
     test::CountingEnemy* e = new test::CountingEnemy;
     e->setBox(test::cube(5));
@@ -149,6 +150,7 @@ TEST_F(Fighters, RammingThePlayerHurtsHimAndCreditsHim) {
     run(2);
     EXPECT_EQ(e->getLife(), 8.0f);
     EXPECT_TRUE(g->getPart(0) == nullptr || g->getPart(0)->isDestroyed());
+    EXPECT_EQ(played("explosion2"), 1);  // not for a wing
     // A destroy with no sender credits nothing.
     const float charge = p->charge;
     Fighter* h = spawn(new Fighter_Straight(0.0f, false), vek::vector4(0, 0, 0, 1), vek::vector4(-1, 0, 0));
@@ -157,6 +159,14 @@ TEST_F(Fighters, RammingThePlayerHurtsHimAndCreditsHim) {
     run(1);
     EXPECT_TRUE(h->isDestroyed());
     EXPECT_EQ(p->charge, charge);
+    EXPECT_EQ(played("explosion2"), 2);
+    // A fighter removed silently plays nothing.
+    Fighter* k = spawn(new Fighter_Straight(0.0f, false), vek::vector4(0, 0, 0, 1), vek::vector4(-1, 0, 0));
+    run(1);
+    game.messenger()->kill(nullptr, k);
+    EXPECT_LE(runUntilDead(k, 3), 2);
+    EXPECT_FALSE(k->isDestroyed());
+    EXPECT_EQ(played("explosion2"), 2);
 }
 
 } // namespace

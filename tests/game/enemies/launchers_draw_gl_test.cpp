@@ -16,7 +16,6 @@
 #include "vek/bitmap.h"
 
 using namespace strivalon;
-using test::grab;
 using test::litAround;
 
 namespace {
@@ -28,8 +27,7 @@ TEST(LaunchersGL, EachLauncherIsDrawn) {
     std::string why;
     ASSERT_TRUE(openGLWindow(why)) << "no GL context (needs an X display): " << why;
     test::Bench bench;
-    test::beginPicture();
-    takeGLError();
+    test::startPicture();
 
     Shell* shell = new Shell(RefPtr<IControler>());
     shell->setPosition(vek::vector4(-220, 170, 0, 1));
@@ -57,7 +55,7 @@ TEST(LaunchersGL, EachLauncherIsDrawn) {
         vek::loadMatrix(GL_MODELVIEW, vek::viewState().modelview);
         o->draw();
     }
-    const vek::Bitmap b = grab();
+    const vek::Bitmap b = test::grabPicture();
     EXPECT_TRUE(b.save("launchers.png"));
     const vek::vector4 centres[] = {shell->getCenter(), hatch->getCenter(), egg->getCenter(), turret->getCenter(),
                                     carrier->getPosition(), carrier->getCenter(),

@@ -17,8 +17,10 @@ TEST_F(Mines, DrawThreeNumbersAndCarryTheirValues) {
     game.draws = 0;
     BurstMine* m = new BurstMine;
     EXPECT_EQ(game.draws, 3);
+    EXPECT_EQ(played("se022"), 0);  // only the small mines sound at construction
     MiniBurstMine* s = new MiniBurstMine;
     EXPECT_EQ(game.draws, 6);
+    EXPECT_EQ(played("se022"), 1);
     EXPECT_EQ(m->getLife(), 15.0f);
     EXPECT_EQ(m->getVolume(), 27000.0f);
     EXPECT_EQ(s->getLife(), 5.0f);
@@ -166,7 +168,10 @@ struct Missiles : ::testing::Test, Bench {
 TEST_F(Missiles, SwerveByTheOffsetOnTopOfTheAcceleration) {
     BurstMissile* a = launch<BurstMissile>(vek::vector4(0, 0, 0, 0));
     BurstMissile* b = launch<BurstMissile>(vek::vector4(0, 50, 0, 0));
-    run(30);
+    EXPECT_EQ(played("se021"), 0);
+    run(1);  // constructed: each plays its launch sound
+    EXPECT_EQ(played("se021"), 2);
+    run(29);
     EXPECT_NEAR(a->getPosition().y, 0.0f, 0.05f);
     EXPECT_NEAR(b->getPosition().y - a->getPosition().y, 50.0f, 1e-3f);
     EXPECT_NEAR(b->getPosition().x, a->getPosition().x, 1e-3f);

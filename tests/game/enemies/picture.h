@@ -1,16 +1,17 @@
 #pragma once
-// Reading back the enemy pictures of the GL tests.
+// The enemy pictures: a lit 640 x 480 view cleared to black, the frame read
+// back, and a count of lit pixels around a screen point.
 #include <GL/glew.h>
 
 #include <vector>
 
+#include "tests/support/gl/gl_context.h"
 #include "vek/bitmap.h"
 #include "vek/glstate.h"
 
 namespace test {
 
-// A black 640 x 480 frame with the bench's camera, depth and one light.
-inline void beginPicture() {
+inline void startPicture() {
     vek::setViewport(0, 0, 640, 480);
     vek::loadMatrix(GL_PROJECTION, vek::viewState().projection);
     vek::loadMatrix(GL_MODELVIEW, vek::viewState().modelview);
@@ -19,12 +20,12 @@ inline void beginPicture() {
     glEnable(GL_LIGHT0);
     const float light[4] = {0.3f, 0.5f, 1.0f, 0.0f};
     glLightfv(GL_LIGHT0, GL_POSITION, light);
+    takeGLError();
     glClearColor(0, 0, 0, 1);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 }
 
-// The 640 x 480 frame, top row first.
-inline vek::Bitmap grab() {
+inline vek::Bitmap grabPicture() {
     std::vector<unsigned char> rows(640 * 480 * 4);
     glReadPixels(0, 0, 640, 480, GL_RGBA, GL_UNSIGNED_BYTE, rows.data());
     vek::Bitmap b(640, 480);
@@ -36,7 +37,6 @@ inline vek::Bitmap grab() {
     return b;
 }
 
-// Pixels brighter than black within r of (cx, cy).
 inline int litAround(const vek::Bitmap& b, int cx, int cy, int r) {
     int n = 0;
     for (int y = cy - r; y <= cy + r; ++y)

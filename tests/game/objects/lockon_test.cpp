@@ -1,9 +1,11 @@
 // Lock-on: one target a frame within the rings, the cap, the rays released.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "arcade/frontend/operator_settings.h"
+#include "game/objects/bloom.h"
 #include "game/objects/inputcontroler.h"
 #include "game/objects/lockon.h"
 #include "game/objects/player.h"
@@ -68,7 +70,15 @@ TEST_F(LockOn, RaysOnePerLockAndTheCoolDown) {
     const size_t before = game.getObjects().size();
     ship->fireRays();
     EXPECT_TRUE(ship->getLocks().empty());
-    EXPECT_EQ(game.getObjects().size(), before + 2);
+    ASSERT_EQ(game.getObjects().size(), before + 2);
+    // each frame the rays join the blue trail
+    GameObject* r1 = game.getObjects()[before];
+    GameObject* r2 = game.getObjects()[before + 1];
+    game.update();
+    ASSERT_NE(BlueBlur::getCurrent(), nullptr);
+    const std::vector<GameObject*>& trail = BlueBlur::getCurrent()->getMembers();
+    EXPECT_EQ(std::count(trail.begin(), trail.end(), r1), 1);
+    EXPECT_EQ(std::count(trail.begin(), trail.end(), r2), 1);
     // the rays home and hit: their targets take damage
     for (int i = 0; i < 120 && a->getLife() >= 50.0f; ++i) game.update();
     EXPECT_LT(a->getLife(), 50.0f);

@@ -6,6 +6,11 @@
 #include <vector>
 
 #include "arcade/frontend/operator_settings.h"
+#include "arcade/frontend/screens/scene_gamesub.h"
+#include "game/frame/draw/camera.h"
+#include "game/objects/bloom.h"
+#include "game/objects/impact.h"
+#include "game/objects/laser.h"
 #include "game/objects/inputcontroler.h"
 #include "game/objects/player.h"
 #include "vek/glstate.h"
@@ -206,6 +211,98 @@ TEST_F(Fixture, ReplaysTakeNoDamageAndKeepTheBaseLife) {
     ship->getThreadSpecificMethod()->damage(nullptr, ship, 50.0f, nullptr);
     ship->processMessages();
     EXPECT_FLOAT_EQ(ship->getLife(), life);
+}
+
+// The objects of a given type among the Game's, in serial order.
+template <class T>
+std::vector<T*> objectsOf(test::FakeGame& g) {
+    std::vector<T*> out;
+    for (GameObject* o : g.getObjects())
+        if (T* t = dynamic_cast<T*>(o)) out.push_back(t);
+    return out;
+}
+
+TEST_F(Fixture, TrailVignetteAndImpactsOfTheShip) {
+    IPlayer* made = createShip(0, "p1", stream);
+    auto* s = dynamic_cast<Player*>(made);
+    ASSERT_NE(s, nullptr);
+    // the trail exists before the ship, so it is cleared before the ship joins
+    ASSERT_NE(BlueBlur::getCurrent(), nullptr);
+    EXPECT_LT(BlueBlur::getCurrent()->getSerial(), s->getSerial());
+    s->setPosition(vek::vector4(30, -20, 0, 1));
+    frame(0);
+    BlueBlur& trail = *BlueBlur::getCurrent();
+    EXPECT_EQ(trail.getMembers(), std::vector<GameObject*>{s});
+    const vek::vector2 f = projectToScreen(s->getPosition());
+    EXPECT_FLOAT_EQ(trail.getFocus().x, f.x);
+    EXPECT_FLOAT_EQ(trail.getFocus().y, f.y);
+    frame(button(0));   // the laser starts and joins too
+    ASSERT_NE(s->getLaser(), nullptr);
+    EXPECT_EQ(trail.getMembers(), (std::vector<GameObject*>{s, s->getLaser()}));
+    frame(0);
+
+    // the ship shown here has its vignette: hits raise it by their size
+    DamageFlash* flash = s->getDamageFlash();
+    ASSERT_NE(flash, nullptr);
+    for (int i = 0; i < 300; ++i) frame(0);
+    IThreadSpecificMethod* t = s->getThreadSpecificMethod();
+    const struct {
+        float amount, intensity;
+    } hits[] = {{1.0f, 0.5f}, {3.0f, 0.75f}, {3.5f, 1.2f}, {1.0f, 1.2f}};
+    for (const auto& h : hits) {
+        t->damage(nullptr, s, h.amount, nullptr);
+        s->processMessages();
+        EXPECT_FLOAT_EQ(flash->intensity, h.intensity) << h.amount;
+    }
+    frame(0);
+    EXPECT_FLOAT_EQ(flash->intensity, 1.2f - 0.04f);
+
+    // a charge release ripples along the heading
+    s->setCharge(1.5f * s->getChargePerLevel());
+    s->releaseCharge();
+    const std::vector<DirectionalImpact*> ripples = objectsOf<DirectionalImpact>(game);
+    ASSERT_EQ(ripples.size(), 1u);
+    EXPECT_FLOAT_EQ(ripples[0]->getPosition().x, s->getPosition().x);
+    EXPECT_FLOAT_EQ(ripples[0]->getPosition().y, s->getPosition().y);
+    s->releaseCharge();   // level 0: nothing
+    EXPECT_EQ(objectsOf<DirectionalImpact>(game).size(), 1u);
+
+    // destroyed: a big impact where it was, the vignette goes with it
+    const vek::vector4 at = s->getPosition();
+    t->destroy(nullptr, s, 0);
+    s->processMessages();
+    const std::vector<BigImpact*> big = objectsOf<BigImpact>(game);
+    ASSERT_EQ(big.size(), 1u);
+    EXPECT_EQ(ImpactBase::getLastImpact(), big[0]);
+    EXPECT_FLOAT_EQ(big[0]->getPosition().x, at.x);
+    frame(0);
+    EXPECT_TRUE(flash->isDead());
+}
+
+TEST_F(Fixture, ContinueAndReleaseDriveTheHudIndicators) {
+    SceneGameSub::PlayPart hud;
+    settings->lifeInit = 1.0f;
+    settings->lifeGain = 0.25f;
+    makeShip();
+    SceneGameSub::Flash& charge = hud.flashes[0];
+    SceneGameSub::Flash& life = hud.flashes[1];
+    ship->setContinueCount(1);
+    EXPECT_TRUE(charge.active);
+    EXPECT_EQ(charge.length, charge.period * ((300 + charge.period - 1) / charge.period));
+    EXPECT_TRUE(life.active) << "the maximum life grew";
+    // once at the cap of 1.6 x base, a further continue blinks the charge only
+    hud.EndFlash(0);
+    hud.EndFlash(1);
+    ship->setContinueCount(3);
+    EXPECT_TRUE(charge.active);
+    EXPECT_FALSE(life.active);
+    EXPECT_FLOAT_EQ(ship->getMaxLife(), 1.6f * ship->getBaseMaxLife());
+    // the release switches the charge indicator off
+    ship->setCharge(3.0f * ship->getChargePerLevel());
+    hud.Update();
+    ship->releaseCharge();
+    EXPECT_FALSE(charge.active);
+    EXPECT_EQ(charge.value, 0.0f);
 }
 
 } // namespace

@@ -1,7 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cstring>
 #include <vector>
 
+#include "game/frame/resource/resource.h"
+
+#include "game/enemies/common.h"
 #include "game/objects/spawn.h"
 #include "tools/simrun/scene.h"
 
@@ -77,10 +82,20 @@ TEST(DestructionScene, SameAtOneAndEightWorkersWithThousandsOfFragments) {
 
 namespace {
 
-TEST(EnemiesScene, SameAtEveryWorkerCount) {
+std::atomic<int> laserStarts{0}, raysFired{0};
+
+TEST(EnemiesScene, SameAtEveryWorkerCountWithTheShipFiring) {
+    strivalon::soundPlayRecorder = [](const char* cue) {
+        if (std::strcmp(cue, "se011") == 0) ++laserStarts;
+        if (std::strcmp(cue, "se013") == 0) ++raysFired;
+    };
     const Trace one = runScene("enemies", 1, 600);
+    strivalon::soundPlayRecorder = nullptr;
     ASSERT_EQ(one.hashes.size(), 600u);
     EXPECT_GT(one.objects.back(), 60u);
+    // The scripted ship fired its laser twice and its rays at what it locked.
+    EXPECT_EQ(laserStarts.load(), 2);
+    EXPECT_EQ(raysFired.load(), 2);
     const Trace t = runScene("enemies", 8, 600);
     EXPECT_EQ(t.hashes, one.hashes);
 }
@@ -94,6 +109,37 @@ TEST(CarrierScene, SameAtOneAndEightWorkersWithItsFragments) {
     EXPECT_EQ(after.explodes - before.explodes, 160 + 6 * 37);
     EXPECT_GT(one.objects.back(), 800u);
     const Trace eight = runScene("carrier", 8, 60);
+    EXPECT_EQ(eight.hashes, one.hashes);
+}
+
+} // namespace
+
+namespace {
+
+TEST(TurtleScene, ThousandsOfFragmentsSameAtOneAndEightWorkers) {
+    const strivalon::SpawnCounts before = strivalon::spawnCounts();
+    const Trace one = runScene("turtle", 1, 200);
+    const strivalon::SpawnCounts after = strivalon::spawnCounts();
+    // Two Turtles destroyed with all their pieces at frame 121.
+    EXPECT_GT(after.fractions - before.fractions, 4000);
+    EXPECT_LT(one.objects[119], 100u);
+    EXPECT_GT(one.objects[120], 4000u);
+    const Trace eight = runScene("turtle", 8, 200);
+    EXPECT_EQ(eight.hashes, one.hashes);
+}
+
+} // namespace
+
+namespace {
+
+TEST(GimmicksScene, SameAtOneAndEightWorkersThroughTheWheelsBurst) {
+    ASSERT_NE(simrun::findScene("gimmicks"), nullptr);
+    const int64_t before = strivalon::seam::effectCounts().mediumImpacts;
+    const Trace one = runScene("gimmicks", 1, 3200);
+    // The wheel waited, rolled its way and burst (seven medium impacts).
+    EXPECT_EQ(strivalon::seam::effectCounts().mediumImpacts - before, 7);
+    EXPECT_GT(one.objects.back(), 150u);
+    const Trace eight = runScene("gimmicks", 8, 3200);
     EXPECT_EQ(eight.hashes, one.hashes);
 }
 

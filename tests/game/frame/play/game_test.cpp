@@ -15,6 +15,7 @@
 #include "game/frame/draw/camera.h"
 #include "game/frame/input/inputclient.h"
 #include "game/frame/input/inputsender.h"
+#include "game/objects/bloom.h"
 #include "vek/glstate.h"
 #include "vek/light.h"
 #include "tests/game/frame/play/testobjects.h"
@@ -119,8 +120,11 @@ TEST_F(GameUpdate, PauseStepAndLists) {
     Thing* hidden = new Thing(-1.0f);
     Thing* background = new Thing(0.0f);
     game->update();
-    EXPECT_EQ(game->getDrawList(), (ObjectList{game->getStageObject(), background}));
-    EXPECT_EQ(game->getObjects().size(), 3u);
+    // The Game's own bloom pass joins before the stage.
+    GameObject* bloom = game->getObjects().front();
+    ASSERT_NE(dynamic_cast<Bloom*>(bloom), nullptr);
+    EXPECT_EQ(game->getDrawList(), (ObjectList{bloom, game->getStageObject(), background}));
+    EXPECT_EQ(game->getObjects().size(), 4u);
     (void)hidden;
 
     game->setPause(true);
@@ -326,8 +330,10 @@ TEST_F(GameUpdate, DumpText) {
     new Thing;
     game->update();
     const std::string dump = game->getDumpText();
-    EXPECT_NE(dump.find("object: 2\nsolid: 0\nfraction: 0\ncache:\n\n"), std::string::npos) << dump;
-    EXPECT_NE(dump.find("strivalon::StageStandIn\n\ntest::Thing\n\n"), std::string::npos) << dump;
+    EXPECT_NE(dump.find("object: 3\nsolid: 0\nfraction: 0\ncache:\n\n"), std::string::npos) << dump;
+    EXPECT_NE(dump.find("strivalon::Bloom\n  pos: 0.00, 0.00, 0.00\n\nstrivalon::StageStandIn\n\ntest::Thing\n\n"),
+              std::string::npos)
+        << dump;
 }
 
 TEST_F(GameUpdate, CameraAndLightAsConstructed) {
@@ -396,6 +402,31 @@ TEST_F(GamePlayers, SinglePlayerLivesDiesAndReachesTheContinuePanelOnce) {
     EXPECT_EQ(xyzw(g.getPlayer(0)->getPosition()), xyzw(vek::vector4(30, 40, 0, 1)));
     g.destroyAllObjects();
     EXPECT_EQ(g.getPlayer(0), nullptr);
+}
+
+// A ship made after one was destroyed faces as that one did, within the
+// play; a new play starts facing right again.
+TEST_F(GamePlayers, RespawnsFaceAsTheLastShipANewPlayFacesRight) {
+    setInputClient(replayClient(1));
+    {
+        Game g{GameStartRecord()};
+        IPlayer* p = g.getPlayer(0);
+        ASSERT_NE(p, nullptr);
+        EXPECT_EQ(xyzw(*p->getDirection()), xyzw(vek::vector4(1, 0, 0, 1)));
+        *p->getDirection() = vek::vector4(0, 1, 0, 1);
+        g.waitParallelPhase();
+        g.getThreadSpecificMethod()->destroy(nullptr, p, 0);
+        p->processMessages();
+        g.update();   // the death is noticed
+        g.spawnPlayer(0);
+        ASSERT_NE(g.getPlayer(0), nullptr);
+        EXPECT_EQ(xyzw(*g.getPlayer(0)->getDirection()), xyzw(vek::vector4(0, 1, 0, 1)));
+        g.destroyAllObjects();
+    }
+    Game next{GameStartRecord()};
+    ASSERT_NE(next.getPlayer(0), nullptr);
+    EXPECT_EQ(xyzw(*next.getPlayer(0)->getDirection()), xyzw(vek::vector4(1, 0, 0, 1)));
+    next.destroyAllObjects();
 }
 
 TEST_F(GamePlayers, SeveralPlayersStartAtTheirPlacesAndRespawnWithLives) {

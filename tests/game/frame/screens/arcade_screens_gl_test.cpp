@@ -1,6 +1,7 @@
 // One run on the desk's cabinet, from the company logo through the title's
 // credits and a play to the practice end and a cabinet fault; the pictures
 // are kept in build/tests (screens_arcade_*.png).
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -63,16 +64,20 @@ protected:
         b.load(std::string(STRIVALON_BINARY_DIR) + "/tests/screens_" + name + ".png");
         return b;
     }
-    // Lit pixels of a picture rectangle.
-    static int lit(const vek::Bitmap& b, int x0, int y0, int x1, int y1) {
+    // Pixels of a picture rectangle with a channel above `level`.
+    static int lit(const vek::Bitmap& b, int x0, int y0, int x1, int y1, int level = 60) {
         int n = 0;
         for (int y = y0; y < y1 && y < static_cast<int>(b.getHeight()); ++y)
             for (int x = x0; x < x1 && x < static_cast<int>(b.getWidth()); ++x)
-                n += (b(x, y).r | b(x, y).g | b(x, y).b) > 60;
+                n += std::max({b(x, y).r, b(x, y).g, b(x, y).b}) > level;
         return n;
     }
-    // The credit display's corner of the picture (656, 560 of the arcade space).
-    static int creditArea(const vek::Bitmap& b) { return lit(b, 520, 440, 636, 476); }
+    // The credit display's corner of the picture (656, 560 of the arcade space),
+    // text brighter than the title's 3D backdrop ever is (its lit boxes stay
+    // below 150 in every channel).
+    static int creditArea(const vek::Bitmap& b) { return lit(b, 520, 440, 636, 476, 160); }
+    // The part of it right of the credit digit, where a coin fraction shows.
+    static int fractionArea(const vek::Bitmap& b) { return lit(b, 600, 440, 636, 476, 160); }
 };
 
 TEST_F(ArcadeScreensTest, LogoTitleCreditsPlayPracticeEndAndCabinetFault) {
@@ -124,11 +129,13 @@ TEST_F(ArcadeScreensTest, LogoTitleCreditsPlayPracticeEndAndCabinetFault) {
     SceneCoin::CreditDigits d = SceneCoin::ReadCreditDigits();
     EXPECT_EQ(0, d.credits);
     EXPECT_EQ(2, d.remainder);
-    EXPECT_GT(creditArea(twoThirds), creditArea(credit0));   // the fraction beside the digit
+    EXPECT_EQ(fractionArea(credit0), 0);
+    EXPECT_GT(fractionArea(twoThirds), 10) << "the fraction beside the digit";
     cabinetKey(SDLK_5);
     ASSERT_TRUE(waitFor([] { return GetCreditState()->GetCredits() == 1; }));
     const vek::Bitmap credit1 = shot("arcade_4_credit1");
-    EXPECT_NE(creditArea(credit1), creditArea(twoThirds));
+    EXPECT_GT(creditArea(credit1), 50);
+    EXPECT_EQ(fractionArea(credit1), 0) << "the group is paid";
 
     // Free play.
     settings->coinsPerGroup = 0;
@@ -147,7 +154,9 @@ TEST_F(ArcadeScreensTest, LogoTitleCreditsPlayPracticeEndAndCabinetFault) {
     for (int i = 0; i < 30; ++i) frame();
     const vek::Bitmap hud = shot("arcade_6_play_hud");
     EXPECT_GT(lit(hud, 60, 10, 150, 36), 80) << "no score digits";
-    EXPECT_EQ(creditArea(hud), creditArea(credit0)) << "during a play the credit display stays on, CREDIT 0";
+    EXPECT_GT(creditArea(hud), 50) << "during a play the credit display stays on";
+    EXPECT_EQ(SceneCoin::ReadCreditDigits().credits, 0);
+    EXPECT_EQ(fractionArea(hud), 0) << "CREDIT 0";
     ASSERT_NE(SceneGameSub::PlayPart::Instance(), nullptr);
 
     // The practice course's end scene: the practice-end form, the HUD fading.

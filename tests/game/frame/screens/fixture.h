@@ -60,8 +60,19 @@ protected:
         std::filesystem::create_directories("record");
         std::filesystem::create_directories("data");
         const std::string resource = std::string(STRIVALON_BINARY_DIR) + "/game/resource";
-        ASSERT_EQ(symlink(resource.c_str(), "resource"), 0);
-        writeFile("config", "vsync=0\nthread=2\n");
+        if (withoutShaders) {
+            // every entry of the resource tree but the shader sources
+            std::filesystem::create_directories("resource");
+            for (const auto& e : std::filesystem::directory_iterator(resource)) {
+                const std::string ext = e.path().extension().string();
+                if (ext == ".fsh" || ext == ".vsh") continue;
+                const std::string to = "resource/" + e.path().filename().string();
+                ASSERT_EQ(symlink(e.path().c_str(), to.c_str()), 0) << to;
+            }
+        } else {
+            ASSERT_EQ(symlink(resource.c_str(), "resource"), 0);
+        }
+        writeFile("config", configText);
         setenv("SDL_AUDIODRIVER", "dummy", 0);
         if (desktopCabinet) {
             for (const char* v : {"STRIVALON_CABINET", "STRIVALON_ZELBAIO", "STRIVALON_COM2"}) unsetenv(v);
@@ -71,8 +82,12 @@ protected:
         setenv("STRIVALON_RUNTIME_DIR", dir.c_str(), 1);
         setenv("STRIVALON_IPC_NS", ("sc" + std::to_string(getpid())).c_str(), 1);
         platform::setDataDir(dir + "/data");
+        startPeers();
         strivalon::startUp();
-        GetCabinetIOLink().Open();   // as the program boots (cabinet off: no I/O object)
+        if (networkService)
+            strivalon::bootArcadeServices();   // the service link, as the program boots, and the I/O
+        else
+            GetCabinetIOLink().Open();   // as the program boots (cabinet off: no I/O object)
         settings = GetOperatorSettings();
         ASSERT_NE(settings, nullptr);
         settings->coinsPerGroup = 1;
@@ -135,9 +150,16 @@ protected:
         b.save(file);
     }
 
+    // Simulated peers of a derived fixture, started once the run directory
+    // and its environment exist, before the program's records.
+    virtual void startPeers() {}
+
     // Set by a derived fixture's constructor.
     bool desktopCabinet = false;   // the desk's cabinet I/O instead of none
+    bool networkService = false;   // the service link boots too
     bool waitForTitle = true;      // SetUp runs the logo through to the title
+    std::string configText = "vsync=0\nthread=2\n";   // the run directory's "config"
+    bool withoutShaders = false;   // a resource tree without its shader sources
 
     std::string dir;
     char old[4096];

@@ -1,0 +1,62 @@
+// The 3D scene behind the title, mode select and ranking screens: a column
+// and a bowl of bobbing lit boxes seen by a camera that circles the column.
+// Owned by its screen, which updates it once a frame and draws it in its own
+// 3D set-up. Only the lit pass is drawn (the picture with the glow switched
+// off); randomness is cosmetic.
+#pragma once
+#include <memory>
+#include <vector>
+
+#include "game/objects/box.h"
+#include "vek/camera.h"
+#include "vek/light.h"
+
+namespace kgui {
+class Window;
+}
+
+namespace strivalon {
+namespace title {
+
+class Background {
+public:
+    struct Block {
+        explicit Block(const vek::vector4& position);
+        void update();
+        vek::vector4 position;
+        float baseHeight = 0;   // 0 until captured
+        float phase, amplitude, phaseSpeed;
+        BoxVertex vertices[24];
+    };
+
+    Background();
+    ~Background();
+    Background(const Background&) = delete;
+    Background& operator=(const Background&) = delete;
+
+    void update();
+    // The lit pass: clears colour and depth, then the blocks nearest first.
+    void draw();
+
+    int32_t frames() const { return frames_; }
+    const std::vector<Block>& blocks() const { return blocks_; }
+    const vek::PerspectiveCamera& camera() const { return *camera_; }
+
+private:
+    vek::Ref<vek::PerspectiveCamera> camera_;
+    vek::Ref<vek::Light> light_;
+    vek::Ref<vek::Fog> fog_;
+    std::vector<Block> blocks_;
+    int32_t frames_ = 0;
+};
+
+// A new background, or null when memory runs out.
+Background* createBackground();
+
+// The background in the 3D set-up the screens share: matrices and viewport
+// saved, the panel's projection set up, lighting and depth test on while it
+// draws, everything restored afterwards.
+void drawBackground3D(Background& background, kgui::Window& panel);
+
+}  // namespace title
+}  // namespace strivalon
