@@ -53,6 +53,9 @@ struct HandClock : VnClock {
   }
 };
 
+// Entries of the top menu.
+enum { kMonitor, kSwitch, kSound, kGame, kConfig, kInput, kClear, kNetwork, kCard };
+
 class TestModeGLTest : public ::testing::Test {
 protected:
   void SetUp() override {
@@ -224,6 +227,15 @@ protected:
     while (m->cursor != static_cast<int>(m->entries.size()) - 1) down();
     button1();
   }
+  // Difficulty one step up, out of the top menu, YES to the save question.
+  void saveADifficultyChange() {
+    openTopEntry(kGame);
+    right();
+    leavePage();
+    leaveTopMenu();
+    ASSERT_EQ("YesNo", page());
+    button1();
+  }
   std::vector<uint8_t> uploads() {
     std::vector<uint8_t> p;
     for (const svcsim::Frame& f : sim_->Frames())
@@ -241,8 +253,6 @@ protected:
   std::vector<MenuTextCall> calls_;
   int next_ = -2;
 };
-
-enum { kMonitor, kSwitch, kSound, kGame, kConfig, kInput, kClear, kNetwork, kCard };
 
 TEST_F(TestModeGLTest, TopMenuLayoutAndLeavingWithoutChanges) {
   startService(true);
@@ -380,11 +390,7 @@ TEST_F(TestModeGLTest, NoToTheSaveQuestionLeavesTheFileAsItWas) {
 TEST_F(TestModeGLTest, SavingWithoutCertificationWritesWithoutWaiting) {
   startService(false);
   startScene();
-  openTopEntry(kGame);
-  right();
-  leavePage();
-  leaveTopMenu();
-  button1();
+  saveADifficultyChange();
   EXPECT_EQ(-1, next_);
   scene_->uploadWaitMs = 600000;  // would hang the test if it waited
   scene_->Exit();
@@ -399,11 +405,7 @@ TEST_F(TestModeGLTest, TheWaitForTheUploadIsBounded) {
   startService(true);
   sim_->SetAction(LCOMMAND_UPLOAD_CONFIG_REQUEST, svcsim::Action::Withhold);
   startScene();
-  openTopEntry(kGame);
-  right();
-  leavePage();
-  leaveTopMenu();
-  button1();
+  saveADifficultyChange();
   HandClock clock;
   VnSetClock(&clock);
   scene_->Exit();
@@ -423,12 +425,7 @@ TEST_F(TestModeGLTest, AFailedSaveIsReportedAndNothingIsUploaded) {
   mkdir((data_ + "/game0000.ini").c_str(), 0755);  // a name the file cannot take
   startService(true);
   startScene();
-  openTopEntry(kGame);
-  right();
-  leavePage();
-  leaveTopMenu();
-  ASSERT_EQ("YesNo", page());
-  button1();
+  saveADifficultyChange();
   EXPECT_EQ(-1, next_);
   scene_->Exit();
   EXPECT_EQ(-1, scene_->written);
