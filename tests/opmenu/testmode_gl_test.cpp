@@ -43,6 +43,19 @@ bool exists(const std::string& p) {
 
 constexpr int kBase[2] = {640, 480};
 
+// Time that moves only when slept on or set.
+struct HandClock : VnClock {
+  uint32_t now = 5000;
+  uint32_t Now() override { return now; }
+  void Sleep(uint32_t ms) override { now += ms; }
+  void WaitUntil(uint32_t d) override {
+    if (static_cast<int32_t>(d - now) > 0) now = d;
+  }
+};
+
+// Entries of the top menu.
+enum { kMonitor, kSwitch, kSound, kGame, kConfig, kInput, kClear, kNetwork, kCard };
+
 class TestModeGLTest : public ::testing::Test {
 protected:
   void SetUp() override {
@@ -214,6 +227,15 @@ protected:
     while (m->cursor != static_cast<int>(m->entries.size()) - 1) down();
     button1();
   }
+  // Difficulty one step up, out of the top menu, YES to the save question.
+  void saveADifficultyChange() {
+    openTopEntry(kGame);
+    right();
+    leavePage();
+    leaveTopMenu();
+    ASSERT_EQ("YesNo", page());
+    button1();
+  }
   std::vector<uint8_t> uploads() {
     std::vector<uint8_t> p;
     for (const svcsim::Frame& f : sim_->Frames())
@@ -231,8 +253,6 @@ protected:
   std::vector<MenuTextCall> calls_;
   int next_ = -2;
 };
-
-enum { kMonitor, kSwitch, kSound, kGame, kConfig, kInput, kClear, kNetwork, kCard };
 
 TEST_F(TestModeGLTest, TopMenuLayoutAndLeavingWithoutChanges) {
   startService(true);
@@ -367,16 +387,45 @@ TEST_F(TestModeGLTest, NoToTheSaveQuestionLeavesTheFileAsItWas) {
   EXPECT_TRUE(uploads().empty());
 }
 
+TEST_F(TestModeGLTest, SavingWithoutCertificationWritesWithoutWaiting) {
+  startService(false);
+  startScene();
+  saveADifficultyChange();
+  EXPECT_EQ(-1, next_);
+  scene_->uploadWaitMs = 600000;  // would hang the test if it waited
+  scene_->Exit();
+  EXPECT_EQ(1, scene_->written);
+  EXPECT_FALSE(scene_->uploaded);
+  EXPECT_NE(std::string::npos, readFile(data_ + "/game0000.ini").find("Difficulty=2"));
+}
+
+// The service takes the upload and never answers: the way out still ends,
+// after the bound of the wait.
+TEST_F(TestModeGLTest, TheWaitForTheUploadIsBounded) {
+  startService(true);
+  sim_->SetAction(LCOMMAND_UPLOAD_CONFIG_REQUEST, svcsim::Action::Withhold);
+  startScene();
+  saveADifficultyChange();
+  HandClock clock;
+  VnSetClock(&clock);
+  scene_->Exit();
+  VnSetClock(nullptr);
+  EXPECT_EQ(1, scene_->written);
+  EXPECT_FALSE(scene_->uploaded);
+  EXPECT_GE(clock.now - 5000, scene_->uploadWaitMs);
+  EXPECT_LT(clock.now - 5000, scene_->uploadWaitMs + 100);
+  // It was sent; only the reply is missing.
+  auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (uploads().empty() && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_FALSE(uploads().empty());
+}
+
 TEST_F(TestModeGLTest, AFailedSaveIsReportedAndNothingIsUploaded) {
   mkdir((data_ + "/game0000.ini").c_str(), 0755);  // a name the file cannot take
   startService(true);
   startScene();
-  openTopEntry(kGame);
-  right();
-  leavePage();
-  leaveTopMenu();
-  ASSERT_EQ("YesNo", page());
-  button1();
+  saveADifficultyChange();
   EXPECT_EQ(-1, next_);
   scene_->Exit();
   EXPECT_EQ(-1, scene_->written);
@@ -477,14 +526,7 @@ TEST_F(TestModeGLTest, TheNetworkPageShowsTheServiceState) {
 // A connect reply that never comes: the connecting text ends as a failure
 // after its bound, and the page takes input again.
 TEST_F(TestModeGLTest, AnUpdateThatNeverConnectsDoesNotLockThePage) {
-  struct HandClock : VnClock {
-    uint32_t now = 5000;
-    uint32_t Now() override { return now; }
-    void Sleep(uint32_t ms) override { now += ms; }
-    void WaitUntil(uint32_t d) override {
-      if (static_cast<int32_t>(d - now) > 0) now = d;
-    }
-  } clock;
+  HandClock clock;
   startService(true);
   sim_->SetAction(LCOMMAND_CONNECT_REQUEST, svcsim::Action::Withhold);
   ASSERT_TRUE(sim_->LoadScript("no-certify\n", nullptr));
