@@ -53,13 +53,8 @@ void LargeCarrier::setGroup(int32_t g) {
 }
 
 void LargeCarrier::draw() {
-    // The core takes the glow and the hit flash.
+    // The glow is around the box draw; drawBox keeps it off the hull while invincible.
     Base::draw();
-    const vek::vector4& glow = getGlowColor();
-    const bool lit = !isInvincible() && glow.x > 0.01f;
-    if (lit) setEmission(glow);
-    drawBox();
-    if (lit) setEmission(vek::vector4(0.0f, 0.0f, 0.0f, 1.0f));
     const float s = 60.0f + 5.0f * std::sin(static_cast<float>(frame_) * 43.0f * degToRad);
     for (float y : {60.0f, -60.0f})
         drawBillboard(vek::matrix44::transform(getMatrix(), vek::vector4(-195.0f, y, -25.0f, 1.0f)), "burner.png",
@@ -67,8 +62,9 @@ void LargeCarrier::draw() {
 }
 
 void LargeCarrier::drawBox() {
-    // The hull (the core is drawn by the box draw).
-    for (const auto& h : hull_) drawBoxArray(h, getMatrix());
+    Base::drawBox();
+    if (isInvincible()) setEmission(vek::vector4(0.0f, 0.0f, 0.0f, 1.0f));
+    for (const auto& h : hull_) drawBoxArray(h);
 }
 
 void LargeCarrier::onUpdate(UpdateMessage* m) {

@@ -12,6 +12,7 @@
 #include "game/objects/properties.h"
 #include "vek/box.h"
 #include "vek/collision.h"
+#include "vek/glstate.h"
 
 namespace strivalon {
 
@@ -59,8 +60,12 @@ public:
     virtual void drawBox() {
         if (built_) drawBoxArray(vertices_);
     }
+    // drawBox inside the object's matrix: what a subclass adds to drawBox
+    // (spikes, heads, hulls) is drawn with the box.
     virtual void draw() {
-        if (built_) drawBoxArray(vertices_, this->getMatrix());
+        vek::ModelviewMatrixSaver saver;
+        glMultMatrixf(this->getMatrix().data());
+        drawBox();
     }
     // In the object's space.
     virtual float getVolume() { return box_.getVolume(); }

@@ -65,4 +65,32 @@ TEST(EnemiesGL, EachEnemyIsDrawn) {
     takeGLError();
 }
 
+// The mine's spikes are drawn with its box: lit beyond the box along the axes,
+// dark on the diagonal.
+TEST(EnemiesGL, AMineDrawsItsSpikes) {
+    std::string why;
+    ASSERT_TRUE(openGLWindow(why)) << "no GL context (needs an X display): " << why;
+    test::Bench bench;
+    test::startPicture();
+    Mine* m = new BurstMine;
+    const vek::vector4 at(0, 0, 0, 1);
+    m->setPosition(at);
+    bench.run(1);
+    vek::loadMatrix(GL_PROJECTION, vek::viewState().projection);
+    vek::loadMatrix(GL_MODELVIEW, vek::viewState().modelview);
+    m->draw();
+    const vek::Bitmap b = test::grabPicture();
+    auto lit = [&](float dx, float dy) {
+        const vek::vector2 s = projectToScreen(at + vek::vector4(dx, dy, 0, 0));
+        const vek::Pixel& p = b(static_cast<int>(s.x), static_cast<int>(s.y));
+        return (p.r | p.g | p.b) > 8;
+    };
+    EXPECT_TRUE(lit(0, 0));
+    EXPECT_TRUE(lit(19, 0));
+    EXPECT_TRUE(lit(0, -19));
+    EXPECT_FALSE(lit(19, 19));
+    EXPECT_FALSE(lit(30, 0));
+    takeGLError();
+}
+
 } // namespace
