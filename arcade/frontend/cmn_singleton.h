@@ -8,11 +8,19 @@ public:
     static T* GetInstance() { return instance_; }
 
 protected:
-    explicit CmnSingleton(T* self) { instance_ = self; }
+    explicit CmnSingleton(T* self) {
+        instance_ = self;
+        base_ = this;
+    }
+    // Compared as the base: T's part is gone by now.
     virtual ~CmnSingleton() {
-        if (instance_ == static_cast<T*>(this)) instance_ = nullptr;
+        if (base_ == this) {
+            instance_ = nullptr;
+            base_ = nullptr;
+        }
     }
 
 private:
     static inline T* instance_ = nullptr;
+    static inline CmnSingleton* base_ = nullptr;
 };

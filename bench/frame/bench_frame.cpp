@@ -24,6 +24,7 @@ namespace {
 // What one frame costs, in milliseconds.
 struct Sample {
     double step, serial, phase, collide, fractionCollide, flush, update, upkeep, sorts;
+    double batches;   // the parallel batches: collide, fcollide, update, sorts
 };
 
 const struct Column {
@@ -33,13 +34,17 @@ const struct Column {
     {"step", &Sample::step},       {"serial", &Sample::serial},   {"phase", &Sample::phase},
     {"collide", &Sample::collide}, {"fcollide", &Sample::fractionCollide},
     {"flushes", &Sample::flush},   {"update", &Sample::update},   {"upkeep", &Sample::upkeep},
-    {"sorts", &Sample::sorts},
+    {"sorts", &Sample::sorts},     {"batches", &Sample::batches},
 };
+
+// The share of frames at or below the reported figure: 50 is the median; a
+// low one is steadier on a busy machine.
+int percentile = 50;
 
 double median(std::vector<double> v) {
     if (v.empty()) return 0.0;
     std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
+    return v[std::min(v.size() - 1, v.size() * static_cast<size_t>(percentile) / 100)];
 }
 
 double ms(int64_t ns) { return static_cast<double>(ns) / 1e6; }
@@ -88,6 +93,7 @@ Run runOnce(int threads, int frames, const simrun::SceneOptions& scene, simrun::
             s.update = ms(times.update);
             s.upkeep = ms(times.upkeep);
             s.sorts = ms(times.sorts);
+            s.batches = s.collide + s.fractionCollide + s.update + s.sorts;
             run.frames.push_back(s);
             run.hash = simrun::foldHash(run.hash, simrun::hashState(*game, base));
         }
@@ -113,10 +119,12 @@ std::string loadAverage() {
 void usage() {
     std::fprintf(stderr,
                  "usage: bench_frame [--frames N] [--repeat R] [--threads 1,2,4,8] [--scene NAME]...\n"
-                 "                   [--solids N] [--fragments N] [--no-pin]\n"
+                 "                   [--solids N] [--fragments N] [--percentile P] [--no-pin]\n"
                  "  --repeat R  runs every thread count R times, interleaved, and reports the\n"
                  "              median run (a shared machine varies from run to run)\n"
                  "  --scene     may be given more than once; without it: frame and fragments\n"
+                 "  --percentile P  reports the frame at P %% instead of the median (50); a low P is\n"
+                 "              steadier on a busy machine\n"
                  "  --no-pin    leaves the main thread unpinned (the game pins it to the first processor)\n");
     for (const simrun::NamedScene& s : simrun::namedScenes()) std::fprintf(stderr, "    %-10s %s\n", s.name, s.what);
 }
@@ -137,6 +145,7 @@ int main(int argc, char** argv) {
         else if (a == "--solids" && hasValue && simrun::parseNumber(argv[i + 1], 0, 100000, v)) solids = v, ++i;
         else if (a == "--fragments" && hasValue && simrun::parseNumber(argv[i + 1], 0, 100000, v)) fragments = v, ++i;
         else if (a == "--scene" && hasValue && simrun::findScene(argv[i + 1])) scenes.push_back(simrun::findScene(argv[++i]));
+        else if (a == "--percentile" && hasValue && simrun::parseNumber(argv[i + 1], 1, 99, v)) percentile = static_cast<int>(v), ++i;
         else if (a == "--no-pin") pinMain = false;
         else if (a == "--threads" && hasValue) {
             threadCounts.clear();
@@ -163,8 +172,8 @@ int main(int argc, char** argv) {
         simrun::SceneOptions scene = named->options;
         if (solids >= 0) scene.solids = static_cast<int>(solids);
         if (fragments >= 0) scene.fragments = static_cast<int>(fragments);
-        std::printf("\nscene %s: %d solids, %d fragments in +-%.0f; medians in ms\n", named->name, scene.solids,
-                    scene.fragments, scene.extent);
+        std::printf("\nscene %s: %d solids, %d fragments in +-%.0f; %s in ms\n", named->name, scene.solids,
+                    scene.fragments, scene.extent, percentile == 50 ? "medians" : ("p" + std::to_string(percentile)).c_str());
         std::vector<std::vector<Run>> runs(threadCounts.size());
         for (int r = 0; r < repeat; ++r)
             for (size_t k = 0; k < threadCounts.size(); ++k) runs[k].push_back(runOnce(threadCounts[k], frames, scene, named->spawn));

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "game/enemies/common.h"
+#include "game/enemies/heavy.h"
 #include "game/enemies/mines.h"
 #include "game/enemies/missiles.h"
 #include "game/frame/play/messenger.h"
@@ -28,8 +29,7 @@ const vek::Box podBoxes[6] = {
 
 void Egg::Parts::onCollide(CollideMessage* m) {
     ChildEnemy::onCollide(m);
-    if (isSolid(m->from) && static_cast<Solid*>(m->from)->getVolume() >= 1000000.0f) destroyBy(m->from);
-    else takeCollisionDamage(m, this, 0.1f);
+    crushOrScratch(this, m);
 }
 
 Egg::Egg(RefPtr<IControler> controler) {

@@ -1,10 +1,6 @@
 #include "game/enemies/loopcue.h"
 
-#include <exception>
-
-#include "game/frame/app/app.h"
 #include "game/frame/resource/resource.h"
-#include "game/frame/sound/sound.h"
 
 namespace strivalon {
 
@@ -14,42 +10,25 @@ CueDriver engineDriver;
 CueDriver* driver = &engineDriver;
 } // namespace
 
-XactCueHandle CueDriver::play(const char* name, RefPtr<Sound>& sound) {
-    if (!sound) {
-        App* app = getApp();
-        Resource* r = app ? app->getResource() : nullptr;
-        if (!r) return XactCueHandle();
-        try {
-            sound = r->getSound(name);
-        } catch (const std::exception&) {
-            return XactCueHandle();
-        }
-    }
-    return sound ? sound->play() : XactCueHandle();
-}
+XactCueHandle CueDriver::play(const char* name) { return playSound(name); }
 bool CueDriver::isPlaying(const XactCueHandle& h) { return h && XactIsCuePlaying(h); }
-void CueDriver::stop(const RefPtr<Sound>& sound, const XactCueHandle& h) {
-    if (sound) sound->stop(h);
-    else XactDestroyCue(h);
-}
+// What Sound::stop does with a kept handle.
+void CueDriver::stop(const XactCueHandle& h) { XactDestroyCue(h); }
 void CueDriver::setPitch(const XactCueHandle& h, float v) { XactSetCuePitch(h, v); }
-
-void CueDriver::playOnce(const char* name) { playSound(name); }
-void playOnce(const char* name) { driver->playOnce(name); }
 
 void setCueDriver(CueDriver* d) { driver = d ? d : &engineDriver; }
 } // namespace seam
 
 LoopCue::~LoopCue() {
-    if (cue_) seam::driver->stop(sound_, cue_);
+    if (cue_) seam::driver->stop(cue_);
 }
 
 bool LoopCue::isPlaying() const { return seam::driver->isPlaying(cue_); }
 
-void LoopCue::start() { cue_ = seam::driver->play(name_, sound_); }
+void LoopCue::start() { cue_ = seam::driver->play(name_); }
 
 void LoopCue::stop() {
-    if (cue_) seam::driver->stop(sound_, cue_);
+    if (cue_) seam::driver->stop(cue_);
     cue_.reset();
 }
 

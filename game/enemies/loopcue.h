@@ -5,11 +5,8 @@
 #include <string>
 
 #include "game/frame/sound/xactsound.h"
-#include "game/objects/refcounter.h"
 
 namespace strivalon {
-
-class Sound;
 
 class LoopCue {
 public:
@@ -20,7 +17,7 @@ public:
     LoopCue& operator=(const LoopCue&) = delete;
 
     bool isPlaying() const;
-    // Looks the sound up among the resources and plays it; the handle is kept.
+    // Plays the sound of the game's resources; the handle is kept.
     void start();
     void stop();
     void setPitch(float v);
@@ -33,7 +30,6 @@ public:
 
 private:
     const char* name_;
-    RefPtr<Sound> sound_;
     XactCueHandle cue_;
 };
 
@@ -42,15 +38,11 @@ namespace seam {
 class CueDriver {
 public:
     virtual ~CueDriver() = default;
-    virtual XactCueHandle play(const char* name, RefPtr<Sound>& sound);
+    virtual XactCueHandle play(const char* name);
     virtual bool isPlaying(const XactCueHandle& h);
-    virtual void stop(const RefPtr<Sound>& sound, const XactCueHandle& h);
+    virtual void stop(const XactCueHandle& h);
     virtual void setPitch(const XactCueHandle& h, float v);
-    // A one-shot effect (no handle kept).
-    virtual void playOnce(const char* name);
 };
-// Plays a one-shot effect through the driver.
-void playOnce(const char* name);
 // Null puts the engine back.
 void setCueDriver(CueDriver* d);
 } // namespace seam

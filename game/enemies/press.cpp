@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
-#include "game/enemies/loopcue.h"
 #include "game/enemies/pieces.h"
 #include "game/frame/play/messenger.h"
 #include "game/frame/play/scrollstate.h"
+#include "game/frame/resource/resource.h"
 #include "game/objects/pressboxes.h"
 
 namespace strivalon {
@@ -86,7 +86,7 @@ void Press::step() {
             angle_ = 0.0f;
             counter_ = 0;
             state_ = CLOSING;
-            seam::playOnce("se030");
+            playSound("se030");
         }
         break;
     case CLOSING:

@@ -1,15 +1,17 @@
 // The 3D scene behind the title, mode select and ranking screens: a column
-// and a bowl of bobbing lit boxes seen by a camera that circles the column.
-// Owned by its screen, which updates it once a frame and draws it in its own
-// 3D set-up. Only the lit pass is drawn (the picture with the glow switched
-// off); randomness is cosmetic.
+// and a bowl of bobbing lit boxes seen by a camera that circles the column,
+// with a glow of line patterns when the settings have "shader" on and
+// "simplebg" off. Owned by its screen, which updates it once a frame and
+// draws it in its own 3D set-up; randomness is cosmetic.
 #pragma once
 #include <memory>
 #include <vector>
 
 #include "game/objects/box.h"
 #include "vek/camera.h"
+#include "vek/fbo.h"
 #include "vek/light.h"
+#include "vek/shader.h"
 
 namespace kgui {
 class Window;
@@ -27,6 +29,7 @@ public:
         float baseHeight = 0;   // 0 until captured
         float phase, amplitude, phaseSpeed;
         BoxVertex vertices[24];
+        int lines = 0;   // its line texture (glow)
     };
 
     Background();
@@ -35,8 +38,11 @@ public:
     Background& operator=(const Background&) = delete;
 
     void update();
-    // The lit pass: clears colour and depth, then the blocks nearest first.
+    // The lit pass: clears colour and depth, then the blocks nearest first;
+    // then the glow when the settings allow it.
     void draw();
+    // Whether the glow's textures, programs and targets exist.
+    bool hasGlow() const { return sceneProgram_ != nullptr; }
 
     int32_t frames() const { return frames_; }
     const std::vector<Block>& blocks() const { return blocks_; }
@@ -48,6 +54,14 @@ private:
     vek::Ref<vek::Fog> fog_;
     std::vector<Block> blocks_;
     int32_t frames_ = 0;
+    void drawGlow();
+    vek::Ref<vek::FrameBufferObject> lines_[4];
+    vek::Ref<vek::ProgramObject> sceneProgram_, blurProgram_;
+    // Two accumulation targets in turn: the trail is read from the last
+    // frame's while it is drawn into the other.
+    vek::Ref<vek::FrameBufferObject> sceneTarget_, accumulation_[2], blur_[2];
+    int current_ = 0;
+    bool glowFailed_ = false;
 };
 
 // A new background, or null when memory runs out.

@@ -112,9 +112,69 @@ void FractionUpdateTask::exec() {
     messenger.setCurrentObject(nullptr);
 }
 
+// ---- flushes
+
+void FlushPartTask::exec() {
+    for (const vek::TaskPtr& t : *batch_) static_cast<SolidTask*>(t.get())->messenger.flushPart(part_);
+}
+
+void AsyncUpdateTask::flushBatch(vek::Scheduler& s) {
+    // Worth the workers when there is much to deliver. Each part holds all of
+    // its receivers' messages in slice order: the queues come out as from
+    // one flush after another in slice order.
+    size_t parked = 0;
+    for (auto& t : batch_) parked += static_cast<SolidTask*>(t.get())->messenger.getParkedCount();
+    if (s.getThreadCount() > 1 && parked >= 2048) {
+        if (flushTasks_.empty())
+            for (size_t p = 0; p < ThreadSpecificMethodAsync::PARTS; ++p)
+                flushTasks_.push_back(std::make_shared<FlushPartTask>(&batch_, p));
+        s.pushTasks(flushTasks_);
+        s.waitTasks(flushTasks_);
+        for (auto& t : batch_) static_cast<SolidTask*>(t.get())->messenger.endFlush();
+    } else {
+        for (auto& t : batch_) static_cast<SolidTask*>(t.get())->messenger.flush();
+    }
+    batch_.clear();
+}
+
 // ---- copies of the fragment positions
 
-void CopyPositionsTask::exec() { set_->copyPositions(first, last); }
+void FractionPieceTask::exec() { (set_->*step)(first, last); }
+
+void AsyncUpdateTask::runPieces(vek::Scheduler& s, void (FractionSet::*step)(size_t, size_t), size_t n) {
+    batch_.clear();
+    for (size_t k = 0; k * FractionPieceTask::PIECE < n; ++k) {
+        if (pieceTasks_.size() <= k) pieceTasks_.push_back(std::make_shared<FractionPieceTask>(&game_->fractions_));
+        FractionPieceTask& t = *pieceTasks_[k];
+        t.step = step;
+        t.first = k * FractionPieceTask::PIECE;
+        t.last = std::min(n, t.first + FractionPieceTask::PIECE);
+        batch_.push_back(pieceTasks_[k]);
+    }
+    s.pushTasks(batch_);
+    s.waitTasks(batch_);
+    batch_.clear();
+}
+
+void AsyncUpdateTask::sortFractions(vek::Scheduler& s) {
+    FractionSet& set = game_->fractions_;
+    // Few fragments: the two sort tasks alone. Many: the keys and the
+    // numbering, which read and write every entry, on all workers; the same
+    // orders either way.
+    if (s.getThreadCount() < 3 || set.size() < 4 * FractionPieceTask::PIECE) {
+        s.pushTasks(game_->sortTasks_);
+        s.waitTasks(game_->sortTasks_);
+        return;
+    }
+    if (sortKeyTasks_.empty()) {
+        sortKeyTasks_.push_back(std::make_shared<FractionSortKeysTask>(&set, &FractionSet::sortKeysX));
+        sortKeyTasks_.push_back(std::make_shared<FractionSortKeysTask>(&set, &FractionSet::sortKeysY));
+    }
+    runPieces(s, &FractionSet::makeKeys, set.prepareSorts());
+    s.pushTasks(sortKeyTasks_);
+    s.waitTasks(sortKeyTasks_);
+    runPieces(s, &FractionSet::numberEntries, set.size());
+}
 
 // ---- sorts
 
@@ -133,11 +193,6 @@ void prepareSlices(std::vector<std::shared_ptr<T>>& tasks, size_t count, Make ma
         tasks[k]->setRange(k * SolidTask::SLICE_SIZE, k * SolidTask::SLICE_SIZE + SolidTask::SLICE_SIZE);
         batch.push_back(tasks[k]);
     }
-}
-
-void flushBatch(std::vector<vek::TaskPtr>& batch) {
-    for (auto& t : batch) static_cast<SolidTask*>(t.get())->messenger.flush();
-    batch.clear();
 }
 
 // Times the steps of a phase when the Game asks for it.
@@ -175,15 +230,7 @@ void AsyncUpdateTask::exec() {
     // until the upkeep or whatever ends the phase. The copying is a batch of
     // its own: it also gets the workers going for the collisions.
     const size_t copies = g.fractions_.beginSnapshot();
-    batch_.clear();
-    for (size_t k = 0; k * CopyPositionsTask::PIECE < copies; ++k) {
-        if (copyTasks_.size() <= k) copyTasks_.push_back(std::make_shared<CopyPositionsTask>(&g.fractions_));
-        copyTasks_[k]->first = k * CopyPositionsTask::PIECE;
-        copyTasks_[k]->last = std::min(copies, copyTasks_[k]->first + CopyPositionsTask::PIECE);
-        batch_.push_back(copyTasks_[k]);
-    }
-    s.pushTasks(batch_);
-    s.waitTasks(batch_);
+    runPieces(s, &FractionSet::copyPositions, copies);
     g.fractions_.endSnapshot(copies);
     struct Drop {
         FractionSet& set;
@@ -204,7 +251,7 @@ void AsyncUpdateTask::exec() {
     clock.lap(&PhaseTimes::collide);
     s.waitTasks(batch_.begin() + g.collideSlices_, batch_.end());
     clock.lap(&PhaseTimes::fractionCollide);
-    flushBatch(batch_);
+    flushBatch(s);
     clock.lap(&PhaseTimes::collideFlush);
 
     // asyncUpdate of every object.
@@ -214,7 +261,7 @@ void AsyncUpdateTask::exec() {
     s.pushTasks(batch_);
     s.waitTasks(batch_);
     clock.lap(&PhaseTimes::update);
-    flushBatch(batch_);
+    flushBatch(s);
     clock.lap(&PhaseTimes::updateFlush);
 
     // Fragment upkeep and the two orders. Fragments may have moved in their
@@ -224,8 +271,7 @@ void AsyncUpdateTask::exec() {
     g.newFractions_.clear();
     g.fractions_.compact();
     clock.lap(&PhaseTimes::upkeep);
-    s.pushTasks(g.sortTasks_);
-    s.waitTasks(g.sortTasks_);
+    sortFractions(s);
     clock.lap(&PhaseTimes::sorts);
     clock.finish();
 }

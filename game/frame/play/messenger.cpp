@@ -134,13 +134,19 @@ void ThreadSpecificMethodAsync::post(GameObject* to, Message* m) {
         m->inUse.store(true, std::memory_order_relaxed);
         to->enqueue(m);
     } else {
-        parked_.push_back(m);
+        parked_[partOf(to)].list.push_back(m);
     }
 }
 
-void ThreadSpecificMethodAsync::flush() {
-    for (size_t i = 0; i < parked_.size(); ++i) {
-        Message* m = parked_[i];
+size_t ThreadSpecificMethodAsync::getParkedCount() const {
+    size_t n = 0;
+    for (const Part& p : parked_) n += p.list.size();
+    return n;
+}
+
+void ThreadSpecificMethodAsync::flushPart(size_t p) {
+    std::vector<Message*>& list = parked_[p].list;
+    for (Message* m : list) {
         if (!alive(m->to)) continue;   // left unmarked: the pool takes it again
         m->from = liveOrNull(m->from);
         if (m->getType() == MESSAGE_DAMAGE) {
@@ -150,8 +156,12 @@ void ThreadSpecificMethodAsync::flush() {
         m->inUse.store(true, std::memory_order_relaxed);
         m->to->enqueue(m);
     }
-    parked_.clear();
-    rewindPools();
+    list.clear();
+}
+
+void ThreadSpecificMethodAsync::flush() {
+    for (size_t p = 0; p < PARTS; ++p) flushPart(p);
+    endFlush();
 }
 
 } // namespace strivalon

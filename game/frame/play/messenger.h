@@ -141,10 +141,24 @@ public:
     void flush();
     void setCurrentObject(GameObject* o) { current_ = o; }
     GameObject* getCurrentObject() const { return current_; }
-    size_t getParkedCount() const { return parked_.size(); }
+    size_t getParkedCount() const;
+
+    // The parked messages sit in PARTS lists by receiver: all of a receiver's
+    // messages in one list, in the order they were sent. flush() in pieces,
+    // one thread per part at once: flushPart(p) for every part, then
+    // endFlush(). The receivers' queues end up as with flush().
+    static const size_t PARTS = 8;
+    static size_t partOf(const GameObject* to) {
+        return static_cast<size_t>((reinterpret_cast<uintptr_t>(to) >> 4) * 0x9E3779B97F4A7C15ull >> 61);
+    }
+    void flushPart(size_t p);
+    void endFlush() { rewindPools(); }
 
 private:
-    std::vector<Message*> parked_;
+    struct alignas(64) Part {
+        std::vector<Message*> list;
+    };
+    Part parked_[PARTS];
     GameObject* current_ = nullptr;
 };
 

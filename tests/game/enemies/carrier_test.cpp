@@ -39,6 +39,7 @@ TEST_F(Carriers, UnhurtWhileAnyHatchLivesThenFlashesYellow) {
     game.messenger()->damage(game.player, c, 10.0f, nullptr);
     run(3);
     EXPECT_EQ(c->getLife(), 70.0f);
+    EXPECT_EQ(played("se017"), 0);
     EXPECT_EQ(c->getHatch(0), nullptr);
     EXPECT_TRUE(c->isInvincible());
     // While invincible the glow eases toward (0.4, 0.4, 0.5).
@@ -57,6 +58,7 @@ TEST_F(Carriers, UnhurtWhileAnyHatchLivesThenFlashesYellow) {
     game.messenger()->damage(game.player, c, 10.0f, nullptr);
     run(1);
     EXPECT_EQ(c->getLife(), 60.0f);
+    EXPECT_EQ(played("se017"), 1);
 }
 
 TEST_F(Carriers, DestructionThrowsHundredSparksEvenWithoutEffects) {
@@ -122,6 +124,7 @@ TEST_F(Carriers, FighterHatchesStaggeredByFifty) {
     std::map<int, size_t> sizes;
     for (const auto& l : launches) sizes[l.first] = l.second.size();
     EXPECT_EQ(sizes, (std::map<int, size_t>{{300, 2}, {350, 2}, {400, 2}}));
+    EXPECT_EQ(played("se023"), 6);
 }
 
 TEST_F(Carriers, MissileShellCarrierGlides450AndStaggersByEighty) {
@@ -143,6 +146,9 @@ TEST_F(Carriers, MissileShellCarrierGlides450AndStaggersByEighty) {
     }
     EXPECT_TRUE(near(c->getDirection(), vek::vector4(0, 1, 0, 0), 1e-5f));
     EXPECT_EQ(launches, (std::map<int, size_t>{{300, 2}, {380, 2}, {460, 2}}));
+    // The shells come out silently; each opens its pods once ("se024").
+    EXPECT_EQ(played("se023"), 0);
+    EXPECT_GE(played("se024"), 2);
     for (Shell* s : all<Shell>()) EXPECT_NE(dynamic_cast<Shell_BurstMissile*>(s->getControler().get()), nullptr);
 }
 

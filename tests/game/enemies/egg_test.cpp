@@ -72,6 +72,7 @@ TEST_F(Eggs, ApproachAttackRetreatIn520Frames) {
     // Backed out 300 and removed without effects or credit.
     EXPECT_TRUE(near(e->getRelativePosition(), vek::vector4(100, 50, 0, 1), 1e-2f));
     EXPECT_FALSE(e->isDestroyed());
+    EXPECT_EQ(played("explosion2"), 0);
     EXPECT_EQ(p->charge, 0.0f);
 }
 
@@ -151,6 +152,7 @@ TEST_F(Eggs, LosingEveryPodDestroysIt) {
     // The pod dies this frame; the egg sees it gone on the next.
     EXPECT_EQ(runUntilDead(e, 5), 2);
     EXPECT_TRUE(e->isDestroyed());
+    EXPECT_EQ(played("explosion2"), 1);
     EXPECT_EQ(p->charge, 0.0f);
     // Its halves go once their pods have let go.
     run(3);

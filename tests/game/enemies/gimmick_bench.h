@@ -1,5 +1,6 @@
 #pragma once
-// The gimmicks' bench: a cue recorder in place of the sound engine, a player
+// The gimmicks' bench: a recorder of kept cues in place of the sound engine
+// (one-shot plays are the bench's soundPlays), a player
 // that records its damage and has a charge level, and typed solids to hit with.
 #include <memory>
 #include <set>
@@ -16,26 +17,25 @@ public:
     CueRecorder() { strivalon::seam::setCueDriver(this); }
     ~CueRecorder() override { strivalon::seam::setCueDriver(nullptr); }
 
-    XactCueHandle play(const char* name, strivalon::RefPtr<strivalon::Sound>&) override {
+    XactCueHandle play(const char* name) override {
         plays.push_back(name);
         XactCueHandle h = std::make_shared<s_xactCueData>(std::weak_ptr<platform::audio::Engine>(), ++lastId);
         live.insert(h.get());
         return h;
     }
     bool isPlaying(const XactCueHandle& h) override { return h && live.count(h.get()) != 0; }
-    void stop(const strivalon::RefPtr<strivalon::Sound>&, const XactCueHandle& h) override {
+    void stop(const XactCueHandle& h) override {
         ++stops;
         live.erase(h.get());
     }
     void setPitch(const XactCueHandle& h, float v) override {
         if (isPlaying(h)) pitches.push_back(v);
     }
-    void playOnce(const char* name) override { once.push_back(name); }
 
     // A cue that ended by itself.
     void end(const XactCueHandle& h) { live.erase(h.get()); }
 
-    std::vector<std::string> plays, once;
+    std::vector<std::string> plays;
     std::vector<float> pitches;
     std::set<s_xactCueData*> live;
     int stops = 0;

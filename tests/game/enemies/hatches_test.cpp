@@ -72,6 +72,7 @@ TEST_F(Hatches, RushFighterCycleUnderATurnedLayer) {
         if (first && f == 350 + 61) firstGroupAtClose = first->getGroup();
     }
     EXPECT_EQ(launched, (std::vector<int>{350, 651, 952}));
+    EXPECT_EQ(played("se023"), 3);
     EXPECT_EQ(opened, (std::vector<int>{300, 601, 902}));
     EXPECT_EQ(closed, (std::vector<int>{411, 712}));
     // The exit is over by the close: the fighter flies in a group of its own.
@@ -111,6 +112,7 @@ TEST_F(Hatches, LidOpensAndClosesOnceWhateverTheCalls) {
 TEST_F(Hatches, BoltsNineteenFromSixtyToSixHundred) {
     for (bool straight : {false, true}) {
         SCOPED_TRACE(straight ? "Hatch_Bolt2" : "Hatch_Bolt");
+        const int sounds = played("se023");
         IControler* c = straight ? new Hatch_Bolt2(7) : new Hatch_Bolt(7);
         SmallHatch* h = mount(c);
         std::vector<int> expected;
@@ -122,6 +124,8 @@ TEST_F(Hatches, BoltsNineteenFromSixtyToSixHundred) {
         std::vector<int> frames = growthFrames<Bolt>(700 - 8);
         for (int& f : frames) f += 8;
         EXPECT_EQ(frames, expected);
+        // The rush bolts leave with a sound, the straight ones silently.
+        EXPECT_EQ(played("se023") - sounds, straight ? 0 : 19);
         std::vector<Bolt*> bolts = all<Bolt>();
         Bolt* b = bolts.back();
         EXPECT_EQ(b->getParent(), layer);

@@ -37,7 +37,7 @@ TEST_F(Presses, OneRhythmCycleWithItsDelayAndOneSlamSoundPerClosing) {
         {Press::OPEN, 25 + 59}, {Press::CLOSING, 21}, {Press::SHUT, 60}, {Press::OPENING, 61},
         {Press::OPEN, 60},      {Press::CLOSING, 21}, {Press::SHUT, 60}, {Press::OPENING, 61}};
     EXPECT_EQ(runs, expected);
-    EXPECT_EQ(cues.once, (std::vector<std::string>{"se030", "se030"}));
+    EXPECT_EQ(test::soundPlays(), (std::vector<std::string>{"se030", "se030"}));
 
     // Started shut: shut for delay + 60, then it opens.
     Press* s = new Press(10, true, false, false);
@@ -101,7 +101,7 @@ TEST_F(Presses, DrivenPressesTakeTheirExtensionAndNeverLeave) {
     EXPECT_NEAR(up->getPlate(0)->getRelativePosition().y, 105.0f, 1e-4f);
     EXPECT_NEAR(up->getShaft()->getBox().max.y, -30.0f + 105.0f, 1e-4f);
     EXPECT_NEAR(up->getShaft()->getBox().min.y, -40.0f, 1e-4f);
-    EXPECT_TRUE(cues.once.empty());
+    EXPECT_EQ(played("se030"), 0);
 }
 
 TEST_F(Presses, RhythmPressLeavesItsBoundWithTheScroll) {

@@ -31,6 +31,7 @@ struct Shells : ::testing::Test, test::LaunchBench {
 TEST_F(Shells, BlasterFiresAt280360And440Only) {
     for (bool podsShotOff : {false, true}) {
         SCOPED_TRACE(podsShotOff ? "pods shot off" : "whole");
+        const int opened = played("se024");
         // On screen while it fires.
         Shell* s = spawn(new Shell_Blaster, -300.0f);
         EXPECT_EQ(s->getLife(), 5.0f);
@@ -73,6 +74,8 @@ TEST_F(Shells, BlasterFiresAt280360And440Only) {
             }
         }
         EXPECT_EQ(shots, (std::vector<int>{280, 360, 440}));
+        // The pods open once, whether or not they are still there.
+        EXPECT_EQ(played("se024") - opened, 1);
         EXPECT_EQ(static_cast<Shell_Blaster*>(s->getControler().get())->getShotsLeft(), 0);
         s->kill();
         for (Blaster* b : all<Blaster>()) game.messenger()->kill(nullptr, b);
@@ -108,6 +111,7 @@ TEST_F(Shells, LauncherFiresOneMissile61FramesAfterItsExit) {
     addPlayer(vek::vector4(-200, -300, 0, 1));
     for (bool gravity : {false, true}) {
         SCOPED_TRACE(gravity ? "gravity" : "burst");
+        const int launches = played("se021");
         Shell* s = gravity ? spawn(new Shell_GravityMissile(false)) : spawn(new Shell_BurstMissile(false));
         Shell_Launcher* c = static_cast<Shell_Launcher*>(s->getControler().get());
         const int32_t group = s->getGroup();
@@ -139,6 +143,7 @@ TEST_F(Shells, LauncherFiresOneMissile61FramesAfterItsExit) {
             m->kill();
         }
         EXPECT_EQ(launched, (std::vector<int>{33 + 61}));
+        EXPECT_EQ(played("se021") - launches, 1);
         s->kill();
         run(2);
     }
@@ -173,6 +178,7 @@ TEST_F(Shells, AWallDestroysItWithNoOneCredited) {
     collide(g, t->getPod(1), vek::vector4(1, 0, 0, 0));
     run(1);
     EXPECT_TRUE(s->isDestroyed());
+    EXPECT_EQ(played("explosion2"), 1);
     EXPECT_TRUE(t->getPod(1)->isDestroyed());
     EXPECT_FALSE(t->isDead());
     EXPECT_EQ(p->charge, 0.0f);

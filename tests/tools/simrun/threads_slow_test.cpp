@@ -8,7 +8,8 @@ namespace {
 
 // Long runs at every thread count the game is set to in practice: the state
 // after each frame must be the same bit for bit. 20,000 frames of the small
-// scene (deaths and newcomers every frame), 1,500 of each bench scene.
+// scene (deaths and newcomers every frame), 1,500 of each bench scene, 600
+// of the destruction scene (thousands of real fragments and their messages).
 struct LongRun {
     const char* scene;
     int frames;
@@ -26,6 +27,7 @@ TEST_P(SimrunThreads, EveryFrameHashIsTheSameAtOneTwoThreeFourAndEightThreads) {
         simrun::RunOptions o;
         o.threads = threads;
         o.frames = c.frames;
+        o.spawn = scene->spawn;
         o.sceneOptions = scene->options;
         std::vector<uint64_t> hashes;
         hashes.reserve(static_cast<size_t>(c.frames));
@@ -41,7 +43,7 @@ TEST_P(SimrunThreads, EveryFrameHashIsTheSameAtOneTwoThreeFourAndEightThreads) {
 
 INSTANTIATE_TEST_SUITE_P(Scenes, SimrunThreads,
                          ::testing::Values(LongRun{"small", 20000}, LongRun{"frame", 1500},
-                                           LongRun{"fragments", 1500}),
+                                           LongRun{"fragments", 1500}, LongRun{"destruction", 600}),
                          [](const ::testing::TestParamInfo<LongRun>& i) { return std::string(i.param.scene); });
 
 } // namespace

@@ -127,6 +127,25 @@ TEST_F(GLStateTest, SaversRestoreGlMatricesAndMode)
     EXPECT_EQ(takeError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
+// Asked by mode (GL_MODELVIEW) as by query (GL_MODELVIEW_MATRIX): the same matrix comes back.
+TEST_F(GLStateTest, SaverByModeRestoresTheModelview)
+{
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glTranslatef(3, 4, -580);
+    const matrix44 camera = glMatrix(GL_MODELVIEW_MATRIX);
+    takeError();
+    for (GLenum which : {GLenum(GL_MODELVIEW), GLenum(GL_MODELVIEW_MATRIX)}) {
+        {
+            MatrixSaver saver(which);
+            glTranslatef(100, 0, 0);
+        }
+        expectMatrixNear(glMatrix(GL_MODELVIEW_MATRIX), camera, 0);
+        EXPECT_EQ(takeError(), static_cast<GLenum>(GL_NO_ERROR)) << which;
+    }
+    glLoadIdentity();
+}
+
 TEST_F(GLStateTest, LightsFogMaterialAndTheNinthLight)
 {
     std::vector<std::unique_ptr<Light>> lights;

@@ -6,8 +6,10 @@
 #include <chrono>
 #include <cstdio>
 #include <memory>
+#include <numeric>
 #include <thread>
 
+#include "arcade/frontend/screens/screen_base.h"
 #include "arcade/io/cabinet_service_link.h"
 #include "arcade/io/desktop_cabinet.h"
 #include "arcade/net/orbsys_message_manager.h"
@@ -61,14 +63,23 @@ protected:
         }
         return false;
     }
-    // A key of the desk, held until the cabinet input shows `bits` and
-    // released the same way; the screens see it pressed for at least a frame.
+    // A key of the desk, held until the cabinet input shows `bits`, then one
+    // more frame, then released. Until the input shows the release only the
+    // cabinet I/O runs, so that however slow the bus thread is the screens
+    // see the button down for three frames at most (a held button repeats
+    // after 30).
     void cabinetKey(SDLKey k, uint32_t bits) {
         ArcadeInput* in = GetArcadeInput();
         pushKey(k, true);
         EXPECT_TRUE(waitFor([in, bits] { return (in->buttons & bits) == bits; }, 1000)) << "key " << k;
+        frame();
         pushKey(k, false);
-        EXPECT_TRUE(waitFor([in] { return in->buttons == 0; }, 1000)) << "key " << k;
+        frame();   // the release reaches the desk
+        for (int i = 0; i < 3000 && in->buttons != 0; ++i) {
+            PollCabinetIO(*in);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        EXPECT_EQ(in->buttons, 0u) << "key " << k;
         frame();
     }
     // A coin from the desk; true once the coin thread has made it a credit.
@@ -129,7 +140,13 @@ TEST_F(CabinetSessionTest, CoinStartContinueGameOverNameEntryAndReports) {
     screenshot("modeselect");
 
     // The lever: down while normal is chosen does nothing; up chooses
-    // practice, down normal again; button 1 decides.
+    // practice, down normal again (each move with "se005"); button 1 decides.
+    std::vector<std::string> cues;
+    const std::function<void(const char*)> playCue = GetScreenHost().playCue;
+    GetScreenHost().playCue = [&cues, playCue](const char* name) {
+        cues.push_back(name);
+        if (playCue) playCue(name);
+    };
     const std::vector<int> keys(strivalon::getApp()->getConfig()->keys, strivalon::getApp()->getConfig()->keys + 10);
     const SDLKey up = SDLKey(keys[6]), down = SDLKey(keys[7]), right = SDLKey(keys[8]), button1 = SDLKey(keys[0]);
     cabinetKey(down, kDown);
@@ -141,6 +158,8 @@ TEST_F(CabinetSessionTest, CoinStartContinueGameOverNameEntryAndReports) {
     cabinetKey(down, kDown);
     EXPECT_FALSE(ms->PracticeChosen());
     ASSERT_TRUE(waitFor([&] { return ms->State() == 7; }, 100));
+    EXPECT_EQ(countOf(std::accumulate(cues.begin(), cues.end(), std::string()), "se005"), 2u);
+    GetScreenHost().playCue = playCue;
     cabinetKey(button1, kButton1);
     ASSERT_TRUE(waitFor([&] { return ms->Phase() == 1 && ms->State() == 7; }, 600));
     EXPECT_EQ(ms->Timer().framesLeft, 1800) << "a fresh timer for the type";
@@ -171,7 +190,9 @@ TEST_F(CabinetSessionTest, CoinStartContinueGameOverNameEntryAndReports) {
     frame();
     loseShip(game);
     sc = SceneContinue::current();
-    ASSERT_TRUE(framesUntil([&] { return sc->GameOver(); }, 900));
+    ASSERT_TRUE(framesUntil([&] { return sc->Frame() >= 570; }, 700)) << "the count reaches 0";
+    EXPECT_FALSE(sc->GameOver());
+    ASSERT_TRUE(framesUntil([&] { return sc->GameOver(); }, 200));
     ASSERT_TRUE(waitFor([] { return SceneRanking::current() != nullptr; }, 600));
     SceneRanking* rk = SceneRanking::current();
     EXPECT_EQ(rk->Mode(), 1);

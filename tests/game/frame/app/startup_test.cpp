@@ -235,7 +235,9 @@ bool seenWithin(const std::string& name, int ms) {
 TEST(StartupTest, FindsProcessesByNameIgnoringCaseAndWaitsForThem) {
     TempDir dir;
     EXPECT_FALSE(strivalon::isProcessRunning("no-such-program.exe"));
-    for (const char* name : {"UPDATER.EXE", "Strivalon_Config.exe"}) {
+    // Names of this test's own, so that other programs on the machine do not count.
+    const std::string tag = std::to_string(getpid());
+    for (const std::string& name : {"UPDATER-" + tag + ".EXE", "Strivalon_Config-" + tag + ".exe"}) {
         const pid_t pid = startNamed(dir.path(), name, "30");
         ASSERT_GT(pid, 0);
         std::string lower = name;
@@ -250,11 +252,9 @@ TEST(StartupTest, FindsProcessesByNameIgnoringCaseAndWaitsForThem) {
     const pid_t pid = startNamed(dir.path(), "updater.exe", "0.6");
     ASSERT_GT(pid, 0);
     ASSERT_TRUE(seenWithin("updater.exe", 2000));
-    const auto t0 = std::chrono::steady_clock::now();
     strivalon::waitForUpdater();
-    const auto waited = std::chrono::steady_clock::now() - t0;
-    waitpid(pid, nullptr, 0);
-    EXPECT_GT(std::chrono::duration_cast<std::chrono::milliseconds>(waited).count(), 200);
+    // It came back only once the updater had ended.
+    EXPECT_EQ(waitpid(pid, nullptr, WNOHANG), pid);
 }
 
 } // namespace

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <set>
+#include <thread>
+#include <vector>
+
 #include "game/frame/play/messenger.h"
 #include "game/objects/object.h"
 
@@ -105,6 +109,53 @@ TEST(Messenger, AsyncParksAllButTheCurrentObjectUntilFlush) {
     ASSERT_EQ(x.getQueue().size(), 1u);
     EXPECT_TRUE(x.getQueue()[0]->inUse);
     for (Probe* p : {&self, &x, &y}) p->processMessages();
+}
+
+// Two slices' messengers delivered part by part, each part on a thread of
+// its own, against the same messages flushed one messenger after the other:
+// every receiver gets its messages in slice order and sending order.
+TEST(Messenger, FlushInPartsOnThreadsKeepsEveryQueueInOrder) {
+    const int receivers = 64, perSlice = 3000;
+    std::vector<Probe> a(receivers), b(receivers);
+    auto send = [&](ThreadSpecificMethodAsync& m, std::vector<Probe>& to, int slice) {
+        for (int i = 0; i < perSlice; ++i)
+            m.accel(nullptr, &to[static_cast<size_t>((i * 7 + slice) % receivers)],
+                    vek::vector4(static_cast<float>(slice * perSlice + i), 0, 0, 0));
+    };
+    RefPtr<ThreadSpecificMethodAsync> s0(new ThreadSpecificMethodAsync(nullptr)),
+        s1(new ThreadSpecificMethodAsync(nullptr)), t0(new ThreadSpecificMethodAsync(nullptr)),
+        t1(new ThreadSpecificMethodAsync(nullptr));
+    send(*s0, a, 0);
+    send(*s1, a, 1);
+    send(*t0, b, 0);
+    send(*t1, b, 1);
+    s0->flush();
+    s1->flush();
+    std::vector<std::thread> threads;
+    for (size_t p = ThreadSpecificMethodAsync::PARTS; p-- > 0;)
+        threads.emplace_back([&, p] {
+            t0->flushPart(p);
+            t1->flushPart(p);
+        });
+    for (std::thread& t : threads) t.join();
+    t0->endFlush();
+    t1->endFlush();
+    EXPECT_EQ(t0->getParkedCount() + t1->getParkedCount(), 0u);
+    EXPECT_EQ(t0->accelPool().getCursor(), 0u);
+    std::set<size_t> parts;
+    for (int r = 0; r < receivers; ++r) {
+        parts.insert(ThreadSpecificMethodAsync::partOf(&b[static_cast<size_t>(r)]));
+        const auto& qa = a[static_cast<size_t>(r)].getQueue();
+        const auto& qb = b[static_cast<size_t>(r)].getQueue();
+        ASSERT_EQ(qa.size(), qb.size()) << r;
+        for (size_t i = 0; i < qa.size(); ++i) {
+            ASSERT_EQ(static_cast<AccelMessage*>(qa[i])->vector.x, static_cast<AccelMessage*>(qb[i])->vector.x);
+            ASSERT_TRUE(qb[i]->inUse);
+        }
+        a[static_cast<size_t>(r)].processMessages();
+        b[static_cast<size_t>(r)].processMessages();
+    }
+    EXPECT_GT(parts.size(), 4u);   // the receivers spread over the parts
 }
 
 TEST(Messenger, FieldsOfTheKinds) {

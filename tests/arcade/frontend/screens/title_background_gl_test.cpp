@@ -1,0 +1,52 @@
+// The title's 3D scene drawn by the title panel: its glow comes only with
+// "shader" on and "simplebg" off, and adds light. Pictures:
+// build/tests/screens_title_{lit,glow}.png.
+#include "arcade/frontend/screens/title_background.h"
+#include "game/frame/config/config.h"
+#include "tests/game/frame/screens/fixture.h"
+
+namespace screenstest {
+namespace {
+
+using namespace strivalon;
+
+class TitleBackgroundGlTest : public ScreensTest {
+protected:
+    // Sum of the blue channel of the drawn picture.
+    double blueOf(const std::string& name) {
+        screenshot(name);
+        vek::Bitmap b;
+        b.load(std::string(STRIVALON_BINARY_DIR) + "/tests/screens_" + name + ".png");
+        double sum = 0;
+        for (uint32_t y = 0; y < b.getHeight(); ++y)
+            for (uint32_t x = 0; x < b.getWidth(); ++x) sum += b(x, y).b;
+        return sum;
+    }
+};
+
+TEST_F(TitleBackgroundGlTest, GlowOnlyWithShaderOnAndSimpleBackgroundOff) {
+    ASSERT_NE(TitlePanel::current(), nullptr);
+    const title::Background* bg = TitlePanel::current()->getBackground();
+    ASSERT_NE(bg, nullptr);
+    IConfig* config = getApp()->getConfig();
+    config->shader = false;
+    for (int i = 0; i < 3; ++i) frame(true);
+    EXPECT_FALSE(bg->hasGlow());
+    config->shader = true;
+    config->simplebg = true;
+    for (int i = 0; i < 3; ++i) frame(true);
+    EXPECT_FALSE(bg->hasGlow()) << "simplebg keeps the lit pass alone";
+    const double lit = blueOf("title_lit");
+
+    testing::internal::CaptureStderr();
+    config->simplebg = false;
+    for (int i = 0; i < 30; ++i) frame(true);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(bg->hasGlow()) << err;
+    EXPECT_EQ(err.find("no such uniform"), std::string::npos) << err;
+    EXPECT_GT(blueOf("title_glow"), lit * 1.2) << "the glow adds blue light";
+    config->shader = false;
+}
+
+}  // namespace
+}  // namespace screenstest
