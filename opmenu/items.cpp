@@ -53,9 +53,9 @@ void LevelBar::Update(const MenuInputs& in) {
   } else if (in.repeat(MenuInputs::Right)) {
     if (c < value.max) ++c;
   } else if (in.repeat(MenuInputs::Button1)) {
-    if (c < value.max) c = c + step < value.max ? c + step : value.max;
+    if (c < value.max) c = static_cast<int64_t>(c) + step < value.max ? c + step : value.max;
   } else if (in.repeat(MenuInputs::Button2)) {
-    if (c > value.min) c = c - step > value.min ? c - step : value.min;
+    if (c > value.min) c = static_cast<int64_t>(c) - step > value.min ? c - step : value.min;
   }
 }
 
@@ -66,10 +66,11 @@ void LevelBar::Draw(int x, int y) {
   else
     text->Draw(320, y, value.left);
   const int x0 = text->PenX() + 8;
-  const int range = value.Range() > 0 ? value.Range() : 1;
-  int m = x0 + 100 * (key->current - value.min) / range;
-  if (m < x0) m = x0;  // a stored value off the bar draws at its end
-  if (m > x0 + 100) m = x0 + 100;
+  const int64_t range = value.Range() > 0 ? value.Range() : 1;
+  int64_t off = 100 * (static_cast<int64_t>(key->current) - value.min) / range;
+  if (off < 0) off = 0;  // a stored value off the bar draws at its end
+  if (off > 100) off = 100;
+  const int m = x0 + static_cast<int>(off);
   if (d3d9::Device* dev = itf ? itf->GetDevice() : nullptr) {
     const float fx = static_cast<float>(x0), fy = static_cast<float>(y);
     const uint32_t w = 0xFFFFFFFF;

@@ -144,8 +144,8 @@ bool ConvertLevelBarKey(const MenuKey& key, LevelBarValue& out, MenuConvertError
     v.min = toInt(t[3]);
     v.max = toInt(t[4]);
     v.def = toInt(t[5]);
-    // A bar needs a range (it is divided by); the default lies on the bar.
-    if (v.min < v.max) {
+    // A bar needs a range (it is divided by) that an int holds; the default lies on the bar.
+    if (v.min < v.max && static_cast<int64_t>(v.max) - v.min <= INT_MAX) {
       if (v.def < v.min) v.def = v.min;
       if (v.def > v.max) v.def = v.max;
       out = v;

@@ -207,7 +207,8 @@ void MenuBase::UpdateWith(const MenuInputs& in, MenuDescription& desc) {
       for (int v = 0; v < 3; ++v) {
         if (e.key->name != kVolumeKeys[v]) continue;
         float* factor = v == 0 ? &g_opMenuMasterVolume : v == 1 ? &g_opMenuBgmVolume : &g_opMenuSeVolume;
-        const float f = static_cast<float>(e.key->current - bar->value.min) / static_cast<float>(bar->value.Range());
+        const float f = static_cast<float>(static_cast<double>(static_cast<int64_t>(e.key->current) - bar->value.min) /
+                                           bar->value.Range());
         const bool changed = f != *factor;
         *factor = f;
         ApplyVolumes(itf, v != 0 && changed);

@@ -112,7 +112,8 @@ TEST(MenuDescriptionTest, ConvertersParseOrFallBack) {
   EXPECT_EQ(5, bar.max);
   EXPECT_EQ(3, bar.def);
   // Too few tokens, and bounds with no range (divided by), give the fallback.
-  for (const char* v : {"LEVEL_BAR,A,B,0,10", "LEVEL_BAR,A,B,5,5,5", "LEVEL_BAR,A,B,9,1,5"}) {
+  for (const char* v : {"LEVEL_BAR,A,B,0,10", "LEVEL_BAR,A,B,5,5,5", "LEVEL_BAR,A,B,9,1,5",
+                        "LEVEL_BAR,A,B,-2000000000,2000000000,0"}) {
     EXPECT_FALSE(ConvertLevelBarKey(key("V", v), bar, &err)) << v;
     EXPECT_EQ("ERR", bar.left);
     EXPECT_EQ("ERR", bar.right);

@@ -121,6 +121,27 @@ TEST_F(MenuPageTest, LevelBarStepsByATenthOfItsRangeOrOne) {
   EXPECT_EQ(0, key("P", "Small").current);
 }
 
+TEST_F(MenuPageTest, LevelBarsAtTheEndsOfTheIntegersStayInThem) {
+  build("[P]\nLow=LEVEL_BAR,L,R,-2147483648,-2147483548,-2147483648\nHigh=LEVEL_BAR,L,R,2147483547,2147483647,2147483647\n",
+        "P");
+  MenuKey& low = key("P", "Low");
+  low.current = -2147483647;
+  press({B2});
+  EXPECT_EQ(-2147483647 - 1, low.current);
+  select("High");
+  MenuKey& high = key("P", "High");
+  high.current = 2147483646;
+  press({B1});
+  EXPECT_EQ(2147483647, high.current);
+  // Stored values far off their bars draw at the bars' ends.
+  low.current = 2147483647;
+  high.current = -2147483647 - 1;
+  std::vector<MenuTextCall> calls;
+  textOut.record = &calls;
+  page.Draw();
+  EXPECT_FALSE(calls.empty());
+}
+
 TEST_F(MenuPageTest, SelectCyclesAndABrokenSelectDoesNothing) {
   build("[P]\nS=SELECT,3,0,A,B,C\nBad=SELECT,3,0,A\n", "P");
   press({L});
