@@ -124,7 +124,9 @@ void AsyncUpdateTask::flushBatch(vek::Scheduler& s) {
     // one flush after another in slice order.
     size_t parked = 0;
     for (auto& t : batch_) parked += static_cast<SolidTask*>(t.get())->messenger.getParkedCount();
-    if (s.getThreadCount() > 1 && parked >= 2048) {
+    const bool partitioned =
+        !batch_.empty() && static_cast<SolidTask*>(batch_.front().get())->messenger.isPartitioned();
+    if (partitioned && parked >= 2048) {
         if (flushTasks_.empty())
             for (size_t p = 0; p < ThreadSpecificMethodAsync::PARTS; ++p)
                 flushTasks_.push_back(std::make_shared<FlushPartTask>(&batch_, p));
@@ -184,12 +186,14 @@ void FractionSortByYTask::exec() { set_->sortByY(); }
 // ---- the parallel phase
 
 namespace {
+// With workers, the slices park their messages by receiver for the parallel flush.
 template <class T, class Make>
 void prepareSlices(std::vector<std::shared_ptr<T>>& tasks, size_t count, Make make,
-                   std::vector<vek::TaskPtr>& batch) {
+                   std::vector<vek::TaskPtr>& batch, bool partitioned) {
     const uint32_t slices = sliceCount(count);
     while (tasks.size() < slices) tasks.push_back(make());
     for (uint32_t k = 0; k < slices; ++k) {
+        tasks[k]->messenger.setPartitioned(partitioned);
         tasks[k]->setRange(k * SolidTask::SLICE_SIZE, k * SolidTask::SLICE_SIZE + SolidTask::SLICE_SIZE);
         batch.push_back(tasks[k]);
     }
@@ -240,10 +244,10 @@ void AsyncUpdateTask::exec() {
     // Collision of solids, then of fragments.
     batch_.clear();
     prepareSlices(g.collideTasks_, g.solids_.size(),
-                  [&] { return std::make_shared<CollideTask>(&g.solids_, &g); }, batch_);
+                  [&] { return std::make_shared<CollideTask>(&g.solids_, &g); }, batch_, s.getThreadCount() > 1);
     g.collideSlices_ = sliceCount(g.solids_.size());
     prepareSlices(g.fractionCollideTasks_, g.fractions_.size(),
-                  [&] { return std::make_shared<FractionCollideTask>(&g.fractions_, &g); }, batch_);
+                  [&] { return std::make_shared<FractionCollideTask>(&g.fractions_, &g); }, batch_, s.getThreadCount() > 1);
     g.fractionCollideSlices_ = sliceCount(g.fractions_.size());
     s.pushTasks(batch_);
     // Waited for in batch order, like one waitTasks; split only for the clock.
@@ -256,7 +260,7 @@ void AsyncUpdateTask::exec() {
 
     // asyncUpdate of every object.
     prepareSlices(g.fractionUpdateTasks_, g.objects_.size(),
-                  [&] { return std::make_shared<FractionUpdateTask>(&g.objects_, &g); }, batch_);
+                  [&] { return std::make_shared<FractionUpdateTask>(&g.objects_, &g); }, batch_, s.getThreadCount() > 1);
     g.updateSlices_ = sliceCount(g.objects_.size());
     s.pushTasks(batch_);
     s.waitTasks(batch_);

@@ -134,18 +134,17 @@ void ThreadSpecificMethodAsync::post(GameObject* to, Message* m) {
         m->inUse.store(true, std::memory_order_relaxed);
         to->enqueue(m);
     } else {
-        parked_[partOf(to)].list.push_back(m);
+        (partitioned_ ? parts_[partOf(to)].list : parked_).push_back(m);
     }
 }
 
 size_t ThreadSpecificMethodAsync::getParkedCount() const {
-    size_t n = 0;
-    for (const Part& p : parked_) n += p.list.size();
+    size_t n = parked_.size();
+    for (const Part& p : parts_) n += p.list.size();
     return n;
 }
 
-void ThreadSpecificMethodAsync::flushPart(size_t p) {
-    std::vector<Message*>& list = parked_[p].list;
+void ThreadSpecificMethodAsync::deliver(std::vector<Message*>& list) {
     for (Message* m : list) {
         if (!alive(m->to)) continue;   // left unmarked: the pool takes it again
         m->from = liveOrNull(m->from);
@@ -159,8 +158,11 @@ void ThreadSpecificMethodAsync::flushPart(size_t p) {
     list.clear();
 }
 
+void ThreadSpecificMethodAsync::flushPart(size_t p) { deliver(parts_[p].list); }
+
 void ThreadSpecificMethodAsync::flush() {
-    for (size_t p = 0; p < PARTS; ++p) flushPart(p);
+    deliver(parked_);
+    for (Part& p : parts_) deliver(p.list);
     endFlush();
 }
 

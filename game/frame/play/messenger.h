@@ -143,10 +143,13 @@ public:
     GameObject* getCurrentObject() const { return current_; }
     size_t getParkedCount() const;
 
-    // The parked messages sit in PARTS lists by receiver: all of a receiver's
-    // messages in one list, in the order they were sent. flush() in pieces,
-    // one thread per part at once: flushPart(p) for every part, then
-    // endFlush(). The receivers' queues end up as with flush().
+    // Partitioned, the parked messages sit in PARTS lists by receiver: all of
+    // a receiver's messages in one list, in the order they were sent. Then
+    // flush() may go in pieces, one thread per part at once: flushPart(p) for
+    // every part, then endFlush(); the receivers' queues end up as with
+    // flush(). Switched only while nothing is parked.
+    void setPartitioned(bool on) { partitioned_ = on; }
+    bool isPartitioned() const { return partitioned_; }
     static const size_t PARTS = 8;
     static size_t partOf(const GameObject* to) {
         return static_cast<size_t>((reinterpret_cast<uintptr_t>(to) >> 4) * 0x9E3779B97F4A7C15ull >> 61);
@@ -158,7 +161,11 @@ private:
     struct alignas(64) Part {
         std::vector<Message*> list;
     };
-    Part parked_[PARTS];
+    static void deliver(std::vector<Message*>& list);
+
+    std::vector<Message*> parked_;   // not partitioned: in sending order
+    Part parts_[PARTS];
+    bool partitioned_ = false;
     GameObject* current_ = nullptr;
 };
 

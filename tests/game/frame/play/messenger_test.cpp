@@ -111,8 +111,9 @@ TEST(Messenger, AsyncParksAllButTheCurrentObjectUntilFlush) {
     for (Probe* p : {&self, &x, &y}) p->processMessages();
 }
 
-// Two slices' messengers delivered part by part, each part on a thread of
-// its own, against the same messages flushed one messenger after the other:
+// Two slices' partitioned messengers delivered part by part, each part on a
+// thread of its own, against the same messages parked in sending order and
+// flushed one messenger after the other:
 // every receiver gets its messages in slice order and sending order.
 TEST(Messenger, FlushInPartsOnThreadsKeepsEveryQueueInOrder) {
     const int receivers = 64, perSlice = 3000;
@@ -125,6 +126,8 @@ TEST(Messenger, FlushInPartsOnThreadsKeepsEveryQueueInOrder) {
     RefPtr<ThreadSpecificMethodAsync> s0(new ThreadSpecificMethodAsync(nullptr)),
         s1(new ThreadSpecificMethodAsync(nullptr)), t0(new ThreadSpecificMethodAsync(nullptr)),
         t1(new ThreadSpecificMethodAsync(nullptr));
+    t0->setPartitioned(true);
+    t1->setPartitioned(true);
     send(*s0, a, 0);
     send(*s1, a, 1);
     send(*t0, b, 0);
