@@ -77,6 +77,13 @@ bool SC_TestMode::Init() {
   text_ = MenuText(texture_.get());
 
   if (startError_.empty()) prvCreateMenu();
+  // Keys of a section that became no page have no defaults: they are neither
+  // read, written, compared nor reset.
+  for (size_t i = 0; i < edited_.sections.size(); ++i)
+    if (!FindPage(edited_.sections[i].name)) {
+      edited_.sections[i].keys.clear();
+      if (i < loaded_.sections.size()) loaded_.sections[i].keys.clear();
+    }
   // The loaded copy gets the same defaults the pages gave the edited one, so
   // that only the operator's changes count as changes.
   for (size_t i = 0; i < edited_.sections.size() && i < loaded_.sections.size(); ++i)

@@ -242,6 +242,11 @@ TEST_F(MenuPageTest, EntriesAreDrawnInOneOrTwoColumns) {
 TEST(MenuItemTextTest, CardIdAndNetworkFieldsAreBounded) {
   const uint8_t id[16] = {'0', '1', '2', '3', 'A', 'B', 'C', 'D', 5, 0, 'x', 'y', '9', '8', '7', '6'};
   EXPECT_EQ("0123 ABCD 00xy 9876", ReadRFIDItem::IdText(id));
+  // Bytes are the cabinet's Shift-JIS: one-byte kana show as kana (the desk's
+  // made-up card is all kana), a byte that is no character alone shows as "0";
+  // the text is always valid UTF-8.
+  const uint8_t kana[16] = {0xA8, 0xA9, 0xAA, 0xAB, 0xB1, 0xDF, 0xA1, 'Z', 0x80, 0xA0, 0x82, 0xFF, 0x7F, 0xE0, 'a', 0xFD};
+  EXPECT_EQ("ｨｩｪｫ ｱﾟ｡Z 0000 00a0", ReadRFIDItem::IdText(kana));
   // Fields filled to their last byte, with no NUL anywhere.
   uint8_t adapter[228], cert[120];
   std::memset(adapter, 'A', sizeof adapter);

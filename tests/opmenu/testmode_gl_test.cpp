@@ -633,4 +633,53 @@ TEST_F(TestModeGLTest, ABrokenDescriptionShowsAnErrorAndTheTestSwitchLeaves) {
   }
 }
 
+// Keys of a section that became no page (a link to no page stops the
+// building; a section no link names) have no defaults: saving or a factory
+// reset must not write them as 0 (CREDIT=0 would be free play).
+TEST_F(TestModeGLTest, KeysOfSectionsWithoutAPageAreNeitherWrittenNorReset) {
+  startService(false);
+  const std::string path = dir_ + "/testMode.ini";
+  std::ofstream(path, std::ios::binary)
+      << "[TopMenu]\nA=P\nB=NO SUCH PAGE\nC=Q\n"
+         "[P]\nV=LEVEL_BAR,A,B,0,100,50\nFACTORY=FACTORY SETTING\n"
+         "[Q]\nCredit=COIN\nSEVolume=LEVEL_BAR,MIN,MAX,0,100,100\n"
+         "[R]\nW=LEVEL_BAR,A,B,0,100,70\n";
+  const std::string before = "[R]\r\nW=30\r\n";
+  std::ofstream(data_ + "/game0000.ini", std::ios::binary) << before;
+  for (bool factory : {false, true}) {
+    SCOPED_TRACE(factory);
+    scene_.reset(new SC_TestMode(0, itf_.get()));
+    scene_->descriptionPath = path;
+    ASSERT_TRUE(scene_->Init());
+    scene_->Text().record = &calls_;
+    next_ = -2;
+    frames(3);
+    button1();
+    ASSERT_EQ("P", page());
+    if (factory) {
+      down();
+      button1();
+      ASSERT_EQ("YesNo", page());
+      up();
+      button1();
+      frame();
+      up();
+    } else {
+      right();
+    }
+    leavePage();
+    leaveTopMenu();
+    ASSERT_EQ("YesNo", page());
+    button1();
+    EXPECT_EQ(-1, next_);
+    scene_->Exit();
+    EXPECT_EQ(1, scene_->written);
+    const std::string file = readFile(data_ + "/game0000.ini");
+    EXPECT_EQ(std::string::npos, file.find("CREDIT")) << file;
+    EXPECT_EQ(std::string::npos, file.find("SEVolume")) << file;
+    EXPECT_NE(std::string::npos, file.find("[R]\r\nW=30\r\n")) << file;
+    EXPECT_NE(std::string::npos, file.find(factory ? "[P]\r\nV=50\r\n" : "[P]\r\nV=51\r\n")) << file;
+  }
+}
+
 }  // namespace
