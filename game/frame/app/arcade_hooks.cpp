@@ -31,7 +31,8 @@ PlayStatus currentPlayStatus() {
 
 void installScreenHost() {
     ScreenHost& h = GetScreenHost();
-    h.padInput = [] { return getPadInput(); };
+    // the frame's input word: the keys and the pad (at a desk the keys steer the screens)
+    h.padInput = [] { return static_cast<uint16_t>(getKeyboardInput() | getPadInput()); };
     h.gameExists = [] { return getGame() != nullptr; };
     h.gameIsLive = [] {
         IGame* game = getGame();

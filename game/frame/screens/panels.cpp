@@ -399,7 +399,8 @@ PausePanel::PausePanel(kgui::Window* parent)
     g_pause = this;
     c_XactSound& snd = c_XactSound::instance();
     if (snd.isReady() && !snd.isMusicFading()) snd.pauseAll();
-    for (int code : {kgui::EV_JOY_UP, kgui::EV_BUTTON_UP, kgui::EV_KEY_UP, kgui::EV_DIALOG_ANSWER}) listen(code);
+    for (int code : {kgui::EV_JOY_UP, kgui::EV_BUTTON_UP, kgui::EV_KEY_UP, kgui::EV_DIALOG_ANSWER, kgui::EV_KEY_DOWN})
+        listen(code);
     setBackgroundColor(vek::vector4(0, 0, 0, 0));
     setBorderColor(vek::vector4(0, 0, 0, 0));
     openTime_ = panelClock();
@@ -479,6 +480,14 @@ bool overlayEvent(kgui::Window* panel, kgui::Event* e, bool resumeByKey, void (*
 
 bool PausePanel::handleEvent(kgui::Event* e) {
     if (g_pause != this) return false;
+    // Escape resumes only when pressed while the panel is open: the release of
+    // the press that paused the game reaches this panel too.
+    if ((e->code == kgui::EV_KEY_DOWN || e->code == kgui::EV_KEY_UP) &&
+        static_cast<kgui::KeyboardEvent*>(e)->sym == kKeyEscape) {
+        const bool pressedHere = escapePressed_;
+        escapePressed_ = e->code == kgui::EV_KEY_DOWN;
+        if (!pressedHere) return kgui::Panel::handleEvent(e);
+    }
     return overlayEvent(this, e, true, [] { postControl(ControlMessage::ToTitle); }) || kgui::Panel::handleEvent(e);
 }
 

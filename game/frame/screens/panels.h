@@ -68,10 +68,12 @@ public:
     void draw() override;
     static PausePanel* current();
     void startClosing();
+    bool closing() const { return closeEnd_ != 0; }
 
 private:
     uint32_t openTime_, openEnd_;
     uint32_t closeTime_ = 0, closeEnd_ = 0;
+    bool escapePressed_ = false;   // an Escape press began while open
 };
 
 class ContinuePanel : public kgui::Panel {

@@ -41,11 +41,14 @@ TEST_F(ScreensTest, TitleStartPauseContinueAndBackToTheTitle) {
     for (int i = 0; i < 30; ++i) frame();
     screenshot("2_game");
 
-    // Escape pauses; a second Escape resumes after 50 ms.
+    // Escape pauses and the pause stays (the key's release that opened the
+    // panel does not resume it); a second Escape resumes after 50 ms.
     key(SDLK_ESCAPE);
     ASSERT_TRUE(framesUntil([] { return PausePanel::current() != nullptr; }, 10));
+    for (int i = 0; i < 20; ++i) frame();
+    ASSERT_NE(PausePanel::current(), nullptr) << "still paused 340 ms later";
+    EXPECT_FALSE(PausePanel::current()->closing());
     EXPECT_TRUE(game->isPaused());
-    frame();
     screenshot("3_pause");
     key(SDLK_ESCAPE);
     ASSERT_TRUE(framesUntil([] { return PausePanel::current() == nullptr; }, 20));
@@ -66,6 +69,37 @@ TEST_F(ScreensTest, TitleStartPauseContinueAndBackToTheTitle) {
     ASSERT_TRUE(framesUntil([] { return TitlePanel::current() != nullptr; }, 800)) << "ranking, then the title";
     EXPECT_FALSE(GetArcadeSystem()->playing) << "the ranking reported the end of the play";
     screenshot("5_title_again");
+}
+
+// At a desk the keyboard steers the arcade screens (the program is not in
+// arcade mode, so their menu mask is the frame's input word).
+TEST_F(ScreensTest, TheDesksKeysSteerModeSelect) {
+    ASSERT_FALSE(IsArcadeMode());
+    GetCreditState()->AddCredits(1);
+    pressStart();
+    ASSERT_TRUE(framesUntil([] { return SceneModeSelect::GetInstance() != nullptr; }, 200));
+    SceneModeSelect* ms = SceneModeSelect::GetInstance();
+    ASSERT_TRUE(framesUntil([&] { return ms->State() == 7; }, 600));
+    ASSERT_FALSE(ms->PracticeChosen());
+    int numKeys = 0;
+    Uint8* keys = SDL_GetKeyState(&numKeys);
+    ASSERT_GT(numKeys, SDLK_z);
+    const auto hold = [&](SDLKey k) {   // as SDL's key table shows a held key
+        keys[k] = 1;
+        frame();
+        frame();
+        keys[k] = 0;
+        frame();
+    };
+    hold(SDLK_UP);
+    EXPECT_TRUE(ms->PracticeChosen()) << "the up key moves the cursor";
+    ASSERT_TRUE(framesUntil([&] { return ms->State() == 7; }, 100));
+    hold(SDLK_DOWN);
+    EXPECT_FALSE(ms->PracticeChosen());
+    ASSERT_TRUE(framesUntil([&] { return ms->State() == 7; }, 100));
+    hold(SDLK_z);   // key0: button 1 decides the course
+    ASSERT_TRUE(framesUntil([&] { return ms->Phase() == 1 && ms->State() == 7; }, 600));
+    EXPECT_EQ(ms->Timer().framesLeft, 1800);
 }
 
 TEST_F(ScreensTest, ContinueWithACreditRespawnsAndCounts) {
