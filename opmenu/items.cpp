@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "arcade/io/cabinet_io_link.h"
+#include "arcade/net/cp932.h"
 #include "arcade/net/orbsys_message_manager.h"
 #include "arcade/net/orbsys_protocol.h"
 #include "opmenu/pages.h"
@@ -23,6 +24,15 @@ struct Vertex {
 std::string field(const uint8_t* rec, size_t at, size_t size) {
   const char* p = reinterpret_cast<const char*>(rec + at);
   return std::string(p, strnlen(p, size));
+}
+
+// A service text (Shift-JIS) in the menu's UTF-8; whole characters only.
+std::string shown(const uint8_t* rec, size_t at, size_t size) {
+  const std::string raw = field(rec, at, size);
+  std::string out;
+  if (orbsys::Cp932ToUtf8(raw.substr(0, orbsys::Cp932CutLength(raw.data(), raw.size(), raw.size())), out)) return out;
+  for (char c : raw) out += static_cast<unsigned char>(c) < 0x80 ? c : '?';
+  return out;
 }
 
 }  // namespace
@@ -177,11 +187,11 @@ std::vector<std::string> NetworkInfoLines(const uint8_t* a, const uint8_t* c, co
   l.push_back("SUBMASK = " + field(a, 68, 32));
   std::snprintf(buf, sizeof buf, "店舗ID    = %d", shop);
   l.push_back(buf);
-  l.push_back("店舗名    = " + field(c, 4, 31));
-  l.push_back("店舗住所  = " + field(c, 35, 33));
+  l.push_back("店舗名    = " + shown(c, 4, 31));
+  l.push_back("店舗住所  = " + shown(c, 35, 33));
   // The ticket is the cabinet's credential: never shown.
   l.push_back("チケット  = " + std::string(ticket.size(), '*'));
-  l.push_back("都道府県名= " + field(c, 101, 19));
+  l.push_back("都道府県名= " + shown(c, 101, 19));
   l.push_back("ORBSYS Service Version = " + serviceVersion.substr(0, 63));
   l.push_back("ORBSYS Library Version = " + libraryVersion.substr(0, 63));
   return l;

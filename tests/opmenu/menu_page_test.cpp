@@ -262,6 +262,21 @@ TEST(MenuItemTextTest, CardIdAndNetworkFieldsAreBounded) {
   EXPECT_EQ("チケット  = " + std::string(33, '*'), l[11]);  // masked
   EXPECT_EQ("都道府県名= " + std::string(19, 'C'), l[12]);
   EXPECT_EQ("ORBSYS Library Version = 2.0", l[14]);
+
+  // The service's texts are Shift-JIS: shown in the menu's UTF-8; a field cut
+  // inside a character shows the whole characters before it.
+  std::memset(cert, 0, sizeof cert);
+  const uint8_t shop[] = {0x93, 0x8C, 0x8B, 0x9E, 0x93, 0x58};                // 東京店
+  const uint8_t address[] = {'1', '-', '2', 0x93, 0x8C, 0x93};                 // 1-2東 + a lone lead byte
+  const uint8_t pref[] = {0x93, 0x8C, 0x8B, 0x9E, 0x93, 0x73, 0xB1};          // 東京都ｱ
+  std::memcpy(cert + 4, shop, sizeof shop);
+  std::memcpy(cert + 35, address, sizeof address);
+  std::memcpy(cert + 101, pref, sizeof pref);
+  l = NetworkInfoLines(adapter, cert, "1.0", "2.0");
+  ASSERT_EQ(15u, l.size());
+  EXPECT_EQ("店舗名    = 東京店", l[9]);
+  EXPECT_EQ("店舗住所  = 1-2東", l[10]);
+  EXPECT_EQ("都道府県名= 東京都ｱ", l[12]);
 }
 
 }  // namespace
