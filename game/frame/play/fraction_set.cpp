@@ -15,7 +15,10 @@ inline bool below(float a, float v) { return a < v; }
 // The orders' total order (ascending coordinate, NaN last, ties by serial) as
 // one unsigned key: coordinate bits made monotonic
 // (-0 and +0 alike, every NaN above everything), the serial below them.
-using Keyed = FractionSet::Keyed;
+struct Keyed {
+    uint64_t key;
+    FractionSet::Entry* entry;
+};
 inline uint64_t sortKey(float v, int32_t serial) {
     uint32_t bits;
     if (std::isnan(v)) {
@@ -30,18 +33,22 @@ inline uint64_t sortKey(float v, int32_t serial) {
 
 bool byKey(const Keyed& a, const Keyed& b) { return a.key < b.key; }
 
-inline FractionSet::Entry* keyedEntry(const FractionSet::AxisSort& a, size_t i) {
-    return i < a.count ? (*a.from)[i] : (*a.added)[i - a.count];
-}
-
-// Sorts the keys into `order` by the coordinate they hold. The last order
-// (without the removed entries) is nearly sorted still: it goes through an
-// insertion sort that gives up for a sort when the fragments moved too far;
-// the entries added since are sorted and merged in. The order is total, so
-// either way gives the same result.
-void sortKeys(FractionSet::AxisSort& a, std::vector<FractionSet::Entry*>& order) {
-    std::vector<Keyed>& keyed = a.keyed;
-    const size_t n = a.count;
+// Sorts the entries into `order` by the coordinate `axis` picks and numbers
+// them. The last order (`base`, without the removed entries) is nearly sorted
+// still: it goes through an insertion sort that gives up for a sort when the
+// fragments moved too far; the entries added since are sorted and merged in.
+// The order is total, so either way gives the same result.
+template <class Axis, class Index>
+void sortOrder(const std::vector<FractionSet::Entry*>& entries, const std::vector<FractionSet::Entry*>& base,
+               const std::vector<FractionSet::Entry*>& added, std::vector<FractionSet::Entry*>& order,
+               Axis axis, Index index) {
+    thread_local std::vector<Keyed> keyed, merged;
+    keyed.clear();
+    const bool incremental = base.size() + added.size() == entries.size();
+    const std::vector<FractionSet::Entry*>& first = incremental ? base : entries;
+    keyed.reserve(entries.size());
+    for (FractionSet::Entry* e : first) keyed.push_back(Keyed{sortKey(axis(*e->position), e->serial), e});
+    const size_t n = keyed.size();
     size_t moves = 0;
     const size_t budget = 4 * n + 64;
     for (size_t i = 1; i < n && moves <= budget; ++i) {
@@ -52,16 +59,20 @@ void sortKeys(FractionSet::AxisSort& a, std::vector<FractionSet::Entry*>& order)
         moves += i - j;
         keyed[j] = k;
     }
-    if (moves > budget) std::sort(keyed.begin(), keyed.begin() + n, byKey);
+    if (moves > budget) std::sort(keyed.begin(), keyed.end(), byKey);
     const std::vector<Keyed>* sorted = &keyed;
-    if (a.total > n) {
+    if (incremental && !added.empty()) {
+        for (FractionSet::Entry* e : added) keyed.push_back(Keyed{sortKey(axis(*e->position), e->serial), e});
         std::sort(keyed.begin() + n, keyed.end(), byKey);
-        a.merged.resize(keyed.size());
-        std::merge(keyed.begin(), keyed.begin() + n, keyed.begin() + n, keyed.end(), a.merged.begin(), byKey);
-        sorted = &a.merged;
+        merged.resize(keyed.size());
+        std::merge(keyed.begin(), keyed.begin() + n, keyed.begin() + n, keyed.end(), merged.begin(), byKey);
+        sorted = &merged;
     }
     order.resize(sorted->size());
-    for (size_t i = 0; i < sorted->size(); ++i) order[i] = (*sorted)[i].entry;
+    for (size_t i = 0; i < sorted->size(); ++i) {
+        order[i] = (*sorted)[i].entry;
+        index(*(*sorted)[i].entry) = static_cast<int32_t>(i);
+    }
 }
 } // namespace
 
@@ -108,73 +119,20 @@ void FractionSet::compact() {
     snapshot_ = false;
 }
 
-void FractionSet::prepareAxis(AxisSort& a, const std::vector<Entry*>& base, const std::vector<Entry*>& added) const {
-    const bool incremental = base.size() + added.size() == entries_.size();
-    a.from = incremental ? &base : &entries_;
-    a.added = &added;
-    a.count = a.from->size();
-    a.total = a.count + (incremental ? added.size() : 0);
-    a.keyed.resize(a.total);
-}
-
-size_t FractionSet::prepareSorts() {
+void FractionSet::sortByX() {
     if (!xOrder_.empty()) lastX_.swap(xOrder_);
-    if (!yOrder_.empty()) lastY_.swap(yOrder_);
-    prepareAxis(sortX_, lastX_, addedX_);
-    prepareAxis(sortY_, lastY_, addedY_);
-    return std::max(sortX_.total, sortY_.total);
-}
-
-void FractionSet::makeKeys(size_t first, size_t last) {
-    for (size_t i = first; i < last; ++i) {
-        if (i < sortX_.total) {
-            Entry* e = keyedEntry(sortX_, i);
-            sortX_.keyed[i] = Keyed{sortKey(e->position->x, e->serial), e};
-        }
-        if (i < sortY_.total) {
-            Entry* e = keyedEntry(sortY_, i);
-            sortY_.keyed[i] = Keyed{sortKey(e->position->y, e->serial), e};
-        }
-    }
-}
-
-void FractionSet::sortKeysX() {
-    sortKeys(sortX_, xOrder_);
+    sortOrder(entries_, lastX_, addedX_, xOrder_, [](const vek::vector4& p) { return p.x; },
+              [](Entry& e) -> int32_t& { return e.xIndex; });
     lastX_.clear();
     addedX_.clear();
 }
 
-void FractionSet::sortKeysY() {
-    sortKeys(sortY_, yOrder_);
-    lastY_.clear();
-    addedY_.clear();
-}
-
-void FractionSet::numberEntries(size_t first, size_t last) {
-    for (size_t i = first; i < last && i < xOrder_.size(); ++i) xOrder_[i]->xIndex = static_cast<int32_t>(i);
-    for (size_t i = first; i < last && i < yOrder_.size(); ++i) yOrder_[i]->yIndex = static_cast<int32_t>(i);
-}
-
-void FractionSet::sortByX() {
-    if (!xOrder_.empty()) lastX_.swap(xOrder_);
-    prepareAxis(sortX_, lastX_, addedX_);
-    for (size_t i = 0; i < sortX_.total; ++i) {
-        Entry* e = keyedEntry(sortX_, i);
-        sortX_.keyed[i] = Keyed{sortKey(e->position->x, e->serial), e};
-    }
-    sortKeysX();
-    for (size_t i = 0; i < xOrder_.size(); ++i) xOrder_[i]->xIndex = static_cast<int32_t>(i);
-}
-
 void FractionSet::sortByY() {
     if (!yOrder_.empty()) lastY_.swap(yOrder_);
-    prepareAxis(sortY_, lastY_, addedY_);
-    for (size_t i = 0; i < sortY_.total; ++i) {
-        Entry* e = keyedEntry(sortY_, i);
-        sortY_.keyed[i] = Keyed{sortKey(e->position->y, e->serial), e};
-    }
-    sortKeysY();
-    for (size_t i = 0; i < yOrder_.size(); ++i) yOrder_[i]->yIndex = static_cast<int32_t>(i);
+    sortOrder(entries_, lastY_, addedY_, yOrder_, [](const vek::vector4& p) { return p.y; },
+              [](Entry& e) -> int32_t& { return e.yIndex; });
+    lastY_.clear();
+    addedY_.clear();
 }
 
 void FractionSet::snapshot() {

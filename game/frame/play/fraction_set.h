@@ -40,15 +40,6 @@ public:
     void compact();
     void sortByX();
     void sortByY();
-    // The same two sorts in steps, for several threads: prepareSorts()
-    // returns n; makeKeys() over pieces of [0, n) (at once); sortKeysX() and
-    // sortKeysY() (at once); numberEntries() over pieces of [0, size()) (at
-    // once). The orders come out as from sortByX() and sortByY().
-    size_t prepareSorts();
-    void makeKeys(size_t first, size_t last);
-    void sortKeysX();
-    void sortKeysY();
-    void numberEntries(size_t first, size_t last);
     void queryBox(float minX, float minY, float maxX, float maxY,
                   std::vector<GameObject*>& result) const;
     void clear();
@@ -81,22 +72,7 @@ public:
     static size_t lowerX(const std::vector<XItem>& items, size_t first, size_t last, float v);
     static size_t lowerY(const std::vector<float>& ys, size_t first, size_t last, float v);
 
-    // One order's sort: keys from `from` (the last order, or all entries when
-    // it is not whole), then from the entries added since (`added`).
-    struct Keyed {
-        uint64_t key;
-        Entry* entry;
-    };
-    struct AxisSort {
-        std::vector<Keyed> keyed, merged;
-        const std::vector<Entry*>* from = nullptr;
-        const std::vector<Entry*>* added = nullptr;
-        size_t count = 0, total = 0;
-    };
-
 private:
-    void prepareAxis(AxisSort& a, const std::vector<Entry*>& base, const std::vector<Entry*>& added) const;
-
     std::vector<std::unique_ptr<Entry>> owned_;   // owned_[i] holds entries_[i]
     std::vector<Entry*> entries_;
     std::vector<Entry*> xOrder_, yOrder_;
@@ -104,7 +80,6 @@ private:
     // The last orders once compact() cleared them, and the entries added
     // since the last sorts: where the next sorts start.
     std::vector<Entry*> lastX_, lastY_, addedX_, addedY_;
-    AxisSort sortX_, sortY_;
     std::vector<XItem> xItems_;
     std::vector<float> yValues_;
     bool snapshot_ = false;

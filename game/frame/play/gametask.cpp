@@ -141,42 +141,7 @@ void AsyncUpdateTask::flushBatch(vek::Scheduler& s) {
 
 // ---- copies of the fragment positions
 
-void FractionPieceTask::exec() { (set_->*step)(first, last); }
-
-void AsyncUpdateTask::runPieces(vek::Scheduler& s, void (FractionSet::*step)(size_t, size_t), size_t n) {
-    batch_.clear();
-    for (size_t k = 0; k * FractionPieceTask::PIECE < n; ++k) {
-        if (pieceTasks_.size() <= k) pieceTasks_.push_back(std::make_shared<FractionPieceTask>(&game_->fractions_));
-        FractionPieceTask& t = *pieceTasks_[k];
-        t.step = step;
-        t.first = k * FractionPieceTask::PIECE;
-        t.last = std::min(n, t.first + FractionPieceTask::PIECE);
-        batch_.push_back(pieceTasks_[k]);
-    }
-    s.pushTasks(batch_);
-    s.waitTasks(batch_);
-    batch_.clear();
-}
-
-void AsyncUpdateTask::sortFractions(vek::Scheduler& s) {
-    FractionSet& set = game_->fractions_;
-    // Few fragments: the two sort tasks alone. Many: the keys and the
-    // numbering, which read and write every entry, on all workers; the same
-    // orders either way.
-    if (s.getThreadCount() < 3 || set.size() < 4 * FractionPieceTask::PIECE) {
-        s.pushTasks(game_->sortTasks_);
-        s.waitTasks(game_->sortTasks_);
-        return;
-    }
-    if (sortKeyTasks_.empty()) {
-        sortKeyTasks_.push_back(std::make_shared<FractionSortKeysTask>(&set, &FractionSet::sortKeysX));
-        sortKeyTasks_.push_back(std::make_shared<FractionSortKeysTask>(&set, &FractionSet::sortKeysY));
-    }
-    runPieces(s, &FractionSet::makeKeys, set.prepareSorts());
-    s.pushTasks(sortKeyTasks_);
-    s.waitTasks(sortKeyTasks_);
-    runPieces(s, &FractionSet::numberEntries, set.size());
-}
+void CopyPositionsTask::exec() { set_->copyPositions(first, last); }
 
 // ---- sorts
 
@@ -234,7 +199,15 @@ void AsyncUpdateTask::exec() {
     // until the upkeep or whatever ends the phase. The copying is a batch of
     // its own: it also gets the workers going for the collisions.
     const size_t copies = g.fractions_.beginSnapshot();
-    runPieces(s, &FractionSet::copyPositions, copies);
+    batch_.clear();
+    for (size_t k = 0; k * CopyPositionsTask::PIECE < copies; ++k) {
+        if (copyTasks_.size() <= k) copyTasks_.push_back(std::make_shared<CopyPositionsTask>(&g.fractions_));
+        copyTasks_[k]->first = k * CopyPositionsTask::PIECE;
+        copyTasks_[k]->last = std::min(copies, copyTasks_[k]->first + CopyPositionsTask::PIECE);
+        batch_.push_back(copyTasks_[k]);
+    }
+    s.pushTasks(batch_);
+    s.waitTasks(batch_);
     g.fractions_.endSnapshot(copies);
     struct Drop {
         FractionSet& set;
@@ -275,7 +248,8 @@ void AsyncUpdateTask::exec() {
     g.newFractions_.clear();
     g.fractions_.compact();
     clock.lap(&PhaseTimes::upkeep);
-    sortFractions(s);
+    s.pushTasks(g.sortTasks_);
+    s.waitTasks(g.sortTasks_);
     clock.lap(&PhaseTimes::sorts);
     clock.finish();
 }

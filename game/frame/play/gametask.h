@@ -87,29 +87,16 @@ private:
     FractionSet* set_;
 };
 
-// One piece [first, last) of a step of the fraction set that runs on
-// several threads at once (copies of the positions, sort keys, numbering).
-class alignas(64) FractionPieceTask : public vek::Task {
+// Copies a piece of the fragment positions for the phase's searches.
+class alignas(64) CopyPositionsTask : public vek::Task {
 public:
     static const size_t PIECE = 1024;
-    explicit FractionPieceTask(FractionSet* set) : set_(set) {}
+    explicit CopyPositionsTask(FractionSet* set) : set_(set) {}
     void exec() override;
-    void (FractionSet::*step)(size_t first, size_t last) = nullptr;
     size_t first = 0, last = 0;
 
 private:
     FractionSet* set_;
-};
-
-// One of the two sorts once the keys are made.
-class FractionSortKeysTask : public vek::Task {
-public:
-    FractionSortKeysTask(FractionSet* set, void (FractionSet::*sort)()) : set_(set), sort_(sort) {}
-    void exec() override { (set_->*sort_)(); }
-
-private:
-    FractionSet* set_;
-    void (FractionSet::*sort_)();
 };
 
 // Delivers one part of the parked messages of a batch's slices, slice by slice.
@@ -132,16 +119,11 @@ public:
 private:
     // Delivers the slices' parked messages and empties the batch.
     void flushBatch(vek::Scheduler& s);
-    // Runs step over [0, n) in pieces, as one batch.
-    void runPieces(vek::Scheduler& s, void (FractionSet::*step)(size_t, size_t), size_t n);
-    // The two sorts of the fraction set.
-    void sortFractions(vek::Scheduler& s);
 
     Game* game_;
     std::vector<vek::TaskPtr> batch_;
-    std::vector<std::shared_ptr<FractionPieceTask>> pieceTasks_;
+    std::vector<std::shared_ptr<CopyPositionsTask>> copyTasks_;
     std::vector<vek::TaskPtr> flushTasks_;
-    std::vector<vek::TaskPtr> sortKeyTasks_;
 };
 
 // Number of slices for n objects.

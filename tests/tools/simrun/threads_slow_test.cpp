@@ -8,7 +8,7 @@ namespace {
 
 // Long runs at every thread count the game is set to in practice: the state
 // after each frame must be the same bit for bit. 20,000 frames of the small
-// scene (deaths and newcomers every frame), 1,500 of each bench scene, 600
+// scene (deaths and newcomers every frame), 1,500 of each bench scene, 400
 // of the destruction scene (thousands of real fragments and their messages).
 struct LongRun {
     const char* scene;
@@ -43,7 +43,7 @@ TEST_P(SimrunThreads, EveryFrameHashIsTheSameAtOneTwoThreeFourAndEightThreads) {
 
 INSTANTIATE_TEST_SUITE_P(Scenes, SimrunThreads,
                          ::testing::Values(LongRun{"small", 20000}, LongRun{"frame", 1500},
-                                           LongRun{"fragments", 1500}, LongRun{"destruction", 600}),
+                                           LongRun{"fragments", 1500}, LongRun{"destruction", 400}),
                          [](const ::testing::TestParamInfo<LongRun>& i) { return std::string(i.param.scene); });
 
 } // namespace

@@ -4,12 +4,10 @@
 
 #include <algorithm>
 #include <cmath>
-#include <functional>
 #include <limits>
 #include <map>
 #include <memory>
 #include <random>
-#include <thread>
 #include <vector>
 
 #include "game/frame/play/fraction_set.h"
@@ -147,24 +145,8 @@ TEST(FractionSet, OrdersMatchAFullSortAndCopiesMatchLivePositions) {
             set.sortByX();
             set.sortByY();
         }
-        if (frame % 2) {
-            set.sortByX();
-            set.sortByY();
-        } else {
-            // The sorts in steps, each step's pieces on threads of their own.
-            const size_t n = set.prepareSorts();
-            auto pieces = [](size_t count, const std::function<void(size_t, size_t)>& step) {
-                std::vector<std::thread> threads;
-                for (size_t first = 0; first < count; first += 300)
-                    threads.emplace_back(step, first, std::min(count, first + 300));
-                for (std::thread& t : threads) t.join();
-            };
-            pieces(n, [&](size_t f, size_t l) { set.makeKeys(f, l); });
-            std::thread sx([&] { set.sortKeysX(); }), sy([&] { set.sortKeysY(); });
-            sx.join();
-            sy.join();
-            pieces(set.size(), [&](size_t f, size_t l) { set.numberEntries(f, l); });
-        }
+        set.sortByX();
+        set.sortByY();
         ASSERT_EQ(set.size(), live.size());
         for (bool x : {true, false}) {
             std::vector<FractionSet::Entry*> expect = set.getEntries();
