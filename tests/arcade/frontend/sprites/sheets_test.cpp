@@ -142,6 +142,21 @@ TEST(SheetMap, LoadsTheBuiltSheetsInListOrderKeepingTheFirst) {
     EXPECT_EQ(nullptr, ResolveSpriteCell(unknown, FindSpriteCell("08_cursor", unknown)));
 }
 
+// The name entry's end mark (80 after the entry at 64, 0.8 wide) ends before
+// the score's first digit at 174; the timer's digits at 240 lie past the
+// caption "ENTER YOUR NAME".
+TEST(SheetMap, NameEntryCellsLeaveRoomForTheScoreAndTheTimer) {
+    ArcadeTextureMap map;
+    LoadArcadeTextures(map, std::string(STRIVALON_BINARY_DIR) + "/game/" + kArcadeTextureDir);
+    ArcadeTexture* rank = FindArcadeTexture(map, "03_08_rank_name");
+    const ArcadeCell* end = ResolveSpriteCell(rank, FindSpriteCell("08_End", rank));
+    const ArcadeCell* caption = ResolveSpriteCell(rank, FindSpriteCell("08_Strings_01", rank));
+    ASSERT_NE(end, nullptr);
+    ASSERT_NE(caption, nullptr);
+    EXPECT_LE(64.0f + 80.0f + 0.8f * static_cast<float>(end->width()), 174.0f);
+    EXPECT_LE(caption->width(), 240);
+}
+
 TEST(SheetMap, MissingFilesLeaveSheetsWithoutCells) {
     ArcadeTextureMap map;
     LoadArcadeTextures(map, "/nonexistent/");
