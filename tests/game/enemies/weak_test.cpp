@@ -192,11 +192,12 @@ TEST_F(Weak, BlocksTouchingAGuardTake04AndFragmentsTouchingTheCoreVanish) {
     collide(m, w->getGuard(0), vek::vector4(0, 1, 0));
     collide(big, w->getGuard(1), vek::vector4(0, 1, 0));
     collide(s, w, vek::vector4(0, 1, 0));
-    run(2);
-    EXPECT_NEAR(m->getLife(), ml - 0.4f, 1e-5f);
-    EXPECT_NEAR(big->getLife(), bl - 0.4f, 1e-5f);
+    const int n = runUntilDead(s, 2);
     EXPECT_EQ(s->destroys, 1);
     EXPECT_EQ(s->lastDestroyer, nullptr);
+    run(2 - n);
+    EXPECT_NEAR(m->getLife(), ml - 0.4f, 1e-5f);
+    EXPECT_NEAR(big->getLife(), bl - 0.4f, 1e-5f);
 }
 
 TEST_F(Weak, DefenseSwallowsRedRaysForTenEachCreditedToTheDeflector) {
