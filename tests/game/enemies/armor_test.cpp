@@ -176,10 +176,9 @@ TEST_F(Turtles, CoreDeathGlowsOrangeForHundredFramesThenTheShipGoesWithABigImpac
     run(1);
     EXPECT_TRUE(t->isDestroyed());
     EXPECT_EQ(seam::effectCounts().bigImpacts, before.bigImpacts + 1);
-    ArmorShip::Parts* p = t->getPiece(4);
-    run(1);
-    // The pieces follow their destroyed parent.
-    EXPECT_TRUE(p->isDestroyed());
+    // The pieces follow their destroyed parent (in its frame: the next one
+    // disposes them).
+    EXPECT_TRUE(t->getPiece(4)->isDestroyed());
 }
 
 TEST_F(Turtles, LosingTheFourCornersRemovesBurnersAndFortsButNotTheShip) {

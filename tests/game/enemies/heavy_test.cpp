@@ -207,7 +207,7 @@ TEST_F(Heavies, LosingAllFivePiecesDestroysTheCraftWithAMediumImpact) {
     run(3);
     EXPECT_FALSE(f->isDead());
     game.messenger()->destroy(nullptr, f->getArm(1), 0);
-    run(3);
+    EXPECT_LE(runUntilDead(f, 3), 3);
     EXPECT_TRUE(f->isDestroyed());
     EXPECT_EQ(seam::effectCounts().mediumImpacts, medium + 1);
 }

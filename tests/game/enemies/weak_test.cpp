@@ -192,11 +192,12 @@ TEST_F(Weak, BlocksTouchingAGuardTake04AndFragmentsTouchingTheCoreVanish) {
     collide(m, w->getGuard(0), vek::vector4(0, 1, 0));
     collide(big, w->getGuard(1), vek::vector4(0, 1, 0));
     collide(s, w, vek::vector4(0, 1, 0));
-    run(2);
-    EXPECT_NEAR(m->getLife(), ml - 0.4f, 1e-5f);
-    EXPECT_NEAR(big->getLife(), bl - 0.4f, 1e-5f);
+    const int n = runUntilDead(s, 2);
     EXPECT_EQ(s->destroys, 1);
     EXPECT_EQ(s->lastDestroyer, nullptr);
+    run(2 - n);
+    EXPECT_NEAR(m->getLife(), ml - 0.4f, 1e-5f);
+    EXPECT_NEAR(big->getLife(), bl - 0.4f, 1e-5f);
 }
 
 TEST_F(Weak, DefenseSwallowsRedRaysForTenEachCreditedToTheDeflector) {
@@ -209,8 +210,10 @@ TEST_F(Weak, DefenseSwallowsRedRaysForTenEachCreditedToTheDeflector) {
     b->setPosition(vek::vector4(-200, 200, 0, 1));
     run(1);
     collide(a, w->getGuard(1), vek::vector4(0, 1, 0));
-    run(3);
+    // A dead object is disposed a frame later: read it in its last frame.
+    int n = runUntilDead(a, 3);
     EXPECT_TRUE(a->isDestroyed());
+    run(3 - n);
     EXPECT_EQ(w->getLife(), 40.0f);
     // Pre-damaged to 10: the deflected ray finishes it and the deflector gets the value.
     game.messenger()->damage(nullptr, w, 30.0f, nullptr);
@@ -218,9 +221,11 @@ TEST_F(Weak, DefenseSwallowsRedRaysForTenEachCreditedToTheDeflector) {
     run(2);
     ASSERT_EQ(b->getPusher(), p);
     collide(b, w, vek::vector4(0, 1, 0));
-    run(3);
+    n = runUntilDead(b, 3);
     EXPECT_TRUE(b->isDestroyed());
+    n += runUntilDead(w, 3 - n);
     EXPECT_TRUE(w->isDestroyed());
+    run(3 - n);
     EXPECT_EQ(p->getCharge(), 200.0f);
 }
 
