@@ -27,18 +27,13 @@
 #include "arcade/net/orbsys_protocol.h"
 #include "x_windows.h"
 #include "sim/svcsim/simulator.h"
+#include "tests/support/files.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-std::string readFile(const std::string& path) {
-  std::ifstream f(path);
-  std::stringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
-
+using testsupport::readFile;
 template <typename F>
 bool waitUntil(F pred, int ms) {
   auto until = Clock::now() + std::chrono::milliseconds(ms);

@@ -12,17 +12,12 @@
 #include "opmenu/pages.h"
 #include "opmenu/settings_file.h"
 #include "platform/datadir/datadir.h"
+#include "tests/support/files.h"
 
 namespace {
 
-std::string readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
-void writeFile(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+using testsupport::readFile;
+using testsupport::writeFile;
 
 const char kMenu[] =
     "[System]\nProgramName=X\n"

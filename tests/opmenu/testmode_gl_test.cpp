@@ -26,16 +26,11 @@
 #include "opmenu/sc_testmode.h"
 #include "platform/datadir/datadir.h"
 #include "sim/svcsim/simulator.h"
+#include "tests/support/files.h"
 
 namespace {
 
-std::string readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
+using testsupport::readFile;
 bool exists(const std::string& p) {
   struct stat st;
   return lstat(p.c_str(), &st) == 0;

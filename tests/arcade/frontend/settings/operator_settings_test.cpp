@@ -2,6 +2,7 @@
 
 #include "platform/datadir/datadir.h"
 #include "platform/registry/registry.h"
+#include "tests/support/files.h"
 
 #include <gtest/gtest.h>
 
@@ -15,14 +16,8 @@
 
 namespace {
 
-std::string readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
-void writeFile(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+using testsupport::readFile;
+using testsupport::writeFile;
 
 const std::string kTemplateSource = std::string(STRIVALON_SOURCE_DIR) + "/assets/ini/game.ini";
 
