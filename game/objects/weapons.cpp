@@ -70,23 +70,16 @@ Laser::Laser(GameObject* owner) : owner_(owner), ownerSerial_(serialOf(owner)) {
 }
 
 Laser::~Laser() {
-    if (sound_ && cue_) sound_->stop(cue_);
+    if (cue_) XactDestroyCue(cue_);
 }
 
 void Laser::onConstruct(ConstructMessage*) {
     spawnBlueRing(getPosition());
-    App* app = getApp();
-    Resource* r = app ? app->getResource() : nullptr;
-    if (!r) return;
-    try {
-        sound_ = r->getSound("se019");
-        if (sound_) cue_ = sound_->play();
-    } catch (const std::exception&) {
-    }
+    cue_ = playSound("se019");
 }
 
 void Laser::onKill(KillMessage* m) {
-    if (sound_ && cue_) sound_->stop(cue_);
+    if (cue_) XactDestroyCue(cue_);
     cue_.reset();
     HaveParent<HavePosition<IBullet>>::onKill(m);
 }

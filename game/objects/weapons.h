@@ -56,7 +56,6 @@ private:
     GameObject* owner_;
     int32_t ownerSerial_;
     int32_t group_ = 0;
-    RefPtr<Sound> sound_;
     XactCueHandle cue_{};
 };
 

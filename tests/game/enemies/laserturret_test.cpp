@@ -43,6 +43,7 @@ TEST_F(Turrets, OpensAfterTheDelayGlowsAndFiresOnce) {
     EXPECT_EQ(l->getOwner(), t);
     EXPECT_EQ(l->getParent(), t);
     EXPECT_EQ(l->radius, 25.0f);
+    EXPECT_EQ(played("se019"), 1);  // the beam's hum
     // The glow stops at blue 0.99 and stays; the shutters stay open.
     run(300);
     EXPECT_FALSE(t->isGlowing());
