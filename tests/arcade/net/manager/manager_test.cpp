@@ -191,9 +191,11 @@ TEST_F(ManagerTest, ClosingDropsNewMessagesAndEmptiesTheQueue) {
   boot();
   ASSERT_TRUE(sim_->WaitForFrames(3, 3000));
   mgr_->SetClosing(true);
+  // Replies to the first requests may still pop the queue meanwhile: closing
+  // means it never grows.
   size_t queued = mgr_->QueueSize();
   OrbsysMessageForGameStatus::Create()->PostEnd("x");
-  EXPECT_EQ(queued, mgr_->QueueSize());
+  EXPECT_LE(mgr_->QueueSize(), queued);
   sim_->Inject(SCOMMAND_NWRECOVER_NOTICE, {});
   ASSERT_TRUE(waitUntil([&] { return mgr_->IsQueueEmpty(); }));
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
