@@ -282,12 +282,10 @@ std::string ReadRFIDItem::IdText(const uint8_t b[16]) {
   std::string s;
   for (int i = 0; i < 16; ++i) {
     const uint8_t c = b[i];
-    if (c >= 0xA1 && c <= 0xDF) {
-      // a one-byte Shift-JIS kana: U+FF61 on
-      const unsigned u = 0xFF61 + (c - 0xA1);
-      s += static_cast<char>(0xE0 | (u >> 12));
-      s += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
-      s += static_cast<char>(0x80 | (u & 0x3F));
+    std::string kana;
+    if (c >= 0xA1 && c <= 0xDF && orbsys::Cp932ToUtf8(std::string(1, static_cast<char>(c)), kana)) {
+      // a one-byte Shift-JIS kana
+      s += kana;
     } else {
       // below 0x20, or no character alone
       s += c < 0x20 || c >= 0x7F ? '0' : static_cast<char>(c);
