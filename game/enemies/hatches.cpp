@@ -67,18 +67,22 @@ void HatchBase::draw() {
     const bool damaged = isDamaged();
     if (damaged) setEmission(hitFlashColour(flash_++, getDamage()));
     else flash_ = 0;
-    drawBox();
+    {
+        vek::ModelviewMatrixSaver saver;
+        glMultMatrixf(getMatrix().data());
+        drawBox();
+    }
     if (damaged) setEmission(vek::vector4(0.0f, 0.0f, 0.0f, 1.0f));
 }
 
+// In the hatch's own space, as every drawBox.
 void HatchBase::drawBox() {
-    const vek::matrix44& m = getMatrix();
     for (int i = 0; i < 7; ++i) {
         if (i != 2) {
-            drawBoxArray(models_[i], m);
+            drawBoxArray(models_[i]);
             continue;
         }
-        vek::matrix44 lid = m;
+        vek::matrix44 lid;
         lid.translate(0.0f, 0.0f, lidZ_);
         drawBoxArray(models_[i], lid);
     }
