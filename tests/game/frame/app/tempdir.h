@@ -2,6 +2,8 @@
 #pragma once
 #include <string>
 
+#include "tests/support/files.h"
+
 namespace apptest {
 
 class TempDir {
@@ -16,7 +18,7 @@ private:
     std::string dir_;
 };
 
-void writeFile(const std::string& path, const std::string& text);
-std::string readFile(const std::string& path);
+using testsupport::readFile;
+using testsupport::writeFile;
 
 } // namespace apptest

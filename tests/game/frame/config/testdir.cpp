@@ -1,9 +1,7 @@
 #include "testdir.h"
 
 #include <cstdlib>
-#include <fstream>
 #include <limits.h>
-#include <sstream>
 #include <stdexcept>
 #include <unistd.h>
 
@@ -21,11 +19,3 @@ TempWorkDir::~TempWorkDir() {
   std::system(("rm -rf " + dir).c_str());
 }
 
-std::string readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
-void writeFile(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }

@@ -2,6 +2,8 @@
 #pragma once
 #include <string>
 
+#include "tests/support/files.h"
+
 class TempWorkDir {
 public:
   TempWorkDir();
@@ -13,5 +15,5 @@ private:
   std::string old;
 };
 
-std::string readFile(const std::string& path);
-void writeFile(const std::string& path, const std::string& text);
+using testsupport::readFile;
+using testsupport::writeFile;

@@ -9,7 +9,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <iterator>
 
 namespace {
 void putU32(std::ofstream& out, uint32_t v)
@@ -53,12 +52,6 @@ bool writeArchive(const std::string& path, const std::vector<std::pair<std::stri
         out.write(packed.data(), len);
     }
     return static_cast<bool>(out.flush());
-}
-
-std::string readFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
 std::string makeTempDir()

@@ -3,11 +3,13 @@
 #include <utility>
 #include <vector>
 
+#include "tests/support/files.h"
+
 // Writes a VGZ archive of (name, contents) entries; false on a write error.
 bool writeArchive(const std::string& path, const std::vector<std::pair<std::string, std::string>>& entries);
 
 // Whole file as a string; empty when it cannot be read.
-std::string readFile(const std::string& path);
+using testsupport::readFile;
 
 // A fresh directory under the temporary folder, with a trailing "/".
 std::string makeTempDir();
