@@ -1,4 +1,5 @@
 #include "platform/ini/ini.h"
+#include "tests/support/writers.h"
 
 #include <gtest/gtest.h>
 
@@ -140,25 +141,14 @@ TEST_F(IniTest, RewriteKeepsLinesWithANul) {
 // Processes writing their own keys of one file lose none of them.
 TEST_F(IniTest, ConcurrentWritersLoseNoValue) {
   const int kProcs = 4, kKeys = 15;
-  std::vector<pid_t> kids;
-  for (int p = 0; p < kProcs; ++p) {
-    pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-      bool ok = true;
-      for (int k = 0; k < kKeys; ++k) {
-        std::string key = "p" + std::to_string(p) + "k" + std::to_string(k);
-        ok = platform::writePrivateProfileString("S", key.c_str(), "1", file.c_str()) && ok;
-      }
-      _exit(ok ? 0 : 1);
+  testsupport::runWriters(kProcs, [&](int p) {
+    bool ok = true;
+    for (int k = 0; k < kKeys; ++k) {
+      std::string key = "p" + std::to_string(p) + "k" + std::to_string(k);
+      ok = platform::writePrivateProfileString("S", key.c_str(), "1", file.c_str()) && ok;
     }
-    kids.push_back(pid);
-  }
-  for (pid_t pid : kids) {
-    int status = 0;
-    waitpid(pid, &status, 0);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-  }
+    return ok;
+  });
   for (int p = 0; p < kProcs; ++p)
     for (int k = 0; k < kKeys; ++k) {
       std::string key = "p" + std::to_string(p) + "k" + std::to_string(k);

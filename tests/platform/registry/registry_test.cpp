@@ -1,6 +1,7 @@
 #include "platform/registry/registry.h"
 
 #include "platform/datadir/datadir.h"
+#include "tests/support/writers.h"
 
 #include <gtest/gtest.h>
 
@@ -110,23 +111,12 @@ TEST_F(RegistryTest, EveryValueRoundTripsExactly) {
 // Processes writing their own values of one key lose none of them.
 TEST_F(RegistryTest, ConcurrentWritersLoseNoValue) {
   const int kProcs = 4, kValues = 15;
-  std::vector<pid_t> kids;
-  for (int p = 0; p < kProcs; ++p) {
-    pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-      bool ok = true;
-      for (int k = 0; k < kValues; ++k)
-        ok = reg::setDword(kKey, "p" + std::to_string(p) + "v" + std::to_string(k), static_cast<uint32_t>(k)) && ok;
-      _exit(ok ? 0 : 1);
-    }
-    kids.push_back(pid);
-  }
-  for (pid_t pid : kids) {
-    int status = 0;
-    waitpid(pid, &status, 0);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-  }
+  testsupport::runWriters(kProcs, [&](int p) {
+    bool ok = true;
+    for (int k = 0; k < kValues; ++k)
+      ok = reg::setDword(kKey, "p" + std::to_string(p) + "v" + std::to_string(k), static_cast<uint32_t>(k)) && ok;
+    return ok;
+  });
   for (int p = 0; p < kProcs; ++p)
     for (int k = 0; k < kValues; ++k) {
       reg::Value v;
