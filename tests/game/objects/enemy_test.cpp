@@ -6,6 +6,7 @@
 #include "game/frame/play/game.h"
 #include "tests/game/objects/solids.h"
 #include "vek/scheduler.h"
+#include "tests/game/frame/play/game_fixture.h"
 
 using namespace strivalon;
 using test::CountingEnemy;
@@ -262,23 +263,7 @@ TEST_F(Enemies, GroundsTravelWithTheScroll) {
 
 // ---- with the real Game and its parallel phase
 
-struct InGame : ::testing::Test {
-    std::unique_ptr<vek::Scheduler> scheduler;
-    std::unique_ptr<Game> game;
-    void SetUp() override {
-        scheduler.reset(new vek::Scheduler(4, false));
-        game.reset(new Game(GameStartRecord()));
-    }
-    void TearDown() override {
-        game->destroyAllObjects();
-        game.reset();
-        scheduler.reset();
-    }
-    void step() {
-        game->update();
-        game->waitParallelPhase();
-    }
-};
+using InGame = test::GameFixture;
 
 TEST_F(InGame, OneGroupNeverCollidesAndNormalsPointAway) {
     CountingEnemy* parent = new CountingEnemy;
@@ -290,7 +275,7 @@ TEST_F(InGame, OneGroupNeverCollidesAndNormalsPointAway) {
     CountingEnemy* other = new CountingEnemy;
     other->setBox(cube(4));
     other->setPosition(vek::vector4(-12, 0, 0));
-    for (int i = 0; i < 3; ++i) step();
+    for (int i = 0; i < 3; ++i) frame();
     for (GameObject* h : parent->hits) EXPECT_NE(h, part);
     for (GameObject* h : part->hits) EXPECT_NE(h, parent);
     ASSERT_FALSE(other->hits.empty());
@@ -305,7 +290,7 @@ TEST_F(InGame, BoxModelsStayOutOfTheDrawListAndFailedConstructionsAreForgotten) 
     owner->setBox(cube(10));
     BoxModel* model = new BoxModel(owner);
     model->setBox(cube(2));
-    step();
+    frame();
     const ObjectList& draw = game->getDrawList();
     EXPECT_NE(std::find(draw.begin(), draw.end(), owner), draw.end());
     EXPECT_EQ(std::find(draw.begin(), draw.end(), model), draw.end());
@@ -317,8 +302,8 @@ TEST_F(InGame, BoxModelsStayOutOfTheDrawListAndFailedConstructionsAreForgotten) 
     const size_t before = game->getObjects().size();
     EXPECT_THROW(new Fighter(new TControler<Zab>), std::runtime_error);
     EXPECT_EQ(game->getObjects().size(), before);
-    step();
-    step();
+    frame();
+    frame();
     EXPECT_EQ(game->getObjects().size(), before);
 }
 

@@ -18,6 +18,7 @@
 #include "game/objects/bloom.h"
 #include "vek/glstate.h"
 #include "vek/light.h"
+#include "tests/game/frame/play/game_fixture.h"
 #include "tests/game/frame/play/testobjects.h"
 #include "vek/scheduler.h"
 
@@ -26,18 +27,9 @@ using test::Thing;
 
 namespace {
 
-struct GameFixture : ::testing::Test {
-    std::unique_ptr<vek::Scheduler> scheduler;
-    std::unique_ptr<Game> game;
-    void SetUp() override {
-        scheduler.reset(new vek::Scheduler(3, false));
-        game.reset(new Game(GameStartRecord()));
-    }
-    void TearDown() override {
-        game->destroyAllObjects();
-        game.reset();
-        scheduler.reset();
-    }
+// Three task threads.
+struct GameFixture : test::GameFixture {
+    GameFixture() : test::GameFixture(3) {}
 };
 
 using GameUpdate = GameFixture;

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "game/frame/play/game.h"
+#include "tests/game/frame/play/game_fixture.h"
 #include "tests/game/frame/play/testobjects.h"
 #include "vek/scheduler.h"
 
@@ -13,29 +14,7 @@ using test::Ball;
 
 namespace {
 
-struct PhaseFixture : ::testing::Test {
-    std::unique_ptr<vek::Scheduler> scheduler;
-    std::unique_ptr<Game> game;
-    void SetUp() override {
-        scheduler.reset(new vek::Scheduler(4, false));
-        game.reset(new Game(GameStartRecord()));
-    }
-    void TearDown() override {
-        game->destroyAllObjects();
-        game.reset();
-        scheduler.reset();
-    }
-    // A fresh Game for the next row of a table.
-    void restart() {
-        TearDown();
-        SetUp();
-    }
-    // One frame with its parallel phase finished.
-    void frame() {
-        game->update();
-        game->waitParallelPhase();
-    }
-};
+using PhaseFixture = test::GameFixture;
 
 using ParallelPhase = PhaseFixture;
 
