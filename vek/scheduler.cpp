@@ -104,6 +104,9 @@ long nowNanos()
 // a processor from anyone else between frames.
 const long WORKER_SPIN_NS = 50000;
 const long WAITER_SPIN_NS = 50000;
+// While any task runs (a phase cut into batches), the gaps between batches
+// are spun through up to this long: waking a sleeper costs more than a gap.
+const long BUSY_SPIN_NS = 500000;
 
 } // namespace
 
@@ -122,16 +125,19 @@ void SpinLock::lock()
     }
 }
 
-void WakeWord::wait(uint32_t seen, long spinNanos)
+void WakeWord::wait(uint32_t seen, long spinNanos, const std::atomic<int>* busy, long busyNanos)
 {
     // Clock reads are cheap next to a sleep, but not free: look every 64 turns.
-    const long until = nowNanos() + spinNanos;
+    const long start = nowNanos();
     for (unsigned i = 1;; ++i) {
         if (word.load(std::memory_order_acquire) != seen)
             return;
         cpuRelax();
-        if ((i & 63) == 0 && nowNanos() >= until)
-            break;
+        if ((i & 63) == 0) {
+            const long spun = nowNanos() - start;
+            if (spun >= spinNanos && (spun >= busyNanos || !busy || busy->load(std::memory_order_relaxed) == 0))
+                break;
+        }
     }
     sleepers.fetch_add(1, std::memory_order_seq_cst);
     // The kernel compares the word with `seen` before sleeping: a change made
@@ -290,7 +296,7 @@ TaskPtr Scheduler::waitForTask()
             return task;
         ++idleCount;
     }
-    workWord.wait(seen, impl::WORKER_SPIN_NS);
+    workWord.wait(seen, impl::WORKER_SPIN_NS, &running, impl::BUSY_SPIN_NS);
     return popTask();
 }
 
@@ -316,7 +322,7 @@ void Scheduler::waitTask(Task& task)
         if (t)
             runTask(t);
         else
-            doneWord.wait(seen, impl::WAITER_SPIN_NS);
+            doneWord.wait(seen, impl::WAITER_SPIN_NS, &running, impl::BUSY_SPIN_NS);
     }
     if (task.error) {
         std::exception_ptr e = task.error;

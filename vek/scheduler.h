@@ -59,8 +59,10 @@ private:
 class WakeWord {
 public:
     uint32_t snapshot() const { return word.load(std::memory_order_seq_cst); }
-    // Returns once the word differs from `seen` (or spuriously).
-    void wait(uint32_t seen, long spinNanos);
+    // Returns once the word differs from `seen` (or spuriously). Spins for
+    // spinNanos, and on up to busyNanos while `busy` counts running tasks:
+    // the next batch of the same phase is on its way then.
+    void wait(uint32_t seen, long spinNanos, const std::atomic<int>* busy = nullptr, long busyNanos = 0);
     void notify(int count);
 
 private:

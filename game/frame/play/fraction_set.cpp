@@ -38,10 +38,10 @@ bool byKey(const Keyed& a, const Keyed& b) { return a.key < b.key; }
 // still: it goes through an insertion sort that gives up for a sort when the
 // fragments moved too far; the entries added since are sorted and merged in.
 // The order is total, so either way gives the same result.
-template <class Axis, class Index>
+template <class Axis>
 void sortOrder(const std::vector<FractionSet::Entry*>& entries, const std::vector<FractionSet::Entry*>& base,
                const std::vector<FractionSet::Entry*>& added, std::vector<FractionSet::Entry*>& order,
-               Axis axis, Index index) {
+               Axis axis, std::vector<int32_t>& index) {
     thread_local std::vector<Keyed> keyed, merged;
     keyed.clear();
     const bool incremental = base.size() + added.size() == entries.size();
@@ -71,14 +71,16 @@ void sortOrder(const std::vector<FractionSet::Entry*>& entries, const std::vecto
     order.resize(sorted->size());
     for (size_t i = 0; i < sorted->size(); ++i) {
         order[i] = (*sorted)[i].entry;
-        index(*(*sorted)[i].entry) = static_cast<int32_t>(i);
+        index[static_cast<size_t>((*sorted)[i].entry->slot)] = static_cast<int32_t>(i);
     }
 }
 } // namespace
 
 void FractionSet::add(GameObject* o) {
-    std::unique_ptr<Entry> e(new Entry{o, o->getSerial(), &o->getPosition(), 0, 0});
+    std::unique_ptr<Entry> e(new Entry{o, o->getSerial(), &o->getPosition(), static_cast<int32_t>(entries_.size())});
     entries_.push_back(e.get());
+    xIndex_.push_back(0);
+    yIndex_.push_back(0);
     addedX_.push_back(e.get());
     addedY_.push_back(e.get());
     owned_.push_back(std::move(e));
@@ -107,11 +109,17 @@ void FractionSet::compact() {
     for (size_t i = 0; i < entries_.size(); ++i) {
         if (entries_[i]->dropped) continue;
         entries_[kept] = entries_[i];
-        if (kept != i) owned_[kept] = std::move(owned_[i]);   // deletes what was there: removed, or moved away
+        if (kept != i) {
+            owned_[kept] = std::move(owned_[i]);   // deletes what was there: removed, or moved away
+            entries_[kept]->slot = static_cast<int32_t>(kept);
+        }
         ++kept;
     }
     entries_.resize(kept);
     owned_.resize(kept);
+    // Numbered again by the next sorts.
+    xIndex_.resize(kept);
+    yIndex_.resize(kept);
     removing_.clear();
     // The orders still point at removed entries until the next sort.
     xOrder_.clear();
@@ -121,16 +129,14 @@ void FractionSet::compact() {
 
 void FractionSet::sortByX() {
     if (!xOrder_.empty()) lastX_.swap(xOrder_);
-    sortOrder(entries_, lastX_, addedX_, xOrder_, [](const vek::vector4& p) { return p.x; },
-              [](Entry& e) -> int32_t& { return e.xIndex; });
+    sortOrder(entries_, lastX_, addedX_, xOrder_, [](const vek::vector4& p) { return p.x; }, xIndex_);
     lastX_.clear();
     addedX_.clear();
 }
 
 void FractionSet::sortByY() {
     if (!yOrder_.empty()) lastY_.swap(yOrder_);
-    sortOrder(entries_, lastY_, addedY_, yOrder_, [](const vek::vector4& p) { return p.y; },
-              [](Entry& e) -> int32_t& { return e.yIndex; });
+    sortOrder(entries_, lastY_, addedY_, yOrder_, [](const vek::vector4& p) { return p.y; }, yIndex_);
     lastY_.clear();
     addedY_.clear();
 }
@@ -153,7 +159,7 @@ size_t FractionSet::beginSnapshot() {
 void FractionSet::copyPositions(size_t first, size_t last) {
     for (size_t i = first; i < last; ++i) {
         const Entry* e = xOrder_[i];
-        xItems_[i] = XItem{e->position->x, e->yIndex, e->serial, e};
+        xItems_[i] = XItem{e->position->x, yIndex_[static_cast<size_t>(e->slot)], e->serial, e};
         yValues_[i] = yOrder_[i]->position->y;
     }
 }
@@ -207,7 +213,7 @@ void FractionSet::queryBox(float minX, float minY, float maxX, float maxY,
     size_t iy1 = lowerY(yOrder_, iy0, n, maxY);
     for (size_t i = ix0; i < ix1; ++i) {
         const Entry* e = xOrder_[i];
-        size_t yi = static_cast<size_t>(e->yIndex);
+        size_t yi = static_cast<size_t>(yIndex_[static_cast<size_t>(e->slot)]);
         if (yi >= iy0 && yi <= iy1) result.push_back(e->object);
     }
 }
@@ -219,6 +225,8 @@ void FractionSet::clear() {
     addedX_.clear();
     addedY_.clear();
     entries_.clear();
+    xIndex_.clear();
+    yIndex_.clear();
     xOrder_.clear();
     yOrder_.clear();
     owned_.clear();

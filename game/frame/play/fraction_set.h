@@ -17,8 +17,7 @@ public:
         GameObject* object;
         int32_t serial;
         const vek::vector4* position;   // the object's live position
-        int32_t xIndex = 0;
-        int32_t yIndex = 0;
+        int32_t slot = 0;       // where it stands in getEntries()
         bool dropped = false;   // found dead by compact()
     };
 
@@ -61,6 +60,12 @@ public:
     const std::vector<float>& getYValues() const { return yValues_; }
 
     size_t size() const { return entries_.size(); }
+    // Positions in the X and Y orders, by slot: arrays of their own, so that
+    // the two sorts, on two threads, write no cache line in common.
+    int32_t xIndexOf(const Entry* e) const { return xIndex_[static_cast<size_t>(e->slot)]; }
+    int32_t yIndexOf(const Entry* e) const { return yIndex_[static_cast<size_t>(e->slot)]; }
+    const std::vector<int32_t>& getXIndices() const { return xIndex_; }
+    const std::vector<int32_t>& getYIndices() const { return yIndex_; }
     const std::vector<Entry*>& getEntries() const { return entries_; }
     const std::vector<Entry*>& getXOrder() const { return xOrder_; }
     const std::vector<Entry*>& getYOrder() const { return yOrder_; }
@@ -75,6 +80,7 @@ public:
 private:
     std::vector<std::unique_ptr<Entry>> owned_;   // owned_[i] holds entries_[i]
     std::vector<Entry*> entries_;
+    std::vector<int32_t> xIndex_, yIndex_;
     std::vector<Entry*> xOrder_, yOrder_;
     std::vector<Entry*> removing_;
     // The last orders once compact() cleared them, and the entries added

@@ -37,6 +37,26 @@ void postToTitle() {
 // The grid side of a solid: solids without the fraction flag.
 bool inGrid(GameObject* o) { return isSolid(o) && !isFraction(o); }
 
+// A walk over the objects waits on memory that other processors wrote last:
+// the next objects are asked for ahead. Their first lines a few places ahead,
+// their queues and first messages once those lines are in.
+const size_t kAhead = 8;
+inline void prefetchLines(const void* p, int lines) {
+    for (int k = 0; k < lines; ++k) __builtin_prefetch(static_cast<const char*>(p) + 64 * k);
+}
+inline void prefetchAhead(const ObjectList& list, size_t i) {
+    const size_t n = list.size();
+    if (i + kAhead < n) prefetchLines(list[i + kAhead], 4);
+    if (i + kAhead / 2 < n) {
+        const std::vector<Message*>& q = list[i + kAhead / 2]->getQueue();
+        if (!q.empty()) __builtin_prefetch(q.data());
+    }
+    if (i + 2 < n) {
+        const std::vector<Message*>& q = list[i + 2]->getQueue();
+        for (size_t k = 0; k < q.size() && k < 4; ++k) prefetchLines(q[k], 2);
+    }
+}
+
 // The world box of a solid's collision model, when it has one.
 bool boundsOf(GameObject* o, vek::Box& box) {
     vek::ICollisionModel* m = static_cast<Solid*>(o)->getCollisionModel();
@@ -153,7 +173,10 @@ void Game::refreshLazyState() {
             if (vek::ICollisionModel* m = static_cast<Solid*>(o)->getCollisionModel()) m->getBoundingBox();
         }
     };
-    for (GameObject* o : objects_) refresh(o);
+    for (size_t i = 0; i < objects_.size(); ++i) {
+        if (i + kAhead < objects_.size()) prefetchLines(objects_[i + kAhead], 4);
+        refresh(objects_[i]);
+    }
     for (GameObject* o : diedLastFrame_) refresh(o);
 }
 
@@ -219,6 +242,7 @@ void Game::update() {
 
     // Serial update; objects created during the walk are walked too.
     for (size_t i = 0; i < objects_.size(); ++i) {
+        prefetchAhead(objects_, i);
         GameObject* o = objects_[i];
         const bool grid = inGrid(o);
         // Out of the grid's queries during its own update.

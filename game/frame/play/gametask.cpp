@@ -66,11 +66,13 @@ void FractionCollideTask::exec() {
     const auto& entries = set_->getEntries();
     const auto& xs = set_->getXItems();
     const auto& ys = set_->getYValues();
+    const auto& xIndex = set_->getXIndices();
+    const auto& yIndex = set_->getYIndices();
     vek::CollisionDetector detector;
     for (uint32_t i = first_; i < last_; ++i) {
         const FractionSet::Entry* p = entries[i];
         const vek::vector4& pos = *p->position;
-        const size_t px = static_cast<size_t>(p->xIndex), py = static_cast<size_t>(p->yIndex);
+        const size_t px = static_cast<size_t>(xIndex[i]), py = static_cast<size_t>(yIndex[i]);
         const size_t n = xs.size();
         const size_t ix0 = FractionSet::lowerX(xs, 0, px, pos.x - 12.0f);
         const size_t ix1 = FractionSet::lowerX(xs, px, n, pos.x + 12.0f);
@@ -112,6 +114,57 @@ void FractionUpdateTask::exec() {
     messenger.setCurrentObject(nullptr);
 }
 
+// ---- slice runners
+
+namespace {
+int64_t steadyNanos() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+} // namespace
+
+void SliceRunners::drain() {
+    const std::vector<vek::TaskPtr>& batch = *batch_;
+    for (;;) {
+        const size_t k = next_.fetch_add(1, std::memory_order_relaxed);
+        if (k >= batch.size()) return;
+        try {
+            batch[k]->exec();
+        } catch (...) {
+            if (!failed_.exchange(true, std::memory_order_acq_rel)) error_ = std::current_exception();
+        }
+        if (k < markAfter_ && marked_.fetch_add(1, std::memory_order_acq_rel) + 1 == markAfter_)
+            markTime_.store(steadyNanos(), std::memory_order_release);
+    }
+}
+
+void SliceRunners::run(vek::Scheduler& s, const std::vector<vek::TaskPtr>& batch, size_t runners) {
+    markTime_.store(0, std::memory_order_relaxed);
+    if (batch.empty()) {
+        markAfter_ = 0;
+        return;
+    }
+    batch_ = &batch;
+    next_.store(0, std::memory_order_relaxed);
+    marked_.store(0, std::memory_order_relaxed);
+    failed_.store(false, std::memory_order_relaxed);
+    error_ = nullptr;
+    runners = std::max<size_t>(1, std::min(runners, batch.size()));
+    while (runners_.size() < runners) runners_.push_back(std::make_shared<Runner>(this));
+    // This thread is the first runner; the push publishes the state above.
+    s.pushTasks(runners_.begin() + 1, runners_.begin() + static_cast<std::ptrdiff_t>(runners));
+    drain();
+    s.waitTasks(runners_.begin() + 1, runners_.begin() + static_cast<std::ptrdiff_t>(runners));
+    batch_ = nullptr;
+    markAfter_ = 0;
+    if (error_) {
+        std::exception_ptr e = error_;
+        error_ = nullptr;
+        std::rethrow_exception(e);
+    }
+}
+
 // ---- flushes
 
 void FlushPartTask::exec() {
@@ -130,8 +183,7 @@ void AsyncUpdateTask::flushBatch(vek::Scheduler& s) {
         if (flushTasks_.empty())
             for (size_t p = 0; p < ThreadSpecificMethodAsync::PARTS; ++p)
                 flushTasks_.push_back(std::make_shared<FlushPartTask>(&batch_, p));
-        s.pushTasks(flushTasks_);
-        s.waitTasks(flushTasks_);
+        runners_.run(s, flushTasks_, static_cast<size_t>(s.getThreadCount()));
         for (auto& t : batch_) static_cast<SolidTask*>(t.get())->messenger.endFlush();
     } else {
         for (auto& t : batch_) static_cast<SolidTask*>(t.get())->messenger.flush();
@@ -171,8 +223,12 @@ public:
         if (sink_) start_ = last_ = now();
     }
     void lap(int64_t PhaseTimes::*field) {
+        if (sink_) lapAt(field, now());
+    }
+    // A lap that ended at t (0: not at all).
+    void lapAt(int64_t PhaseTimes::*field, int64_t t) {
         if (!sink_) return;
-        const int64_t t = now();
+        if (t < last_) t = last_;
         sink_->*field = t - last_;
         last_ = t;
     }
@@ -206,8 +262,8 @@ void AsyncUpdateTask::exec() {
         copyTasks_[k]->last = std::min(copies, copyTasks_[k]->first + CopyPositionsTask::PIECE);
         batch_.push_back(copyTasks_[k]);
     }
-    s.pushTasks(batch_);
-    s.waitTasks(batch_);
+    const size_t threads = static_cast<size_t>(s.getThreadCount());
+    runners_.run(s, batch_, threads);
     g.fractions_.endSnapshot(copies);
     struct Drop {
         FractionSet& set;
@@ -222,11 +278,10 @@ void AsyncUpdateTask::exec() {
     prepareSlices(g.fractionCollideTasks_, g.fractions_.size(),
                   [&] { return std::make_shared<FractionCollideTask>(&g.fractions_, &g); }, batch_, s.getThreadCount() > 1);
     g.fractionCollideSlices_ = sliceCount(g.fractions_.size());
-    s.pushTasks(batch_);
-    // Waited for in batch order, like one waitTasks; split only for the clock.
-    s.waitTasks(batch_.begin(), batch_.begin() + g.collideSlices_);
-    clock.lap(&PhaseTimes::collide);
-    s.waitTasks(batch_.begin() + g.collideSlices_, batch_.end());
+    // Collide slices are taken first; the clock notes when they were done.
+    runners_.setMark(g.collideSlices_);
+    runners_.run(s, batch_, threads);
+    clock.lapAt(&PhaseTimes::collide, runners_.getMarkTime());
     clock.lap(&PhaseTimes::fractionCollide);
     flushBatch(s);
     clock.lap(&PhaseTimes::collideFlush);
@@ -235,8 +290,7 @@ void AsyncUpdateTask::exec() {
     prepareSlices(g.fractionUpdateTasks_, g.objects_.size(),
                   [&] { return std::make_shared<FractionUpdateTask>(&g.objects_, &g); }, batch_, s.getThreadCount() > 1);
     g.updateSlices_ = sliceCount(g.objects_.size());
-    s.pushTasks(batch_);
-    s.waitTasks(batch_);
+    runners_.run(s, batch_, threads);
     clock.lap(&PhaseTimes::update);
     flushBatch(s);
     clock.lap(&PhaseTimes::updateFlush);
@@ -248,8 +302,7 @@ void AsyncUpdateTask::exec() {
     g.newFractions_.clear();
     g.fractions_.compact();
     clock.lap(&PhaseTimes::upkeep);
-    s.pushTasks(g.sortTasks_);
-    s.waitTasks(g.sortTasks_);
+    runners_.run(s, g.sortTasks_, threads);
     clock.lap(&PhaseTimes::sorts);
     clock.finish();
 }

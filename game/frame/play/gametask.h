@@ -1,5 +1,7 @@
 #pragma once
+#include <atomic>
 #include <cstdint>
+#include <exception>
 #include <memory>
 #include <string>
 #include <vector>
@@ -110,6 +112,41 @@ private:
     size_t part_;
 };
 
+// Runs the tasks of a batch: each runner takes the next task not yet taken
+// until none is left. A batch of many small slices costs the scheduler one
+// push and one wait per runner, not per slice; every slice still runs once,
+// with its own messenger. The first error is kept and given back by finish().
+class SliceRunners {
+public:
+    // Runs the batch on up to `runners` threads (this one included) and
+    // waits for all of it.
+    void run(vek::Scheduler& s, const std::vector<vek::TaskPtr>& batch, size_t runners);
+    // For the phase's clock: with m > 0, run() notes when the first m tasks
+    // of the batch were all done (steady clock, nanoseconds).
+    void setMark(size_t m) { markAfter_ = m; }
+    int64_t getMarkTime() const { return markTime_.load(std::memory_order_acquire); }
+
+private:
+    class Runner : public vek::Task {
+    public:
+        explicit Runner(SliceRunners* owner) : owner_(owner) {}
+        void exec() override { owner_->drain(); }
+
+    private:
+        SliceRunners* owner_;
+    };
+    void drain();
+
+    const std::vector<vek::TaskPtr>* batch_ = nullptr;
+    std::vector<vek::TaskPtr> runners_;
+    size_t markAfter_ = 0;
+    alignas(64) std::atomic<size_t> next_{0};
+    alignas(64) std::atomic<size_t> marked_{0};
+    std::atomic<int64_t> markTime_{0};
+    std::atomic<bool> failed_{false};
+    std::exception_ptr error_;
+};
+
 // The parallel phase of a frame, on a worker while the main thread draws.
 class AsyncUpdateTask : public vek::Task {
 public:
@@ -121,6 +158,7 @@ private:
     void flushBatch(vek::Scheduler& s);
 
     Game* game_;
+    SliceRunners runners_;
     std::vector<vek::TaskPtr> batch_;
     std::vector<std::shared_ptr<CopyPositionsTask>> copyTasks_;
     std::vector<vek::TaskPtr> flushTasks_;

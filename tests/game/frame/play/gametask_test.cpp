@@ -3,6 +3,9 @@
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <set>
+#include <stdexcept>
+#include <thread>
 
 #include "game/frame/play/game.h"
 #include "tests/game/frame/play/game_fixture.h"
@@ -183,7 +186,7 @@ TEST_F(ParallelPhase, FragmentOrdersAreTotalWithNaN) {
     const Ball* expect[] = {frags[2], frags[5], frags[0], frags[3], frags[1], frags[4]};
     for (size_t i = 0; i < 6; ++i) {
         EXPECT_EQ(order[i]->object, expect[i]) << i;
-        EXPECT_EQ(order[i]->xIndex, static_cast<int32_t>(i));
+        EXPECT_EQ(game->getFractionSet().xIndexOf(order[i]), static_cast<int32_t>(i));
     }
     ObjectList result;
     game->getFractionSet().queryBox(-100, -100, 100, 100, result);
@@ -199,6 +202,50 @@ TEST_F(ParallelPhase, QueryBoxIncludesTheEntryAtTheUpperYIndex) {
     ObjectList result;
     game->getFractionSet().queryBox(0, 0, 10, 10, result);
     EXPECT_EQ(result, (ObjectList{a, b, c}));
+}
+
+} // namespace
+
+namespace {
+
+struct CountTask : vek::Task {
+    std::atomic<int> runs{0};
+    std::thread::id ranOn;
+    bool fail = false;
+    void exec() override {
+        ++runs;
+        ranOn = std::this_thread::get_id();
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+        if (fail) throw std::runtime_error("slice failed");
+    }
+};
+
+// Every task of a batch runs exactly once across the runners; an error of
+// one task comes back once all have run, and the next batch starts clean.
+TEST(SliceRunners, RunEveryTaskOnceAndGiveBackTheFirstError) {
+    vek::Scheduler s(4, false);
+    SliceRunners runners;
+    for (size_t count : {size_t(1), size_t(3), size_t(40)}) {
+        std::vector<vek::TaskPtr> batch;
+        for (size_t i = 0; i < count; ++i) batch.push_back(std::make_shared<CountTask>());
+        auto at = [&](size_t i) { return static_cast<CountTask*>(batch[i].get()); };
+        at(count / 2)->fail = true;
+        runners.setMark(count);
+        EXPECT_THROW(runners.run(s, batch, 4), std::runtime_error) << count;
+        std::set<std::thread::id> threads;
+        for (size_t i = 0; i < count; ++i) {
+            EXPECT_EQ(at(i)->runs.load(), 1) << count << " task " << i;
+            threads.insert(at(i)->ranOn);
+        }
+        EXPECT_GT(runners.getMarkTime(), 0) << count;
+        if (count >= 40) {
+            EXPECT_GT(threads.size(), 1u) << "one thread ran the whole batch";
+        }
+        at(count / 2)->fail = false;
+        EXPECT_NO_THROW(runners.run(s, batch, 4)) << count;
+        for (size_t i = 0; i < count; ++i) EXPECT_EQ(at(i)->runs.load(), 2) << count << " task " << i;
+    }
+    EXPECT_NO_THROW(runners.run(s, {}, 4));
 }
 
 } // namespace

@@ -155,7 +155,7 @@ TEST(FractionSet, OrdersMatchAFullSortAndCopiesMatchLivePositions) {
             const auto& order = x ? set.getXOrder() : set.getYOrder();
             ASSERT_EQ(order, expect) << "frame " << frame << (x ? " x" : " y");
             for (size_t i = 0; i < order.size(); ++i)
-                ASSERT_EQ(x ? order[i]->xIndex : order[i]->yIndex, static_cast<int32_t>(i));
+                ASSERT_EQ(x ? set.xIndexOf(order[i]) : set.yIndexOf(order[i]), static_cast<int32_t>(i));
         }
         // Positions move after the sort, as in the serial update: the copies
         // must give what the live positions give.
