@@ -15,10 +15,6 @@ inline bool below(float a, float v) { return a < v; }
 // The orders' total order (ascending coordinate, NaN last, ties by serial) as
 // one unsigned key: coordinate bits made monotonic
 // (-0 and +0 alike, every NaN above everything), the serial below them.
-struct Keyed {
-    uint64_t key;
-    FractionSet::Entry* entry;
-};
 inline uint64_t sortKey(float v, int32_t serial) {
     uint32_t bits;
     if (std::isnan(v)) {
@@ -31,49 +27,8 @@ inline uint64_t sortKey(float v, int32_t serial) {
     return (static_cast<uint64_t>(bits) << 32) | (static_cast<uint32_t>(serial) ^ 0x80000000u);
 }
 
-bool byKey(const Keyed& a, const Keyed& b) { return a.key < b.key; }
-
-// Sorts the entries into `order` by the coordinate `axis` picks and numbers
-// them. The last order (`base`, without the removed entries) is nearly sorted
-// still: it goes through an insertion sort that gives up for a sort when the
-// fragments moved too far; the entries added since are sorted and merged in.
-// The order is total, so either way gives the same result.
-template <class Axis>
-void sortOrder(const std::vector<FractionSet::Entry*>& entries, const std::vector<FractionSet::Entry*>& base,
-               const std::vector<FractionSet::Entry*>& added, std::vector<FractionSet::Entry*>& order,
-               Axis axis, std::vector<int32_t>& index) {
-    thread_local std::vector<Keyed> keyed, merged;
-    keyed.clear();
-    const bool incremental = base.size() + added.size() == entries.size();
-    const std::vector<FractionSet::Entry*>& first = incremental ? base : entries;
-    keyed.reserve(entries.size());
-    for (FractionSet::Entry* e : first) keyed.push_back(Keyed{sortKey(axis(*e->position), e->serial), e});
-    const size_t n = keyed.size();
-    size_t moves = 0;
-    const size_t budget = 4 * n + 64;
-    for (size_t i = 1; i < n && moves <= budget; ++i) {
-        if (!(keyed[i].key < keyed[i - 1].key)) continue;
-        const Keyed k = keyed[i];
-        size_t j = i;
-        for (; j > 0 && k.key < keyed[j - 1].key; --j) keyed[j] = keyed[j - 1];
-        moves += i - j;
-        keyed[j] = k;
-    }
-    if (moves > budget) std::sort(keyed.begin(), keyed.end(), byKey);
-    const std::vector<Keyed>* sorted = &keyed;
-    if (incremental && !added.empty()) {
-        for (FractionSet::Entry* e : added) keyed.push_back(Keyed{sortKey(axis(*e->position), e->serial), e});
-        std::sort(keyed.begin() + n, keyed.end(), byKey);
-        merged.resize(keyed.size());
-        std::merge(keyed.begin(), keyed.begin() + n, keyed.begin() + n, keyed.end(), merged.begin(), byKey);
-        sorted = &merged;
-    }
-    order.resize(sorted->size());
-    for (size_t i = 0; i < sorted->size(); ++i) {
-        order[i] = (*sorted)[i].entry;
-        index[static_cast<size_t>((*sorted)[i].entry->slot)] = static_cast<int32_t>(i);
-    }
-}
+template <class K>
+bool byKey(const K& a, const K& b) { return a.key < b.key; }
 } // namespace
 
 void FractionSet::add(GameObject* o) {
@@ -127,18 +82,76 @@ void FractionSet::compact() {
     snapshot_ = false;
 }
 
+// An order is sorted from the last one (without the removed entries), which is
+// nearly sorted still: it goes through an insertion sort that gives up for a
+// sort when the fragments moved too far; the entries added since are sorted and
+// merged in. The order is total, so either way gives the same result.
+size_t FractionSet::beginSort(bool x) {
+    std::vector<Entry*>& order = x ? xOrder_ : yOrder_;
+    std::vector<Entry*>& last = x ? lastX_ : lastY_;
+    const std::vector<Entry*>& added = x ? addedX_ : addedY_;
+    Sort& sort = sorts_[x];
+    if (!order.empty()) last.swap(order);
+    sort.incremental = last.size() + added.size() == entries_.size();
+    sort.first = sort.incremental ? &last : &entries_;
+    sort.keys.resize(sort.first->size() + (sort.incremental ? added.size() : 0));
+    return sort.keys.size();
+}
+
+void FractionSet::makeKeys(bool x, size_t first, size_t last) {
+    Sort& sort = sorts_[x];
+    const std::vector<Entry*>& from = *sort.first;
+    const std::vector<Entry*>& added = x ? addedX_ : addedY_;
+    const size_t n = from.size();
+    for (size_t i = first; i < last; ++i) {
+        Entry* e = i < n ? from[i] : added[i - n];
+        sort.keys[i] = SortKey{sortKey(x ? e->position->x : e->position->y, e->serial), e};
+    }
+}
+
+void FractionSet::finishSort(bool x) {
+    Sort& sort = sorts_[x];
+    std::vector<SortKey>& keyed = sort.keys;
+    const size_t n = sort.first->size();
+    size_t moves = 0;
+    const size_t budget = 4 * n + 64;
+    for (size_t i = 1; i < n && moves <= budget; ++i) {
+        if (!(keyed[i].key < keyed[i - 1].key)) continue;
+        const SortKey k = keyed[i];
+        size_t j = i;
+        for (; j > 0 && k.key < keyed[j - 1].key; --j) keyed[j] = keyed[j - 1];
+        moves += i - j;
+        keyed[j] = k;
+    }
+    if (moves > budget) std::sort(keyed.begin(), keyed.begin() + static_cast<std::ptrdiff_t>(n), byKey<SortKey>);
+    const std::vector<SortKey>* sorted = &keyed;
+    if (keyed.size() > n) {
+        std::sort(keyed.begin() + static_cast<std::ptrdiff_t>(n), keyed.end(), byKey<SortKey>);
+        sort.merged.resize(keyed.size());
+        std::merge(keyed.begin(), keyed.begin() + static_cast<std::ptrdiff_t>(n),
+                   keyed.begin() + static_cast<std::ptrdiff_t>(n), keyed.end(), sort.merged.begin(), byKey<SortKey>);
+        sorted = &sort.merged;
+    }
+    std::vector<Entry*>& order = x ? xOrder_ : yOrder_;
+    std::vector<int32_t>& index = x ? xIndex_ : yIndex_;
+    order.resize(sorted->size());
+    for (size_t i = 0; i < sorted->size(); ++i) {
+        order[i] = (*sorted)[i].entry;
+        index[static_cast<size_t>((*sorted)[i].entry->slot)] = static_cast<int32_t>(i);
+    }
+    sort.first = nullptr;
+    (x ? lastX_ : lastY_).clear();
+    (x ? addedX_ : addedY_).clear();
+}
+
 void FractionSet::sortByX() {
-    if (!xOrder_.empty()) lastX_.swap(xOrder_);
-    sortOrder(entries_, lastX_, addedX_, xOrder_, [](const vek::vector4& p) { return p.x; }, xIndex_);
-    lastX_.clear();
-    addedX_.clear();
+    makeKeys(true, 0, beginSort(true));
+    finishSort(true);
 }
 
 void FractionSet::sortByY() {
-    if (!yOrder_.empty()) lastY_.swap(yOrder_);
-    sortOrder(entries_, lastY_, addedY_, yOrder_, [](const vek::vector4& p) { return p.y; }, yIndex_);
-    lastY_.clear();
-    addedY_.clear();
+    makeKeys(false, 0, beginSort(false));
+    finishSort(false);
 }
 
 void FractionSet::snapshot() {

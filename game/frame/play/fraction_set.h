@@ -39,6 +39,13 @@ public:
     void compact();
     void sortByX();
     void sortByY();
+    // The same in steps, the keys in pieces that may run on several threads
+    // at once: beginSort(x) returns how many keys the order needs (x: the X
+    // order, else the Y order), makeKeys() makes [first, last) of them, and
+    // finishSort() once all are made sorts and numbers the order.
+    size_t beginSort(bool x);
+    void makeKeys(bool x, size_t first, size_t last);
+    void finishSort(bool x);
     void queryBox(float minX, float minY, float maxX, float maxY,
                   std::vector<GameObject*>& result) const;
     void clear();
@@ -86,6 +93,18 @@ private:
     // The last orders once compact() cleared them, and the entries added
     // since the last sorts: where the next sorts start.
     std::vector<Entry*> lastX_, lastY_, addedX_, addedY_;
+    // One order's sort: the entries it starts from (the last order, or all
+    // entries when that is incomplete), those added since, and the keys.
+    struct SortKey {
+        uint64_t key;
+        Entry* entry;
+    };
+    struct Sort {
+        const std::vector<Entry*>* first = nullptr;
+        bool incremental = false;
+        std::vector<SortKey> keys, merged;
+    };
+    Sort sorts_[2];   // Y, X
     std::vector<XItem> xItems_;
     std::vector<float> yValues_;
     bool snapshot_ = false;

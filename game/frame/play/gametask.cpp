@@ -197,8 +197,9 @@ void CopyPositionsTask::exec() { set_->copyPositions(first, last); }
 
 // ---- sorts
 
-void FractionSortByXTask::exec() { set_->sortByX(); }
-void FractionSortByYTask::exec() { set_->sortByY(); }
+void SortKeysTask::exec() { set_->makeKeys(x, first, last); }
+void FractionSortByXTask::exec() { set_->finishSort(true); }
+void FractionSortByYTask::exec() { set_->finishSort(false); }
 
 // ---- the parallel phase
 
@@ -302,6 +303,22 @@ void AsyncUpdateTask::exec() {
     g.newFractions_.clear();
     g.fractions_.compact();
     clock.lap(&PhaseTimes::upkeep);
+    // The keys in pieces on every thread, then each order on one.
+    batch_.clear();
+    size_t pieces = 0;
+    for (bool x : {true, false}) {
+        const size_t keys = g.fractions_.beginSort(x);
+        for (size_t first = 0; first < keys; first += SortKeysTask::PIECE, ++pieces) {
+            if (keyTasks_.size() <= pieces) keyTasks_.push_back(std::make_shared<SortKeysTask>(&g.fractions_));
+            SortKeysTask& t = *keyTasks_[pieces];
+            t.x = x;
+            t.first = first;
+            t.last = std::min(keys, first + SortKeysTask::PIECE);
+            batch_.push_back(keyTasks_[pieces]);
+        }
+    }
+    runners_.run(s, batch_, threads);
+    batch_.clear();
     runners_.run(s, g.sortTasks_, threads);
     clock.lap(&PhaseTimes::sorts);
     clock.finish();

@@ -101,6 +101,19 @@ private:
     FractionSet* set_;
 };
 
+// Makes a piece of the sort keys of one fragment order.
+class alignas(64) SortKeysTask : public vek::Task {
+public:
+    static const size_t PIECE = 1024;
+    explicit SortKeysTask(FractionSet* set) : set_(set) {}
+    void exec() override;
+    bool x = false;
+    size_t first = 0, last = 0;
+
+private:
+    FractionSet* set_;
+};
+
 // Delivers one part of the parked messages of a batch's slices, slice by slice.
 class alignas(64) FlushPartTask : public vek::Task {
 public:
@@ -161,6 +174,7 @@ private:
     SliceRunners runners_;
     std::vector<vek::TaskPtr> batch_;
     std::vector<std::shared_ptr<CopyPositionsTask>> copyTasks_;
+    std::vector<std::shared_ptr<SortKeysTask>> keyTasks_;
     std::vector<vek::TaskPtr> flushTasks_;
 };
 
