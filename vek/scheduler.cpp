@@ -125,7 +125,8 @@ void SpinLock::lock()
     }
 }
 
-void WakeWord::wait(uint32_t seen, long spinNanos, const std::atomic<int>* busy, long busyNanos)
+void WakeWord::wait(uint32_t seen, long spinNanos, const std::atomic<int>* busy, long busyNanos,
+                    const std::atomic<long>* until)
 {
     // Clock reads are cheap next to a sleep, but not free: look every 64 turns.
     const long start = nowNanos();
@@ -134,8 +135,10 @@ void WakeWord::wait(uint32_t seen, long spinNanos, const std::atomic<int>* busy,
             return;
         cpuRelax();
         if ((i & 63) == 0) {
-            const long spun = nowNanos() - start;
-            if (spun >= spinNanos && (spun >= busyNanos || !busy || busy->load(std::memory_order_relaxed) == 0))
+            const long now = nowNanos(), spun = now - start;
+            const bool phase = busy && spun < busyNanos && busy->load(std::memory_order_relaxed) > 0;
+            const bool expected = until && now < until->load(std::memory_order_relaxed);
+            if (spun >= spinNanos && !phase && !expected)
                 break;
         }
     }
@@ -246,6 +249,14 @@ void Scheduler::pushTask(const TaskPtr& task)
     wake(1, owned);
 }
 
+void Scheduler::wakeWorkers()
+{
+    if (workers.empty())
+        return;
+    expectUntil.store(impl::nowNanos() + impl::BUSY_SPIN_NS, std::memory_order_relaxed);
+    workWord.notify(INT32_MAX);
+}
+
 void Scheduler::wake(int n, bool owned)
 {
     const int workerCount = static_cast<int>(workers.size());
@@ -296,7 +307,7 @@ TaskPtr Scheduler::waitForTask()
             return task;
         ++idleCount;
     }
-    workWord.wait(seen, impl::WORKER_SPIN_NS, &running, impl::BUSY_SPIN_NS);
+    workWord.wait(seen, impl::WORKER_SPIN_NS, &running, impl::BUSY_SPIN_NS, &expectUntil);
     return popTask();
 }
 

@@ -62,7 +62,9 @@ public:
     // Returns once the word differs from `seen` (or spuriously). Spins for
     // spinNanos, and on up to busyNanos while `busy` counts running tasks:
     // the next batch of the same phase is on its way then.
-    void wait(uint32_t seen, long spinNanos, const std::atomic<int>* busy = nullptr, long busyNanos = 0);
+    // It also spins on while the steady clock (nanoseconds) is before `until`.
+    void wait(uint32_t seen, long spinNanos, const std::atomic<int>* busy = nullptr, long busyNanos = 0,
+              const std::atomic<long>* until = nullptr);
     void notify(int count);
 
 private:
@@ -120,6 +122,9 @@ public:
     static std::atomic<Scheduler*> instance;
 
     void pushTask(const TaskPtr& task);
+    // Tasks are on their way: idle workers wake now and spin for them a while
+    // instead of being woken from their sleep by the push.
+    void wakeWorkers();
     TaskPtr popTask();
     TaskPtr waitForTask();
 
@@ -187,6 +192,8 @@ private:
     alignas(64) impl::WakeWord doneWord;
     // Tasks taken from the queue and not yet done.
     alignas(64) std::atomic<int> running{0};
+    // Until then (steady clock, ns) idle workers spin: set by wakeWorkers().
+    alignas(64) std::atomic<long> expectUntil{0};
     alignas(64) std::vector<std::unique_ptr<impl::TaskThread>> workers;
 };
 

@@ -256,6 +256,10 @@ void Game::update() {
         }
     }
 
+    // The parallel phase follows shortly: the workers are woken now, so that
+    // they are running when its first batch comes.
+    tasks.wakeWorkers();
+
     // Collected after the walk, in list order, so that an object that died
     // outside its own update (its queue processed by another) is neither left
     // in the grid nor never deleted.

@@ -357,7 +357,10 @@ TEST(Scheduler, IdleWorkersAndWaitersSleepAndABatchWakesThem)
     Unpin unpin;
     vek::Scheduler s(4, false);
     for (int round = 0; round < 3; ++round) {
-        // Without work every worker ends up asleep in the kernel, not spinning.
+        // Without work every worker ends up asleep in the kernel, not spinning,
+        // also when they were told that tasks would come and none came.
+        if (round == 1)
+            s.wakeWorkers();
         ASSERT_TRUE(othersFallAsleep(3)) << "round " << round;
         // One batch wakes them all: three tasks that each wait for the other
         // two can only finish on three threads at once; the caller polls.
