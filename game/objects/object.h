@@ -78,11 +78,22 @@ private:
     std::vector<Message*> queue_;
 };
 
+// The object whose asyncUpdate runs on this thread, and the worker's messenger
+// it has meanwhile: the object is not written for it (the serial update would
+// have to fetch the line back from that worker).
+struct AsyncTurn {
+    const void* object = nullptr;
+    IThreadSpecificMethod* messenger = nullptr;
+};
+inline thread_local AsyncTurn asyncTurn;
+
 // Gives an object the messenger of the thread that runs it (not owned).
 template <class T>
 class HaveThreadSpecificMethod : public T {
 public:
-    IThreadSpecificMethod* getThreadSpecificMethod() const { return messenger_; }
+    IThreadSpecificMethod* getThreadSpecificMethod() const {
+        return asyncTurn.object == this ? asyncTurn.messenger : messenger_;
+    }
     void setThreadSpecificMethod(IThreadSpecificMethod* m) { messenger_ = m; }
 
 private:
@@ -156,6 +167,19 @@ public:
 
 private:
     int32_t group_;
+};
+
+// Gives o the messenger m while its asyncUpdate runs on this thread; the
+// turn ends when the scope does.
+class AsyncTurnScope {
+public:
+    AsyncTurnScope(GameObject* o, IThreadSpecificMethod* m) {
+        asyncTurn.object = static_cast<const HaveThreadSpecificMethod<HaveMessageQueue<Object>>*>(o);
+        asyncTurn.messenger = m;
+    }
+    ~AsyncTurnScope() { asyncTurn = AsyncTurn(); }
+    AsyncTurnScope(const AsyncTurnScope&) = delete;
+    AsyncTurnScope& operator=(const AsyncTurnScope&) = delete;
 };
 
 inline bool hasType(GameObject* o, int32_t flag) { return o && (o->getType() & flag) != 0; }

@@ -248,7 +248,8 @@ void Game::update() {
         // Out of the grid's queries during its own update.
         if (grid) grid_.exclude(o);
         messenger_->update(nullptr, o);
-        o->setThreadSpecificMethod(messenger_.get());
+        // Written only when it changes: the line may be on another processor.
+        if (o->getThreadSpecificMethod() != messenger_.get()) o->setThreadSpecificMethod(messenger_.get());
         o->sync();
         if (grid) {
             grid_.exclude(nullptr);

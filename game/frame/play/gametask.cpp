@@ -108,7 +108,7 @@ void FractionUpdateTask::exec() {
     for (uint32_t i = first_; i < last_; ++i) {
         GameObject* o = (*list_)[i];
         messenger.setCurrentObject(o);
-        o->setThreadSpecificMethod(&messenger);
+        AsyncTurnScope turn(o, &messenger);
         o->asyncUpdate();
     }
     messenger.setCurrentObject(nullptr);

@@ -3,6 +3,7 @@
 // run clean; at every worker count it must give the same frames.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -15,6 +16,9 @@
 using namespace strivalon;
 
 namespace {
+
+// Counts every time an object had another messenger than it should.
+std::atomic<int> wrongMessenger{0};
 
 class Shard : public Solid {
 public:
@@ -29,6 +33,11 @@ public:
 
     void asyncUpdate() override {
         IThreadSpecificMethod* tsm = getThreadSpecificMethod();
+        // Its slice's messenger while it runs; another shard still has the main one.
+        if (tsm == getGame()->getThreadSpecificMethod() || !dynamic_cast<ThreadSpecificMethodAsync*>(tsm)) ++wrongMessenger;
+        if (peerSerial)
+            if (GameObject* peer = getGame()->findObject(peerSerial))
+                if (peer != this && peer->getThreadSpecificMethod() != getGame()->getThreadSpecificMethod()) ++wrongMessenger;
         int hits = 0;
         for (Message* m : getQueue()) {
             if (m->getType() != MESSAGE_COLLIDE) continue;
@@ -101,6 +110,8 @@ std::vector<uint64_t> run(int threads) {
                 }
             }
             hashes.push_back(h);
+            for (GameObject* o : game.getObjects())
+                if (o->getThreadSpecificMethod() != game.getThreadSpecificMethod()) ++wrongMessenger;
             spawn(60);
         }
         game.destroyAllObjects();
@@ -113,6 +124,7 @@ TEST(WorkerMessages, SameFramesAtOneTwoAndEightWorkers) {
     ASSERT_EQ(one.size(), 40u);
     EXPECT_EQ(run(2), one);
     EXPECT_EQ(run(8), one);
+    EXPECT_EQ(wrongMessenger.load(), 0);
 }
 
 } // namespace
