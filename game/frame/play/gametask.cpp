@@ -238,11 +238,7 @@ public:
     }
 
 private:
-    static int64_t now() {
-        return std::chrono::duration_cast<std::chrono::nanoseconds>(
-                   std::chrono::steady_clock::now().time_since_epoch())
-            .count();
-    }
+    static int64_t now() { return steadyNanos(); }
     PhaseTimes* sink_;
     int64_t start_ = 0, last_ = 0;
 };
