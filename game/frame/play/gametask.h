@@ -128,7 +128,7 @@ private:
 // Runs the tasks of a batch: each runner takes the next task not yet taken
 // until none is left. A batch of many small slices costs the scheduler one
 // push and one wait per runner, not per slice; every slice still runs once,
-// with its own messenger. The first error is kept and given back by finish().
+// with its own messenger. The first error is kept and rethrown by run().
 class SliceRunners {
 public:
     // Runs the batch on up to `runners` threads (this one included) and

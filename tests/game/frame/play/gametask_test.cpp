@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <condition_variable>
 #include <limits>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <stdexcept>
 #include <thread>
@@ -208,13 +210,31 @@ TEST_F(ParallelPhase, QueryBoxIncludesTheEntryAtTheUpperYIndex) {
 
 namespace {
 
+// The threads that ran a batch's tasks. The task that waits in it holds its
+// runner until another thread has run a task: the batch must spread however
+// slowly the workers come (the time limit only ends a batch that never does).
+struct Threads {
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::set<std::thread::id> seen;
+    void arrive(bool wait) {
+        std::unique_lock<std::mutex> lock(mutex);
+        seen.insert(std::this_thread::get_id());
+        changed.notify_all();
+        if (wait) changed.wait_for(lock, std::chrono::seconds(30), [&] { return seen.size() > 1; });
+    }
+};
+
 struct CountTask : vek::Task {
     std::atomic<int> runs{0};
     std::thread::id ranOn;
     bool fail = false;
+    Threads* threads = nullptr;
+    bool waits = false;
     void exec() override {
         ++runs;
         ranOn = std::this_thread::get_id();
+        if (threads) threads->arrive(waits);
         std::this_thread::sleep_for(std::chrono::microseconds(200));
         if (fail) throw std::runtime_error("slice failed");
     }
@@ -230,6 +250,12 @@ TEST(SliceRunners, RunEveryTaskOnceAndGiveBackTheFirstError) {
         for (size_t i = 0; i < count; ++i) batch.push_back(std::make_shared<CountTask>());
         auto at = [&](size_t i) { return static_cast<CountTask*>(batch[i].get()); };
         at(count / 2)->fail = true;
+        // With many tasks the first one taken waits for a second thread.
+        Threads spread;
+        if (count >= 40) {
+            for (size_t i = 0; i < count; ++i) at(i)->threads = &spread;
+            at(0)->waits = true;
+        }
         runners.setMark(count);
         EXPECT_THROW(runners.run(s, batch, 4), std::runtime_error) << count;
         std::set<std::thread::id> threads;
@@ -242,6 +268,7 @@ TEST(SliceRunners, RunEveryTaskOnceAndGiveBackTheFirstError) {
             EXPECT_GT(threads.size(), 1u) << "one thread ran the whole batch";
         }
         at(count / 2)->fail = false;
+        spread.seen.clear();
         EXPECT_NO_THROW(runners.run(s, batch, 4)) << count;
         for (size_t i = 0; i < count; ++i) EXPECT_EQ(at(i)->runs.load(), 2) << count << " task " << i;
     }
