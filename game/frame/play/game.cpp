@@ -39,17 +39,26 @@ bool inGrid(GameObject* o) { return isSolid(o) && !isFraction(o); }
 
 // A walk over the objects waits on memory that other processors wrote last:
 // the next objects are asked for ahead. Their first lines a few places ahead,
-// their queues and first messages once those lines are in.
+// their queues and first messages once those lines are in. The walk writes
+// all of them (queues, state, cached matrices, the messages' marks): they are
+// asked for to be written, or each would be fetched once more for the write.
 const size_t kAhead = 8;
+inline void prefetchForWrite(const void* p) {
+#if defined(__x86_64__)
+    asm volatile("prefetchw %0" : : "m"(*static_cast<const char*>(p)));
+#else
+    __builtin_prefetch(p, 1);
+#endif
+}
 inline void prefetchLines(const void* p, int lines) {
-    for (int k = 0; k < lines; ++k) __builtin_prefetch(static_cast<const char*>(p) + 64 * k);
+    for (int k = 0; k < lines; ++k) prefetchForWrite(static_cast<const char*>(p) + 64 * k);
 }
 inline void prefetchAhead(const ObjectList& list, size_t i) {
     const size_t n = list.size();
     if (i + kAhead < n) prefetchLines(list[i + kAhead], 4);
     if (i + kAhead / 2 < n) {
         const std::vector<Message*>& q = list[i + kAhead / 2]->getQueue();
-        if (!q.empty()) __builtin_prefetch(q.data());
+        if (!q.empty()) prefetchForWrite(q.data());
     }
     if (i + 2 < n) {
         const std::vector<Message*>& q = list[i + 2]->getQueue();
