@@ -105,7 +105,7 @@ void FractionSet::makeKeys(bool x, size_t first, size_t last) {
     const size_t n = from.size();
     for (size_t i = first; i < last; ++i) {
         Entry* e = i < n ? from[i] : added[i - n];
-        sort.keys[i] = SortKey{sortKey(x ? e->position->x : e->position->y, e->serial), e};
+        sort.keys[i] = SortKey{sortKey(x ? e->position->x : e->position->y, e->serial), e, e->slot};
     }
 }
 
@@ -137,7 +137,7 @@ void FractionSet::finishSort(bool x) {
     order.resize(sorted->size());
     for (size_t i = 0; i < sorted->size(); ++i) {
         order[i] = (*sorted)[i].entry;
-        index[static_cast<size_t>((*sorted)[i].entry->slot)] = static_cast<int32_t>(i);
+        index[static_cast<size_t>((*sorted)[i].slot)] = static_cast<int32_t>(i);
     }
     sort.first = nullptr;
     (x ? lastX_ : lastY_).clear();

@@ -95,9 +95,11 @@ private:
     std::vector<Entry*> lastX_, lastY_, addedX_, addedY_;
     // One order's sort: the entries it starts from (the last order, or all
     // entries when that is incomplete), those added since, and the keys.
+    // The slot rides along: numbering the order reads no entry.
     struct SortKey {
         uint64_t key;
         Entry* entry;
+        int32_t slot;
     };
     struct Sort {
         const std::vector<Entry*>* first = nullptr;
