@@ -92,9 +92,9 @@ size_t FractionSet::beginSort(bool x) {
     const std::vector<Entry*>& added = x ? addedX_ : addedY_;
     Sort& sort = sorts_[x];
     if (!order.empty()) last.swap(order);
-    sort.incremental = last.size() + added.size() == entries_.size();
-    sort.first = sort.incremental ? &last : &entries_;
-    sort.keys.resize(sort.first->size() + (sort.incremental ? added.size() : 0));
+    const bool incremental = last.size() + added.size() == entries_.size();
+    sort.first = incremental ? &last : &entries_;
+    sort.keys.resize(sort.first->size() + (incremental ? added.size() : 0));
     return sort.keys.size();
 }
 

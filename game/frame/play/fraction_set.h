@@ -94,7 +94,8 @@ private:
     // since the last sorts: where the next sorts start.
     std::vector<Entry*> lastX_, lastY_, addedX_, addedY_;
     // One order's sort: the entries it starts from (the last order, or all
-    // entries when that is incomplete), those added since, and the keys.
+    // entries when that is incomplete), then the keys; the keys of the
+    // entries added since follow when it starts from the last order.
     // The slot rides along: numbering the order reads no entry.
     struct SortKey {
         uint64_t key;
@@ -103,7 +104,6 @@ private:
     };
     struct Sort {
         const std::vector<Entry*>* first = nullptr;
-        bool incremental = false;
         std::vector<SortKey> keys, merged;
     };
     Sort sorts_[2];   // Y, X

@@ -217,6 +217,20 @@ void prepareSlices(std::vector<std::shared_ptr<T>>& tasks, size_t count, Make ma
     }
 }
 
+// Appends pieces of T::PIECE covering [0, count) to the batch, from
+// tasks[used] on (made when missing); returns how many tasks are in use.
+template <class T>
+size_t addPieces(std::vector<std::shared_ptr<T>>& tasks, size_t used, size_t count, FractionSet* set,
+                 std::vector<vek::TaskPtr>& batch) {
+    for (size_t first = 0; first < count; first += T::PIECE, ++used) {
+        if (tasks.size() <= used) tasks.push_back(std::make_shared<T>(set));
+        tasks[used]->first = first;
+        tasks[used]->last = std::min(count, first + T::PIECE);
+        batch.push_back(tasks[used]);
+    }
+    return used;
+}
+
 // Times the steps of a phase when the Game asks for it.
 class PhaseClock {
 public:
@@ -251,15 +265,10 @@ void AsyncUpdateTask::exec() {
     // Nothing moves until the update batch: searches read copied positions,
     // until the upkeep or whatever ends the phase. The copying is a batch of
     // its own: it also gets the workers going for the collisions.
+    const size_t threads = static_cast<size_t>(s.getThreadCount());
     const size_t copies = g.fractions_.beginSnapshot();
     batch_.clear();
-    for (size_t k = 0; k * CopyPositionsTask::PIECE < copies; ++k) {
-        if (copyTasks_.size() <= k) copyTasks_.push_back(std::make_shared<CopyPositionsTask>(&g.fractions_));
-        copyTasks_[k]->first = k * CopyPositionsTask::PIECE;
-        copyTasks_[k]->last = std::min(copies, copyTasks_[k]->first + CopyPositionsTask::PIECE);
-        batch_.push_back(copyTasks_[k]);
-    }
-    const size_t threads = static_cast<size_t>(s.getThreadCount());
+    addPieces(copyTasks_, 0, copies, &g.fractions_, batch_);
     runners_.run(s, batch_, threads);
     g.fractions_.endSnapshot(copies);
     struct Drop {
@@ -270,10 +279,10 @@ void AsyncUpdateTask::exec() {
     // Collision of solids, then of fragments.
     batch_.clear();
     prepareSlices(g.collideTasks_, g.solids_.size(),
-                  [&] { return std::make_shared<CollideTask>(&g.solids_, &g); }, batch_, s.getThreadCount() > 1);
+                  [&] { return std::make_shared<CollideTask>(&g.solids_, &g); }, batch_, threads > 1);
     g.collideSlices_ = sliceCount(g.solids_.size());
     prepareSlices(g.fractionCollideTasks_, g.fractions_.size(),
-                  [&] { return std::make_shared<FractionCollideTask>(&g.fractions_, &g); }, batch_, s.getThreadCount() > 1);
+                  [&] { return std::make_shared<FractionCollideTask>(&g.fractions_, &g); }, batch_, threads > 1);
     g.fractionCollideSlices_ = sliceCount(g.fractions_.size());
     // Collide slices are taken first; the clock notes when they were done.
     runners_.setMark(g.collideSlices_);
@@ -285,7 +294,7 @@ void AsyncUpdateTask::exec() {
 
     // asyncUpdate of every object.
     prepareSlices(g.fractionUpdateTasks_, g.objects_.size(),
-                  [&] { return std::make_shared<FractionUpdateTask>(&g.objects_, &g); }, batch_, s.getThreadCount() > 1);
+                  [&] { return std::make_shared<FractionUpdateTask>(&g.objects_, &g); }, batch_, threads > 1);
     g.updateSlices_ = sliceCount(g.objects_.size());
     runners_.run(s, batch_, threads);
     clock.lap(&PhaseTimes::update);
@@ -301,18 +310,9 @@ void AsyncUpdateTask::exec() {
     clock.lap(&PhaseTimes::upkeep);
     // The keys in pieces on every thread, then each order on one.
     batch_.clear();
-    size_t pieces = 0;
-    for (bool x : {true, false}) {
-        const size_t keys = g.fractions_.beginSort(x);
-        for (size_t first = 0; first < keys; first += SortKeysTask::PIECE, ++pieces) {
-            if (keyTasks_.size() <= pieces) keyTasks_.push_back(std::make_shared<SortKeysTask>(&g.fractions_));
-            SortKeysTask& t = *keyTasks_[pieces];
-            t.x = x;
-            t.first = first;
-            t.last = std::min(keys, first + SortKeysTask::PIECE);
-            batch_.push_back(keyTasks_[pieces]);
-        }
-    }
+    const size_t xPieces = addPieces(keyTasks_, 0, g.fractions_.beginSort(true), &g.fractions_, batch_);
+    const size_t pieces = addPieces(keyTasks_, xPieces, g.fractions_.beginSort(false), &g.fractions_, batch_);
+    for (size_t k = 0; k < pieces; ++k) keyTasks_[k]->x = k < xPieces;
     runners_.run(s, batch_, threads);
     batch_.clear();
     runners_.run(s, g.sortTasks_, threads);
