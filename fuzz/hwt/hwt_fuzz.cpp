@@ -19,7 +19,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     HwtSheet again;
     const std::vector<uint8_t> bytes = WriteHwt(table);
     if (result == kHwtRead && (ParseHwt(bytes.data(), bytes.size(), again) != kHwtRead ||
-                               again.cells.size() != table.cells.size()))
+                               again.cells.size() != table.cells.size() || again.name != table.name))
         __builtin_trap();
+    for (size_t i = 0; result == kHwtRead && i < table.cells.size(); ++i)
+        if (table.cells[i].name.size() > kHwtCellNameMax || again.cells[i].name != table.cells[i].name) __builtin_trap();
     return 0;
 }

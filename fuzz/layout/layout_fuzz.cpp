@@ -13,6 +13,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     ly::lyMainCreate(m.get());
     std::string error;
     if (!ly::lyMainBind(data, size, m.get(), nullptr, error)) return 0;
+    // a bound file's named objects are nodes of it
+    for (const ly::ObjectEntry& o : m->file.objects())
+        if (o.node < 0 || size_t(o.node) >= m->file.nodes().size()) __builtin_trap();
     const int scenes = ly::lyMainSceneCount(m.get());
     for (int s = 0; s < scenes && s < 8; ++s) {
         const int a = ly::lyMainStartScene(m.get(), -1, s, 2);

@@ -33,19 +33,25 @@ bool pngSize(const std::string& path, int& w, int& h) {
 
 } // namespace
 
-void checkSheets(const std::string& gameDir, Report& report) {
+void checkSheets(const std::string& gameDir, Report& report, RequiredCells required) {
     for (const char* sheet : kArcadeSheetNames) {
         const std::string base = std::string(kArcadeTextureDir) + sheet;
         HwtSheet table;
-        const int result = ReadHwtFile(gameDir + "/" + base + ".hwt", table);
+        std::string why;
+        const int result = ReadHwtFile(gameDir + "/" + base + ".hwt", table, &why);
         ++report.sheets;
         if (result == kHwtCannotOpen) report.problems.push_back({base + ".hwt", "cannot be read"});
-        else if (result != kHwtRead) report.problems.push_back({base + ".hwt", "is no cell table"});
+        else if (result != kHwtRead) report.problems.push_back({base + ".hwt", why});
         int w = 0, h = 0;
         if (!pngSize(gameDir + "/" + base + ".png", w, h)) report.problems.push_back({base + ".png", "is no PNG"});
         else if (w < 16) report.problems.push_back({base + ".png", "is narrower than 16 pixels"});
         if (result != kHwtRead) continue;
-        for (const std::string& name : RequiredSpriteCells(sheet)) {
+        for (const std::string& name : required(sheet)) {
+            if (name.size() > kHwtCellNameMax) {
+                report.problems.push_back(
+                    {base + ".hwt", "cell name \"" + name + "\" is longer than 15 characters: no sheet can hold it"});
+                continue;
+            }
             const HwtCell* cell = nullptr;
             for (const HwtCell& c : table.cells)
                 if (c.name == name) {
@@ -91,13 +97,8 @@ void checkFont(const std::string& gameDir, Report& report) {
     if (h.firstKanji < 224) report.problems.push_back({file, "first kanji glyph below the 224 single-byte glyphs"});
     if (h.glyphCount < h.firstKanji + JfFont::kKanjiGlyphs)
         report.problems.push_back({file, "fewer glyphs than the kanji rows need"});
-    if (h.fullWidth <= 0 || h.height <= 0 || h.glyphsPerRow <= 0 || h.recordSize < 6 || h.cellWidth < h.fullWidth)
-        report.problems.push_back({file, "header sizes out of range"});
-    else {
-        const int64_t rows = (static_cast<int64_t>(h.glyphCount) + h.glyphsPerRow - 1) / h.glyphsPerRow;
-        if (img->pictureStart + rows * h.height * img->rowBytes > static_cast<int64_t>(data.size()))
-            report.problems.push_back({file, "glyph picture cut short"});
-    }
+    const std::string damage = FontImageDamage(*img);
+    if (!damage.empty()) report.problems.push_back({file, damage});
 }
 
 void checkLayouts(const std::string& gameDir, LayoutTextureLister lister, Report& report) {

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "arcade/frontend/sprites/sheet_names.h"
+
 namespace arcadecheck {
 
 struct Problem {
@@ -17,9 +19,12 @@ struct Report {
     bool fontChecked = false;
 };
 
+// The cell names the code looks up in a sheet.
+using RequiredCells = std::vector<std::string> (*)(const std::string& sheet);
 // Every sheet of the list: its table reads, its picture is a PNG at least 16
-// wide, every required cell is present and lies inside the picture.
-void checkSheets(const std::string& gameDir, Report& report);
+// wide, every required cell has a name a table can hold (15 characters), is
+// present and lies inside the picture.
+void checkSheets(const std::string& gameDir, Report& report, RequiredCells required = RequiredSpriteCells);
 // Every sheet of the list has its source NAME.txt in the folder (a built
 // sheet left behind by a removed source would pass the check above).
 void checkSheetSources(const std::string& sourceDir, Report& report);

@@ -32,13 +32,27 @@ bool JfFont::Load(const std::string& path) {
     holder.data.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     holder.font = std::make_unique<JfFont>();
     AddImage(*holder.font, holder.data.data(), holder.data.size());
-    if (!holder.font->Image()) {
-        std::fprintf(stderr, "%s: not a font\n", path.c_str());
+    const JfFontImage* img = holder.font->Image();
+    const std::string damage = img ? FontImageDamage(*img) : std::string();
+    if (!img || !damage.empty()) {
+        if (!img) std::fprintf(stderr, "%s: not a font\n", path.c_str());
+        else std::fprintf(stderr, "%s: damaged font: %s\n", path.c_str(), damage.c_str());
         holder.font.reset();
         holder.data.clear();
         return false;
     }
     return true;
+}
+
+std::string FontImageDamage(const JfFontImage& img) {
+    const JfFontHeader& h = img.header;
+    if (h.fullWidth <= 0 || h.height <= 0 || h.glyphsPerRow <= 0 || h.recordSize < 6 || h.cellWidth < h.fullWidth ||
+        h.infoOffset < 0)
+        return "header sizes out of range";
+    const int64_t rows = (static_cast<int64_t>(h.glyphCount) + h.glyphsPerRow - 1) / h.glyphsPerRow;
+    if (img.pictureStart + rows * h.height * img.rowBytes > static_cast<int64_t>(img.size))
+        return "glyph picture cut short";
+    return std::string();
 }
 
 void JfFont::AddImage(JfFont& font, const uint8_t* data, size_t size) {

@@ -47,8 +47,8 @@ public:
 
     virtual ~JfFont() = default;
 
-    // (Re)fills the font holder from the file; false (holder empty) when the
-    // file cannot be read or is no font.
+    // (Re)fills the font holder from the file; false (holder empty), saying
+    // why on stderr, when the file cannot be read, is no font or is damaged.
     static bool Load(const std::string& path = kArcadeFontPath);
     // Takes the first free slot (none free: nothing); the data must outlive
     // the font. Data not starting with "FONT" leaves the slot unparsed.
@@ -71,6 +71,11 @@ public:
 private:
     JfFontImage images_[kImages];
 };
+
+// Why a parsed font image cannot be drawn from: "header sizes out of range"
+// or "glyph picture cut short" (its records or picture run past the data);
+// empty when every glyph lies inside the data.
+std::string FontImageDamage(const JfFontImage& img);
 
 // The process-wide font holder, filled by JfFont::Load.
 struct JfFontHolder {

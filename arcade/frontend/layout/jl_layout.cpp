@@ -202,14 +202,14 @@ void JlLayoutImpl::SetTextureDir(const char* dir)
     texDir_ = std::string(dir ? dir : "").substr(0, 79);
 }
 
-bool JlLayoutImpl::BindBuffer(const uint8_t* data, size_t size)
+bool JlLayoutImpl::BindBuffer(const uint8_t* data, size_t size, const char* file)
 {
     // a new buffer ends every scene played from the old one
     for (JlLayoutListNode* n = objects_.head; n; n = n->Next()) static_cast<JlLayoutObj*>(n)->Stop();
     std::string error;
     if (!ly::lyMainBind(data, size, player_.get(), nullptr, error)) {
-        std::fprintf(stderr, "layout: %s%s%s\n", path_.empty() ? "" : path_.c_str(), path_.empty() ? "" : ": ",
-                     error.c_str());
+        const std::string name = file ? file : path_;
+        std::fprintf(stderr, "layout: %s%s%s\n", name.c_str(), name.empty() ? "" : ": ", error.c_str());
         loadState_ = kFailed;
         return false;
     }

@@ -159,8 +159,9 @@ public:
     void SetTextureDir(const char* dir);
     const std::string& TextureDir() const { return texDir_; }
     // Binds a buffer the caller read (and keeps alive); load state 3, or 7
-    // with a message on stderr when the buffer is not a sound layout.
-    bool BindBuffer(const uint8_t* data, size_t size);
+    // with a message on stderr, naming the file when given, when the buffer
+    // is not a sound layout.
+    bool BindBuffer(const uint8_t* data, size_t size, const char* file = nullptr);
     void SetPath(const char* path) override;
     void Update() override;
     bool IsReady() const override { return ready_; }

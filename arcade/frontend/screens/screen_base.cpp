@@ -84,7 +84,7 @@ bool SceneJllayoutBase::LoadLayout(const char* textureDir, const char* path) {
         return false;
     }
     fileData_.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    if (!player_->BindBuffer(fileData_.data(), fileData_.size())) {
+    if (!player_->BindBuffer(fileData_.data(), fileData_.size(), path)) {
         failed_ = true;
         return false;
     }

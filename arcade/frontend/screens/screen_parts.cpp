@@ -43,7 +43,7 @@ bool LayoutTrack::Load() {
             h->Release();
         }
         player_->SetTextureDir(folder_.c_str());
-        if (!ok || !player_->BindBuffer(fileData_.data(), fileData_.size())) return Fail("cannot be read");
+        if (!ok || !player_->BindBuffer(fileData_.data(), fileData_.size(), path_.c_str())) return Fail("cannot be read");
         stage_ = 1;
         return false;
     }

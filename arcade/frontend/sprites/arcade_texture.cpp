@@ -2,6 +2,7 @@
 
 #include <GL/glew.h>
 
+#include <cstdio>
 #include <cstring>
 
 #include "vek/texture.h"
@@ -31,7 +32,9 @@ void ArcadeTexture::SetCells(const HwtSheet& sheet, int result) {
 
 void ArcadeTexture::Load(const std::string& path) {
     HwtSheet sheet;
-    const int result = ReadHwtFile(path + ".hwt", sheet);
+    std::string why;
+    const int result = ReadHwtFile(path + ".hwt", sheet, &why);
+    if (result == kHwtBadMagic) std::fprintf(stderr, "%s.hwt: %s; the sheet has no cells\n", path.c_str(), why.c_str());
     SetCells(sheet, result);
     picture_ = std::make_unique<vek::Texture>(path + ".png");
 }

@@ -18,27 +18,40 @@ void put16(std::vector<uint8_t>& v, size_t at, int x) {
     v[at + 1] = static_cast<uint8_t>(u >> 8);
 }
 
-std::string boundedString(const uint8_t* p, size_t avail, size_t max) {
-    size_t n = 0;
-    while (n < avail && n < max && p[n]) ++n;
-    return std::string(reinterpret_cast<const char*>(p), n);
+// The NUL-ended string at p, or false when no NUL comes within avail bytes.
+bool endedString(const uint8_t* p, size_t avail, std::string& out) {
+    const void* end = std::memchr(p, 0, avail);
+    if (!end) return false;
+    out.assign(reinterpret_cast<const char*>(p), static_cast<const uint8_t*>(end) - p);
+    return true;
+}
+
+int refuse(HwtSheet& out, std::string* why, const std::string& what) {
+    out = HwtSheet();
+    if (why) *why = what;
+    return kHwtBadMagic;
 }
 
 } // namespace
 
-int ParseHwt(const uint8_t* data, size_t size, HwtSheet& out) {
+int ParseHwt(const uint8_t* data, size_t size, HwtSheet& out, std::string* why) {
     out = HwtSheet();
-    if (size < 16 || u32(data) != kHwtMagic) return kHwtBadMagic;
+    if (why) why->clear();
+    if (size < 16 || u32(data) != kHwtMagic) return refuse(out, why, "no cell table (wrong magic)");
     const size_t block = u32(data + 8), nameAt = u32(data + 12);
-    if (nameAt < size) out.name = boundedString(data + nameAt, size - nameAt, 255);
-    if (block > size || size - block < 0x10) return kHwtBadMagic;
+    if (nameAt >= size || !endedString(data + nameAt, size - nameAt, out.name))
+        return refuse(out, why, "sheet name runs past the end of the file");
+    if (out.name.size() > 255) out.name.resize(255);
+    if (block > size || size - block < 0x10) return refuse(out, why, "cell block past the end of the file");
     const int count = s16(data + block + 0x0E);
-    if (count < 0 || (size - block - 0x10) / 32 < static_cast<size_t>(count)) return kHwtBadMagic;
+    if (count < 0 || (size - block - 0x10) / 32 < static_cast<size_t>(count))
+        return refuse(out, why, "cell count past the end of the file");
     out.cells.resize(static_cast<size_t>(count));
     for (int i = 0; i < count; ++i) {
         const uint8_t* c = data + block + 0x10 + 32 * static_cast<size_t>(i);
         HwtCell& cell = out.cells[static_cast<size_t>(i)];
-        cell.name = boundedString(c, 16, kHwtCellNameMax);
+        if (!endedString(c, kHwtCellNameMax + 1, cell.name))
+            return refuse(out, why, "cell " + std::to_string(i) + " has a name of more than 15 characters");
         cell.left = s16(c + 0x10);
         cell.top = s16(c + 0x12);
         cell.right = s16(c + 0x14);
@@ -49,12 +62,13 @@ int ParseHwt(const uint8_t* data, size_t size, HwtSheet& out) {
     return kHwtRead;
 }
 
-int ReadHwtFile(const std::string& path, HwtSheet& out) {
+int ReadHwtFile(const std::string& path, HwtSheet& out, std::string* why) {
     out = HwtSheet();
+    if (why) why->clear();
     std::ifstream in(path, std::ios::binary);
     if (!in) return kHwtCannotOpen;
     std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    return ParseHwt(bytes.data(), bytes.size(), out);
+    return ParseHwt(bytes.data(), bytes.size(), out, why);
 }
 
 std::vector<uint8_t> WriteHwt(const HwtSheet& sheet) {

@@ -26,11 +26,13 @@ struct HwtSheet {
 // Read results of a sheet's table.
 enum : int { kHwtNotRead = -1, kHwtRead = 0, kHwtCannotOpen = -99, kHwtBadMagic = -100 };
 
-// Parses a whole file; kHwtRead, or kHwtBadMagic (no cells) for a wrong magic
-// or a table that does not fit the data.
-int ParseHwt(const uint8_t* data, size_t size, HwtSheet& out);
+// Parses a whole file; kHwtRead, or kHwtBadMagic (no cells) for a wrong magic,
+// a table that does not fit the data, a sheet name not ended inside the file
+// or a cell name not ended inside its 16 bytes; *why then says which.
+int ParseHwt(const uint8_t* data, size_t size, HwtSheet& out, std::string* why = nullptr);
 // kHwtCannotOpen when the file cannot be read.
-int ReadHwtFile(const std::string& path, HwtSheet& out);
-// The file bytes of a sheet; cell names are cut to 15 characters.
+int ReadHwtFile(const std::string& path, HwtSheet& out, std::string* why = nullptr);
+// The file bytes of a sheet; cell names are cut to 15 characters (the packer
+// refuses longer ones).
 std::vector<uint8_t> WriteHwt(const HwtSheet& sheet);
 

@@ -75,6 +75,29 @@ TEST_F(CheckCopy, AMissingCellOrFileIsNamed) {
               text(r));
 }
 
+std::vector<std::string> withALongName(const std::string& sheet) {
+    std::vector<std::string> names = RequiredSpriteCells(sheet);
+    if (sheet == "system_infos") names.push_back("msg_maintain_at1"); // cut to 15, it would find "msg_maintain_at"
+    return names;
+}
+
+TEST_F(CheckCopy, ANameLongerThanATableHoldsFails) {
+    Report r;
+    arcadecheck::checkSheets(dir.string(), r, withALongName);
+    EXPECT_EQ("resource/arcade/textures/system_infos.hwt: cell name \"msg_maintain_at1\" is longer than 15 "
+              "characters: no sheet can hold it\n",
+              text(r));
+    // A stored name without its NUL: the reader refuses the table.
+    const fs::path hwt = dir / "resource/arcade/textures/card_infos.hwt";
+    std::fstream f(hwt, std::ios::binary | std::ios::in | std::ios::out);
+    f.seekp(0x20);
+    f.write("0123456789abcdef", 16);
+    f.close();
+    Report damaged;
+    arcadecheck::checkSheets(dir.string(), damaged);
+    EXPECT_EQ("resource/arcade/textures/card_infos.hwt: cell 0 has a name of more than 15 characters\n", text(damaged));
+}
+
 TEST_F(CheckCopy, EverySheetNeedsItsSource) {
     Report r;
     arcadecheck::checkSheetSources(std::string(STRIVALON_SOURCE_DIR) + "/assets/arcade/sheets", r);

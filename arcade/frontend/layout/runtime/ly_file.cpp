@@ -205,6 +205,7 @@ bool File::bind(const uint8_t* data, size_t size, std::string& error)
     const bool ok = [&]() {
         const uint64_t limit = std::min<uint64_t>(rd32(data + 4), size);
         uint64_t off = rd16(data + 2);
+        if (off + 8 > size) return fail(error, "first chunk past the end", off);
         uint32_t scn = 0, scnLen = 0, tex = 0, texLen = 0, otbl = 0, otblLen = 0;
         uint32_t name = 0, nameLen = 0, lstr = 0, lstrLen = 0, estr = 0, estrLen = 0, snam = 0, snamLen = 0;
         while (off + 8 <= limit) {
@@ -305,6 +306,7 @@ bool File::bind(const uint8_t* data, size_t size, std::string& error)
                 const uint8_t* e = data + otbl + arr + 8 * i;
                 ObjectEntry oe;
                 oe.node = nodeAt(rd32(e));
+                if (oe.node < 0) return fail(error, "object " + std::to_string(i) + " names no node", otbl);
                 const uint32_t ni = rd32(e + 4);
                 oe.nameIndex = ni < names_.offsets.size() ? int32_t(ni) : -1;
                 objects_.push_back(oe);

@@ -122,7 +122,7 @@ struct Strings {
 };
 
 struct ObjectEntry {
-    int32_t node = -1;       // node table index, -1 when it names no known node
+    int32_t node = -1;       // node table index
     int32_t nameIndex = -1;
 };
 

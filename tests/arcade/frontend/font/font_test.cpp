@@ -69,6 +69,38 @@ TEST(FontFile, SlotsHeaderAndBadData) {
     EXPECT_EQ(nullptr, GetFontHolder().font);
 }
 
+TEST(FontFile, ADamagedFontIsRefusedNamingItsFile) {
+    const std::string path = testing::TempDir() + "damaged_font.fnt";
+    struct Case {
+        const char* why;
+        size_t at;
+        uint8_t value;
+        size_t cut;
+    } cases[] = {
+        {"glyph picture cut short", 0, 'F', 1},
+        {"glyph picture cut short", 8, 0xFF, 0},   // more glyphs than the file holds
+        {"header sizes out of range", 0x16, 0, 0}, // no glyphs a row
+        {"header sizes out of range", 0x18, 4, 0}, // records shorter than read
+        {"header sizes out of range", 0x1A, 6, 0}, // cells narrower than a glyph
+        {"header sizes out of range", 0x11, 0x80, 0},
+    };
+    for (const Case& c : cases) {
+        SmallFont f(300);
+        std::vector<uint8_t> bytes = f.data;
+        bytes[c.at] = c.value;
+        bytes.resize(bytes.size() - c.cut);
+        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(JfFont::Load(path)) << c.why;
+        EXPECT_EQ(path + ": damaged font: " + c.why + "\n", testing::internal::GetCapturedStderr());
+        EXPECT_EQ(nullptr, GetFontHolder().font);
+    }
+    SmallFont f(300);
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(f.data.data()), f.data.size());
+    EXPECT_TRUE(JfFont::Load(path));
+    std::remove(path.c_str());
+}
+
 TEST(FontFile, GlyphIndexOfShiftJisRows) {
     SmallFont f(224 + JfFont::kKanjiGlyphs);
     const struct {

@@ -84,29 +84,29 @@ TEST(LayoutFile, BadOffsetsAndLengthsAreRefused)
 {
     const auto good = compileLayout(kText);
     const uint32_t quad = nodeOffset(good, "quad");
+    size_t otbl = ly::rd16(&good[2]);
+    while (ly::rd32(&good[otbl]) != ly::kTagOtbl) otbl += ly::rd32(&good[otbl + 4]);
+    const size_t firstObject = otbl + ly::rd16(&good[otbl + 0x0A]);
     struct Patch {
         const char* what;
         size_t at;
         uint32_t value;
+        int bytes;
     } patches[] = {
-        {"sibling into no node", quad + 0x10, quad + 4},
-        {"child past the end", quad + 0x18, 0x7FFFFFF0u},
-        {"header length below a node", quad, 0x0010},
-        {"body past the end", quad + 2, 0xFFFF},
-        {"scene node past the end", 16 + 12, 0x7FFFFFF0u},
-        {"chunk longer than the file", 16 + 4, 0x7FFFFFF0u},
-        {"unknown node type", quad + 8, 0x2A},
+        {"sibling into no node", quad + 0x10, quad + 4, 4},
+        {"child past the end", quad + 0x18, 0x7FFFFFF0u, 4},
+        {"header length below a node", quad, 0x0010, 2},
+        {"body past the end", quad + 2, 0xFFFF, 2},
+        {"scene node past the end", 16 + 12, 0x7FFFFFF0u, 4},
+        {"chunk longer than the file", 16 + 4, 0x7FFFFFF0u, 4},
+        {"unknown node type", quad + 8, 0x2A, 1},
+        {"first chunk past the end", 2, uint32_t(good.size() + 8), 2},
+        {"object inside a node", firstObject, quad + 4, 4},
+        {"object past the nodes", firstObject, uint32_t(good.size() + 64), 4},
     };
     for (const Patch& p : patches) {
         auto bytes = good;
-        if (p.at == quad || p.at == quad + 2) {
-            bytes[p.at] = uint8_t(p.value);
-            bytes[p.at + 1] = uint8_t(p.value >> 8);
-        } else if (p.at == quad + 8) {
-            bytes[p.at] = uint8_t(p.value);
-        } else {
-            put32(bytes, p.at, p.value);
-        }
+        for (int i = 0; i < p.bytes; ++i) bytes[p.at + i] = uint8_t(p.value >> (8 * i));
         ly::File f;
         std::string error;
         EXPECT_FALSE(f.bind(bytes.data(), bytes.size(), error)) << p.what;

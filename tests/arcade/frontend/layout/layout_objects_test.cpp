@@ -66,7 +66,9 @@ TEST(LayoutObjects, BrokenOrMissingFilesFailAndNeverBecomeReady)
     auto bytes = compileLayout(layout());
     bytes.resize(bytes.size() / 2);
     TestImpl cut;
-    EXPECT_FALSE(cut.BindBuffer(bytes.data(), bytes.size()));
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(cut.BindBuffer(bytes.data(), bytes.size(), "resource/arcade/x/cut.ldt"));
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("layout: resource/arcade/x/cut.ldt: "), std::string::npos);
     EXPECT_TRUE(cut.Failed());
     for (int i = 0; i < 5; ++i) cut.Update();
     EXPECT_FALSE(cut.IsReady());

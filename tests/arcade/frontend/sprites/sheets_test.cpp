@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <set>
 
 #include "arcade/frontend/sprites/arcade_texture.h"
+#include "vek/bitmap.h"
 
 namespace {
 
@@ -37,39 +39,51 @@ TEST(HwtFile, RoundTripKeepsCellsInOrderWithSignedValues) {
     }
 }
 
-TEST(HwtFile, BrokenTablesGiveNoCells) {
-    std::vector<uint8_t> good = WriteHwt(sampleSheet());
+TEST(HwtFile, BrokenTablesGiveNoCellsAndSayWhy) {
+    const std::vector<uint8_t> good = WriteHwt(sampleSheet());
+    const size_t nameAt = good.size() - 7; // "sample" and its NUL end the file
+    struct Case {
+        const char* why;
+        std::vector<std::pair<size_t, uint8_t>> patch;
+        size_t cut;
+    } cases[] = {
+        {"wrong magic", {{0, 0x56}}, 0},
+        {"cell count past the end", {{0x10 + 0x0E, 0x40}}, 0},
+        {"cell block past the end", {{8, 0xF0}, {9, 0xFF}}, 0},
+        {"cell count past the end", {{0x10 + 0x0F, 0x80}}, 0}, // negative
+        {"sheet name runs past the end", {{12, 0xF0}}, 0},
+        {"sheet name runs past the end", {}, 1},               // its NUL cut off
+        {"sheet name runs past the end", {{12, uint8_t(nameAt + 7)}}, 0},
+    };
+    for (const Case& c : cases) {
+        std::vector<uint8_t> bytes = good;
+        for (const auto& p : c.patch) bytes[p.first] = p.second;
+        bytes.resize(bytes.size() - c.cut);
+        HwtSheet out;
+        std::string why;
+        EXPECT_EQ(kHwtBadMagic, ParseHwt(bytes.data(), bytes.size(), out, &why)) << c.why;
+        EXPECT_NE(std::string::npos, why.find(c.why)) << why;
+        EXPECT_TRUE(out.cells.empty());
+        EXPECT_TRUE(out.name.empty());
+    }
     HwtSheet out;
-    std::vector<uint8_t> magic = good;
-    magic[0] ^= 1;
-    EXPECT_EQ(kHwtBadMagic, ParseHwt(magic.data(), magic.size(), out));
-    EXPECT_TRUE(out.cells.empty());
-    // A count past the data, a block offset past the end, a negative count.
-    std::vector<uint8_t> count = good;
-    count[0x10 + 0x0E] = 0x40;
-    EXPECT_EQ(kHwtBadMagic, ParseHwt(count.data(), count.size(), out));
-    std::vector<uint8_t> block = good;
-    block[8] = 0xF0;
-    block[9] = 0xFF;
-    EXPECT_EQ(kHwtBadMagic, ParseHwt(block.data(), block.size(), out));
-    std::vector<uint8_t> negative = good;
-    negative[0x10 + 0x0F] = 0x80;
-    EXPECT_EQ(kHwtBadMagic, ParseHwt(negative.data(), negative.size(), out));
     EXPECT_EQ(kHwtCannotOpen, ReadHwtFile("/nonexistent/sheet.hwt", out));
 }
 
-TEST(HwtFile, CellNamesStopAtFifteenCharacters) {
+TEST(HwtFile, CellNamesHoldFifteenCharacters) {
     HwtSheet s;
-    s.cells = {{"0123456789abcdefXYZ", 0, 0, 1, 1, 0, 0}};
+    s.cells = {{"0123456789abcde", 0, 0, 1, 1, 0, 0}};
     const std::vector<uint8_t> bytes = WriteHwt(s);
     HwtSheet out;
     ASSERT_EQ(kHwtRead, ParseHwt(bytes.data(), bytes.size(), out));
     EXPECT_EQ("0123456789abcde", out.cells[0].name);
-    // A stored name without its NUL is read as its first 15 characters too.
+    // A stored name without its NUL would be read as another name: refused.
     std::vector<uint8_t> raw = bytes;
     std::memset(&raw[0x20], 'n', 16);
-    ASSERT_EQ(kHwtRead, ParseHwt(raw.data(), raw.size(), out));
-    EXPECT_EQ(std::string(15, 'n'), out.cells[0].name);
+    std::string why;
+    EXPECT_EQ(kHwtBadMagic, ParseHwt(raw.data(), raw.size(), out, &why));
+    EXPECT_EQ("cell 0 has a name of more than 15 characters", why);
+    EXPECT_TRUE(out.cells.empty());
 }
 
 TEST(SpriteCells, LookupRules) {
