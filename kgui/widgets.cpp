@@ -162,8 +162,16 @@ bool ToolTip::handleEvent(Event* ev) {
         const MouseEvent* m = asMouse(ev);
         Window* parent = getParent();
         if (m && parent && parent->isInside(m->position)) {
-            const vek::vector2 p = parent->globalToLocal(m->position);
-            setPosition(vek::vector2(p.x, p.y + 15));
+            // 15 below the pointer, moved left or above it where the tip would leave the root window
+            const Window* root = parent;
+            while (root->getParent()) root = root->getParent();
+            const vek::Rect screen = root->getGlobalRect();
+            vek::vector2 g(m->position.x, m->position.y + 15);
+            if (g.x + size_.x > screen.right) g.x = screen.right - size_.x;
+            if (g.x < screen.left) g.x = screen.left;
+            if (g.y + size_.y > screen.bottom) g.y = m->position.y - size_.y;
+            if (g.y < screen.top) g.y = screen.top;
+            setPosition(parent->globalToLocal(g));
             timer_.repeat = false;
             timer_.start(300);
             return true;

@@ -193,6 +193,28 @@ TEST_F(WidgetTest, ToolTipShowsAfterThePointerRests) {
     headless.app->update();
 }
 
+TEST_F(WidgetTest, ToolTipStaysInsideTheRootWindow) {
+    auto* host = new kgui::Window(0, parent, vector2(500, 400), vector2(140, 80), L"");
+    auto* tip = new kgui::ToolTip(L"tip", host);
+    tip->setSize(vector2(120, 30));
+    struct Case {
+        vector2 pointer, at; // at: the tip's global position
+    } cases[] = {
+        {{510, 410}, {510, 425}}, // room below and right: 15 below the pointer
+        {{630, 410}, {520, 425}}, // at the right edge: moved left
+        {{510, 470}, {510, 440}}, // at the bottom: above the pointer
+        {{639, 479}, {520, 449}},
+    };
+    for (const Case& c : cases) {
+        mouse(19, c.pointer.x, c.pointer.y);
+        headless.app->update();
+        const vector2 at = host->localToGlobal(tip->getPosition());
+        EXPECT_FLOAT_EQ(at.x, c.at.x) << c.pointer.x << "," << c.pointer.y;
+        EXPECT_FLOAT_EQ(at.y, c.at.y) << c.pointer.x << "," << c.pointer.y;
+    }
+    delete tip;
+}
+
 TEST_F(WidgetTest, DialogMovesAndResizes) {
     auto* d = new kgui::Dialog(7, parent, vector2(100, 100), vector2(200, 150), L"D", 1 | 4 | 8 | 16);
     EXPECT_FLOAT_EQ(d->getCloseButton()->getPosition().x, 180);

@@ -221,8 +221,9 @@ void SceneRanking::update() {
                 if (boards_.empty()) {
                     state_ = 8;
                 } else {
+                    // the rows drop out, the last row first
                     for (size_t i = 0; i < rows_.size(); ++i)
-                        rows_[i].MoveTo(rows_[i].x - 800.0f, rows_[i].y, static_cast<int32_t>(4 * i));
+                        rows_[i].MoveTo(92, 640, static_cast<int32_t>(4 * (rows_.size() - 1 - i)));
                     state_ = 6;
                 }
             } else {

@@ -27,6 +27,25 @@ TEST_F(OnlineAttractTest, BoardsOfThePairPlayAfterTheLocalRanking) {
   ASSERT_TRUE(framesUntil([] { return SceneRanking::current() && SceneRanking::current()->Mode() == 0; }, 600));
   SceneRanking* rk = SceneRanking::current();
   ASSERT_EQ(2u, rk->BoardCount());
+  // The rows drop to (92, 640), the last row first, row j 4 x (9 - j) frames late.
+  ASSERT_TRUE(framesUntil([&] { return rk->State() == 6; }, 1200));
+  ASSERT_EQ(10u, rk->Rows().size());
+  std::vector<float> placed;
+  for (const auto& r : rk->Rows()) placed.push_back(r.y);
+  std::vector<int> firstMove(10, -1);
+  int frames = 0;
+  ASSERT_TRUE(framesUntil([&] {
+    ++frames;
+    for (size_t j = 0; j < 10; ++j)
+      if (firstMove[j] < 0 && rk->Rows()[j].y != placed[j]) firstMove[j] = frames;
+    return rk->State() != 6;
+  }, 200));
+  for (int j = 0; j < 10; ++j) {
+    SCOPED_TRACE(j);
+    EXPECT_EQ(1 + 4 * (9 - j), firstMove[j]);
+    EXPECT_EQ(92.0f, rk->Rows()[j].x);
+    EXPECT_EQ(640.0f, rk->Rows()[j].y);
+  }
   ASSERT_TRUE(framesUntil([&] { return rk->State() == 7; }, 1200));
   ASSERT_NE(nullptr, rk->CurrentBoard());
   EXPECT_EQ(0, rk->CurrentBoard()->Board());

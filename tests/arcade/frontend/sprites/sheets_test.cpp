@@ -198,3 +198,33 @@ TEST(SheetNames, TablesAreContiguousAndShort) {
     EXPECT_TRUE(RequiredSpriteCells("ED_SC_01").empty());
     EXPECT_TRUE(RequiredSpriteCells("nonexistent").empty());
 }
+
+// The coin overlay draws "INSERT COIN" at x 324 and "PRESS START" at x 300:
+// the ink of either is centred on the screen's middle, x 400.
+TEST(TitleSheet, CentreMessagesSitOnTheMiddle) {
+    const std::string base = std::string(STRIVALON_BINARY_DIR) + "/game/" + kArcadeTextureDir + "01_title";
+    HwtSheet table;
+    ASSERT_EQ(kHwtRead, ReadHwtFile(base + ".hwt", table));
+    vek::Bitmap png;
+    ASSERT_TRUE(png.load(base + ".png"));
+    const struct {
+        const char* cell;
+        int x;
+    } messages[] = {{"01_string_01", 324}, {"01_string_02", 300}};
+    for (const auto& m : messages) {
+        SCOPED_TRACE(m.cell);
+        const auto c = std::find_if(table.cells.begin(), table.cells.end(), [&](const HwtCell& h) { return h.name == m.cell; });
+        ASSERT_NE(table.cells.end(), c);
+        int first = -1, last = -1;
+        for (int x = c->left; x < c->right; ++x)
+            for (int y = c->top; y < c->bottom; ++y)
+                if (png(static_cast<uint32_t>(x), static_cast<uint32_t>(y)).a > 128) {
+                    if (first < 0) first = x;
+                    last = x;
+                    break;
+                }
+        ASSERT_GE(first, 0) << "no ink";
+        const float middle = static_cast<float>(m.x - c->originX - c->left) + static_cast<float>(first + last + 1) / 2;
+        EXPECT_NEAR(400.0f, middle, 3.0f);
+    }
+}
