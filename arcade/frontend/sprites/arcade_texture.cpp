@@ -36,8 +36,12 @@ void ArcadeTexture::Load(const std::string& path) {
     const int result = ReadHwtFile(path + ".hwt", sheet, &why);
     if (result == kHwtBadMagic) std::fprintf(stderr, "%s.hwt: %s; the sheet has no cells\n", path.c_str(), why.c_str());
     SetCells(sheet, result);
-    picture_ = std::make_unique<vek::Texture>(path + ".png");
+    LoadPicture(path);
 }
+
+void ArcadeTexture::LoadPicture(const std::string& path) { picture_ = std::make_unique<vek::Texture>(path + ".png"); }
+
+void ArcadeTexture::ReleasePicture() { picture_.reset(); }
 
 int ArcadeTexture::PictureWidth() const { return picture_ ? picture_->getWidth() : 0; }
 int ArcadeTexture::PictureHeight() const { return picture_ ? picture_->getHeight() : 0; }
@@ -49,11 +53,19 @@ ArcadeTextureMap& GetArcadeTextureMap() {
 
 void LoadArcadeTextures(ArcadeTextureMap& map, const std::string& dir) {
     for (const char* name : kArcadeSheetNames) {
-        if (map.count(name)) continue;
+        const auto it = map.find(name);
+        if (it != map.end()) {
+            if (!it->second->Picture()) it->second->LoadPicture(dir + name);
+            continue;
+        }
         auto sheet = std::make_unique<ArcadeTexture>();
         sheet->Load(dir + name);
         map.emplace(name, std::move(sheet));
     }
+}
+
+void ReleaseArcadePictures(ArcadeTextureMap& map) {
+    for (auto& sheet : map) sheet.second->ReleasePicture();
 }
 
 ArcadeTexture* FindArcadeTexture(ArcadeTextureMap& map, const std::string& name) {

@@ -34,6 +34,10 @@ public:
     void Load(const std::string& path);
     // Takes a parsed table (the cells of Load without the file).
     void SetCells(const HwtSheet& sheet, int result);
+    // The picture alone: made from path + ".png" in the current GL context,
+    // or dropped (its texture deleted) while its context is still current.
+    void LoadPicture(const std::string& path);
+    void ReleasePicture();
 
     int CellCount() const { return static_cast<int>(cells_.size()); }
     const ArcadeCell& Cell(int i) const { return cells_[static_cast<size_t>(i)]; }
@@ -58,8 +62,12 @@ using ArcadeTextureMap = std::map<std::string, std::unique_ptr<ArcadeTexture>>;
 // The process-wide map.
 ArcadeTextureMap& GetArcadeTextureMap();
 // Loads every sheet of the list from dir (default kArcadeTextureDir) into
-// the map in list order; a name already present keeps its first sheet.
+// the map in list order; a name already present keeps its first sheet (and
+// its cells), whose picture is made again when it was released.
 void LoadArcadeTextures(ArcadeTextureMap& map, const std::string& dir = kArcadeTextureDir);
+// Releases the picture of every sheet: the GL context that holds them is
+// about to go (a later LoadArcadeTextures makes them in the next one).
+void ReleaseArcadePictures(ArcadeTextureMap& map);
 // The sheet of the process-wide map, or the empty default sheet.
 ArcadeTexture* FindArcadeTexture(const std::string& name);
 ArcadeTexture* FindArcadeTexture(ArcadeTextureMap& map, const std::string& name);

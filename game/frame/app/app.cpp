@@ -172,6 +172,7 @@ App::App(int argc, char** argv) : kgui::App(argc, argv) {
         RankingStore::Destroy();
         if (kgui::View* v = kgui::View::getRoot()) v->destroyChildren();
         resource_.reset();
+        ReleaseArcadePictures(GetArcadeTextureMap());
         inputSources().config = nullptr;
         setResourceConfig(nullptr);
         LiveInputStateSource::pointerSource = nullptr;
@@ -192,6 +193,8 @@ App::~App() {
     RankingStore::Destroy();
     if (kgui::View* v = kgui::View::getRoot()) v->destroyChildren();
     resource_.reset();
+    // the sheets outlive the window; their textures go with its context
+    ReleaseArcadePictures(GetArcadeTextureMap());
     resetInputClient();
     inputSources().config = nullptr;
     inputSources().joystick = nullptr;

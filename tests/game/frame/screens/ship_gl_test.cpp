@@ -2,6 +2,8 @@
 // line, charge outline and gauges; the damage vignette; with "shader" off
 // and no shaders in the resource tree, no pass runs.
 #include "arcade/frontend/screens/scene_gamesub.h"
+#include "arcade/frontend/screens/screen_base.h"
+#include "arcade/frontend/sprites/arcade_texture.h"
 #include "game/objects/bloom.h"
 #include "game/objects/impact.h"
 #include "game/objects/inputcontroler.h"
@@ -99,9 +101,31 @@ protected:
     NoShaderScreens() { withoutShaders = true; }   // "shader" stays off
 };
 
+// The share of lit pixels in the screen box of a sheet's cell drawn at (x, y)
+// of the 800 x 600 space: some for letters, nearly all for a solid block.
+float litShare(const vek::Bitmap& shot, const char* sheet, const char* cell, float x, float y) {
+    const ArcadeTexture* s = FindArcadeTexture(sheet);
+    const int i = FindSpriteCell(cell, s);
+    if (i < 0) return -1;
+    const ArcadeCell& c = s->Cell(i);
+    const int x0 = static_cast<int>((x - c.originX) * kArcadeScale), y0 = static_cast<int>((y - c.originY) * kArcadeScale);
+    const int x1 = static_cast<int>((x - c.originX + c.width()) * kArcadeScale);
+    const int y1 = static_cast<int>((y - c.originY + c.height()) * kArcadeScale);
+    int lit = 0;
+    for (int py = y0; py < y1; ++py)
+        for (int px = x0; px < x1; ++px) {
+            const Px p = at(shot, px, py);
+            lit += std::max(p.r, std::max(p.g, p.b)) > 160;
+        }
+    return static_cast<float>(lit) / static_cast<float>(std::max(1, (x1 - x0) * (y1 - y0)));
+}
+
 // With "shader" off no pass reads a shader: a tree without them draws, and
-// no trail shows.
+// no trail shows. The App is the test program's second: the HUD's letters
+// come from sheets loaded by the first one.
 TEST_F(NoShaderScreens, NoPassRunsAndNoShaderIsRead) {
+    TearDown();
+    SetUp();
     Player* ship = startPlay();
     ASSERT_NE(ship, nullptr);
     ASSERT_FALSE(app->getConfig()->shader);
@@ -114,6 +138,18 @@ TEST_F(NoShaderScreens, NoPassRunsAndNoShaderIsRead) {
     EXPECT_EQ(glErrors(), 0u);
     const vek::vector2 s = screen(ship->getPosition());
     EXPECT_LT(sumAround(shot, vek::vector2(s.x, s.y + 40), 2, &Px::b), 25 * 10) << "no trail";
+    const struct {
+        const char *sheet, *cell;
+        float x, y;
+    } texts[] = {{"05_playpart", "05_Strings_01", 16, 16},  // the score's caption
+                 {"05_playpart", "05_num_02_0", 79, 16},    // its first digit
+                 {"05_playpart", "05_Strings_02", 16, 520}, // the life gauge's caption
+                 {"01_title", "01_string_04", 656, 560}};   // the coin overlay's credit caption
+    for (const auto& t : texts) {
+        const float share = litShare(shot, t.sheet, t.cell, t.x, t.y);
+        EXPECT_GT(share, 0.005f) << t.cell << ": no letters";
+        EXPECT_LT(share, 0.6f) << t.cell << ": a block, not letters";
+    }
 }
 
 } // namespace

@@ -1,7 +1,5 @@
 // Shots of a play drawn by the App: a grey backdrop, pixel probes and a
-// fixture that starts a play and flies its ship. The front end's sprite
-// sheets are loaded once a process: only the first App of a test program
-// draws its HUD with them, so each shot that shows the HUD is a program of its own.
+// fixture that starts a play and flies its ship.
 #pragma once
 #include <algorithm>
 
