@@ -106,7 +106,8 @@ void DesktopCabinet::NodeClock::sleepMs(uint32_t ms) {
     std::this_thread::sleep_for(std::chrono::microseconds(uint64_t(ms) * 1000u / kSpeedUp));
 }
 
-void DesktopCabinet::apply() { registers_->setInputWord(0, 0, keyBits_ | padBits_); }
+// A key pressed and released between two polls of the I/O still counts once.
+void DesktopCabinet::apply() { registers_->latchInputWord(0, 0, keyBits_ | padBits_); }
 
 void DesktopCabinet::FeedKey(int key, bool down) {
     uint32_t bit = 0;

@@ -28,6 +28,11 @@ bool RegisterFile::read(uint32_t reg, uint32_t& value) {
     }
     auto it = regs_.find(reg);
     value = it == regs_.end() ? 0 : it->second;
+    auto unread = unreadInput_.find(reg);
+    if (unread != unreadInput_.end() && unread->second) {
+        unread->second = 0;
+        regs_[reg] = liveInput_[reg];
+    }
     return true;
 }
 
@@ -57,7 +62,19 @@ void RegisterFile::setBoardStatus(int board, bool present, uint8_t flags) {
 
 void RegisterFile::setInputWord(int board, int word, uint32_t value) {
     std::lock_guard<std::mutex> g(mutex_);
-    regs_[REG_INPUT0 + uint32_t(board) * 0x80 + uint32_t(word) * 4] = value;
+    const uint32_t reg = REG_INPUT0 + uint32_t(board) * 0x80 + uint32_t(word) * 4;
+    regs_[reg] = value;
+    liveInput_.erase(reg);
+    unreadInput_.erase(reg);
+}
+
+void RegisterFile::latchInputWord(int board, int word, uint32_t value) {
+    std::lock_guard<std::mutex> g(mutex_);
+    const uint32_t reg = REG_INPUT0 + uint32_t(board) * 0x80 + uint32_t(word) * 4;
+    uint32_t& unread = unreadInput_[reg];
+    unread |= value & ~liveInput_[reg];
+    liveInput_[reg] = value;
+    regs_[reg] = value | unread;
 }
 
 uint32_t RegisterFile::inputWord(int board, int word) const {

@@ -33,6 +33,10 @@ public:
     // present: bits 0-7 nonzero; flags go to bits 8-15.
     void setBoardStatus(int board, bool present, uint8_t flags = 0);
     void setInputWord(int board, int word, uint32_t value);
+    // As setInputWord, but a bit that comes on stays on until the driver has
+    // read the word once: a switch pressed and released between two reads
+    // is seen by the next one.
+    void latchInputWord(int board, int word, uint32_t value);
     uint32_t inputWord(int board, int word) const;
     void setInputBits(int board, uint32_t bits, bool on);
     uint32_t outputWord(int board, int word) const;
@@ -54,6 +58,7 @@ private:
     std::map<uint32_t, uint32_t> regs_;
     std::map<uint32_t, int64_t> coins_;
     std::map<uint32_t, bool> coinFault_;
+    std::map<uint32_t, uint32_t> liveInput_, unreadInput_;  // latched words: the switches, bits not read yet
     bool fail_ = false;
     std::vector<std::pair<uint32_t, uint32_t>> writes_;
 };

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <vector>
 
 #include "arcade/io/cabinet_io_link.h"
 #include "arcade/io/orb_io.h"
@@ -127,6 +128,33 @@ TEST_F(DesktopCabinetTest, KeysReachTheIOObject) {
     desk->FeedKey(SDLK_1, false);
     frame(link);
     EXPECT_EQ(io->GetButtonWord(0), 0u);
+
+    // A tap between two polls is seen by the next poll, once; a tap during a
+    // held key changes nothing.
+    struct Tap {
+        const char* what;
+        std::vector<bool> downs;  // key events before the poll
+        std::vector<uint32_t> polls;  // start bit of the next polls
+    } taps[] = {
+        {"down and up", {true, false}, {0x8000u, 0}},
+        {"two taps", {true, false, true, false}, {0x8000u, 0}},
+        {"held", {true}, {0x8000u, 0x8000u}},
+        {"released", {false}, {0, 0}},
+    };
+    for (const Tap& t : taps) {
+        SCOPED_TRACE(t.what);
+        for (bool down : t.downs) desk->FeedKey(SDLK_1, down);
+        for (uint32_t bit : t.polls) {
+            frame(link);
+            EXPECT_EQ(io->GetButtonWord(0) & 0x8000u, bit);
+        }
+    }
+    desk->FeedPad(0, 0, 0x01);  // the pad's buttons alike
+    desk->FeedPad(0, 0, 0);
+    frame(link);
+    EXPECT_EQ(switchByte(io, 1), 0x02);
+    frame(link);
+    EXPECT_EQ(switchByte(io, 1), 0);
 
     struct Case {
         int key;

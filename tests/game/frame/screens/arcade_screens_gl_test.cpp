@@ -146,8 +146,10 @@ TEST_F(ArcadeScreensTest, LogoTitleCreditsPlayPracticeEndAndCabinetFault) {
     settings->coinsPerGroup = 3;
     settings->creditsPerGroup = 1;
 
-    // Start: a play with the head-up display's eight digits.
-    cabinetKey(SDLK_1);
+    // Start, a quick tap (down and up before the next frame): a play with the
+    // head-up display's eight digits.
+    pushKey(SDLK_1, true);
+    pushKey(SDLK_1, false);
     // Mode select decides by its two timers.
     ASSERT_TRUE(waitFor([] { return GamePanel::current() != nullptr && GamePanel::current()->getGame(); }, 5000));
     EXPECT_TRUE(IsPlayInProgress());
