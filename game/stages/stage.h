@@ -9,6 +9,7 @@
 #include "game/objects/interfaces.h"
 #include "game/objects/layer.h"
 #include "game/objects/position.h"
+#include "vek/box.h"
 #include "vek/random.h"
 
 namespace strivalon {
@@ -116,6 +117,10 @@ public:
 void setupStageRandom(StageRandom& random);
 // A real in [0, 1) of a stage source, as a float.
 float stageRandom(const StageRandom& random);
+
+// The bound box of what the scenes of stages 1 and 5 spawn: gone 600 units
+// left of the field or 1000 up, down or out of the plane; spawned up to x = 1500.
+vek::Box sceneBoundBox();
 
 // Starts a stage's music (it loops): its cue replaces the music that plays.
 void playStageMusic(const std::string& cueName);
