@@ -1,6 +1,8 @@
 #include "game/frame/app/startup.h"
+#include "game/stages/course_stage.h"
 
 int main(int argc, char** argv) {
     strivalon::startUp();
+    strivalon::installCourseStages();
     return SDL_main(argc, argv);
 }

@@ -1,5 +1,7 @@
 #include "tools/simrun/scene.h"
 
+#include "game/stages/course_stage.h"
+
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -195,6 +197,8 @@ const std::vector<NamedScene>& namedScenes() {
          SceneOptions{0, 0, 0.0f, 4}, spawnCarrierScene},
         {"gimmicks", "gears, presses, the press gate, doors, the laser fence, the wheel and the filter, pushed and shot",
          SceneOptions{}, spawnGimmicksScene},
+        {"course", "the stages of the course one after another (their stand-in bosses escape)",
+         SceneOptions{0, 0, 0.0f, 1, true}, [](Game&) {}},
     };
     return scenes;
 }
@@ -276,6 +280,12 @@ uint64_t run(const RunOptions& options,
     setInputClient(client);
 
     uint64_t total = 1469598103934665603ull;
+    // The course's stages for this run only.
+    struct StageScope {
+        CourseStageFactory saved = courseStageFactory();
+        explicit StageScope(bool on) { if (on) installCourseStages(); }
+        ~StageScope() { courseStageFactory() = saved; }
+    } stages(options.sceneOptions.course);
     {
         vek::Scheduler scheduler(options.threads, false);
         std::unique_ptr<Game> game;

@@ -18,6 +18,7 @@ struct SceneOptions {
     int fragments = 200;    // fragment cubes (fraction flag)
     float extent = 450.0f;  // solids bounce inside +-extent in x and y
     int32_t level = 1;      // difficulty of the play
+    bool course = false;    // the course's stages in place of the stand-in stage
 };
 
 // A solid that moves, bounces off walls and other solids, loses life on each

@@ -19,6 +19,10 @@ void ArcadeCapture::DeleteInstance() {
     g_capture = nullptr;
 }
 
+void ArcadeCapture::SetEnabled(bool on) {
+    if (g_capture) g_capture->enabled = on;
+}
+
 ArcadeCapture::ArcadeCapture(int w, int h) : width(w > 0 ? w : 0), height(h > 0 ? h : 0) {
     for (auto& b : buffer) b.assign(static_cast<size_t>(width) * height * 4, 0);
     if (glGenFramebuffers && glGenRenderbuffers) {
@@ -36,7 +40,7 @@ ArcadeCapture::~ArcadeCapture() {
 }
 
 void ArcadeCapture::ReadFrontBuffer(int n) {
-    if (!valid || n < 0 || n >= kBuffers) return;
+    if (!valid || !enabled || n < 0 || n >= kBuffers) return;
     int x = 0, y = 0;
     if (kgui::View* root = kgui::View::getRoot()) {
         x = static_cast<int>(root->getScreenOffset().x);

@@ -13,6 +13,9 @@ public:
     // The store, made with that size on first use (the size of later calls is ignored).
     static ArcadeCapture* GetInstance(int width, int height);
     static void DeleteInstance();
+    // Switches the store made already on or off (the end of a course turns it
+    // off so that its closing window is not captured; a play turns it on).
+    static void SetEnabled(bool on);
     ~ArcadeCapture();
     ArcadeCapture(const ArcadeCapture&) = delete;
     ArcadeCapture& operator=(const ArcadeCapture&) = delete;
@@ -27,6 +30,7 @@ public:
     bool filled[kBuffers] = {};
     unsigned frameBuffer = 0, depthBuffer = 0;
     bool valid = false;
+    bool enabled = true;   // off: ReadFrontBuffer does nothing
 
 private:
     ArcadeCapture(int w, int h);

@@ -18,6 +18,11 @@ const float difficultyTable[2][9][5] = {
 
 const float* currentDifficulty = nullptr;
 
+CourseStageFactory& courseStageFactory() {
+    static CourseStageFactory f = nullptr;
+    return f;
+}
+
 const float* difficultyEntry(int32_t setting, int32_t position)
 {
     if (position < 0 || position > 8) return nullptr;

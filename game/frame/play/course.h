@@ -8,6 +8,12 @@
 namespace strivalon {
 
 class IClearFlag;
+class GameObject;
+
+// Builds the stage of a course position (1-8), null when it cannot. The stages
+// library installs it; while none is, the Game plays a stand-in stage.
+typedef GameObject* (*CourseStageFactory)(int32_t position);
+CourseStageFactory& courseStageFactory();
 
 // [row][stage position][value]: row 0 for the practice course (setting 0),
 // row 1 for the normal course.

@@ -8,6 +8,7 @@
 
 #include "arcade/frontend/arcade_system.h"
 #include "arcade/frontend/screens/scene_coin.h"
+#include "arcade/frontend/sprites/capture.h"
 #include "game/frame/draw/gamedraw_overlay.h"
 #include "game/frame/app/app.h"
 #include "game/frame/input/inputclient.h"
@@ -32,6 +33,18 @@ void postToTitle() {
         m.code = ControlMessage::ToTitle;
         c->postMessage(m);
     }
+}
+
+// The stage of a course position. One that cannot be built ends the play.
+GameObject* buildStage(int32_t position) {
+    CourseStageFactory f = courseStageFactory();
+    GameObject* stage = f ? f(position) : new StageStandIn(position);
+    if (!stage) {
+        std::fprintf(stderr, "Game: the stage %s could not be built; the play ends\n",
+                     courseStageName(position) ? courseStageName(position) : "?");
+        postToTitle();
+    }
+    return stage;
 }
 
 // The grid side of a solid: solids without the fraction flag.
@@ -127,8 +140,12 @@ Game::Game(const GameStartRecord& record) : record_(record) {
 
     stagePosition_ = record_.startStage == 0 ? 1 : record_.startStage;
     currentDifficulty = difficultyEntry(courseSetting(), stagePosition_);
-    stage_ = new StageStandIn(stagePosition_);
-    if (record_.startStage != 0) stage_->call("setSceneCount", boost::any(record_.startScene));
+    ArcadeCapture::SetEnabled(true);
+    // A single stage is built by its class (stage 2 is the course's third)
+    // and keeps the start stage as its position.
+    static const int32_t startClassPosition[6] = {1, 1, 3, 5, 6, 7};
+    stage_ = buildStage(startClassPosition[record_.startStage]);
+    if (stage_ && record_.startStage != 0) stage_->call("setSceneCount", boost::any(record_.startScene));
     playStartTime = std::chrono::duration<double>(
                         std::chrono::high_resolution_clock::now().time_since_epoch()).count();
 }
@@ -464,7 +481,7 @@ public:
     IClearFlag* getClearFlag() override { return getApp() ? getApp()->getClearFlag() : nullptr; }
     void resetScrollState() override { strivalon::resetScrollState(); }
     void returnToTitle() override { postToTitle(); }
-    void createStage(int32_t position) override { stage_ = new StageStandIn(position); }
+    void createStage(int32_t position) override { stage_ = buildStage(position); }
     void reportPlayEnd(const std::string& status) override {
         if (ArcadeSystem* sys = GetArcadeSystem()) sys->NotifyGameEnd(status);
     }

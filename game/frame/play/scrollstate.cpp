@@ -20,4 +20,6 @@ void resetScrollState() {
 
 void setScroll(float x, float y, float z) { scrollStep = vek::vector4(x, y, z, 0); }
 
+void setDrift(float x, float y, float z) { scrollAccel = vek::vector4(x, y, z, 0); }
+
 } // namespace strivalon

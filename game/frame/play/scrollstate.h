@@ -22,5 +22,7 @@ extern vek::Box2 screenBounds;
 void resetScrollState();
 // scrollStep := (x, y, z, 0).
 void setScroll(float x, float y, float z);
+// scrollAccel := (x, y, z, 0).
+void setDrift(float x, float y, float z);
 
 } // namespace strivalon

@@ -1,0 +1,28 @@
+#include "game/bosses/bosses.h"
+#include "game/stages/course_stage.h"
+
+namespace strivalon {
+namespace stage04 {
+
+StageRandom random;
+BackgroundBase* background = nullptr;
+
+namespace {
+const StageValues values{"stage4.ogg", false, {50.0f, 50.0f}, {-50.0f, -50.0f}, true, {0, 0, 0}, true, {0, -0.01f, 0},
+                         &random, &background};
+const BossSceneValues boss{L"\"branch\"", "boss2.ogg", stage4ex::createBoss, true, {50.0f, 100.0f}, {-50.0f, -100.0f},
+                           false, false, false};
+} // namespace
+
+class Stage : public CourseStage {
+public:
+    Stage() : CourseStage(values) {}
+    // Scene 1 chooses the route of scenes 2 to 4; scene 5 joins them again.
+    SceneBase* createScene(int32_t n) override { return courseScene(n, 5, boss, kEndScene, background); }
+    int32_t route = 0;
+};
+
+StageBase* createStage() { return new Stage(); }
+
+} // namespace stage04
+} // namespace strivalon

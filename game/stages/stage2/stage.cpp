@@ -1,0 +1,24 @@
+#include "game/bosses/bosses.h"
+#include "game/stages/course_stage.h"
+
+namespace strivalon {
+namespace stage2 {
+
+StageRandom random;
+BackgroundBase* background = nullptr;
+
+namespace {
+const StageValues values{"stage3.ogg", false, {0, 0}, {0, 0}, true, {0, 0, 0}, false, {0, 0, 0}, &random, &background};
+const BossSceneValues boss{L"\"function\"", "boss1.ogg", stage2::createBoss, false, {0, 0}, {0, 0}, true, false, true};
+} // namespace
+
+class Stage : public CourseStage {
+public:
+    Stage() : CourseStage(values) {}
+    SceneBase* createScene(int32_t n) override { return courseScene(n, 2, boss, kShortCourseEndScene, background); }
+};
+
+StageBase* createStage() { return new Stage(); }
+
+} // namespace stage2
+} // namespace strivalon

@@ -1,0 +1,24 @@
+#include "game/bosses/bosses.h"
+#include "game/stages/course_stage.h"
+
+namespace strivalon {
+namespace stage3 {
+
+StageRandom random;
+BackgroundBase* background = nullptr;
+
+namespace {
+const StageValues values{"stage5.ogg", false, {0, 0}, {0, 0}, true, {0, 0.4f, 0}, true, {0, -0.01f, 0}, &random, &background};
+const BossSceneValues boss{L"\"iterator\"", "boss1.ogg", stage3::createBoss, true, {20.0f, 50.0f}, {-20.0f, -50.0f}, true, false, false};
+} // namespace
+
+class Stage : public CourseStage {
+public:
+    Stage() : CourseStage(values) {}
+    SceneBase* createScene(int32_t n) override { return courseScene(n, 4, boss, kEndScene, background); }
+};
+
+StageBase* createStage() { return new Stage(); }
+
+} // namespace stage3
+} // namespace strivalon
