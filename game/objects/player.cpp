@@ -440,7 +440,7 @@ void Player::draw() {
     glEnable(GL_BLEND);
     const bool subtract = GLEW_EXT_blend_subtract && glBlendEquation;
     if (subtract) {
-        glBlendEquation(GL_FUNC_REVERSE_SUBTRACT);
+        glBlendEquation(GL_FUNC_SUBTRACT);   // bright on the dark field, dark on bright
         glBlendFunc(GL_SRC_ALPHA, GL_ONE);
     }
     glPushMatrix();

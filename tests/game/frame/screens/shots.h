@@ -15,17 +15,18 @@ namespace screenstest {
 
 using namespace strivalon;
 
-// Grey behind everything: the lock ring subtracts from what lies behind it.
+// Grey behind everything: the lock ring subtracts what lies behind it.
 class Backdrop : public HavePosition<IEffect> {
 public:
     Backdrop() { getGame()->addObject(this); }
     float getDrawPriority() override { return 0.5f; }
     void draw() override {
         glDisable(GL_TEXTURE_2D);
-        glColor4f(0.5f, 0.5f, 0.5f, 1.0f);
+        glColor4f(grey, grey, grey, 1.0f);
         drawScreenQuad(vek::vector2(0, 0), vek::vector2(1, 1), vek::vector2(0, 0), vek::vector2(640, 480));
         glColor4f(1, 1, 1, 1);
     }
+    float grey = 0.5f;
 };
 
 struct Px {
@@ -35,13 +36,22 @@ inline Px at(const vek::Bitmap& b, int x, int y) {
     const vek::Pixel& p = b(std::clamp(x, 0, 639), std::clamp(y, 0, 479));
     return Px{p.r, p.g, p.b};
 }
-// The darkest and the bluest pixel within 3 pixels of a point.
+// The darkest, the brightest and the bluest pixel within 3 pixels of a point.
 inline int darkest(const vek::Bitmap& b, const vek::vector2& c) {
     int best = 255;
     for (int dy = -3; dy <= 3; ++dy)
         for (int dx = -3; dx <= 3; ++dx) {
             const Px p = at(b, static_cast<int>(c.x) + dx, static_cast<int>(c.y) + dy);
             best = std::min(best, std::max(p.r, std::max(p.g, p.b)));
+        }
+    return best;
+}
+inline int brightest(const vek::Bitmap& b, const vek::vector2& c) {
+    int best = 0;
+    for (int dy = -3; dy <= 3; ++dy)
+        for (int dx = -3; dx <= 3; ++dx) {
+            const Px p = at(b, static_cast<int>(c.x) + dx, static_cast<int>(c.y) + dy);
+            best = std::max(best, std::min(p.r, std::min(p.g, p.b)));
         }
     return best;
 }
