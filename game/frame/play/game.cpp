@@ -367,8 +367,9 @@ void Game::addObject(GameObject* o) {
 }
 
 void Game::forgetObject(GameObject* o) {
-    // Newest first: a failed construction is the last object added.
-    for (ObjectList* l : {&objects_, &newObjects_}) {
+    // Newest first: a failed construction is the last object added (during
+    // the parallel phase, to the objects waiting for the next serial phase).
+    for (ObjectList* l : {&objects_, &newObjects_, &waiting_}) {
         auto it = std::find(l->rbegin(), l->rend(), o);
         if (it != l->rend()) l->erase(std::next(it).base());
     }

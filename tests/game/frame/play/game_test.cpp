@@ -235,6 +235,30 @@ TEST_F(GameUpdate, ObjectAddedWhileTheWorkersRunJoinsAtTheNextSerialPhase) {
     EXPECT_TRUE(deleted);
 }
 
+// A constructor that throws after the object joined leaves nothing behind,
+// whether it joined at once or waited for the next serial phase.
+TEST_F(GameUpdate, AConstructorThatThrowsAfterJoiningLeavesNoObjectBehind) {
+    struct Failing : Thing {
+        explicit Failing(bool* deleted) : Thing(1.0f, deleted) { throw std::runtime_error("Failing"); }
+    };
+    for (int i = 0; i < 700; ++i) new test::Ball(vek::vector4(static_cast<float>(i % 50) * 3, 0, 0, 1), 1.0f);
+    for (bool duringPhase : {false, true}) {
+        SCOPED_TRACE(duringPhase ? "while the parallel phase runs" : "in the serial phase");
+        game->update();
+        if (!duringPhase) game->waitParallelPhase();
+        const size_t before = game->getObjects().size();
+        bool deleted = false;
+        EXPECT_THROW(new Failing(&deleted), std::runtime_error);
+        EXPECT_TRUE(deleted);
+        game->update();   // ASan: a heap-use-after-free of the forgotten object
+        game->waitParallelPhase();
+        EXPECT_EQ(game->getObjects().size(), before);
+        Thing* next = new Thing;   // the next object joins as usual
+        frame();
+        EXPECT_EQ(game->findObject(next->getSerial()), next);
+    }
+}
+
 TEST_F(GameUpdate, AverageFrameRate) {
     std::time_t now = 1000;
     static std::time_t* clock;
