@@ -16,6 +16,7 @@
 #include "game/frame/play/scrollstate.h"
 #include "game/objects/bloom.h"
 #include "game/objects/cache.h"
+#include "game/objects/overlays.h"
 #include "game/objects/player.h"
 #include "game/objects/properties.h"
 #include "vek/collision.h"
@@ -426,9 +427,7 @@ public:
     void openContinuePanel() override {
         if (playEndActions().openContinuePanel) playEndActions().openContinuePanel();
     }
-    void showGameOver() override {
-        if (playEndActions().showGameOver) playEndActions().showGameOver();
-    }
+    void showGameOver() override { createGameOver(); }
     void returnToTitle() override { postToTitle(); }
 
 private:
@@ -456,6 +455,8 @@ float Game::getRandom() { return unitFloat(random_->genReal()); }
 void Game::addScore(float score) { score_.addScore(score); }
 
 void Game::addHitCount(int32_t hits) { score_.addHitCount(hits, frame_); }
+
+void Game::showStageResult() { createStageResult(score_.bossTimeLeft, score_.maxHitChain, score_.stageScore); }
 
 namespace {
 class CourseHost : public ICourseHost {
