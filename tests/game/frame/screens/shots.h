@@ -4,6 +4,7 @@
 // draws its HUD with them, so each shot that shows the HUD is a program of its own.
 #pragma once
 #include <algorithm>
+#include <functional>
 
 #include "game/frame/config/config.h"
 #include "game/frame/draw/camera.h"
@@ -36,31 +37,28 @@ inline Px at(const vek::Bitmap& b, int x, int y) {
     const vek::Pixel& p = b(std::clamp(x, 0, 639), std::clamp(y, 0, 479));
     return Px{p.r, p.g, p.b};
 }
-// The darkest, the brightest and the bluest pixel within 3 pixels of a point.
-inline int darkest(const vek::Bitmap& b, const vek::vector2& c) {
-    int best = 255;
+// The pixel within 3 pixels of a point that is best by `value`, compared by
+// `better`; from `start` on.
+template <class Value, class Better>
+int bestAround(const vek::Bitmap& b, const vek::vector2& c, int start, Value value, Better better) {
+    int best = start;
     for (int dy = -3; dy <= 3; ++dy)
         for (int dx = -3; dx <= 3; ++dx) {
-            const Px p = at(b, static_cast<int>(c.x) + dx, static_cast<int>(c.y) + dy);
-            best = std::min(best, std::max(p.r, std::max(p.g, p.b)));
+            const int v = value(at(b, static_cast<int>(c.x) + dx, static_cast<int>(c.y) + dy));
+            if (better(v, best)) best = v;
         }
     return best;
+}
+// The darkest (by its brightest channel), the brightest (by its darkest
+// channel) and the bluest pixel near a point.
+inline int darkest(const vek::Bitmap& b, const vek::vector2& c) {
+    return bestAround(b, c, 255, [](Px p) { return std::max(p.r, std::max(p.g, p.b)); }, std::less<int>());
 }
 inline int brightest(const vek::Bitmap& b, const vek::vector2& c) {
-    int best = 0;
-    for (int dy = -3; dy <= 3; ++dy)
-        for (int dx = -3; dx <= 3; ++dx) {
-            const Px p = at(b, static_cast<int>(c.x) + dx, static_cast<int>(c.y) + dy);
-            best = std::max(best, std::min(p.r, std::min(p.g, p.b)));
-        }
-    return best;
+    return bestAround(b, c, 0, [](Px p) { return std::min(p.r, std::min(p.g, p.b)); }, std::greater<int>());
 }
 inline int bluest(const vek::Bitmap& b, const vek::vector2& c) {
-    int best = 0;
-    for (int dy = -3; dy <= 3; ++dy)
-        for (int dx = -3; dx <= 3; ++dx)
-            best = std::max(best, at(b, static_cast<int>(c.x) + dx, static_cast<int>(c.y) + dy).b);
-    return best;
+    return bestAround(b, c, 0, [](Px p) { return p.b; }, std::greater<int>());
 }
 // The sum of a channel over a square of side 2 r + 1.
 inline long sumAround(const vek::Bitmap& b, const vek::vector2& c, int r, int Px::*channel) {
