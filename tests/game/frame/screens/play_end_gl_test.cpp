@@ -51,7 +51,7 @@ TEST_F(ScreensTest, TwoShipsOutShowTheGameOverBand) {
     new Backdrop;
     frame();
     game->waitParallelPhase();
-    app->draw();
+    screenshot("game_over_band");
     const vek::Bitmap grey = grabBackBuffer();
     EXPECT_NEAR(at(grey, 40, 240).r, 26, 6) << "0.2 of the grey inside the band";
     EXPECT_NEAR(at(grey, 600, 215).r, 26, 6);
