@@ -285,6 +285,13 @@ void Player::sync() {
 }
 
 void Player::onUpdate(UpdateMessage* m) {
+    // Targets that are gone leave the table before the controller can release
+    // rays at them: their markers went back to the cache with them and are
+    // not touched.
+    for (auto it = locks_.begin(); it != locks_.end();) {
+        if (!liveBySerial(it->first) || !it->second.second) it = locks_.erase(it);
+        else ++it;
+    }
     PlayerBase::onUpdate(m);   // the controller, then the cube's tumble
 
     vek::vector4 p = getPosition();
@@ -328,13 +335,6 @@ void Player::onUpdate(UpdateMessage* m) {
     if (invincible_ > 0) gauge_ = vek::vector4(0.1f, 0.1f, 1.0f, 0.9f);
 
     ease(chargeColor_, getChargeColor(level_), 0.1f);
-
-    // targets that are gone leave the table (their markers go with them and
-    // are not touched here)
-    for (auto it = locks_.begin(); it != locks_.end();) {
-        if (!liveBySerial(it->first) || !it->second.second) it = locks_.erase(it);
-        else ++it;
-    }
 
     BlueBlur& trail = BlueBlur::getInstance();
     trail.setFocus(projectToScreen(getPosition()));
@@ -440,7 +440,7 @@ void Player::draw() {
     glEnable(GL_BLEND);
     const bool subtract = GLEW_EXT_blend_subtract && glBlendEquation;
     if (subtract) {
-        glBlendEquation(GL_FUNC_REVERSE_SUBTRACT);
+        glBlendEquation(GL_FUNC_SUBTRACT);   // bright on the dark field, dark on bright
         glBlendFunc(GL_SRC_ALPHA, GL_ONE);
     }
     glPushMatrix();

@@ -17,6 +17,7 @@
 #include "game/frame/play/scrollstate.h"
 #include "game/objects/bloom.h"
 #include "game/objects/cache.h"
+#include "game/objects/overlays.h"
 #include "game/objects/player.h"
 #include "game/objects/properties.h"
 #include "vek/collision.h"
@@ -384,8 +385,9 @@ void Game::addObject(GameObject* o) {
 }
 
 void Game::forgetObject(GameObject* o) {
-    // Newest first: a failed construction is the last object added.
-    for (ObjectList* l : {&objects_, &newObjects_}) {
+    // Newest first: a failed construction is the last object added (during
+    // the parallel phase, to the objects waiting for the next serial phase).
+    for (ObjectList* l : {&objects_, &newObjects_, &waiting_}) {
         auto it = std::find(l->rbegin(), l->rend(), o);
         if (it != l->rend()) l->erase(std::next(it).base());
     }
@@ -442,9 +444,7 @@ public:
     void openContinuePanel() override {
         if (playEndActions().openContinuePanel) playEndActions().openContinuePanel();
     }
-    void showGameOver() override {
-        if (playEndActions().showGameOver) playEndActions().showGameOver();
-    }
+    void showGameOver() override { createGameOver(); }
     void returnToTitle() override { postToTitle(); }
 
 private:
@@ -472,6 +472,8 @@ float Game::getRandom() { return unitFloat(random_->genReal()); }
 void Game::addScore(float score) { score_.addScore(score); }
 
 void Game::addHitCount(int32_t hits) { score_.addHitCount(hits, frame_); }
+
+void Game::showStageResult() { createStageResult(score_.bossTimeLeft, score_.maxHitChain, score_.stageScore); }
 
 namespace {
 class CourseHost : public ICourseHost {

@@ -91,7 +91,7 @@ public:
     int32_t getHitCount() override { return score_.hitChain; }
     void addScore(float score) override;
     void addHitCount(int32_t hits) override;
-    void showStageResult() override {}
+    void showStageResult() override;
     void nextStage() override;
     int32_t getLocalPlayerIndex() override;
     bool isReplay() override;

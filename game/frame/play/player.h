@@ -30,11 +30,11 @@ using PlayerFactory =
 PlayerFactory& playerFactory();
 IPlayer* createPlayer(int32_t session, const std::string& name, const RefPtr<InputStream>& stream);
 
-// What the Game does when a play runs out of players; the panels and
-// overlays install these (empty: nothing happens).
+// What the Game does when a play runs out of players; the panels install
+// these (empty: nothing happens). The game-over band of a play of several
+// players is the Game's own overlay.
 struct PlayEndActions {
     std::function<void()> openContinuePanel;
-    std::function<void()> showGameOver;
     std::function<void()> openEnding;   // after the last stage
 };
 PlayEndActions& playEndActions();

@@ -133,3 +133,85 @@ TEST_F(LockOn, ChargeReleasePushesWhatIsInFront) {
 }
 
 } // namespace
+
+namespace {
+
+// Kills its victim in its own update of one frame.
+struct Killer : test::Joined<HavePosition<IEffect>> {
+    void onUpdate(UpdateMessage*) override {
+        if (victim && getGame()->getFrame() == frame) getThreadSpecificMethod()->kill(nullptr, victim);
+    }
+    GameObject* victim = nullptr;
+    uint32_t frame = 0;
+};
+
+// A locked target dies, its marker goes back to the cache, and the lock
+// button is let go in the next frame: no ray for it, and its marker is never
+// touched again (UBSan: a member call on the destroyed marker).
+TEST(LockRelease, ATargetThatDiedBeforeTheReleaseGetsNoRay) {
+    const struct Case {
+        const char* name;
+        const char* order;     // of creation and update: Ship, Killer, Doomed, Markers, sparEd
+        bool inReleaseFrame;   // else in the last frame the button is held
+    } cases[] = {
+        {"dies after the ship's update, the frame before the release", "SKDE", false},
+        {"dies before the ship's update, in the release frame", "KDMSE", true},   // a respawned ship
+    };
+    struct Restore {
+        vek::ViewState view = vek::viewState();
+        OperatorSettings& settings = GetOperatorSettings() ? *GetOperatorSettings() : LoadOperatorSettings();
+        OperatorSettings before = settings;
+        ~Restore() {
+            settings = before;
+            vek::viewState() = view;
+        }
+    } restore;
+    vek::viewState().modelview = vek::matrix44();
+    vek::viewState().projection = vek::orthoMatrix(-320, 320, -240, 240, -1000, 1000);
+    restore.settings.inputType = 0;   // button 1 locks on, its release fires the rays
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::FakeGame game;
+        RefPtr<InputStream> stream(new InputStream());
+        auto enemyAt = [](float x) {
+            auto* e = new test::CountingEnemy;
+            e->setBox(test::cube(5));
+            e->setPosition(vek::vector4(x, 0, 0, 1));
+            e->call("setLife", boost::any(50.0f));
+            return e;
+        };
+        Killer* killer = nullptr;
+        Player* ship = nullptr;
+        test::CountingEnemy *doomed = nullptr, *spared = nullptr;
+        for (const char* k = c.order; *k; ++k) {
+            switch (*k) {
+            case 'S': ship = new Player(0, "p1", RefPtr<IControler>(new InputControler(stream))); break;
+            case 'K': killer = new Killer; break;
+            case 'D': doomed = enemyAt(100); break;
+            case 'M': ParticleSet<LockOnMarker>::getInstance(); break;
+            case 'E': spared = enemyAt(200); break;
+            }
+        }
+        auto step = [&](uint16_t word) {
+            stream->push(word);
+            stream->next();
+            game.update();
+        };
+        step(0);
+        for (int i = 0; i < 3; ++i) step(inputButton(1));
+        EXPECT_EQ(ship->getLocks().size(), 2u);
+        killer->victim = doomed;
+        killer->frame = game.getFrame() + 1;
+        if (!c.inReleaseFrame) step(inputButton(1));
+        step(0);   // the release
+        std::vector<Ray*> rays;
+        for (GameObject* o : game.getObjects())
+            if (auto* r = dynamic_cast<Ray*>(o)) rays.push_back(r);
+        EXPECT_EQ(rays.size(), 1u) << "one ray, at the target that lives";
+        if (!rays.empty()) EXPECT_EQ(rays[0]->getTarget(), spared);
+        EXPECT_TRUE(ship->getLocks().empty());
+        for (int i = 0; i < 5; ++i) step(0);
+    }
+}
+
+} // namespace

@@ -61,14 +61,19 @@ Trace play(const std::string& file, int threads, int frames) {
     return t;
 }
 
-TEST(ShipReplay, FliesAndFiresAlikeAtOneAndEightThreadsAndTwiceInAProcess) {
-    std::FILE* f = std::fopen("ship_replay.txt", "w");
+// The replay file made from a script by replaytool.
+void writeReplay(const std::string& script, const std::string& name) {
+    std::FILE* f = std::fopen((name + ".txt").c_str(), "w");
     ASSERT_NE(f, nullptr);
-    std::fputs(kScript, f);
+    std::fputs(script.c_str(), f);
     std::fclose(f);
     const std::string cmd =
-        std::string(STRIVALON_BINARY_DIR) + "/bin/replaytool write ship_replay.txt ship_replay.dat";
+        std::string(STRIVALON_BINARY_DIR) + "/bin/replaytool write " + name + ".txt " + name + ".dat";
     ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+}
+
+TEST(ShipReplay, FliesAndFiresAlikeAtOneAndEightThreadsAndTwiceInAProcess) {
+    writeReplay(kScript, "ship_replay");
 
     const int frames = 3800;
     const Trace one = play("ship_replay.dat", 1, frames);
@@ -86,6 +91,26 @@ TEST(ShipReplay, FliesAndFiresAlikeAtOneAndEightThreadsAndTwiceInAProcess) {
     const Trace again = play("ship_replay.dat", 1, frames);
     EXPECT_EQ(again.hashes, one.hashes);
     EXPECT_EQ(again.total, one.total);
+}
+
+} // namespace
+
+namespace {
+
+// Lock on and let go again and again while the rays, the field's refills
+// and the fragments destroy the locked boxes: a target that died since the
+// last frame gets no ray and its marker is not touched (the sanitizer
+// builds stop on a member call on a recycled marker).
+TEST(ShipReplay, LockAndReleaseWhileTargetsDie) {
+    std::string script = "mode 1\nstage 0\nseed 7\nsession ship\nnone*20\n";
+    for (int i = 0; i < 110; ++i) script += "b1*7 none b1*12 none\n";
+    writeReplay(script, "lock_release");
+    const int frames = 20 + 110 * 21;
+    const Trace one = play("lock_release.dat", 1, frames);
+    EXPECT_GE(one.mostLocks, 3u);
+    EXPECT_GE(one.rays, 3u);
+    const Trace eight = play("lock_release.dat", 8, frames);
+    EXPECT_EQ(eight.hashes, one.hashes);
 }
 
 } // namespace

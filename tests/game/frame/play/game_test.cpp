@@ -15,7 +15,10 @@
 #include "game/frame/draw/camera.h"
 #include "game/frame/input/inputclient.h"
 #include "game/frame/input/inputsender.h"
+#include "arcade/frontend/screens/scene_gamesub.h"
+#include "game/frame/play/players.h"
 #include "game/objects/bloom.h"
+#include "game/objects/overlays.h"
 #include "vek/glstate.h"
 #include "vek/light.h"
 #include "tests/game/frame/play/game_fixture.h"
@@ -235,6 +238,52 @@ TEST_F(GameUpdate, ObjectAddedWhileTheWorkersRunJoinsAtTheNextSerialPhase) {
     EXPECT_TRUE(deleted);
 }
 
+// A constructor that throws after the object joined leaves nothing behind,
+// whether it joined at once or waited for the next serial phase.
+TEST_F(GameUpdate, AConstructorThatThrowsAfterJoiningLeavesNoObjectBehind) {
+    struct Failing : Thing {
+        explicit Failing(bool* deleted) : Thing(1.0f, deleted) { throw std::runtime_error("Failing"); }
+    };
+    for (int i = 0; i < 700; ++i) new test::Ball(vek::vector4(static_cast<float>(i % 50) * 3, 0, 0, 1), 1.0f);
+    for (bool duringPhase : {false, true}) {
+        SCOPED_TRACE(duringPhase ? "while the parallel phase runs" : "in the serial phase");
+        game->update();
+        if (!duringPhase) game->waitParallelPhase();
+        const size_t before = game->getObjects().size();
+        bool deleted = false;
+        EXPECT_THROW(new Failing(&deleted), std::runtime_error);
+        EXPECT_TRUE(deleted);
+        game->update();   // ASan: a heap-use-after-free of the forgotten object
+        game->waitParallelPhase();
+        EXPECT_EQ(game->getObjects().size(), before);
+        Thing* next = new Thing;   // the next object joins as usual
+        frame();
+        EXPECT_EQ(game->findObject(next->getSerial()), next);
+    }
+}
+
+// The stages end a stage with the stage result: the boss bonus goes to the
+// score, and the result overlay shows it with the stage's score and chain.
+TEST_F(GameUpdate, StageResultShowsTheStageFiguresAndAddsTheBossBonus) {
+    SceneGameSub::PlayPart* part = SceneGameSub::PlayPart::Instance();
+    ASSERT_NE(part, nullptr) << "the Game's in-game overlay";
+    game->addHitCount(3);
+    game->addHitCount(2);
+    game->addScore(1000.0f);   // x 1.001
+    game->setBossTimeLeft(7);
+    const float before = game->getScore();
+    game->showStageResult();
+    const int64_t bonus = 7 * StageResult::bonusFactor(game->getLevel());
+    EXPECT_EQ(part->result.values[0], bonus * 10);
+    EXPECT_EQ(part->result.values[1], 10010);
+    EXPECT_EQ(part->result.values[2], 5);
+    EXPECT_FLOAT_EQ(game->getScore(), before + static_cast<float>(bonus) * 1.001f);
+    frame();
+    int shown = 0;
+    for (GameObject* o : game->getObjects()) shown += dynamic_cast<StageResult*>(o) != nullptr;
+    EXPECT_EQ(shown, 1);
+}
+
 TEST_F(GameUpdate, AverageFrameRate) {
     std::time_t now = 1000;
     static std::time_t* clock;
@@ -442,6 +491,42 @@ TEST_F(GamePlayers, SeveralPlayersStartAtTheirPlacesAndRespawnWithLives) {
     EXPECT_GT(g.getPlayer(1)->getSerial(), firstSerial);
     EXPECT_EQ(g.getPlayer(1)->getPosition().y, -120.0f);
     EXPECT_EQ(g.getPlayerRecords()[1].lives, 3);
+    g.destroyAllObjects();
+}
+
+// A play of several ships ends when no ship and no life is left: the
+// game-over band 150 frames after the last ship is lost, the title at 360.
+TEST_F(GamePlayers, SeveralShipsAllOutShowTheGameOverBandThenTheTitle) {
+    int toTitle = 0;
+    controlActions().returnToTitle = [&] { ++toTitle; };
+    setInputClient(replayClient(2, std::vector<uint16_t>(2000, 0)));
+    Game g{GameStartRecord()};
+    auto bands = [&] {
+        int n = 0;
+        for (GameObject* o : g.getObjects()) n += dynamic_cast<GameOver*>(o) != nullptr;
+        return n;
+    };
+    int lastLoss = -1, bandAt = -1, titleAt = -1;
+    for (int f = 0; f < 2000 && titleAt < 0; ++f) {
+        g.update();
+        g.waitParallelPhase();
+        if (bands() && bandAt < 0) bandAt = f;
+        if (toTitle && titleAt < 0) titleAt = f;
+        for (int i = 0; i < 2; ++i)
+            if (IPlayer* p = g.getPlayer(i)) {
+                g.getThreadSpecificMethod()->kill(nullptr, p);
+                p->processMessages();
+                lastLoss = f;
+                EXPECT_LT(bandAt, 0) << "no band while a ship is left";
+            }
+    }
+    controlActions().returnToTitle = nullptr;
+    EXPECT_EQ(g.getPlayerRecords()[0].lives, 0);
+    EXPECT_EQ(g.getPlayerRecords()[1].lives, 0);
+    // noticed in the next update, which counts as the loss's frame 0
+    EXPECT_EQ(bandAt, lastLoss + 1 + PlayerRules::kGameOverFrames);
+    EXPECT_EQ(titleAt, lastLoss + 1 + PlayerRules::kTitleFrames);
+    EXPECT_EQ(toTitle, 1);
     g.destroyAllObjects();
 }
 

@@ -40,10 +40,11 @@ TEST_F(ShaderScreens, BloomHaloBlueTrailAndExplosions) {
     EXPECT_EQ(glErrors(), 0u);
 
     const vek::vector2 s = screen(p);
-    // Bloom: a halo of light beside the bright ship where the plain frame is dark.
-    const vek::vector2 side(s.x - 14, s.y);
-    EXPECT_LT(sumAround(plain, side, 2, &Px::r), 25 * 40);
-    EXPECT_GT(sumAround(passes, side, 2, &Px::r), sumAround(plain, side, 2, &Px::r) + 25 * 20);
+    // Bloom: a halo of light beside the bright ship and its lock ring (radius
+    // 20) where the plain frame is dark.
+    const vek::vector2 side(s.x - 22, s.y);
+    EXPECT_LT(sumAround(plain, side, 2, &Px::r), 25 * 4);
+    EXPECT_GT(sumAround(passes, side, 2, &Px::r), sumAround(plain, side, 2, &Px::r) + 25 * 8);
     // The blue trail below the ship, where it has been.
     const vek::vector2 below(s.x, s.y + 40);
     EXPECT_LT(sumAround(plain, below, 2, &Px::b), 25 * 10);

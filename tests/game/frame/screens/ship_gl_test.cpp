@@ -15,7 +15,7 @@ namespace {
 TEST_F(ShipScreens, LockRingDirectionLineChargeOutlineGaugesAndDamageVignette) {
     Player* ship = startPlay();
     ASSERT_NE(ship, nullptr);
-    new Backdrop;
+    auto* backdrop = new Backdrop;
     ship->setCharge(ship->getChargePerLevel() * 1.5f);   // level 1 and half way to 2
     ASSERT_EQ(ship->getChargeLevel(), 1);
     frame();
@@ -28,9 +28,24 @@ TEST_F(ShipScreens, LockRingDirectionLineChargeOutlineGaugesAndDamageVignette) {
     const vek::vector4 p = ship->getPosition();
     const vek::vector4& d = *ship->getDirection();
     ASSERT_GT(d.x, 0.99f) << "a play starts facing right";
-    // The ring's points on the facing axis (radius 20) stay put while it turns.
-    EXPECT_LT(darkest(shot, screen(offset(p, -20, 0))), 70) << "the ring darkens the grey behind it";
+    // The ring's points on the facing axis (radius 20) stay put while it
+    // turns; it subtracts what lies behind it from its own colour.
     EXPECT_GE(darkest(shot, screen(offset(p, -40, 0))), 120) << "grey outside the ring";
+    const struct {
+        float grey;
+        bool bright;
+    } fields[] = {{0.0f, true}, {1.0f, false}};   // the dark play field, and a white one
+    for (const auto& f : fields) {
+        backdrop->grey = f.grey;
+        if (f.bright) screenshot("lock_ring");   // draws the frame
+        else app->draw();
+        const vek::Bitmap b = grabBackBuffer();
+        const vek::vector2 ring = screen(offset(p, -20, 0));
+        if (f.bright) EXPECT_GE(brightest(b, ring), 215) << "visible on black";
+        else EXPECT_LE(darkest(b, ring), 10) << "black on white";
+        EXPECT_NEAR(darkest(b, screen(offset(p, -40, 0))), f.grey * 255.0f, 2) << f.grey;
+    }
+    backdrop->grey = 0.5f;
     // The direction line runs 100 ahead, white fading to blue.
     EXPECT_GT(bluest(shot, screen(offset(p, 50, 0))), 128 + 60);
     EXPECT_GT(bluest(shot, screen(offset(p, 85, 0))), 128 + 10);

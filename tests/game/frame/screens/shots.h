@@ -2,6 +2,7 @@
 // fixture that starts a play and flies its ship.
 #pragma once
 #include <algorithm>
+#include <functional>
 
 #include "game/frame/config/config.h"
 #include "game/frame/draw/camera.h"
@@ -13,17 +14,18 @@ namespace screenstest {
 
 using namespace strivalon;
 
-// Grey behind everything: the lock ring subtracts from what lies behind it.
+// Grey behind everything: the lock ring subtracts what lies behind it.
 class Backdrop : public HavePosition<IEffect> {
 public:
     Backdrop() { getGame()->addObject(this); }
     float getDrawPriority() override { return 0.5f; }
     void draw() override {
         glDisable(GL_TEXTURE_2D);
-        glColor4f(0.5f, 0.5f, 0.5f, 1.0f);
+        glColor4f(grey, grey, grey, 1.0f);
         drawScreenQuad(vek::vector2(0, 0), vek::vector2(1, 1), vek::vector2(0, 0), vek::vector2(640, 480));
         glColor4f(1, 1, 1, 1);
     }
+    float grey = 0.5f;
 };
 
 struct Px {
@@ -33,22 +35,28 @@ inline Px at(const vek::Bitmap& b, int x, int y) {
     const vek::Pixel& p = b(std::clamp(x, 0, 639), std::clamp(y, 0, 479));
     return Px{p.r, p.g, p.b};
 }
-// The darkest and the bluest pixel within 3 pixels of a point.
-inline int darkest(const vek::Bitmap& b, const vek::vector2& c) {
-    int best = 255;
+// The pixel within 3 pixels of a point that is best by `value`, compared by
+// `better`; from `start` on.
+template <class Value, class Better>
+int bestAround(const vek::Bitmap& b, const vek::vector2& c, int start, Value value, Better better) {
+    int best = start;
     for (int dy = -3; dy <= 3; ++dy)
         for (int dx = -3; dx <= 3; ++dx) {
-            const Px p = at(b, static_cast<int>(c.x) + dx, static_cast<int>(c.y) + dy);
-            best = std::min(best, std::max(p.r, std::max(p.g, p.b)));
+            const int v = value(at(b, static_cast<int>(c.x) + dx, static_cast<int>(c.y) + dy));
+            if (better(v, best)) best = v;
         }
     return best;
 }
+// The darkest (by its brightest channel), the brightest (by its darkest
+// channel) and the bluest pixel near a point.
+inline int darkest(const vek::Bitmap& b, const vek::vector2& c) {
+    return bestAround(b, c, 255, [](Px p) { return std::max(p.r, std::max(p.g, p.b)); }, std::less<int>());
+}
+inline int brightest(const vek::Bitmap& b, const vek::vector2& c) {
+    return bestAround(b, c, 0, [](Px p) { return std::min(p.r, std::min(p.g, p.b)); }, std::greater<int>());
+}
 inline int bluest(const vek::Bitmap& b, const vek::vector2& c) {
-    int best = 0;
-    for (int dy = -3; dy <= 3; ++dy)
-        for (int dx = -3; dx <= 3; ++dx)
-            best = std::max(best, at(b, static_cast<int>(c.x) + dx, static_cast<int>(c.y) + dy).b);
-    return best;
+    return bestAround(b, c, 0, [](Px p) { return p.b; }, std::greater<int>());
 }
 // The sum of a channel over a square of side 2 r + 1.
 inline long sumAround(const vek::Bitmap& b, const vek::vector2& c, int r, int Px::*channel) {
