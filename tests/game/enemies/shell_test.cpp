@@ -83,6 +83,22 @@ TEST_F(Shells, BlasterFiresAt280360And440Only) {
     }
 }
 
+// The stages give the shot count; the firing frames stay where they are.
+TEST_F(Shells, BlasterFiresItsCountOfShots) {
+    struct Case {
+        int32_t shots;
+        std::vector<int> frames;
+    } cases[] = {{1, {280}}, {2, {280, 360}}, {6, {280, 360, 440, 520}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shots);
+        Shell* s = spawn(new Shell_Blaster(c.shots), -300.0f);
+        EXPECT_EQ(growthFrames<Blaster>(600), c.frames);
+        s->kill();
+        for (Blaster* b : all<Blaster>()) game.messenger()->kill(nullptr, b);
+        run(2);
+    }
+}
+
 TEST_F(Shells, TipDamageGoesToItsPod) {
     addPlayer(vek::vector4(0, -300, 0, 1));
     Shell* s = spawn(new Shell_Blaster);
