@@ -195,6 +195,8 @@ const std::vector<NamedScene>& namedScenes() {
          SceneOptions{0, 0, 0.0f, 4}, spawnCarrierScene},
         {"gimmicks", "gears, presses, the press gate, doors, the laser fence, the wheel and the filter, pushed and shot",
          SceneOptions{}, spawnGimmicksScene},
+        {"roster", "every enemy class and program the other scenes leave out, in waves of 600 frames",
+         SceneOptions{}, spawnRosterScene},
     };
     return scenes;
 }
