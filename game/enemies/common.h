@@ -69,6 +69,13 @@ void ram(GameObject* self, GameObject* other, float amount);
 template <class T>
 class PlacedControler : public TControler<T> {
 public:
+    virtual GameObject* getParent() { return this->getObject()->getParent(); }
+    virtual const vek::matrix44& getMatrix() { return this->getObject()->getMatrix(); }
+    virtual const vek::matrix44& getParentMatrix() { return this->getObject()->getParentMatrix(); }
+    virtual const vek::matrix44& getParentInverseMatrix() { return this->getObject()->getParentInverseMatrix(); }
+    virtual const vek::vector4& getRelativePosition() { return this->getObject()->getRelativePosition(); }
+    virtual int32_t getGroup() { return this->getObject()->getGroup(); }
+    virtual vek::vector4 getPosition() { return this->getObject()->getPosition(); }
     virtual void setGroup(int32_t g) { this->getObject()->setGroup(g); }
     virtual void setPosition(const vek::vector4& p) { this->getObject()->setPosition(p); }
 };
@@ -88,7 +95,7 @@ public:
 template <class T>
 class MountedControler : public HeadedControler<T> {
 public:
-    virtual vek::vector4 getPosition() { return this->getObject()->getCenter(); }
+    vek::vector4 getPosition() override { return this->getObject()->getCenter(); }
     virtual void open() { this->getObject()->open(); }
     virtual void close() { this->getObject()->close(); }
 };
