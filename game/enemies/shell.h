@@ -71,6 +71,8 @@ private:
 class Shell_Launcher : public Shell_Controler {
 public:
     explicit Shell_Launcher(bool follow) : follow_(follow) {}
+    // With an exit of its own length (the stages' form).
+    Shell_Launcher(float distance, bool follow) : follow_(follow), distance_(distance) {}
     void onUpdate(UpdateMessage* m) override;
     virtual void launch() = 0;
 

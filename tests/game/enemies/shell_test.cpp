@@ -165,6 +165,17 @@ TEST_F(Shells, LauncherFiresOneMissile61FramesAfterItsExit) {
     }
 }
 
+// The stages' longer exit: 300 along the heading in 100 frames.
+TEST_F(Shells, LauncherExitOfTheStagesLength) {
+    Shell* s = spawn(new Shell_BurstMissile(300.0f, false));
+    Shell_Launcher* c = static_cast<Shell_Launcher*>(s->getControler().get());
+    run(99);
+    EXPECT_EQ(c->getPhase(), Shell_Launcher::EXIT);
+    run(1);
+    EXPECT_TRUE(near(s->getRelativePosition(), s->getDirection() * 300.0f, 1e-3f));
+    EXPECT_EQ(c->getPhase(), Shell_Launcher::AIM);
+}
+
 TEST_F(Shells, LauncherTurnsAwayAndDives) {
     addPlayer(vek::vector4(-200, -300, 0, 1));
     Shell* s = spawn(new Shell_BurstMissile(false));
