@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "game/objects/box.h"
+#include "game/enemies/common.h"
 #include "game/objects/controler.h"
 #include "game/objects/enemy.h"
 #include "game/objects/motion.h"
@@ -26,8 +27,11 @@ private:
     int32_t spin_ = 0;
 };
 
-class Bolt_Controler : public TControler<Bolt> {
+class Bolt_Controler : public FlyingControler<Bolt> {
 public:
+    virtual void setAccel(const vek::vector4& a) { getObject()->setAccel(a); }
+    virtual void setMaxSpeed(float f) { getObject()->setMaxSpeed(f); }
+    virtual void setSpeedDecay(float f) { getObject()->setSpeedDecay(f); }
     void onConstruct(ConstructMessage* m) override;
     void onUpdate(UpdateMessage* m) override;
     bool isMoving() const { return phase_ == &Bolt_Controler::movePhase; }

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "game/objects/box.h"
+#include "game/enemies/common.h"
 #include "game/objects/controler.h"
 #include "game/objects/damage.h"
 #include "game/objects/enemy.h"
@@ -37,9 +38,10 @@ private:
     int32_t frame_ = 0;
 };
 
-class LargeCarrier_Controler : public TControler<LargeCarrier> {
+class LargeCarrier_Controler : public HeadedControler<LargeCarrier> {
 public:
-    int getHatchCount() const { return LargeCarrier::hatchCount; }
+    virtual int getHatchCount() { return LargeCarrier::hatchCount; }
+    virtual LargeHatch* getHatch(int i) { return getObject()->getHatch(i); }
 };
 
 // Glides 500 along its heading in 300 frames and drifts left at 0.3; its

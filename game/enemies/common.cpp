@@ -115,21 +115,24 @@ void createBigImpact(const vek::vector4& p) {
 
 namespace strivalon {
 namespace seam {
-std::vector<WeaponCall>& weaponCalls() {
-    static std::vector<WeaponCall> calls;
-    return calls;
+void (*weaponCallRecorder)(const WeaponCall& call) = nullptr;
+namespace {
+void record(const WeaponCall& c) {
+    if (weaponCallRecorder) weaponCallRecorder(c);
 }
-void spawnMineBurst(const vek::vector4& p, float radius, int32_t frames) {
-    weaponCalls().push_back({WeaponCall::MINE_BURST, p, radius, frames});
+} // namespace
+void spawnMineBurst(const vek::vector4& p, float radius, int32_t frames, float damage) {
+    record({WeaponCall::MINE_BURST, p, radius, frames, damage});
     MineBurst* b = new MineBurst;
     b->radius = radius;
     b->duration = frames;
+    b->damage = damage;
     b->setPosition(p);
     if (IGame* g = getGame()) g->addObject(b);
     else b->dispose();
 }
 void spawnGravity(const vek::vector4& p, float radius) {
-    weaponCalls().push_back({WeaponCall::GRAVITY, p, radius, 360});
+    record({WeaponCall::GRAVITY, p, radius, 360, 0.0f});
     Gravity* g = new Gravity;
     g->radius = radius;
     g->setPosition(p);
@@ -137,7 +140,7 @@ void spawnGravity(const vek::vector4& p, float radius) {
     else g->dispose();
 }
 void spawnRedRing(const vek::vector4& p) {
-    weaponCalls().push_back({WeaponCall::RED_RING, p, 0.0f, 0});
+    record({WeaponCall::RED_RING, p, 0.0f, 0, 0.0f});
     strivalon::spawnRedRing(p);
 }
 } // namespace seam

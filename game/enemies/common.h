@@ -2,9 +2,9 @@
 // What every enemy and its controllers share: scroll following, aiming,
 // eased moves, and the seams to effects that live elsewhere.
 #include <cstdint>
-#include <vector>
 
 #include "game/objects/box.h"
+#include "game/objects/controler.h"
 #include "game/objects/enemy.h"
 #include "game/objects/layer.h"
 #include "vek/matrix.h"
@@ -64,6 +64,42 @@ void buildBoxModel(BoxVertex (&out)[24], const vek::Box& box);
 // Sends the ramming rule: the other takes the damage, then destroys us.
 void ram(GameObject* self, GameObject* other, float amount);
 
+// The family operations of the controllers: each forwards to the bound object,
+// so that a stage's controller can override one (its setDirection, say).
+template <class T>
+class PlacedControler : public TControler<T> {
+public:
+    virtual GameObject* getParent() { return this->getObject()->getParent(); }
+    virtual const vek::matrix44& getMatrix() { return this->getObject()->getMatrix(); }
+    virtual const vek::matrix44& getParentMatrix() { return this->getObject()->getParentMatrix(); }
+    virtual const vek::matrix44& getParentInverseMatrix() { return this->getObject()->getParentInverseMatrix(); }
+    virtual const vek::vector4& getRelativePosition() { return this->getObject()->getRelativePosition(); }
+    virtual int32_t getGroup() { return this->getObject()->getGroup(); }
+    virtual vek::vector4 getPosition() { return this->getObject()->getPosition(); }
+    virtual void setGroup(int32_t g) { this->getObject()->setGroup(g); }
+    virtual void setPosition(const vek::vector4& p) { this->getObject()->setPosition(p); }
+};
+template <class T>
+class HeadedControler : public PlacedControler<T> {
+public:
+    virtual const vek::vector4& getDirection() { return this->getObject()->getDirection(); }
+    virtual void setDirection(const vek::vector4& d) { this->getObject()->setDirection(d); }
+};
+template <class T>
+class FlyingControler : public HeadedControler<T> {
+public:
+    virtual const vek::vector4& getVel() { return this->getObject()->getVel(); }
+    virtual void setVel(const vek::vector4& v) { this->getObject()->setVel(v); }
+};
+// Hatches and turrets: their position is their centre; they open and close.
+template <class T>
+class MountedControler : public HeadedControler<T> {
+public:
+    vek::vector4 getPosition() override { return this->getObject()->getCenter(); }
+    virtual void open() { this->getObject()->open(); }
+    virtual void close() { this->getObject()->close(); }
+};
+
 // The effects and weapons the enemies make, counted and recorded for the bench.
 namespace seam {
 struct EffectCounts {
@@ -87,10 +123,12 @@ struct WeaponCall {
     vek::vector4 position;
     float radius;
     int32_t frames;
+    float damage;
 };
-std::vector<WeaponCall>& weaponCalls();
-// A fireball that deals 0.5 a frame to solids within the radius.
-void spawnMineBurst(const vek::vector4& position, float radius, int32_t frames);
+// When set, told of every weapon left behind (the bench records them).
+extern void (*weaponCallRecorder)(const WeaponCall& call);
+// A fireball that deals `damage` a frame to solids within the radius.
+void spawnMineBurst(const vek::vector4& position, float radius, int32_t frames, float damage = 0.5f);
 // A gravity well (defaults: radius 300, 360 frames).
 void spawnGravity(const vek::vector4& position, float radius = 300.0f);
 void spawnRedRing(const vek::vector4& position);

@@ -4,6 +4,7 @@
 // out; it dies when its last pod falls.
 #include <cstdint>
 
+#include "game/enemies/common.h"
 #include "game/objects/controler.h"
 #include "game/objects/enemy.h"
 #include "game/objects/layer.h"
@@ -50,8 +51,11 @@ private:
     void (Egg::*motion_)() = nullptr;
 };
 
-class Egg_Controler : public TControler<Egg> {
+class Egg_Controler : public FlyingControler<Egg> {
 public:
+    virtual void openPods() { getObject()->openPods(); }
+    virtual void closePods() { getObject()->closePods(); }
+    virtual Egg::Parts* getPod(int i) { return getObject()->getPod(i); }
     // One volley from pods 0 and 3 (each only while it lives).
     virtual void shoot() = 0;
 };

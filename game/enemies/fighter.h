@@ -3,6 +3,7 @@
 // wing ends its program; it then drifts and rolls toward the lost side.
 #include <cstdint>
 
+#include "game/enemies/common.h"
 #include "game/objects/controler.h"
 #include "game/objects/enemy.h"
 #include "game/objects/motion.h"
@@ -37,7 +38,7 @@ private:
     float roll_ = 0.0f;
 };
 
-class Fighter_Controler : public TControler<Fighter> {};
+class Fighter_Controler : public FlyingControler<Fighter> {};
 
 // Flies along its heading at a fixed speed.
 class Fighter_Straight : public Fighter_Controler {

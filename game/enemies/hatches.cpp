@@ -18,32 +18,6 @@ namespace {
 
 const float degToRad = 3.14159265358979f / 180.0f;
 
-// The hatch's centre in the layer's coordinates.
-vek::vector4 launchPosition(HatchBase* h, ILayer* l) {
-    return vek::matrix44::transform(l->getInverseMatrix(), h->getCenter());
-}
-
-// The hatch's direction in the layer's coordinates.
-vek::vector4 launchDirection(HatchBase* h, ILayer* l) {
-    return transformDirection(h->getParentMatrix() * l->getInverseMatrix(), h->getDirection());
-}
-
-// Puts a launched enemy under the hatch's layer, at its centre, in its group.
-template <class E>
-ILayer* place(HatchBase* h, E* e) {
-    ILayer* l = launchLayer(h);
-    e->setParent(l);
-    e->setPosition(launchPosition(h, l));
-    e->setGroup(h->getGroup());
-    return l;
-}
-
-template <class E>
-void placeHeaded(HatchBase* h, E* e) {
-    ILayer* l = place(h, e);
-    e->setDirection(launchDirection(h, l));
-}
-
 } // namespace
 
 // ---- HatchBase
@@ -179,6 +153,11 @@ void LargeHatch::onDestroy(DestroyMessage* m) {
 
 // ---- launching programs
 
+vek::vector4 Hatch_Controler::launchDirection(ILayer* l) {
+    HatchBase* h = getObject();
+    return transformDirection(h->getParentMatrix() * l->getInverseMatrix(), h->getDirection());
+}
+
 void Hatch_GenEnemy::onUpdate(UpdateMessage*) {
     if (delay_ >= 1) {
         --delay_;
@@ -193,11 +172,11 @@ void Hatch_GenEnemy::onUpdate(UpdateMessage*) {
 
 void Hatch_GenRushFighter::launch() {
     playSound("se023");
-    placeHeaded(getObject(), new Fighter(RefPtr<IControler>(new Fighter_Rush(90.0f, follow_))));
+    placeHeaded(new Fighter(RefPtr<IControler>(new Fighter_Rush(90.0f, follow_))));
 }
 
 void Hatch_GenMissileShell::launch() {
-    placeHeaded(getObject(), new Shell(RefPtr<IControler>(new Shell_BurstMissile(follow_))));
+    placeHeaded(new Shell(RefPtr<IControler>(new Shell_BurstMissile(follow_))));
 }
 
 void Hatch_Bolt::onUpdate(UpdateMessage*) {
@@ -208,7 +187,7 @@ void Hatch_Bolt::onUpdate(UpdateMessage*) {
     HatchBase* h = getObject();
     const int32_t n = count_;
     if (n == 0) h->open();
-    if (n > 50 && n <= 600 && n % 30 == 0) placeHeaded(h, launch());
+    if (n > 50 && n <= 600 && n % 30 == 0) placeHeaded(launch());
     if (n == 650) h->close();
     ++count_;
 }
@@ -230,8 +209,8 @@ void Hatch_MiniMine::onUpdate(UpdateMessage*) {
     if (n == 0) h->open();
     if (n > 50 && n <= 600 && n % 120 == 0) {
         MiniBurstMine* mine = new MiniBurstMine;
-        ILayer* l = place(h, mine);
-        mine->setVel(launchDirection(h, l) * 4.0f);
+        ILayer* l = place(mine);
+        mine->setVel(launchDirection(l) * 4.0f);
     }
     if (n == 600) h->close();
     ++count_;

@@ -4,6 +4,7 @@
 // enemies or fire a laser, and close it again.
 #include <cstdint>
 
+#include "game/enemies/common.h"
 #include "game/objects/box.h"
 #include "game/objects/controler.h"
 #include "game/objects/enemy.h"
@@ -67,11 +68,31 @@ public:
     void onDestroy(DestroyMessage* m) override;
 };
 
-class Hatch_Controler : public TControler<HatchBase> {
+class Hatch_Controler : public MountedControler<HatchBase> {
 public:
     int32_t getCount() const { return count_; }
 
 protected:
+    // The launch rule: the new enemy goes under the first layer above the
+    // hatch, at the hatch's centre in that layer's coordinates, into the
+    // hatch's group. Returns the layer.
+    template <class E>
+    ILayer* place(E* e) {
+        HatchBase* h = getObject();
+        ILayer* l = launchLayer(h);
+        e->setParent(l);
+        e->setPosition(vek::matrix44::transform(l->getInverseMatrix(), h->getCenter()));
+        e->setGroup(h->getGroup());
+        return l;
+    }
+    // The hatch's direction turned into the layer's coordinates.
+    vek::vector4 launchDirection(ILayer* l);
+    // place, heading along launchDirection.
+    template <class E>
+    void placeHeaded(E* e) {
+        e->setDirection(launchDirection(place(e)));
+    }
+
     int32_t count_ = 0;
 };
 
@@ -101,6 +122,10 @@ public:
 class Hatch_GenMissileShell : public Hatch_GenEnemy {
 public:
     using Hatch_GenEnemy::Hatch_GenEnemy;
+    // With a period of its own (the stages' form).
+    Hatch_GenMissileShell(int32_t period, int32_t delay, bool follow) : Hatch_GenEnemy(follow, delay) {
+        period_ = period;
+    }
     void launch() override;
 };
 

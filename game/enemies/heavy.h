@@ -4,6 +4,7 @@
 // missile volleys from hulls and arms, or sweep laser amplifiers.
 #include <cstdint>
 
+#include "game/enemies/common.h"
 #include "game/objects/controler.h"
 #include "game/objects/enemy.h"
 #include "game/objects/motion.h"
@@ -65,8 +66,14 @@ private:
     int32_t armState_ = CLOSING;
 };
 
-class HeavyFighter_Controler : public TControler<HeavyFighter> {
+class HeavyFighter_Controler : public HeadedControler<HeavyFighter> {
 public:
+    virtual float getRoll() { return getObject()->getRoll(); }
+    virtual HeavyFighter::Parts* getPart(int i) { return getObject()->getPart(i); }
+    virtual HeavyFighter::Arm* getArm(int i) { return getObject()->getArm(i); }
+    virtual void setRoll(float degrees) { getObject()->setRoll(degrees); }
+    virtual void openArms() { getObject()->openArms(); }
+    virtual void closeArms() { getObject()->closeArms(); }
     int32_t getCount() const { return count_; }
 
 protected:

@@ -4,6 +4,7 @@
 // crushes it, and it dies when its last plate is gone.
 #include <cstdint>
 
+#include "game/enemies/common.h"
 #include "game/objects/controler.h"
 #include "game/objects/enemy.h"
 #include "game/objects/layer.h"
@@ -56,7 +57,7 @@ private:
     void (LaserTurret::*motion_)() = nullptr;
 };
 
-class LaserTurret_Controler : public TControler<LaserTurret> {};
+class LaserTurret_Controler : public MountedControler<LaserTurret> {};
 
 // Opens after the delay and fires 120 frames later.
 class LaserTurret_Normal : public LaserTurret_Controler {

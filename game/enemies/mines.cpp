@@ -113,7 +113,7 @@ void BurstMine::draw() {
     drawGlow(s, s * 0.25f, 0.0f);
 }
 
-void BurstMine::burst() { seam::spawnMineBurst(getPosition(), 35.0f, 60); }
+void BurstMine::burst() { seam::spawnMineBurst(getPosition(), 35.0f, 60, burstDamage_); }
 
 void MiniBurstMine::draw() {
     const float s = pulse(getAge());

@@ -59,6 +59,12 @@ class BurstMine : public Mine {
 public:
     void draw() override;
     void burst() override;
+    // What its burst deals a frame (0.5; the boss's mines 100).
+    void setBurstDamage(float d) { burstDamage_ = d; }
+    float getBurstDamage() const { return burstDamage_; }
+
+private:
+    float burstDamage_ = 0.5f;
 };
 
 class MiniBurstMine : public MiniMine {

@@ -3,6 +3,7 @@
 // each pod carrying a tip that hands its hits to the pod.
 #include <cstdint>
 
+#include "game/enemies/common.h"
 #include "game/objects/controler.h"
 #include "game/objects/enemy.h"
 #include "game/objects/motion.h"
@@ -46,18 +47,23 @@ private:
     void (Shell::*motion_)() = nullptr;
 };
 
-class Shell_Controler : public TControler<Shell> {};
+class Shell_Controler : public FlyingControler<Shell> {
+public:
+    virtual void openPods() { getObject()->openPods(); }
+    virtual void closePods() { getObject()->closePods(); }
+};
 
 // Cruises in, slows down, fires three blaster shots, closes and leaves fast.
 class Shell_Blaster : public Shell_Controler {
 public:
+    explicit Shell_Blaster(int32_t shots = 3) : shots_(shots) {}
     void onConstruct(ConstructMessage* m) override;
     void onUpdate(UpdateMessage* m) override;
     int32_t getShotsLeft() const { return shots_; }
 
 private:
     int32_t count_ = 0;
-    int32_t shots_ = 3;
+    int32_t shots_;
 };
 
 // Comes out of a hatch, turns toward the player, launches one missile, turns
@@ -65,6 +71,8 @@ private:
 class Shell_Launcher : public Shell_Controler {
 public:
     explicit Shell_Launcher(bool follow) : follow_(follow) {}
+    // With an exit of its own length (the stages' form).
+    Shell_Launcher(float distance, bool follow) : follow_(follow), distance_(distance) {}
     void onUpdate(UpdateMessage* m) override;
     virtual void launch() = 0;
 

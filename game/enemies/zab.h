@@ -3,6 +3,7 @@
 // into a projectile when a player knocks it faster than 4.
 #include <cstdint>
 
+#include "game/enemies/common.h"
 #include "game/objects/controler.h"
 #include "game/objects/enemy.h"
 #include "game/objects/motion.h"
@@ -47,8 +48,11 @@ private:
     GameObject* pusher_ = nullptr;
 };
 
-class Zab_Controler : public TControler<Zab> {
+class Zab_Controler : public PlacedControler<Zab> {
 public:
+    virtual const vek::vector4& getVel() { return getObject()->getVel(); }
+    virtual void setVel(const vek::vector4& v) { getObject()->setVel(v); }
+    virtual void setAccel(const vek::vector4& a) { getObject()->setAccel(a); }
     int32_t getCount() const { return count_; }
 
 protected:

@@ -64,16 +64,7 @@ void twoButton(InputStream& in, Player& ship, const vek::vector4& m, int fire, i
     countButtons(in, ship, 2);
     const bool chord = ship.chord(0, 1);
     const bool charge = chordFires(in, ship, 0, 1);
-    if (!in.isHeld(fire) && !chord) {
-        ship.stopLaser();
-        ship.lockOn();
-    }
-    if (in.isPressed(fire)) {
-        ship.fireRays();
-        ship.startLaser();
-    }
-    if (in.isReleased(fire)) ship.stopLaser();
-    if (charge) ship.releaseCharge();
+    // Movement first, then the actions.
     bool moved = false;
     if (chord || !in.isHeld(turn)) {
         ship.turnHold = 0;
@@ -86,6 +77,16 @@ void twoButton(InputStream& in, Player& ship, const vek::vector4& m, int fire, i
         moved = true;
     }
     if (!moved && moveWhileTurning) moveBy(ship, m);
+    if (!in.isHeld(fire) && !chord) {
+        ship.stopLaser();
+        ship.lockOn();
+    }
+    if (in.isPressed(fire)) {
+        ship.fireRays();
+        ship.startLaser();
+    }
+    if (in.isReleased(fire)) ship.stopLaser();
+    if (charge) ship.releaseCharge();
 }
 
 // Button 1 locks on (rays on its release), button 0 fires the laser.

@@ -10,6 +10,7 @@
 #include "game/frame/play/game_interface.h"
 #include "game/frame/resource/resource.h"
 #include "game/frame/sound/sound.h"
+#include "game/objects/bloom.h"
 #include "game/objects/box.h"
 #include "game/objects/enemy.h"
 #include "game/objects/fraction.h"
@@ -96,6 +97,7 @@ void Laser::onUpdate(UpdateMessage* m) {
         if (fade < 0.2f) destroySelf(this);
     }
     if (hadOwner && !owner) finished = true;
+    BlueBlur::getInstance().join(this);
 }
 
 void Laser::cast() {

@@ -197,6 +197,8 @@ const std::vector<NamedScene>& namedScenes() {
          SceneOptions{0, 0, 0.0f, 4}, spawnCarrierScene},
         {"gimmicks", "gears, presses, the press gate, doors, the laser fence, the wheel and the filter, pushed and shot",
          SceneOptions{}, spawnGimmicksScene},
+        {"roster", "every enemy class and program the other scenes leave out, in waves of 600 frames",
+         SceneOptions{}, spawnRosterScene},
         {"course", "the stages of the course one after another (their stand-in bosses escape)",
          SceneOptions{0, 0, 0.0f, 1, true}, [](Game&) {}},
     };

@@ -16,17 +16,6 @@ using namespace strivalon;
 
 namespace {
 
-// A pointer that reads as null once its object is dead or gone.
-struct Watch {
-    GameObject* object = nullptr;
-    int32_t serial = 0;
-    GameObject* get() { return object && liveBySerial(serial) ? object : nullptr; }
-    void set(GameObject* o) {
-        object = o;
-        serial = o->getSerial();
-    }
-};
-
 class TurtleDriver : public Optional {
 public:
     void onUpdate(UpdateMessage* m) override {

@@ -1,11 +1,25 @@
 #pragma once
 // Named scenes of the object families, chosen with "simrun --scene NAME".
+#include <cstdint>
 #include <string>
 #include <vector>
+
+#include "game/objects/interfaces.h"
 
 namespace strivalon { class Game; }
 
 namespace simrun {
+
+// A pointer that reads as null once its object is dead or gone.
+struct Watch {
+    strivalon::GameObject* object = nullptr;
+    int32_t serial = 0;
+    strivalon::GameObject* get() { return object && strivalon::liveBySerial(serial) ? object : nullptr; }
+    void set(strivalon::GameObject* o) {
+        object = o;
+        serial = o->getSerial();
+    }
+};
 
 typedef void (*SceneSpawner)(strivalon::Game& game);
 
@@ -36,5 +50,7 @@ void spawnBoxFieldScene(strivalon::Game& game);
 void spawnCarrierScene(strivalon::Game& game);
 // Every terrain gimmick on the scrolling ground (scene "gimmicks").
 void spawnGimmicksScene(strivalon::Game& game);
+// Every enemy class and program the other scenes leave out, in waves (scene "roster").
+void spawnRosterScene(strivalon::Game& game);
 
 } // namespace simrun

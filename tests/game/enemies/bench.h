@@ -14,6 +14,12 @@
 
 namespace test {
 
+// The weapons the enemies left behind since the last Bench was made, in order.
+inline std::vector<strivalon::seam::WeaponCall>& weaponCalls() {
+    static std::vector<strivalon::seam::WeaponCall> calls;
+    return calls;
+}
+
 // The sound cues played since the last Bench was made, in order.
 inline std::vector<std::string>& soundPlays() {
     static std::vector<std::string> plays;
@@ -57,11 +63,15 @@ struct Bench {
         vek::viewState().projection = vek::perspectiveMatrix(45.0, 640.0 / 480.0, 10.0, 10000.0);
         vek::viewState().modelview =
             vek::lookAtMatrix(vek::vector4(0, 0, 580, 1), vek::vector4(0, 0, 0, 1), vek::vector3(0, 1, 0));
-        strivalon::seam::weaponCalls().clear();
+        weaponCalls().clear();
+        strivalon::seam::weaponCallRecorder = [](const strivalon::seam::WeaponCall& c) { weaponCalls().push_back(c); };
         soundPlays().clear();
         strivalon::soundPlayRecorder = [](const char* cue) { soundPlays().push_back(cue); };
     }
-    ~Bench() { strivalon::soundPlayRecorder = nullptr; }
+    ~Bench() {
+        strivalon::soundPlayRecorder = nullptr;
+        strivalon::seam::weaponCallRecorder = nullptr;
+    }
     // How often the cue was played.
     int played(const std::string& cue) const {
         return static_cast<int>(std::count(soundPlays().begin(), soundPlays().end(), cue));

@@ -80,6 +80,39 @@ TEST_F(Hatches, RushFighterCycleUnderATurnedLayer) {
     EXPECT_NE(firstGroupAtClose, h->getGroup());
 }
 
+// A stage's programs on the family interfaces: a hatch program that launches
+// by the hatch's launch rule, and a fighter program that mirrors every
+// direction it gives through its family's setDirection.
+class MirroredFighter : public Fighter_Controler {
+public:
+    void onConstruct(ConstructMessage*) override { setDirection(vek::vector4(0.6f, 0.8f, 0)); }
+    void setDirection(const vek::vector4& d) override {
+        Fighter_Controler::setDirection(vek::vector4(d.x, -d.y, d.z, 1));
+    }
+};
+class LaunchOnce : public Hatch_Controler {
+public:
+    void onUpdate(UpdateMessage*) override {
+        if (++count_ == 5) place(new Fighter(RefPtr<IControler>(new MirroredFighter)));
+    }
+};
+
+TEST_F(Hatches, StageProgramsLaunchByTheRuleAndOverrideTheFamilyOperations) {
+    SmallHatch* h = mount(new LaunchOnce);
+    run(6);
+    const std::vector<Fighter*> f = all<Fighter>();
+    ASSERT_EQ(f.size(), 1u);
+    EXPECT_EQ(f[0]->getParent(), layer);
+    EXPECT_EQ(f[0]->getGroup(), h->getGroup());
+    EXPECT_TRUE(near(f[0]->getRelativePosition(), centre, 0.03f));
+    EXPECT_TRUE(near(f[0]->getDirection(), vek::vector4(0.6f, -0.8f, 0, 0), 1e-5f));
+}
+
+TEST_F(Hatches, MissileShellsAtTheirOwnPeriod) {
+    mount<LargeHatch>(new Hatch_GenMissileShell(120, 0, false));
+    EXPECT_EQ(growthFrames<Shell>(300), (std::vector<int>{120, 241}));
+}
+
 TEST_F(Hatches, LidOpensAndClosesOnceWhateverTheCalls) {
     struct Case {
         bool large;

@@ -70,7 +70,7 @@ TEST_F(Mines, LeaveTheScreenSilently) {
     EXPECT_EQ(runUntilDead(m, 3), 1);
     EXPECT_TRUE(m->isDead());
     EXPECT_FALSE(m->isDestroyed());
-    EXPECT_TRUE(seam::weaponCalls().empty());
+    EXPECT_TRUE(test::weaponCalls().empty());
 }
 
 TEST_F(Mines, BurstsEvenWithoutEffects) {
@@ -88,7 +88,7 @@ TEST_F(Mines, BurstsEvenWithoutEffects) {
         {2, 0, WeaponCall::MINE_BURST, 25, 30, 0},
     };
     for (const Case& c : cases) {
-        seam::weaponCalls().clear();
+        test::weaponCalls().clear();
         MineBase* m = c.kind == 0 ? static_cast<MineBase*>(new BurstMine)
                       : c.kind == 1 ? static_cast<MineBase*>(new GravityMine)
                                     : static_cast<MineBase*>(new MiniBurstMine);
@@ -97,8 +97,8 @@ TEST_F(Mines, BurstsEvenWithoutEffects) {
         const int64_t impacts = seam::effectCounts().smallImpacts;
         game.messenger()->destroy(nullptr, m, c.value);
         run(1);
-        ASSERT_FALSE(seam::weaponCalls().empty()) << c.kind;
-        const WeaponCall& w = seam::weaponCalls().front();
+        ASSERT_FALSE(test::weaponCalls().empty()) << c.kind;
+        const WeaponCall& w = test::weaponCalls().front();
         EXPECT_EQ(w.kind, c.burst) << c.kind;
         EXPECT_EQ(w.radius, c.radius) << c.kind;
         EXPECT_EQ(w.frames, c.frames) << c.kind;
@@ -106,7 +106,7 @@ TEST_F(Mines, BurstsEvenWithoutEffects) {
             EXPECT_EQ(w.position.z, 0.0f);
         }
         if (c.kind == 2) {
-            EXPECT_EQ(seam::weaponCalls().back().kind, WeaponCall::RED_RING);
+            EXPECT_EQ(test::weaponCalls().back().kind, WeaponCall::RED_RING);
         }
         EXPECT_EQ(seam::effectCounts().smallImpacts - impacts, c.impacts) << c.kind;
     }
@@ -119,7 +119,7 @@ TEST_F(Mines, RammedByThePlayerAndStillBursts) {
     collide(p, m, vek::vector4(1, 0, 0));
     EXPECT_LE(runUntilDead(m, 3), 2);
     EXPECT_TRUE(m->isDestroyed());
-    EXPECT_EQ(seam::weaponCalls().size(), 1u);
+    EXPECT_EQ(test::weaponCalls().size(), 1u);
     // The fireball itself joined the Game.
     int bursts = 0;
     for (GameObject* o : game.getObjects())
@@ -132,6 +132,31 @@ TEST_F(Mines, RammedByThePlayerAndStillBursts) {
     e->setPosition(vek::vector4(10, 0, 0, 1));
     run(10);
     EXPECT_LT(e->getLife(), 100.0f);
+}
+
+// The burst deals the mine's own damage a frame: the default, and the boss's 100.
+TEST_F(Mines, BurstDealsTheMinesBurstDamage) {
+    float losses[2] = {};
+    const float damages[2] = {0.5f, 100.0f};
+    for (int i = 0; i < 2; ++i) {
+        test::weaponCalls().clear();
+        BurstMine* m = new BurstMine;
+        m->setBurstDamage(damages[i]);
+        m->setPosition(vek::vector4(0, 0, 0, 1));
+        test::CountingEnemy* e = new test::CountingEnemy;
+        e->setBox(test::cube(5));
+        e->setLife(100000.0f);
+        e->setPosition(vek::vector4(10, 0, 0, 1));
+        run(1);
+        game.messenger()->destroy(nullptr, m, 1);
+        run(10);
+        ASSERT_EQ(test::weaponCalls().size(), 1u);
+        EXPECT_EQ(test::weaponCalls()[0].damage, damages[i]);
+        losses[i] = 100000.0f - e->getLife();
+        EXPECT_GT(losses[i], 0.0f);
+        game.destroyAllObjects();
+    }
+    EXPECT_FLOAT_EQ(losses[1], losses[0] * 200.0f);
 }
 
 TEST_F(Mines, GravityMineIsPushedOutAndLeavesItsWellOnThePlayer) {
@@ -149,8 +174,8 @@ TEST_F(Mines, GravityMineIsPushedOutAndLeavesItsWellOnThePlayer) {
     collide(p, m, vek::vector4(1, 0, 0), 1.0f);
     EXPECT_LE(runUntilDead(m, 3), 2);
     EXPECT_TRUE(m->isDestroyed());
-    ASSERT_EQ(seam::weaponCalls().size(), 1u);
-    EXPECT_EQ(seam::weaponCalls()[0].kind, WeaponCall::GRAVITY);
+    ASSERT_EQ(test::weaponCalls().size(), 1u);
+    EXPECT_EQ(test::weaponCalls()[0].kind, WeaponCall::GRAVITY);
     EXPECT_EQ(p->charge, 0.0f);
 }
 
@@ -205,7 +230,7 @@ TEST_F(Missiles, AlwaysBurstAndDieOnSolids) {
     EXPECT_TRUE(b->isDestroyed());
     EXPECT_TRUE(g->isDestroyed());
     int bursts = 0, wells = 0, rings = 0;
-    for (const WeaponCall& w : seam::weaponCalls()) {
+    for (const WeaponCall& w : test::weaponCalls()) {
         bursts += w.kind == WeaponCall::MINE_BURST && w.radius == 50.0f && w.frames == 30;
         wells += w.kind == WeaponCall::GRAVITY && w.radius == 200.0f;
         rings += w.kind == WeaponCall::RED_RING;

@@ -83,6 +83,22 @@ TEST_F(Shells, BlasterFiresAt280360And440Only) {
     }
 }
 
+// The stages give the shot count; the firing frames stay where they are.
+TEST_F(Shells, BlasterFiresItsCountOfShots) {
+    struct Case {
+        int32_t shots;
+        std::vector<int> frames;
+    } cases[] = {{1, {280}}, {2, {280, 360}}, {6, {280, 360, 440, 520}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shots);
+        Shell* s = spawn(new Shell_Blaster(c.shots), -300.0f);
+        EXPECT_EQ(growthFrames<Blaster>(600), c.frames);
+        s->kill();
+        for (Blaster* b : all<Blaster>()) game.messenger()->kill(nullptr, b);
+        run(2);
+    }
+}
+
 TEST_F(Shells, TipDamageGoesToItsPod) {
     addPlayer(vek::vector4(0, -300, 0, 1));
     Shell* s = spawn(new Shell_Blaster);
@@ -147,6 +163,17 @@ TEST_F(Shells, LauncherFiresOneMissile61FramesAfterItsExit) {
         s->kill();
         run(2);
     }
+}
+
+// The stages' longer exit: 300 along the heading in 100 frames.
+TEST_F(Shells, LauncherExitOfTheStagesLength) {
+    Shell* s = spawn(new Shell_BurstMissile(300.0f, false));
+    Shell_Launcher* c = static_cast<Shell_Launcher*>(s->getControler().get());
+    run(99);
+    EXPECT_EQ(c->getPhase(), Shell_Launcher::EXIT);
+    run(1);
+    EXPECT_TRUE(near(s->getRelativePosition(), s->getDirection() * 300.0f, 1e-3f));
+    EXPECT_EQ(c->getPhase(), Shell_Launcher::AIM);
 }
 
 TEST_F(Shells, LauncherTurnsAwayAndDives) {

@@ -32,7 +32,16 @@ public:
     void lockOn() override { log += "K"; }
     void fireRays() override { log += "R"; }
     void releaseCharge() override { log += "C"; Player::releaseCharge(); }
+    void move(const vek::vector4& d) override {
+        if (logMoves) log += "M";
+        Player::move(d);
+    }
+    void turnToward(const vek::vector4& t) override {
+        if (logMoves) log += "T";
+        Player::turnToward(t);
+    }
     std::string log;
+    bool logMoves = false;
 };
 
 uint16_t button(int n) { return static_cast<uint16_t>(1u << (n + 4)); }
@@ -139,6 +148,30 @@ TEST_F(Fixture, ControlTypesTurnWordsIntoActions) {
         stream = new InputStream();
         makeShip()->setCharge(ship->getChargePerLevel() + 1);   // level 1: a release does something
         for (uint16_t w : c.words) frame(w);
+        EXPECT_EQ(ship->log, c.actions);
+    }
+}
+
+// Types 9-12 move or turn (M, T) before their actions: five frames of the
+// turn button with the lever right, then the fire button.
+TEST_F(Fixture, TwoButtonTypesMoveBeforeTheirActions) {
+    struct Case {
+        int type, fire, turn;
+        const char* actions;
+    } cases[] = {
+        {9, 0, 1, "MKMKMKMKTKMRL+"},
+        {10, 0, 1, "MKMKMKMKTMKMRL+"},
+        {11, 1, 0, "MKMKMKMKTKMRL+"},
+        {12, 1, 0, "MKMKMKMKTMKMRL+"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("type " + std::to_string(c.type));
+        settings->inputType = c.type;
+        game.destroyAllObjects();
+        stream = new InputStream();
+        makeShip()->logMoves = true;
+        for (int i = 0; i < 5; ++i) frame(both(kInputRight, button(c.turn)));
+        frame(both(kInputRight, button(c.fire)));
         EXPECT_EQ(ship->log, c.actions);
     }
 }

@@ -2,8 +2,10 @@
 // homing, bounces and push, and the blaster.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
+#include "game/objects/bloom.h"
 #include "game/objects/fraction.h"
 #include "game/objects/lockon.h"
 #include "game/objects/weapons.h"
@@ -118,6 +120,20 @@ TEST_F(Weapons, LaserFadesOver40FramesOnceFinished) {
         EXPECT_EQ(frames, how == 2 ? 40 : 41) << how;
         game.destroyAllObjects();
     }
+}
+
+// A laser joins the blue trail every frame it lives, as the ship's laser does.
+TEST_F(Weapons, LaserJoinsTheBlueTrailEveryFrame) {
+    BlueBlur::getInstance();   // there before the laser, as the ship's is
+    Target* owner = new Target(vek::vector4(0, 500, 0), 1);
+    Laser* laser = new Laser(owner);
+    laser->setPosition(vek::vector4(0, 0, 0, 1));
+    for (int i = 0; i < 3; ++i) {
+        run(1);
+        const std::vector<GameObject*>& m = BlueBlur::getInstance().getMembers();
+        EXPECT_EQ(std::count(m.begin(), m.end(), laser), 1) << i;
+    }
+    game.destroyAllObjects();
 }
 
 TEST_F(Weapons, LaserBitFliesFiresAndFinishes) {
