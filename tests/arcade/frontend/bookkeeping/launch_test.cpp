@@ -60,3 +60,29 @@ TEST_F(FrontEndTest, MissingMenuIsReportedOnceAndTheGameCarriesOn) {
     ASSERT_TRUE(getcwd(now, sizeof now));
     EXPECT_EQ(std::string(now), dir);
 }
+
+// After the menu the game ends: with 0, or with the status that ./run asks for
+// so that it can start the game again.
+TEST_F(FrontEndTest, AfterTheMenuTheGameEndsWithTheStatusAskedFor) {
+    CwdGuard cwd;
+    ASSERT_EQ(chdir(dir.c_str()), 0);
+    std::filesystem::create_directories(dir + "/testmode");
+    const std::string stub = dir + "/testmode/VnQTestModeOrbitaR";
+    std::ofstream(stub) << "#!/bin/sh\nexit 3\n";
+    chmod(stub.c_str(), 0755);
+    GetArcadeInput()->testSwitch = true;
+    const struct {
+        const char* value;
+        int status;
+    } cases[] = {{nullptr, 0}, {"75", 75}, {"0", 0}, {"7x", 0}, {"256", 0}, {"-1", 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value ? c.value : "unset");
+        if (c.value)
+            setenv("STRIVALON_MENU_EXIT_STATUS", c.value, 1);
+        else
+            unsetenv("STRIVALON_MENU_EXIT_STATUS");
+        TestModeLauncher launcher;
+        EXPECT_EXIT(launcher.CheckTestSwitch(), testing::ExitedWithCode(c.status), "");
+    }
+    unsetenv("STRIVALON_MENU_EXIT_STATUS");
+}
