@@ -18,15 +18,20 @@ struct CwdGuard {
     ~CwdGuard() { EXPECT_EQ(chdir(saved), 0); }
 };
 
+// A shell script standing in for the operator menu in dir/testmode.
+void writeMenuStub(const std::string& dir, const std::string& script) {
+    std::filesystem::create_directories(dir + "/testmode");
+    const std::string stub = dir + "/testmode/VnQTestModeOrbitaR";
+    std::ofstream(stub) << "#!/bin/sh\n" << script;
+    chmod(stub.c_str(), 0755);
+}
+
 } // namespace
 
 TEST_F(FrontEndTest, LaunchRunsTheMenuFromItsFolderAndReportsTheResult) {
     CwdGuard cwd;
     ASSERT_EQ(chdir(dir.c_str()), 0);
-    std::filesystem::create_directories(dir + "/testmode");
-    const std::string stub = dir + "/testmode/VnQTestModeOrbitaR";
-    std::ofstream(stub) << "#!/bin/sh\npwd > ran.txt\necho \"$#\" >> ran.txt\nexit 3\n";
-    chmod(stub.c_str(), 0755);
+    writeMenuStub(dir, "pwd > ran.txt\necho \"$#\" >> ran.txt\nexit 3\n");
     int paused = 0, hidden = 0;
     TestModeLauncher::SetHooks([&] { ++paused; }, [&] { ++hidden; });
 
@@ -66,10 +71,7 @@ TEST_F(FrontEndTest, MissingMenuIsReportedOnceAndTheGameCarriesOn) {
 TEST_F(FrontEndTest, AfterTheMenuTheGameEndsWithTheStatusAskedFor) {
     CwdGuard cwd;
     ASSERT_EQ(chdir(dir.c_str()), 0);
-    std::filesystem::create_directories(dir + "/testmode");
-    const std::string stub = dir + "/testmode/VnQTestModeOrbitaR";
-    std::ofstream(stub) << "#!/bin/sh\nexit 3\n";
-    chmod(stub.c_str(), 0755);
+    writeMenuStub(dir, "exit 3\n");
     GetArcadeInput()->testSwitch = true;
     const struct {
         const char* value;
