@@ -28,6 +28,7 @@ void watchWindowLoss() {
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
     if (SDL_GetWMInfo(&info) != 1 || info.subsystem != SDL_SYSWM_X11) return;
+    g_lost = false;   // a new window
     g_windows[0] = info.info.x11.window;
     g_windows[1] = info.info.x11.wmwindow;
     g_windows[2] = info.info.x11.fswindow;
