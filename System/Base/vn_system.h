@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/pipe/runtime_lock.h"
+
 class VnClock {
 public:
   virtual ~VnClock() = default;
@@ -23,24 +25,9 @@ void VnSetClock(VnClock* clock);
 
 // An exclusive lock file "<runtime dir>/<name>.lock", held until released or
 // the process ends (the kernel frees it when the process dies).
-class VnLockFile {
+class VnLockFile : public platform::pipe::RuntimeLock {
 public:
-  explicit VnLockFile(std::string name) : name_(std::move(name)) {}
-  ~VnLockFile() { Unlock(); }
-  VnLockFile(const VnLockFile&) = delete;
-  VnLockFile& operator=(const VnLockFile&) = delete;
-  // True when taken now; false while another holder has it (or on an error,
-  // which `error` then tells as an errno value).
-  bool TryLock(int* error = nullptr);
-  void Unlock();
-  bool IsHeld() const { return fd_ >= 0; }
-  // True when some other open file description holds the lock now.
-  static bool HeldElsewhere(const std::string& name);
-  static std::string PathOf(const std::string& name);
-
-private:
-  std::string name_;
-  int fd_ = -1;
+  using RuntimeLock::RuntimeLock;
 };
 
 // The program's directory with "/" separators and a trailing "/"; empty on failure.

@@ -313,15 +313,16 @@ void CreditState::TakeCredit() {
 void CreditState::PayForPlay() {
     if (IsFreePlay()) return;
     const int G = OperatorSettingsOrDefaults().coinsPerGroup;
-    int newService, shortfall;
+    int shortfall;
     {
+        // read and written in one go: a coin counted meanwhile is not lost
         std::lock_guard<std::mutex> l(lock_);
         if (serviceCoins_ >= G) {
-            newService = serviceCoins_ - G;
+            serviceCoins_ -= G;
             shortfall = 0;
         } else {
-            newService = 0;
             shortfall = G - serviceCoins_;
+            serviceCoins_ = 0;
         }
     }
     if (ArcadeInput* in = GetArcadeInput()) {
@@ -335,8 +336,6 @@ void CreditState::PayForPlay() {
             in->coinDecreasePending = true;
         }
     }
-    std::lock_guard<std::mutex> l(lock_);
-    serviceCoins_ = newService;
 }
 
 // ---- user-select exit ----

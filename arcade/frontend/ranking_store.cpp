@@ -17,6 +17,7 @@ namespace {
 
 constexpr uint32_t kKindRanking = 1;
 constexpr uint32_t kKindPicture = 0;
+constexpr uint32_t kKindPictureSet = 2;
 constexpr uint16_t kRankingCount = 11;
 constexpr uint16_t kDataOffset = 16;
 constexpr uint32_t kDirectoryEntry = 20;
@@ -215,6 +216,39 @@ bool ParsePictureFile(const uint8_t* data, size_t size, uint8_t* pixels) {
     return true;
 }
 
+std::vector<uint8_t> BuildPictureSetFile(const std::vector<const uint8_t*>& pixels) {
+    std::vector<uint8_t> f(kPictureSetHeaderSize, 0);
+    for (int s = 0; s < kPictureSlots; ++s) {
+        const uint8_t* px = s < static_cast<int>(pixels.size()) ? pixels[s] : nullptr;
+        if (!px) continue;
+        put32(f.data() + kDataOffset + 4 * s, 1);
+        f.insert(f.end(), px, px + kPictureBytes);
+    }
+    putHeader(f.data(), kKindPictureSet, static_cast<uint32_t>(f.size()), kPictureSlots);
+    return f;
+}
+
+bool ParsePictureSetFile(const uint8_t* data, size_t size, std::vector<uint8_t> pixels[kPictureSlots]) {
+    if (size < kPictureSetHeaderSize || !checkHeader(data, size, kKindPictureSet, kPictureSlots) ||
+        get16(data + 14) != kDataOffset)
+        return false;
+    size_t valid = 0;
+    for (int s = 0; s < kPictureSlots; ++s) {
+        const uint32_t flag = get32(data + kDataOffset + 4 * s);
+        if (flag > 1) return false;
+        valid += flag;
+    }
+    if (size != kPictureSetHeaderSize + valid * kPictureBytes) return false;
+    const uint8_t* p = data + kPictureSetHeaderSize;
+    for (int s = 0; s < kPictureSlots; ++s) {
+        pixels[s].clear();
+        if (!get32(data + kDataOffset + 4 * s)) continue;
+        pixels[s].assign(p, p + kPictureBytes);
+        p += kPictureBytes;
+    }
+    return true;
+}
+
 // ---- the store ----
 
 RankingStore::RankingStore() {
@@ -248,6 +282,10 @@ std::string RankingStore::RankingFileName(int level) {
 }
 
 std::string RankingStore::PictureFileName(int level, int slot) { return storedName(PictureStem(level, slot)); }
+
+std::string RankingStore::PictureSetFileName(int level) {
+    return storedName("sv_ss_total_lv" + std::to_string(RankingLevelIndex(level)) + "_set.bin");
+}
 
 bool RankingStore::ReadLevel(int level) {
     const int l = RankingLevelIndex(level);
@@ -291,24 +329,32 @@ bool RankingStore::LoadPictures(int level) {
     const int l = RankingLevelIndex(level);
     PictureInfo& info = pictures_[l];
     heldLevel_ = l;
+    for (auto& px : pixels_) px.clear();
+    std::vector<uint8_t> data;
+    const std::string set = PictureSetFileName(l);
+    struct stat st;
+    if (info.hasPictures && lstat(set.c_str(), &st) == 0) {
+        // The set is whole or not taken at all.
+        if (!readWhole(set, data, kPictureSetMaxSize) || !ParsePictureSetFile(data.data(), data.size(), pixels_))
+            for (auto& px : pixels_) px.clear();
+    } else {
+        // Defaults, or the one-file-a-slot pictures of earlier versions.
+        for (int s = 0; s < kPictureSlots; ++s) {
+            std::string path;
+            if (!info.hasPictures)
+                path = std::string(kDefaultPictures) + "/" + PictureStem(l, s);
+            else if (info.slots[s].valid)
+                path = PictureFileName(l, s);
+            std::vector<uint8_t> px(kPictureBytes);
+            if (!path.empty() && readWhole(path, data, kPictureFileSize + 1) &&
+                ParsePictureFile(data.data(), data.size(), px.data()))
+                pixels_[s] = std::move(px);
+        }
+    }
     bool any = false;
     for (int s = 0; s < kPictureSlots; ++s) {
-        pixels_[s].clear();
-        std::string path;
-        if (!info.hasPictures)
-            path = std::string(kDefaultPictures) + "/" + PictureStem(l, s);
-        else if (info.slots[s].valid)
-            path = PictureFileName(l, s);
-        std::vector<uint8_t> data;
-        std::vector<uint8_t> px(kPictureBytes);
-        if (!path.empty() && readWhole(path, data, kPictureFileSize + 1) &&
-            ParsePictureFile(data.data(), data.size(), px.data())) {
-            pixels_[s] = std::move(px);
-            info.slots[s].valid = 1;
-            any = true;
-        } else {
-            info.slots[s].valid = 0;
-        }
+        info.slots[s].valid = pixels_[s].empty() ? 0 : 1;
+        any = any || info.slots[s].valid;
     }
     return any;
 }
@@ -317,19 +363,22 @@ bool RankingStore::StorePictures(int level, const std::vector<const uint8_t*>& p
     const int l = RankingLevelIndex(level);
     PictureInfo& info = pictures_[l];
     heldLevel_ = l;
-    bool ok = true;
+    std::vector<const uint8_t*> valid(kPictureSlots, nullptr);
     for (int s = 0; s < kPictureSlots; ++s) {
         info.slots[s].valid = 0;
         pixels_[s].clear();
         if (s >= static_cast<int>(pixels.size()) || !pixels[s]) continue;
         pixels_[s].assign(pixels[s], pixels[s] + kPictureBytes);
         info.slots[s].valid = 1;
-        const std::vector<uint8_t> f = BuildPictureFile(pixels_[s].data());
-        ok = platform::writeFileAtomic(PictureFileName(l, s), f.data(), f.size()) && ok;
+        valid[s] = pixels_[s].data();
     }
     info.hasPictures = 1;
     pictureLoaded_[l] = true;
-    return ok;
+    const std::vector<uint8_t> f = BuildPictureSetFile(valid);
+    if (!platform::writeFileAtomic(PictureSetFileName(l), f.data(), f.size())) return false;
+    // The set replaces the level's single files.
+    for (int s = 0; s < kPictureSlots; ++s) std::remove(PictureFileName(l, s).c_str());
+    return true;
 }
 
 const uint8_t* RankingStore::PicturePixels(int level, int slot) const {

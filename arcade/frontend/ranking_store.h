@@ -15,8 +15,13 @@ constexpr int kPictureHeight = 240;
 constexpr size_t kPictureBytes = size_t(kPictureWidth) * kPictureHeight * 4;
 constexpr size_t kRankingFileSize = 584;
 constexpr size_t kPictureFileSize = 16 + kPictureBytes;
+// A level's five pictures in one file: header, five slot flags, the pixels of
+// the valid slots in slot order.
+constexpr size_t kPictureSetHeaderSize = 16 + 4 * kPictureSlots;
+constexpr size_t kPictureSetMaxSize = kPictureSetHeaderSize + kPictureSlots * kPictureBytes;
 
-#pragma pack(push, 1)
+// In-memory records; the files are built and read field by field, so their
+// natural layout is the stored one without packing.
 struct LocalRankingEntry {
     char name[4];       // blank-padded, not terminated
     uint32_t rank;      // 1..10
@@ -32,7 +37,6 @@ struct PictureInfo {
     uint32_t hasPictures;
     PictureSlot slots[kPictureSlots];
 };
-#pragma pack(pop)
 static_assert(sizeof(LocalRankingEntry) == 16, "ranking entry");
 static_assert(sizeof(PictureInfo) == 188, "picture info");
 
@@ -55,6 +59,10 @@ bool ParseRankingFile(const uint8_t* data, size_t size, int level, LocalRankingE
 // A picture file: 16-byte header and 320 x 240 RGBA (bottom row first).
 std::vector<uint8_t> BuildPictureFile(const uint8_t* pixels);
 bool ParsePictureFile(const uint8_t* data, size_t size, uint8_t* pixels);
+// The picture set of a level (null pixels: the slot is not valid), and back:
+// each slot's pixels, or empty for an invalid slot.
+std::vector<uint8_t> BuildPictureSetFile(const std::vector<const uint8_t*>& pixels);
+bool ParsePictureSetFile(const uint8_t* data, size_t size, std::vector<uint8_t> pixels[kPictureSlots]);
 
 class RankingStore {
 public:
@@ -75,11 +83,14 @@ public:
     const PictureInfo& Pictures(int level) const { return pictures_[RankingLevelIndex(level)]; }
     // The stored name of a level's ranking file ("<data>/ranking/sv_ranking_total_lv<L>0000.bin").
     static std::string RankingFileName(int level);
+    // One file a slot, as earlier versions wrote them (read when there is no set).
     static std::string PictureFileName(int level, int slot);
+    // The level's pictures as one set ("<data>/ranking/sv_ss_total_lv<L>_set0000.bin").
+    static std::string PictureSetFileName(int level);
 
     // Pictures: only those of one level are held. Sets the level's slots from
     // up to five RGBA pictures (null: the slot stays invalid), marks the level
-    // as having pictures and writes the files of the valid slots.
+    // as having pictures and replaces the level's picture set as a whole.
     bool StorePictures(int level, const std::vector<const uint8_t*>& pixels);
     // The pixels of a valid slot of the held level, else null.
     const uint8_t* PicturePixels(int level, int slot) const;

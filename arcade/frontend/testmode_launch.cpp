@@ -91,11 +91,19 @@ bool TestModeLauncher::Launch() {
     return true;
 }
 
+int ExitStatusAfterMenu() {
+    const char* v = std::getenv("STRIVALON_MENU_EXIT_STATUS");
+    if (!v || !*v) return 0;
+    char* end = nullptr;
+    const long n = std::strtol(v, &end, 10);
+    return *end == '\0' && n >= 0 && n <= 255 ? static_cast<int>(n) : 0;
+}
+
 void TestModeLauncher::CheckTestSwitch() {
     const ArcadeInput* in = GetArcadeInput();
     if (!in || !in->testSwitch) {
         reported_ = false;
         return;
     }
-    if (Launch()) std::exit(0);
+    if (Launch()) std::exit(ExitStatusAfterMenu());
 }

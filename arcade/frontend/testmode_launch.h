@@ -11,7 +11,8 @@ public:
     static void Create();
     static void Destroy();
 
-    // When the test switch is on: Launch, then end the process with code 0.
+    // When the test switch is on: Launch, then end the process with
+    // ExitStatusAfterMenu (the platform starts the game again).
     // When the program is missing it says so on stderr (once a press) and
     // the game carries on.
     void CheckTestSwitch();
@@ -31,6 +32,11 @@ private:
     bool reported_ = false;
 };
 TestModeLauncher* GetTestModeLauncher();
+
+// The exit status after the operator menu: STRIVALON_MENU_EXIT_STATUS (0 to
+// 255) when set, else 0. At a desk ./run sets it to tell that end from others
+// and start the game again, as a cabinet's platform does.
+int ExitStatusAfterMenu();
 
 // Starts a program by path with no arguments and no shell; its pid or -1.
 int RunHidden(const std::string& path);

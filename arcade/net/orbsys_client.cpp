@@ -188,8 +188,10 @@ void OrbsysClient::ReaderLoop(Pipe* pipe) {
     for (;;) {
       long n = in.receive(pipe->fd, msg);
       if (n == -EAGAIN) break;
-      // Oversized and empty messages are dropped unread.
-      if (n == -EMSGSIZE || n == -ENODATA) continue;
+      // Empty messages are dropped. A size above the cap breaks the link: the
+      // reply it stands for is lost, and skipping up to 4 GiB would keep the
+      // link silent for good.
+      if (n == -ENODATA) continue;
       if (n <= 0) {
         error = n == 0 ? EPIPE : static_cast<int>(-n);
         break;

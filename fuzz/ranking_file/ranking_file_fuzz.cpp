@@ -1,6 +1,7 @@
-// Local ranking files: the input is read as a ranking file of every level and
-// as a picture file. An accepted table writes back
-// to the same bytes; a picture is never taken from a file of another size.
+// Local ranking files: the input is read as a ranking file of every level, as
+// a picture file and as a picture set. An accepted table writes back to the
+// same bytes; a picture is never taken from a file of another size; an
+// accepted set builds back to the same bytes.
 #include "arcade/frontend/ranking_store.h"
 
 #include <cstdlib>
@@ -25,5 +26,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     static std::vector<uint8_t> pixels(kPictureBytes);
     if (ParsePictureFile(data, size, pixels.data()) && size != kPictureFileSize) std::abort();
+    std::vector<uint8_t> set[kPictureSlots];
+    if (ParsePictureSetFile(data, size, set)) {
+        std::vector<const uint8_t*> px;
+        for (const auto& p : set) px.push_back(p.empty() ? nullptr : p.data());
+        const std::vector<uint8_t> again = BuildPictureSetFile(px);
+        if (again.size() != size || std::memcmp(again.data(), data, size) != 0) std::abort();
+    }
     return 0;
 }

@@ -8,6 +8,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <pugixml.hpp>
@@ -241,10 +242,10 @@ void Simulator::SetReading(bool reading) {
   Wake();
 }
 
-void Simulator::Queue(std::vector<uint8_t> frame, int delayMs) {
+void Simulator::Queue(std::vector<uint8_t> frame, int delayMs, bool unframed) {
   {
     std::lock_guard<std::mutex> g(lock_);
-    Pending p{Clock::now() + std::chrono::milliseconds(delayMs), std::move(frame)};
+    Pending p{Clock::now() + std::chrono::milliseconds(delayMs), std::move(frame), unframed};
     auto pos = std::upper_bound(out_.begin(), out_.end(), p.due,
                                 [](Clock::time_point t, const Pending& q) { return t < q.due; });
     out_.insert(pos, std::move(p));
@@ -307,6 +308,24 @@ void Simulator::InjectMaintenance(int minutes) {
 }
 void Simulator::InjectDisconnectReply() { Inject(SCOMMAND_DISCONNECT_REPLY, {}); }
 void Simulator::SendRaw(const std::vector<uint8_t>& bytes) { Queue(bytes, 0); }
+
+void Simulator::SendStreamBytes(const std::vector<uint8_t>& bytes) { Queue(bytes, 0, true); }
+
+bool Simulator::WriteUnframed(int fd, const std::vector<uint8_t>& bytes) {
+  size_t done = 0;
+  while (done < bytes.size() && !stop_) {
+    ssize_t n = ::send(fd, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (n > 0) {
+      done += static_cast<size_t>(n);
+    } else if (n < 0 && (errno == EAGAIN || errno == EINTR)) {
+      pollfd p{fd, POLLOUT, 0};
+      poll(&p, 1, 50);
+    } else {
+      return false;
+    }
+  }
+  return true;
+}
 
 void Simulator::SendSevenBytes() {
   std::vector<uint8_t> f = makeFrame(SCOMMAND_CONNECT_REPLY, nullptr, 0);
@@ -804,10 +823,20 @@ void Simulator::Serve() {
     }
     while (!closeIt && !wantWrite) {
       std::vector<uint8_t> frame;
+      bool unframed;
       {
         std::lock_guard<std::mutex> g(lock_);
         if (out_.empty() || out_.front().due > Clock::now()) break;
         frame = out_.front().frame;
+        unframed = out_.front().unframed;
+      }
+      if (unframed) {
+        Log("send " + std::to_string(frame.size()) + " unframed bytes");
+        closeIt = !WriteUnframed(fd, frame);
+        std::lock_guard<std::mutex> g(lock_);
+        if (!out_.empty()) out_.pop_front();
+        if (closeIt) break;
+        continue;
       }
       int r = out.send(fd, frame.data(), frame.size());
       if (r != 0) {

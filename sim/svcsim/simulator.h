@@ -94,6 +94,9 @@ class Simulator {
   void SendLengthMismatch();
   void SendUnknownCode();
   void SendBigReply();  // a 5000-byte ranking reply
+  // Bytes written to the stream as they are, without a size field in front
+  // (a broken or hostile peer's size fields).
+  void SendStreamBytes(const std::vector<uint8_t>& bytes);
   void DropConnection();
 
   // Script lines (see main.cpp); false with a message for a bad line.
@@ -123,6 +126,7 @@ class Simulator {
   struct Pending {
     std::chrono::steady_clock::time_point due;
     std::vector<uint8_t> frame;
+    bool unframed = false;
   };
   struct Event {
     int atMs;
@@ -135,11 +139,13 @@ class Simulator {
   std::vector<Frame> Answer(const Frame& f);
   Frame CardReply(uint32_t replyCode, const Frame& f);
   Frame RankingReply(const Frame& f);
-  void Queue(std::vector<uint8_t> frame, int delayMs);
+  void Queue(std::vector<uint8_t> frame, int delayMs, bool unframed = false);
   void QueueFrame(uint32_t code, const std::vector<uint8_t>& payload, int delayMs);
   void Log(const std::string& line);
   void LogFrame(const char* dir, const std::vector<uint8_t>& bytes);
   void Wake();
+  // Writes bytes of an unframed message; false when the connection broke.
+  bool WriteUnframed(int fd, const std::vector<uint8_t>& bytes);
 
   Options opt_;
   int listenFd_ = -1;

@@ -22,6 +22,7 @@
 #include "game/frame/app/arcade_hooks.h"
 #include "game/frame/app/standin_arcade.h"
 #include "game/frame/app/view.h"
+#include "game/frame/app/window_loss.h"
 #include "kgui/draw.h"
 #include "kgui/event.h"
 #include "kgui/text.h"
@@ -142,6 +143,7 @@ App::App(int argc, char** argv) : kgui::App(argc, argv) {
                                            static_cast<float>(config_->height)),
                               config_->fullscreen);
         setView(view);
+        watchWindowLoss();
         SDL_ShowCursor(SDL_DISABLE);
 
         // Missing features only switch settings off.
@@ -225,6 +227,8 @@ void App::createScheduler() {
 void App::update() {
     if (std::shared_ptr<IInputClient> client = getInputClient()) client->update();
     kgui::App::update();
+    // The window destroyed under the game: as the window manager's close.
+    if (windowLost() && !isExiting()) exit();
     if (TestModeLauncher* launcher = GetTestModeLauncher()) {
         launcher->CheckTestSwitch();  // does not return when the operator menu starts
         if (CheckUserExit(*launcher)) {

@@ -1,8 +1,11 @@
 #include "game/frame/app/startup.h"
 
+#include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <exception>
+#include <filesystem>
 #include <memory>
 #include <strings.h>
 
@@ -18,6 +21,7 @@
 #include "game/frame/app/standin_arcade.h"
 #include "game/frame/sound/xactsound.h"
 #include "platform/datadir/datadir.h"
+#include "platform/pipe/runtime_lock.h"
 
 namespace strivalon {
 
@@ -53,6 +57,28 @@ bool trustedFile(const std::string& path, bool& exists) {
 }
 
 } // namespace
+
+bool lockDataDrive() {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const std::string dir = platform::dataDir();
+    fs::create_directories(dir, ec);   // the real path of a new drive, too
+    const fs::path real = fs::weakly_canonical(fs::absolute(dir, ec), ec);
+    const std::string key = ec ? dir : real.string();
+    uint64_t h = 1469598103934665603ull;   // FNV-1a
+    for (const unsigned char c : key) h = (h ^ c) * 1099511628211ull;
+    char name[40];
+    std::snprintf(name, sizeof name, "strivalon-%016" PRIx64, h);
+    static platform::pipe::RuntimeLock lock(name);
+    int error = 0;
+    if (lock.TryLock(&error)) return true;
+    if (error != 0)
+        std::fprintf(stderr, "strivalon: cannot take the lock %s: %s\n",
+                     platform::pipe::RuntimeLock::PathOf(name).c_str(), std::strerror(error));
+    else
+        std::fprintf(stderr, "strivalon: another copy of the game is running on the data drive %s\n", key.c_str());
+    return false;
+}
 
 void startUp() {
     if (g_started) return;

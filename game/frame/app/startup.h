@@ -6,6 +6,11 @@ extern "C" int SDL_main(int argc, char** argv);
 
 namespace strivalon {
 
+// One game a data drive: takes the lock "<runtime dir>/strivalon-<hash of the
+// drive's real path>.lock" for the life of the process. False, with the
+// reason on stderr, when another copy holds it or it cannot be taken.
+bool lockDataDrive();
+
 // The process-wide records of the front end and the cabinet I/O object, in
 // their fixed order; first thing in main. Runs once.
 void startUp();

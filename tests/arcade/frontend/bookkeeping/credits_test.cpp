@@ -1,5 +1,6 @@
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "tests/arcade/frontend/bookkeeping/fixture.h"
 
@@ -205,4 +206,26 @@ TEST_F(FrontEndTest, CoinThreadTurnsCoinsIntoCreditsAndSounds) {
     CreditState::SetCoinSound(nullptr);
     EXPECT_EQ(sounds.load(), 1);
     CreditState::Create();
+}
+
+// Service coins counted by the coin thread while plays are paid: every coin is
+// either still counted or went into a payment.
+TEST_F(FrontEndTest, ServiceCoinsAddedWhilePlaysArePaidAreNeverLost) {
+    coinGroups(2, 1);
+    CreditState* cs = GetCreditState();
+    ArcadeInput* in = GetArcadeInput();
+    const int presses = 100000, plays = 100000;
+    std::thread coins([&] {
+        for (int i = 0; i < presses; ++i) {
+            in->serviceSwitch = true;
+            cs->CoinPass();
+            in->serviceSwitch = false;
+            cs->CoinPass();
+        }
+    });
+    for (int i = 0; i < plays; ++i) cs->PayForPlay();
+    coins.join();
+    std::lock_guard<std::mutex> l(in->lock);
+    const int fromService = plays * 2 - in->coinDecrease;
+    EXPECT_EQ(cs->GetServiceCoins() + fromService, presses);
 }

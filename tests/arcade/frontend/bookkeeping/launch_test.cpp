@@ -18,15 +18,20 @@ struct CwdGuard {
     ~CwdGuard() { EXPECT_EQ(chdir(saved), 0); }
 };
 
+// A shell script standing in for the operator menu in dir/testmode.
+void writeMenuStub(const std::string& dir, const std::string& script) {
+    std::filesystem::create_directories(dir + "/testmode");
+    const std::string stub = dir + "/testmode/VnQTestModeOrbitaR";
+    std::ofstream(stub) << "#!/bin/sh\n" << script;
+    chmod(stub.c_str(), 0755);
+}
+
 } // namespace
 
 TEST_F(FrontEndTest, LaunchRunsTheMenuFromItsFolderAndReportsTheResult) {
     CwdGuard cwd;
     ASSERT_EQ(chdir(dir.c_str()), 0);
-    std::filesystem::create_directories(dir + "/testmode");
-    const std::string stub = dir + "/testmode/VnQTestModeOrbitaR";
-    std::ofstream(stub) << "#!/bin/sh\npwd > ran.txt\necho \"$#\" >> ran.txt\nexit 3\n";
-    chmod(stub.c_str(), 0755);
+    writeMenuStub(dir, "pwd > ran.txt\necho \"$#\" >> ran.txt\nexit 3\n");
     int paused = 0, hidden = 0;
     TestModeLauncher::SetHooks([&] { ++paused; }, [&] { ++hidden; });
 
@@ -59,4 +64,27 @@ TEST_F(FrontEndTest, MissingMenuIsReportedOnceAndTheGameCarriesOn) {
     char now[1024];
     ASSERT_TRUE(getcwd(now, sizeof now));
     EXPECT_EQ(std::string(now), dir);
+}
+
+// After the menu the game ends: with 0, or with the status that ./run asks for
+// so that it can start the game again.
+TEST_F(FrontEndTest, AfterTheMenuTheGameEndsWithTheStatusAskedFor) {
+    CwdGuard cwd;
+    ASSERT_EQ(chdir(dir.c_str()), 0);
+    writeMenuStub(dir, "exit 3\n");
+    GetArcadeInput()->testSwitch = true;
+    const struct {
+        const char* value;
+        int status;
+    } cases[] = {{nullptr, 0}, {"75", 75}, {"0", 0}, {"7x", 0}, {"256", 0}, {"-1", 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value ? c.value : "unset");
+        if (c.value)
+            setenv("STRIVALON_MENU_EXIT_STATUS", c.value, 1);
+        else
+            unsetenv("STRIVALON_MENU_EXIT_STATUS");
+        TestModeLauncher launcher;
+        EXPECT_EXIT(launcher.CheckTestSwitch(), testing::ExitedWithCode(c.status), "");
+    }
+    unsetenv("STRIVALON_MENU_EXIT_STATUS");
 }

@@ -160,7 +160,7 @@ TEST_F(RankingStoreTest, PicturesAreWrittenAndReadBackForTheCurrentLevel) {
     std::vector<uint8_t> a(kPictureBytes, 0x11), b(kPictureBytes, 0x22);
     ASSERT_TRUE(s->StorePictures(1, {a.data(), nullptr, b.data()}));
     ASSERT_TRUE(s->SaveLevel(1));
-    EXPECT_EQ(readFile(dir + "/ranking/sv_ss_total_lv1_0000000").size(), kPictureFileSize);
+    EXPECT_EQ(readFile(dir + "/ranking/sv_ss_total_lv1_set0000.bin").size(), kPictureSetHeaderSize + 2 * kPictureBytes);
     RankingStore::Destroy();
     s = RankingStore::Create();  // difficulty 1 by default
     const PictureInfo& info = s->Pictures(1);
@@ -176,6 +176,79 @@ TEST_F(RankingStoreTest, PicturesAreWrittenAndReadBackForTheCurrentLevel) {
     EXPECT_TRUE(ParsePictureFile(pic.data(), pic.size(), px.data()));
     pic[1000] ^= 4;
     EXPECT_FALSE(ParsePictureFile(pic.data(), pic.size(), px.data()));
+
+    // A damaged set takes no slot at all.
+    std::vector<uint8_t> set = readFile(dir + "/ranking/sv_ss_total_lv1_set0000.bin");
+    set[set.size() - 1] ^= 1;
+    writeFile(dir + "/ranking/sv_ss_total_lv1_set0000.bin", set);
+    RankingStore::Destroy();
+    s = RankingStore::Create();
+    for (int slot = 0; slot < kPictureSlots; ++slot) EXPECT_FALSE(s->PicturePixels(1, slot)) << slot;
+}
+
+// Pictures stored one file a slot (before the set) still read while the level
+// has no set; the next store replaces them by a set.
+TEST_F(RankingStoreTest, SingleFilePicturesStillReadUntilASetReplacesThem) {
+    RankingStore::Create();
+    RankingStore::Destroy();
+    std::vector<uint8_t> a(kPictureBytes, 0x33);
+    LocalRankingEntry t[kRankingEntries];
+    DefaultRankingTable(t);
+    PictureInfo info = DefaultPictureInfo(1);
+    info.hasPictures = 1;
+    info.slots[3].valid = 1;
+    writeFile(file(1), BuildRankingFile(t, info));
+    const std::string single = dir + "/ranking/sv_ss_total_lv1_0030000";
+    writeFile(single, BuildPictureFile(a.data()));
+    RankingStore* s = RankingStore::Create();
+    ASSERT_TRUE(s->PicturePixels(1, 3));
+    EXPECT_EQ(s->PicturePixels(1, 3)[7], 0x33);
+    EXPECT_FALSE(s->PicturePixels(1, 0));
+    ASSERT_TRUE(s->StorePictures(1, {a.data()}));
+    EXPECT_FALSE(std::filesystem::exists(single));
+    EXPECT_TRUE(s->PicturePixels(1, 0));
+    EXPECT_FALSE(s->PicturePixels(1, 3));
+}
+
+// A kill -9 while the pictures are stored (and the table after them, as the
+// ranking screen does) leaves every slot from one save.
+TEST_F(RankingStoreTest, KilledPictureStoresLeaveEverySlotFromOneSave) {
+    RankingStore::Create();
+    std::vector<std::vector<uint8_t>> pictures(kPictureSlots, std::vector<uint8_t>(kPictureBytes));
+    killrounds::Options o;
+    o.rounds = 40;
+    o.maxDelayMicros = 20000;
+    std::vector<std::string> allowed = {"sv_ss_total_lv1_set0000.bin", "sv_ss_total_lv1_set0000.bin.part",
+                                        "sv_ranking_total_lv10000.bin.part"};
+    for (int l = 0; l < kRankingLevels; ++l) allowed.push_back("sv_ranking_total_lv" + std::to_string(l) + "0000.bin");
+    killrounds::run(
+        dir + "/ranking", allowed,
+        [&](int n) {
+            std::vector<const uint8_t*> px;
+            for (int slot = 0; slot < kPictureSlots; ++slot) {
+                std::memcpy(pictures[slot].data(), &n, sizeof n);
+                pictures[slot][4] = static_cast<uint8_t>(slot);
+                px.push_back(pictures[slot].data());
+            }
+            RankingStore::Instance()->StorePictures(1, px);
+            RankingStore::Instance()->SaveLevel(1);
+        },
+        [] {
+            // What the next start shows: the save of every slot, -1 when they differ.
+            RankingStore::Destroy();
+            RankingStore* s = RankingStore::Create();
+            int version = -2;
+            for (int slot = 0; slot < kPictureSlots; ++slot) {
+                const uint8_t* px = s->PicturePixels(1, slot);
+                int n = 0;
+                if (px) std::memcpy(&n, px, sizeof n);
+                if (px && px[4] != slot) return -1;
+                if (version != -2 && n != version) return -1;
+                version = n;
+            }
+            return version;
+        },
+        o);
 }
 
 // A kill -9 while the table is written leaves the old or the new table.

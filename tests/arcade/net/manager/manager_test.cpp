@@ -479,6 +479,49 @@ TEST_F(ManagerTest, ReconnectionBacksOffUntilTheServiceIsBack) {
   EXPECT_TRUE(waitUntil([&] { return sim_->Connections() == 2; }));
 }
 
+// A reply above the size cap, or a size field of 0xFFFFFFFF, breaks the link:
+// the message waiting for it fails as on a network error, the link comes back
+// and the next request gets its reply.
+TEST_F(ManagerTest, AnOversizedReplyBreaksTheLinkAndTheNextRequestIsAnswered) {
+  struct Case {
+    const char* name;
+    uint32_t size;       // the size field sent
+    size_t bytesAfter;   // bytes that follow it
+  } cases[] = {
+      {"one byte over the cap", uint32_t(orbsys::kMaxMessage + 1), orbsys::kMaxMessage + 1},
+      {"size field 0xFFFFFFFF", 0xFFFFFFFFu, 64},
+  };
+  startSim();
+  BOOT_CERTIFIED();
+  uint32_t t = 10000;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    sim_->SetAction(LCOMMAND_CARD_SELECT_REQUEST, svcsim::Action::Withhold);
+    auto pending = std::make_shared<TestCardMessage>(7, 259);
+    const size_t before = sim_->FrameCount();
+    mgr_->AddMessage(pending);
+    ASSERT_TRUE(sim_->WaitForFrames(before + 1, 3000));
+    std::vector<uint8_t> bytes(4 + c.bytesAfter, 0x41);
+    orbsys::putU32(bytes.data(), c.size);
+    if (c.bytesAfter >= orbsys::kHeaderSize) orbsys::putU32(bytes.data() + 4, SCOMMAND_CARD_SELECT_REPLY);
+    sim_->SendStreamBytes(bytes);
+    ASSERT_TRUE(waitUntil([&] { return pending->replied.load() != 0; }, 10000));
+    EXPECT_EQ(4, pending->replied.load());
+    EXPECT_TRUE(mgr_->IsLinkDown());
+    mgr_->Tick(t);
+    mgr_->Tick(t + 1000);
+    t += 10000;
+    ASSERT_TRUE(waitUntil([&] { return mgr_->GetState() == OrbsysMessageManager::kCertified; }, 10000));
+    sim_->SetAction(LCOMMAND_CARD_SELECT_REQUEST, svcsim::Action::Answer);
+    auto next = std::make_shared<TestCardMessage>(7, 259);
+    next->card_ = "0000111122223333";
+    mgr_->AddMessage(next);
+    ASSERT_TRUE(waitUntil([&] { return next->replied.load() != 0; }, 10000));
+    EXPECT_EQ(7, next->replied.load());
+    EXPECT_EQ("SVCSIM", next->playerName);
+  }
+}
+
 TEST_F(ManagerTest, AMessageWithoutReplyFailsAfterTheTimeOutAndTheNextGoesOut) {
   OrbsysLinkSettings s;
   s.ticker = false;

@@ -18,6 +18,7 @@
 #include <X11/Xlib.h>
 
 #include "tempdir.h"
+#include "tests/support/child.h"
 
 namespace {
 
@@ -42,14 +43,14 @@ int waitFor(pid_t pid, int ms) {
     return -1;
 }
 
-// Whether a top-level window of process `pid` is mapped on the display.
-bool hasMappedWindowOf(Display* dpy, pid_t pid) {
+// The mapped top-level window of process `pid` on the display, or 0.
+Window mappedWindowOf(Display* dpy, pid_t pid) {
     const Atom pidAtom = XInternAtom(dpy, "_NET_WM_PID", True);
-    if (pidAtom == None) return false;
+    if (pidAtom == None) return 0;
     Window root = 0, parent = 0, *children = nullptr;
     unsigned int n = 0;
-    if (!XQueryTree(dpy, DefaultRootWindow(dpy), &root, &parent, &children, &n)) return false;
-    bool found = false;
+    if (!XQueryTree(dpy, DefaultRootWindow(dpy), &root, &parent, &children, &n)) return 0;
+    Window found = 0;
     for (unsigned int i = 0; i < n && !found; ++i) {
         Atom type = None;
         int format = 0;
@@ -59,7 +60,7 @@ bool hasMappedWindowOf(Display* dpy, pid_t pid) {
                                &data) == Success &&
             data && format == 32 && items == 1 && static_cast<pid_t>(*reinterpret_cast<unsigned long*>(data)) == pid) {
             XWindowAttributes attr;
-            found = XGetWindowAttributes(dpy, children[i], &attr) && attr.map_state == IsViewable;
+            if (XGetWindowAttributes(dpy, children[i], &attr) && attr.map_state == IsViewable) found = children[i];
         }
         if (data) XFree(data);
     }
@@ -80,7 +81,7 @@ bool waitForWindow(pid_t pid, int ms) {
     bool shown = false;
     for (int i = 0; i < ms / 20 && !shown; ++i) {
         if (waitpid(pid, nullptr, WNOHANG) != 0) break;
-        shown = hasMappedWindowOf(dpy, pid);
+        shown = mappedWindowOf(dpy, pid) != 0;
         if (!shown) std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     XCloseDisplay(dpy);
@@ -237,6 +238,129 @@ TEST(ProgramGlTest, FailedStartsExitNonZeroAndMissingFontsAreNamed) {
         const std::string err = readFile(run.path() + "/stderr.txt");
         EXPECT_EQ(status, c.status < 0 ? 0 : c.status) << c.name << ": " << err;
         EXPECT_NE(err.find(c.said), std::string::npos) << c.name << ": " << err;
+    }
+}
+
+// A second copy of the game on the same data drive (from another run
+// directory) refuses to start and says why; the first runs on.
+TEST(ProgramGlTest, ASecondCopyOnTheSameDataDriveRefusesToStart) {
+    if (!haveDisplay()) GTEST_SKIP() << "no X display";
+    TempDir first, second;
+    ASSERT_TRUE(copyRunDirectory(first.path()));
+    ASSERT_TRUE(copyRunDirectory(second.path()));
+    const std::string data = first.path() + "/data";
+    const auto env = [&] {
+        setenv("STRIVALON_CABINET", "off", 1);
+        setenv("STRIVALON_RUNTIME_DIR", (first.path() + "/run").c_str(), 1);
+        setenv("STRIVALON_DATA_DIR", data.c_str(), 1);
+    };
+    const pid_t one = startGame(first.path(), first.path() + "/no-service", env);
+    ASSERT_GE(one, 0);
+    const bool shown = waitForWindow(one, 30000);
+    if (!shown) waitFor(one, 0);
+    ASSERT_TRUE(shown) << readFile(first.path() + "/stderr.txt");
+    const pid_t two = startGame(second.path(), second.path() + "/no-service", env);
+    ASSERT_GE(two, 0);
+    EXPECT_EQ(waitFor(two, 30000), 1);
+    const std::string err = readFile(second.path() + "/stderr.txt");
+    EXPECT_NE(err.find("another copy of the game is running on the data drive"), std::string::npos) << err;
+    EXPECT_EQ(waitpid(one, nullptr, WNOHANG), 0) << "the first copy runs on";
+    kill(one, SIGTERM);
+    EXPECT_EQ(waitFor(one, 10000), 0) << readFile(first.path() + "/stderr.txt");
+}
+
+// Lines of the play logs in the data drive that hold `what`.
+int playLogLines(const std::string& data, const std::string& what) {
+    int n = 0;
+    std::error_code e;
+    for (const auto& f : std::filesystem::directory_iterator(data, e)) {
+        const std::string name = f.path().filename().string();
+        if (name.rfind("log", 0) != 0 || f.path().extension() != ".csv") continue;
+        const std::string log = readFile(f.path().string());
+        for (size_t at = log.find(what); at != std::string::npos; at = log.find(what, at + 1)) ++n;
+    }
+    return n;
+}
+
+// The window destroyed under the game (X then reports BadDrawable and
+// BadWindow on it), or closed through the window manager: the game ends as
+// Escape on the title does, with 0, its coins paid out of the board's counter
+// and its play log closed.
+TEST(ProgramGlTest, AWindowDestroyedOrClosedEndsTheGameWithItsShutdown) {
+    if (!haveDisplay()) GTEST_SKIP() << "no X display";
+    const std::string bin = std::string(STRIVALON_BINARY_DIR) + "/bin/";
+    for (const bool destroy : {true, false}) {
+        SCOPED_TRACE(destroy ? "window destroyed" : "closed through the window manager");
+        TempDir run;
+        ASSERT_TRUE(copyRunDirectory(run.path()));
+        testsupport::Child jvs({bin + "jvssim"}, run.path(), "jvssim");
+        const auto said = [&](const std::string& key) {
+            const std::string out = jvs.out();
+            const size_t at = out.find(key);
+            return at == std::string::npos ? std::string() : out.substr(at + key.size(), out.find('\n', at) - at - key.size());
+        };
+        for (int i = 0; i < 250 && said("STRIVALON_COM2_LINES=").empty(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        ASSERT_FALSE(said("STRIVALON_COM2_LINES=").empty()) << jvs.err();
+        const std::string board = "window" + std::to_string(getpid()) + (destroy ? "d" : "c");
+        testsupport::Child reg({bin + "regsim", "--name", board}, run.path(), "regsim");
+        const pid_t pid = startGame(run.path(), run.path() + "/no-service", [&] {
+            unsetenv("STRIVALON_CABINET");
+            setenv("STRIVALON_RUNTIME_DIR", (run.path() + "/run").c_str(), 1);
+            setenv("STRIVALON_COM2", said("STRIVALON_COM2=").c_str(), 1);
+            setenv("STRIVALON_COM2_LINES", said("STRIVALON_COM2_LINES=").c_str(), 1);
+            setenv("STRIVALON_ZELBAIO", ("shm:" + board).c_str(), 1);
+        });
+        ASSERT_GE(pid, 0);
+        const bool shown = waitForWindow(pid, 30000);
+        if (!shown) waitFor(pid, 0);
+        ASSERT_TRUE(shown) << readFile(run.path() + "/stderr.txt");
+        // Three coins, one at a time, each counted by the game (and logged).
+        const std::string data = run.path() + "/data";
+        for (int coin = 1; coin <= 3; ++coin) {
+            reg.write("coin 0 0 1\n");
+            for (int i = 0; i < 1500 && playLogLines(data, "INSERT COIN") < coin; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            ASSERT_EQ(playLogLines(data, "INSERT COIN"), coin) << readFile(run.path() + "/stderr.txt");
+        }
+
+        Display* dpy = XOpenDisplay(nullptr);
+        ASSERT_TRUE(dpy);
+        XSetErrorHandler(ignoreXError);
+        const Window w = mappedWindowOf(dpy, pid);
+        ASSERT_NE(w, 0u);
+        if (destroy) {
+            XDestroyWindow(dpy, w);
+        } else {
+            // What a window manager sends when its close button is pressed.
+            XEvent e = {};
+            e.xclient.type = ClientMessage;
+            e.xclient.window = w;
+            e.xclient.message_type = XInternAtom(dpy, "WM_PROTOCOLS", False);
+            e.xclient.format = 32;
+            e.xclient.data.l[0] = static_cast<long>(XInternAtom(dpy, "WM_DELETE_WINDOW", False));
+            e.xclient.data.l[1] = CurrentTime;
+            XSendEvent(dpy, w, False, NoEventMask, &e);
+        }
+        XSync(dpy, False);
+        XCloseDisplay(dpy);
+        XSetErrorHandler(nullptr);
+        const std::string err = run.path() + "/stderr.txt";
+        EXPECT_EQ(waitFor(pid, 30000), 0) << readFile(err);
+        EXPECT_EQ(readFile(err).find("X Error"), std::string::npos) << readFile(err);
+        EXPECT_EQ(playLogLines(data, ",END,"), 1);
+        // The board's coin counter is paid out.
+        reg.write("show\n");
+        for (int i = 0; i < 250 && reg.out().find("board 0:") == std::string::npos; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        const std::string out = reg.out();
+        const size_t line = out.find("board 0:");
+        ASSERT_NE(line, std::string::npos) << out;
+        EXPECT_NE(out.substr(line, out.find('\n', line) - line).find(" coins 0 0"), std::string::npos) << out;
+        reg.write("quit\n");
+        EXPECT_EQ(reg.wait(5000), 0);
+        jvs.signal(SIGINT);
+        jvs.wait(5000);
     }
 }
 

@@ -1,0 +1,45 @@
+#include "game/frame/app/window_loss.h"
+
+#include <atomic>
+
+#include <SDL.h>
+#include <SDL_syswm.h>
+
+namespace strivalon {
+
+namespace {
+
+std::atomic<bool> g_lost{false};
+std::atomic<unsigned long> g_windows[3];
+XErrorHandler g_previous = nullptr;
+
+int onXError(Display* display, XErrorEvent* error) {
+    for (const auto& w : g_windows)
+        if (w.load() != 0 && error->resourceid == w.load()) {
+            g_lost = true;
+            return 0;
+        }
+    return g_previous ? g_previous(display, error) : 0;
+}
+
+} // namespace
+
+void watchWindowLoss() {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (SDL_GetWMInfo(&info) != 1 || info.subsystem != SDL_SYSWM_X11) return;
+    g_lost = false;   // a new window
+    g_windows[0] = info.info.x11.window;
+    g_windows[1] = info.info.x11.wmwindow;
+    g_windows[2] = info.info.x11.fswindow;
+    static bool installed = false;
+    if (installed) return;
+    installed = true;
+    info.info.x11.lock_func();
+    g_previous = XSetErrorHandler(onXError);
+    info.info.x11.unlock_func();
+}
+
+bool windowLost() { return g_lost; }
+
+} // namespace strivalon
