@@ -1,5 +1,6 @@
 #include "opmenu/pages.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -37,6 +38,8 @@ MenuInputs MenuInputs::Of(JhInterface2D* itf) {
 namespace {
 
 const char* const kVolumeKeys[3] = {"MasterVolume", "BGMVolume", "SEVolume"};
+// Entries of the first column; the rest go to a second one.
+constexpr int kColumnRows = 9;
 
 }  // namespace
 
@@ -228,7 +231,11 @@ void MenuBase::UpdateWith(const MenuInputs& in, MenuDescription& desc) {
         }
       break;
     }
-    default: break;
+    default:
+      // an entry without a value: right goes to the other column (the same row, or the last entry)
+      if (in.pressed(MenuInputs::Right) && count > kColumnRows)
+        cursor = cursor < kColumnRows ? std::min(cursor + kColumnRows, count - 1) : cursor - kColumnRows;
+      break;
   }
 }
 
@@ -245,7 +252,7 @@ void MenuBase::DrawEntries() {
   const int count = static_cast<int>(entries.size());
   for (int i = 0; i < count; ++i) {
     int x = 64, y = 96 + 16 * i;
-    if (count >= 9 && i > 8) x = 320, y = 96 + 16 * (i - 9);
+    if (i >= kColumnRows) x = 320, y = 96 + 16 * (i - kColumnRows);
     if (busy) {
       text->SetColor(kMenuBusy);
     } else if (i == cursor) {
