@@ -9,6 +9,7 @@
 #include <string>
 
 #include "fuzz/common/fuzz_files.h"
+#include "fuzz/common/menu_fuzz.h"
 #include "kesh/sound/memory.h"
 #include "kesh/sound/stream.h"
 #include "opmenu/sound_test_bank.h"
@@ -23,14 +24,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  // the failed loads' message boxes go to stderr: not thousands a second
-  static FILE* const quiet = [] {
-    setenv("ALSOFT_DRIVERS", "null", 1);
-    FILE* f = std::fopen("/dev/null", "w");
-    if (f) stderr = f;
-    return f;
-  }();
-  (void)quiet;
+  menufuzz::quietStderr();
   // holds the process's sound device open between the inputs' players
   static KdxSoundStream keeper;
   static const bool open = keeper.Create(&window);
