@@ -82,6 +82,7 @@ int RemoveDataFiles(const std::string& pattern, const std::string& dataDir, std:
     if (parts[i] == ".." || parts[i] == ".") return refuse(why, "\"..\" or \".\" in the pattern");
     if (i + 1 < parts.size() && hasWildcard(parts[i])) return refuse(why, "wildcards in a directory part");
   }
+  if (p.back() == '/') return 0;  // names a folder: no file matches
   const std::string root = realDir(dataDir);
   if (root.empty()) return refuse(why, "no data directory");
   int fd = open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

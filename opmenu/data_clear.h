@@ -6,7 +6,8 @@
 // Removes the regular files matching `pattern` ("d:/dir/name*" with "/" or
 // "\" separators; wildcards * and ? in the last part only). Patterns that are
 // not on the data drive, name "..", or put wildcards in a directory part are
-// refused (-1, the reason in `why`); links are neither followed nor removed.
+// refused (-1, the reason in `why`); a pattern ending in a separator names a
+// folder and matches no file; links are neither followed nor removed.
 // The number of files removed otherwise.
 int RemoveDataFiles(const std::string& pattern, const std::string& dataDir, std::string* why = nullptr);
 

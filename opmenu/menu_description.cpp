@@ -144,10 +144,9 @@ bool ConvertLevelBarKey(const MenuKey& key, LevelBarValue& out, MenuConvertError
     v.min = toInt(t[3]);
     v.max = toInt(t[4]);
     v.def = toInt(t[5]);
-    // A bar needs a range (it is divided by) that an int holds; the default lies on the bar.
+    // A bar needs a range (it is divided by) that an int holds; its default
+    // is kept as written, on the bar or off it.
     if (v.min < v.max && static_cast<int64_t>(v.max) - v.min <= INT_MAX) {
-      if (v.def < v.min) v.def = v.min;
-      if (v.def > v.max) v.def = v.max;
       out = v;
       return true;
     }

@@ -1,5 +1,6 @@
 #include "opmenu/pages.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -9,18 +10,38 @@
 
 // ---- Text ----
 
-void MenuText::SetColor(uint32_t c) {
-  color_ = c;
-  if (texture_) texture_->SetTextColor(c);
+MenuText::MenuText(KdxgFontTextTexture* texture) : texture_(texture) {
+  if (texture_) outline_ = texture_->GetOutlineColor();
 }
+
+void MenuText::SetColor(uint32_t c) { color_ = c; }
 
 void MenuText::Draw(int x, int y, const std::string& s) {
   if (record) record->push_back({x, y, s, color_});
   penY_ = y;
-  if (texture_ && texture_->DrawText(x, y, s.c_str(), false, false))
-    penX_ = texture_->GetLastRight();
-  else
+  KdxgTextRect r;
+  if (texture_ && texture_->TextRect(x, y, s.c_str(), r)) {
+    penX_ = r.right;
+    frame_.push_back({x, y, s, color_, outline_});
+  } else {
     penX_ = x + 10 * static_cast<int>(s.size());  // no texture: an estimate for the layout
+  }
+}
+
+bool MenuText::End() {
+  if (!texture_ || (drawn_ && frame_ == shown_)) return false;
+  texture_->Clear();
+  for (const Shown& c : frame_) {
+    texture_->SetTextColor(c.color);
+    texture_->SetOutlineColor(c.outline);
+    texture_->DrawText(c.x, c.y, c.text.c_str(), false, false);
+  }
+  texture_->TransferToTexture(0);
+  shown_.swap(frame_);
+  frame_.clear();
+  drawn_ = true;
+  ++drawnFrames_;
+  return true;
 }
 
 void MenuText::DrawAtPen(const std::string& s, int dx) { Draw(penX_ + dx, penY_, s); }
@@ -37,6 +58,8 @@ MenuInputs MenuInputs::Of(JhInterface2D* itf) {
 namespace {
 
 const char* const kVolumeKeys[3] = {"MasterVolume", "BGMVolume", "SEVolume"};
+// Entries of the first column; the rest go to a second one.
+constexpr int kColumnRows = 9;
 
 }  // namespace
 
@@ -228,7 +251,11 @@ void MenuBase::UpdateWith(const MenuInputs& in, MenuDescription& desc) {
         }
       break;
     }
-    default: break;
+    default:
+      // an entry without a value: right goes to the other column (the same row, or the last entry)
+      if (in.pressed(MenuInputs::Right) && count > kColumnRows)
+        cursor = cursor < kColumnRows ? std::min(cursor + kColumnRows, count - 1) : cursor - kColumnRows;
+      break;
   }
 }
 
@@ -245,7 +272,7 @@ void MenuBase::DrawEntries() {
   const int count = static_cast<int>(entries.size());
   for (int i = 0; i < count; ++i) {
     int x = 64, y = 96 + 16 * i;
-    if (count >= 9 && i > 8) x = 320, y = 96 + 16 * (i - 9);
+    if (i >= kColumnRows) x = 320, y = 96 + 16 * (i - kColumnRows);
     if (busy) {
       text->SetColor(kMenuBusy);
     } else if (i == cursor) {

@@ -21,7 +21,9 @@ constexpr uint32_t kMenuRed = 0x0000FF;
 constexpr uint32_t kMenuMarker = 0xFFFF5050;
 
 // Text at pixel positions of the 640x480 screen, drawn into the text texture;
-// the pen is just right of the last text, on its line. Tests may keep a record.
+// the pen is just right of the last text, on its line. A frame's texts are
+// kept from Begin to End, and only a frame whose texts differ from the last
+// one's is drawn into the texture and copied. Tests may keep a record.
 struct MenuTextCall {
   int x, y;
   std::string text;
@@ -30,22 +32,42 @@ struct MenuTextCall {
 
 class MenuText {
 public:
-  explicit MenuText(KdxgFontTextTexture* texture = nullptr) : texture_(texture) {}
+  explicit MenuText(KdxgFontTextTexture* texture = nullptr);
   KdxgFontTextTexture* Texture() const { return texture_; }
   void SetColor(uint32_t colorref);
   uint32_t Color() const { return color_; }
+  // The shadow's colour (COLORREF) of the texts that follow.
+  void SetOutlineColor(uint32_t colorref) { outline_ = colorref; }
+  uint32_t OutlineColor() const { return outline_; }
   void Draw(int x, int y, const std::string& text);
   // At the pen position plus dx, on the pen's line.
   void DrawAtPen(const std::string& text, int dx = 0);
   int PenX() const { return penX_; }
   int PenY() const { return penY_; }
+  void Begin() { frame_.clear(); }
+  // Draws and copies the frame's texts when they changed; true when it did.
+  bool End();
+  // Frames whose texts were drawn into the texture.
+  int DrawnFrames() const { return drawnFrames_; }
 
   std::vector<MenuTextCall>* record = nullptr;
 
 private:
+  struct Shown {
+    int x, y;
+    std::string text;
+    uint32_t color, outline;
+    bool operator==(const Shown& o) const {
+      return x == o.x && y == o.y && color == o.color && outline == o.outline && text == o.text;
+    }
+  };
   KdxgFontTextTexture* texture_;
   uint32_t color_ = kMenuWhite;
+  uint32_t outline_ = 0;
   int penX_ = 0, penY_ = 0;
+  std::vector<Shown> frame_, shown_;
+  bool drawn_ = false;  // shown_ is in the texture
+  int drawnFrames_ = 0;
 };
 
 // The logical inputs of one frame (ids of the interface's input table).

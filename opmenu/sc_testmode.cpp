@@ -224,7 +224,7 @@ void SC_TestMode::Quit(VnChangeSceneParam<int>& change) {
 }
 
 void SC_TestMode::Draw() {
-  if (texture_) texture_->Clear();
+  text_.Begin();
   if (current_) {
     current_->Draw();
   } else if (!startError_.empty()) {
@@ -233,7 +233,7 @@ void SC_TestMode::Draw() {
     text_.SetColor(kMenuWhite);
     text_.Draw(48, 128, "TEST SWITCH TO EXIT");
   }
-  if (texture_) texture_->TransferToTexture(0);
+  text_.End();
   JhInterface2D* itf = Itf();
   if (KdxgLSpriteCtrl* sprites = itf && hasSprite_ ? itf->GetLSpriteCtrl() : nullptr) {
     sprites->BeginDraw();

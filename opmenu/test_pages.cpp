@@ -32,13 +32,12 @@ void MonitorTest::UpdateWith(const MenuInputs& in) {
 void MonitorTest::Draw() {
   pictures.Draw(picture);
   if (!text) return;
-  KdxgFontTextTexture* t = text->Texture();
-  if (t) t->SetOutlineColor(kMonitorOutline);
+  text->SetOutlineColor(kMonitorOutline);
   text->SetColor(picture == MonitorPictures::White ? kMenuSelected : kMenuWhite);
   text->Draw(240, 32, "  -MONITOR TEST-   ");
   text->Draw(176, 224, "TEST SWITCH TO EXIT");
   text->SetColor(kMenuWhite);
-  if (t) t->SetOutlineColor(kOutline);
+  text->SetOutlineColor(kOutline);
 }
 
 // ---- Switch test ----

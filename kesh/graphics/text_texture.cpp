@@ -115,6 +115,20 @@ bool KdxgFontTextTexture::MeasureText(gdi::Size& out, const char* text, bool wit
   return true;
 }
 
+bool KdxgFontTextTexture::TextRect(int x, int y, const char* text, KdxgTextRect& r, gdi::DC* dc) {
+  r = KdxgTextRect{};
+  if (!window_ || !bitmap_ || !font_ || x < 0 || x >= width_ || y < 0 || y >= height_ || !text) return false;
+  gdi::Size sz;
+  MeasureText(sz, text, false, dc);
+  r.left = std::max(0, x - marginLeft_);
+  r.top = std::max(0, y - marginTop_);
+  r.right = std::min(width_, x + marginRight_ + sz.cx);
+  r.bottom = std::min(height_, y + marginBottom_ + sz.cy);
+  r.revealEdge = r.revealStart = r.left;
+  r.revealTop = r.revealTop2 = r.top;
+  return true;
+}
+
 bool KdxgFontTextTexture::DrawText(int x, int y, const char* text, bool opaque, bool merge) {
   if (!window_ || !bitmap_ || !font_ || x < 0 || x >= width_ || y < 0 || y >= height_ || !text) return false;
   gdi::DC dc;
@@ -134,16 +148,9 @@ bool KdxgFontTextTexture::DrawText(int x, int y, const char* text, bool opaque, 
   dc.setTextColor(textColor_);
   dc.textOut(x, y, text, n);
 
-  gdi::Size sz;
-  MeasureText(sz, text, false, &dc);
-  KdxgTextRect r{};
-  r.left = std::max(0, x - marginLeft_);
-  r.top = std::max(0, y - marginTop_);
-  r.right = std::min(width_, x + marginRight_ + sz.cx);
-  r.bottom = std::min(height_, y + marginBottom_ + sz.cy);
+  KdxgTextRect r;
+  TextRect(x, y, text, r, &dc);
   if (r.right >= 1 && r.bottom >= 1) {
-    r.revealEdge = r.revealStart = r.left;
-    r.revealTop = r.revealTop2 = r.top;
     auto it = merge ? std::find_if(rects_.begin(), rects_.end(),
                                    [&](const KdxgTextRect& o) { return o.right == r.left && o.top == r.top; })
                     : rects_.end();

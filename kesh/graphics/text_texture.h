@@ -39,6 +39,9 @@ public:
   void SetOutlineWidths(int upLeft, int downLeft, int upRight, int downRight);
   bool DrawText(int x, int y, const char* text, bool opaque, bool merge);
   bool MeasureText(gdi::Size& out, const char* text, bool withMargins, gdi::DC* dc = nullptr);
+  // The rectangle DrawText would record for the text, without drawing it;
+  // false where DrawText fails.
+  bool TextRect(int x, int y, const char* text, KdxgTextRect& out, gdi::DC* dc = nullptr);
   bool Clear();
   bool TransferToTexture(int mode);  // 1 reveal, otherwise immediate
   bool Update(int mode) { return TransferToTexture(mode); }
@@ -46,6 +49,7 @@ public:
   void SetTextColor(gdi::ColorRef c) { textColor_ = c; }
   void SetBackColor(gdi::ColorRef c) { backColor_ = c; }
   void SetOutlineColor(gdi::ColorRef c) { outlineColor_ = c; }
+  gdi::ColorRef GetOutlineColor() const { return outlineColor_; }
   void SetRevealStep(int pixels) { revealStep_ = pixels; }
   void SetFadeStep(int alpha) { fadeStep_ = alpha; }
 

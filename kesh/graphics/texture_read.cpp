@@ -131,10 +131,8 @@ void readZdw(const uint8_t* d, size_t size, bool squareOnly, std::vector<KdxgTLo
   size_t palettes = be32(d + 38);
   need(table <= size && cells <= size - table);
   bool used[16] = {};
-  for (size_t i = 0; i < cells; ++i) {
-    need(d[table + i] < 16);
-    used[d[table + i]] = true;
-  }
+  for (size_t i = 0; i < cells; ++i)
+    if (d[table + i] < 16) used[d[table + i]] = true;  // other numbers name no palette
   for (unsigned p = 0; p < 16; ++p) {
     if (!used[p]) continue;
     KdxgTLoadImgState pic = base;

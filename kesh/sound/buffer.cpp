@@ -14,7 +14,7 @@ void KdxsSetFrequencyRange(uint32_t minRate, uint32_t maxRate) {
 }
 
 int32_t KdxsVolumeToMb(float a) {
-  if (std::fabs(a) < 0.0001f) return dsound::kVolumeMin;
+  if (!(a >= 0.0001f)) return dsound::kVolumeMin;  // also below 0: a level bar off its low end
   if (a >= 1.0f) return 0;
   double mb = std::trunc(std::log10(double(a)) * 20.0 * 150.0);
   return mb < dsound::kVolumeMin ? dsound::kVolumeMin : int32_t(mb);

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cmath>
 #include <mutex>
+#include <unordered_map>
 
 namespace gdi {
 
@@ -81,24 +82,51 @@ uint32_t blend(uint32_t dst, uint32_t src, unsigned c) {
   return out;
 }
 
+// Smoothed glyphs from 17 pixels an em: below, thin strokes would turn into
+// a grey haze, so they are drawn sharp (as faces with bitmaps for the small
+// sizes are), whatever the outlines, TrueType or CFF.
+constexpr int kSmoothFrom = 17;
+
+// A face sized so that its ascent and descent fill the cell, on its own baseline.
+struct CellFace {
+  FT_Face ft = nullptr;
+  int baseline = 0;  // rows from the cell's top
+  bool smooth = true;
+};
+
 }  // namespace
 
 struct Font::Faces {
-  FT_Face primary = nullptr;
-  FT_Face fallback = nullptr;
+  CellFace primary, fallback;
   int cell = 0;
-  int ascent = 0;
+  struct Glyph {
+    const CellFace* face;
+    FT_UInt index;
+    int advance;
+  };
+  // by code point, a few thousand at most; a font is used by one thread at a time
+  mutable std::unordered_map<uint32_t, Glyph> glyphs;
+
   ~Faces() {
-    if (fallback && fallback != primary) FT_Done_Face(fallback);
-    if (primary) FT_Done_Face(primary);
+    if (fallback.ft && fallback.ft != primary.ft) FT_Done_Face(fallback.ft);
+    if (primary.ft) FT_Done_Face(primary.ft);
   }
-  FT_Face faceFor(uint32_t cp, FT_UInt& glyph) const {
-    glyph = FT_Get_Char_Index(primary, cp);
-    if (glyph || !fallback) return primary;
-    FT_UInt g = FT_Get_Char_Index(fallback, cp);
-    if (!g) return primary;
-    glyph = g;
-    return fallback;
+  void place(CellFace& f) const {
+    const double asc = f.ft->ascender, desc = -double(f.ft->descender);
+    f.baseline = asc + desc > 0 ? int(std::lround(cell * asc / (asc + desc))) : cell;
+    f.smooth = (f.ft->size ? f.ft->size->metrics.y_ppem : cell) >= kSmoothFrom;
+  }
+  const Glyph& glyph(uint32_t cp) const {
+    auto it = glyphs.find(cp);
+    if (it != glyphs.end()) return it->second;
+    if (glyphs.size() >= 4096) glyphs.clear();
+    Glyph g{&primary, FT_Get_Char_Index(primary.ft, cp), 0};
+    if (!g.index && fallback.ft) {
+      const FT_UInt i = FT_Get_Char_Index(fallback.ft, cp);
+      if (i) g.face = &fallback, g.index = i;
+    }
+    if (FT_Load_Glyph(g.face->ft, g.index, FT_LOAD_DEFAULT) == 0) g.advance = int((g.face->ft->glyph->advance.x + 32) >> 6);
+    return glyphs.emplace(cp, g).first->second;
   }
 };
 
@@ -149,13 +177,13 @@ std::unique_ptr<Font> Font::create(const LogFont& lf) {
   f->faces_ = std::make_unique<Faces>();
   Faces& fs = *f->faces_;
   fs.cell = lf.height;
-  if (haveMain) fs.primary = openFace(file, index, lf.height, lf.width);
-  if (haveJa && (!haveMain || jaFile != file || jaIndex != index)) fs.fallback = openFace(jaFile, jaIndex, lf.height, lf.width);
-  if (!fs.primary) std::swap(fs.primary, fs.fallback);
-  if (!fs.primary) return nullptr;
-  const FT_Face p = fs.primary;
-  const double asc = p->ascender, desc = -double(p->descender);
-  fs.ascent = asc + desc > 0 ? int(std::lround(lf.height * asc / (asc + desc))) : lf.height;
+  if (haveMain) fs.primary.ft = openFace(file, index, lf.height, lf.width);
+  if (haveJa && (!haveMain || jaFile != file || jaIndex != index))
+    fs.fallback.ft = openFace(jaFile, jaIndex, lf.height, lf.width);
+  if (!fs.primary.ft) std::swap(fs.primary.ft, fs.fallback.ft);
+  if (!fs.primary.ft) return nullptr;
+  fs.place(fs.primary);
+  if (fs.fallback.ft) fs.place(fs.fallback);
   return f;
 }
 
@@ -187,12 +215,7 @@ bool DC::textExtent(const char* text, size_t length, Size& out) {
   if (!font_ || !text) return false;
   const Font::Faces& fs = *font_->faces_;
   int w = 0;
-  for (uint32_t cp : decodeUtf8(text, length)) {
-    FT_UInt g;
-    FT_Face face = fs.faceFor(cp, g);
-    if (FT_Load_Glyph(face, g, FT_LOAD_DEFAULT) == 0) w += int((face->glyph->advance.x + 32) >> 6);
-    w += extra_;
-  }
+  for (uint32_t cp : decodeUtf8(text, length)) w += fs.glyph(cp).advance + extra_;
   out = {w, fs.cell};
   return true;
 }
@@ -210,19 +233,25 @@ bool DC::textOut(int x, int y, const char* text, size_t length) {
     for (int yy = std::max(0, y); yy < std::min(bh, y + sz.cy); ++yy)
       for (int xx = std::max(0, x); xx < std::min(bw, x + sz.cx); ++xx) px[size_t(yy) * bw + xx] = bk;
   }
-  const bool smooth = g_smoothing.load();
-  const int baseline = y + fs.ascent;
   int pen = x;
   for (uint32_t cp : decodeUtf8(text, length)) {
-    FT_UInt g;
-    FT_Face face = fs.faceFor(cp, g);
-    if (FT_Load_Glyph(face, g, smooth ? FT_LOAD_DEFAULT : FT_LOAD_TARGET_MONO) == 0 &&
+    const Font::Faces::Glyph& g = fs.glyph(cp);
+    const bool smooth = g_smoothing.load() && g.face->smooth;
+    FT_Face face = g.face->ft;
+    if (FT_Load_Glyph(face, g.index, smooth ? FT_LOAD_DEFAULT : FT_LOAD_TARGET_MONO) == 0 &&
         FT_Render_Glyph(face->glyph, smooth ? FT_RENDER_MODE_NORMAL : FT_RENDER_MODE_MONO) == 0) {
       const FT_GlyphSlot gs = face->glyph;
       const FT_Bitmap& b = gs->bitmap;
-      const int left = pen + gs->bitmap_left, top = baseline - gs->bitmap_top;
-      for (unsigned r = 0; r < b.rows; ++r) {
-        const int yy = top + int(r);
+      // on the face's baseline; a glyph that rises or falls out of the cell
+      // is moved into it whole, one taller than the cell is cut to it
+      int top = g.face->baseline - gs->bitmap_top;
+      if (top + int(b.rows) > fs.cell) top = fs.cell - int(b.rows);
+      if (top < 0) top = 0;
+      const int rows = std::min(int(b.rows), fs.cell);
+      top += y;
+      const int left = pen + gs->bitmap_left;
+      for (int r = 0; r < rows; ++r) {
+        const int yy = top + r;
         if (yy < 0 || yy >= bh) continue;
         const unsigned char* row = b.buffer + ptrdiff_t(r) * b.pitch;
         for (unsigned c = 0; c < b.width; ++c) {
@@ -234,9 +263,8 @@ bool DC::textOut(int x, int y, const char* text, size_t length) {
           d = blend(d, colour, cov);
         }
       }
-      pen += int((gs->advance.x + 32) >> 6);
     }
-    pen += extra_;
+    pen += g.advance + extra_;
   }
   return true;
 }

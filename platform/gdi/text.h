@@ -1,7 +1,9 @@
 // Text into 32-bit pictures, the way the window system's drawing calls do it:
 // a font of a given cell height found by face name (with a Japanese fallback
-// for characters the face lacks), a memory context with a picture and a font
-// selected, text and background colours, extra pixels after each character.
+// for characters the face lacks; each face fills the cell on its own baseline
+// and every glyph is drawn whole inside the cell), a memory context with a
+// picture and a font selected, text and background colours, extra pixels
+// after each character.
 // Texts are UTF-8. Pixels are 0x00RRGGBB (bytes B, G, R, 0); colours are
 // given as 0x00BBGGRR.
 #pragma once

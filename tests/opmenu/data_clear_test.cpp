@@ -59,6 +59,12 @@ TEST_F(DataClearTest, RemoveTakesTheMatchingRegularFilesOfOneFolder) {
   EXPECT_EQ(1, RemoveDataFiles("D:\\ranking\\r?.DAT", data));  // case as the platform does
   EXPECT_TRUE(exists(data + "/ranking/r2.txt"));
   EXPECT_EQ(0, RemoveDataFiles("d:/nothing/*", data));
+  // a trailing separator names a folder, never the file of that name
+  std::ofstream(data + "/ranking/notes.txt") << "x";
+  for (const char* p : {"d:/ranking/notes.txt/", "d:\\ranking\\notes.txt\\", "d:/ranking/*/"})
+    EXPECT_EQ(0, RemoveDataFiles(p, data)) << p;
+  EXPECT_TRUE(exists(data + "/ranking/notes.txt"));
+  EXPECT_TRUE(exists(data + "/ranking/r2.txt"));
 }
 
 TEST_F(DataClearTest, RemoveRefusesPatternsThatLeaveTheDataDirectory) {

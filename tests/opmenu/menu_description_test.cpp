@@ -111,6 +111,11 @@ TEST(MenuDescriptionTest, ConvertersParseOrFallBack) {
   EXPECT_EQ(0, bar.min);
   EXPECT_EQ(5, bar.max);
   EXPECT_EQ(3, bar.def);
+  // a default off the bar is kept as written
+  for (int def : {15, -3}) {
+    ASSERT_TRUE(ConvertLevelBarKey(key("V", "LEVEL_BAR,A,B,0,10," + std::to_string(def)), bar, &err));
+    EXPECT_EQ(def, bar.def);
+  }
   // Too few tokens, and bounds with no range (divided by), give the fallback.
   for (const char* v : {"LEVEL_BAR,A,B,0,10", "LEVEL_BAR,A,B,5,5,5", "LEVEL_BAR,A,B,9,1,5",
                         "LEVEL_BAR,A,B,-2000000000,2000000000,0"}) {

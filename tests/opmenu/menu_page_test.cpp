@@ -100,7 +100,7 @@ TEST_F(MenuPageTest, FactorySettingRestoresEveryDefaultOnYesOnly) {
 }
 
 TEST_F(MenuPageTest, LevelBarStepsByATenthOfItsRangeOrOne) {
-  build("[P]\nBig=LEVEL_BAR,L,R,0,100,95\nSmall=LEVEL_BAR,L,R,0,5,0\n", "P");
+  build("[P]\nBig=LEVEL_BAR,L,R,0,100,95\nSmall=LEVEL_BAR,L,R,0,5,0\nOver=LEVEL_BAR,L,R,0,10,15\n", "P");
   MenuKey& big = key("P", "Big");
   EXPECT_EQ(95, big.current);
   press({R});
@@ -119,6 +119,16 @@ TEST_F(MenuPageTest, LevelBarStepsByATenthOfItsRangeOrOne) {
   press({B2});
   press({B2});
   EXPECT_EQ(0, key("P", "Small").current);
+  // a default above the maximum stays until the operator lowers it
+  select("Over");
+  MenuKey& over = key("P", "Over");
+  EXPECT_EQ(15, over.current);
+  EXPECT_EQ(15, over.def);
+  press({R});
+  press({B1});
+  EXPECT_EQ(15, over.current);
+  press({L});
+  EXPECT_EQ(14, over.current);
 }
 
 TEST_F(MenuPageTest, LevelBarsAtTheEndsOfTheIntegersStayInThem) {
@@ -203,6 +213,30 @@ TEST_F(MenuPageTest, AContinueWithoutCreditStaysAtSameAsCredit) {
   press({R});
   press({R});
   EXPECT_EQ(0, key("P", "Continue").current);
+}
+
+TEST_F(MenuPageTest, RightGoesToTheOtherColumnOfATwoColumnPage) {
+  std::string text = "[P]\nD=SELECT,3,0,A,B,C\n";
+  for (int i = 1; i < 10; ++i) text += "K" + std::to_string(i) + "=PAGE" + std::to_string(i) + "\n";
+  build(text, "P");
+  ASSERT_EQ(11u, page.entries.size());  // 0..8 left, 9 and EXIT right
+  struct Case {
+    int from, to;
+  };
+  for (Case c : {Case{1, 10}, Case{10, 1}, Case{9, 0}, Case{5, 10}, Case{8, 10}}) {
+    page.cursor = c.from;
+    press({R});
+    EXPECT_EQ(c.to, page.cursor) << "from " << c.from;
+  }
+  page.cursor = 0;  // an entry with a value keeps right for it
+  press({R});
+  EXPECT_EQ(0, page.cursor);
+  EXPECT_EQ(1, key("P", "D").current);
+  // one column: right on a link does nothing
+  build("[Q]\nA=PAGE1\nB=PAGE2\n", "Q");
+  page.cursor = 1;
+  press({R});
+  EXPECT_EQ(1, page.cursor);
 }
 
 TEST_F(MenuPageTest, EntriesAreDrawnInOneOrTwoColumns) {

@@ -300,6 +300,73 @@ TEST_F(TestModeGLTest, TopMenuLayoutAndLeavingWithoutChanges) {
   EXPECT_FALSE(exists(data_ + "/game0000.ini"));
 }
 
+TEST_F(TestModeGLTest, TextsAreDrawnIntoTheTextureOnlyWhenTheyChange) {
+  startService(true);
+  startScene();
+  const MenuText& text = scene_->Text();
+  const int first = text.DrawnFrames();
+  EXPECT_GE(first, 1);
+  frames(60);
+  EXPECT_EQ(first, text.DrawnFrames());  // idle: nothing drawn again
+  // the texts are still on the screen, from the texture as it was
+  std::vector<uint8_t> px = readBack();
+  EXPECT_GT(count(px, 48, 32, 160, 50, 0xFFFFFF), 20);
+  EXPECT_GT(count(px, 64, 96, 200, 112, 0xFF8080), 20);
+  down();  // the cursor moves: drawn once more, then kept
+  EXPECT_EQ(first + 1, text.DrawnFrames());
+  frames(30);
+  EXPECT_EQ(first + 1, text.DrawnFrames());
+  px = readBack();
+  EXPECT_EQ(0, count(px, 64, 96, 200, 112, 0xFF8080));
+  EXPECT_GT(count(px, 64, 112, 200, 128, 0xFF8080), 20);
+}
+
+TEST_F(TestModeGLTest, JapanesePagesShowTheirTextWhole) {
+  // Screenshots kept as build/opmenu-shots/<page>/ScreenShot/SS_*.bmp.
+  auto keep = [&](const std::string& name) {
+    std::string dir = std::string(STRIVALON_BINARY_DIR) + "/opmenu-shots/";
+    mkdir(dir.c_str(), 0777);
+    dir += name + "/";
+    mkdir(dir.c_str(), 0777);
+    std::system(("rm -rf '" + dir + "ScreenShot'").c_str());
+    EXPECT_TRUE(itf_->GetGraphics()->SaveScreenShot(dir.c_str()));
+  };
+  // The screen shows the text texture's picture, texel for pixel, where the page's texts are.
+  auto onScreen = [&](int y0, int y1) {
+    const std::vector<uint8_t> px = readBack();
+    const uint32_t* bits = scene_->Text().Texture()->GetBits();
+    int mismatches = 0, lit = 0;
+    for (int y = y0; y < y1; ++y)
+      for (int x = 0; x < 640; ++x) {
+        const uint8_t* p = &px[(size_t(y) * 640 + x) * 4];
+        const uint32_t screen = uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
+        const uint32_t t = bits[size_t(y) * 1024 + x];
+        mismatches += screen != (t >> 24 == 255 ? t & 0xFFFFFF : 0u);
+        lit += screen != 0;
+      }
+    EXPECT_EQ(0, mismatches);
+    return lit;
+  };
+  startService(true);
+  startScene();
+  openTopEntry(kNetwork);
+  frames(2);
+  ASSERT_TRUE(drawn("[認証完了]"));
+  EXPECT_GT(onScreen(96, 232), 200);
+  keep("network");
+  leavePage();
+  openTopEntry(kConfig);
+  ASSERT_TRUE(drawn("Orbitanet標準設定"));  // the credit setting's default
+  EXPECT_GT(onScreen(96, 128), 100);
+  keep("configuration");
+  right();  // a change, so that leaving asks
+  leavePage();
+  leaveTopMenu();
+  ASSERT_EQ("YesNo", page());
+  EXPECT_GT(onScreen(192, 272), 300);
+  keep("question");
+}
+
 TEST_F(TestModeGLTest, YesToTheSaveQuestionWritesAndUploadsTheSettings) {
   startService(true);
   startScene();

@@ -6,7 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fontconfig/fontconfig.h>
+
 #include <set>
+#include <string>
 
 using namespace d3d9;
 
@@ -197,4 +200,132 @@ TEST_F(TextTextureTest, JapaneseTextComesFromTheFallbackFont) {
   EXPECT_EQ(gdi::decodeUtf8("\xC0\xAF", 2), (std::vector<uint32_t>{0xFFFD, 0xFFFD}));  // overlong
 }
 
+// ---- Whole glyphs with the faces a machine may have ----
+
+// The installed font file of that name, as fontconfig lists it; empty when there is none.
+std::string installedFont(const std::string& name) {
+  std::string found;
+  FcPattern* all = FcPatternCreate();
+  FcObjectSet* os = FcObjectSetBuild(FC_FILE, nullptr);
+  FcFontSet* set = FcFontList(nullptr, all, os);
+  for (int i = 0; set && i < set->nfont && found.empty(); ++i) {
+    FcChar8* f = nullptr;
+    if (FcPatternGetString(set->fonts[i], FC_FILE, 0, &f) != FcResultMatch) continue;
+    const std::string file = reinterpret_cast<const char*>(f);
+    if (file.size() > name.size() && file.compare(file.size() - name.size() - 1, std::string::npos, "/" + name) == 0)
+      found = file;
+  }
+  if (set) FcFontSetDestroy(set);
+  FcObjectSetDestroy(os);
+  FcPatternDestroy(all);
+  return found;
+}
+
+std::string familyOf(const std::string& file) {
+  std::string family;
+  int count = 0;
+  if (FcPattern* p = FcFreeTypeQuery(reinterpret_cast<const FcChar8*>(file.c_str()), 0, nullptr, &count)) {
+    FcChar8* f = nullptr;
+    if (FcPatternGetString(p, FC_FAMILY, 0, &f) == FcResultMatch) family = reinterpret_cast<const char*>(f);
+    FcPatternDestroy(p);
+  }
+  return family;
+}
+
+// While it lives, fontconfig knows only these font files, so the text layer
+// takes exactly them for the face and the Japanese fallback.
+class OnlyFonts {
+public:
+  explicit OnlyFonts(const std::vector<std::string>& files) : saved_(FcConfigReference(nullptr)), own_(FcConfigCreate()) {
+    for (const std::string& f : files) ok_ = FcConfigAppFontAddFile(own_, reinterpret_cast<const FcChar8*>(f.c_str())) && ok_;
+    ok_ = FcConfigSetCurrent(own_) && ok_;
+  }
+  ~OnlyFonts() {
+    FcConfigSetCurrent(saved_);
+    FcConfigDestroy(saved_);
+    FcConfigDestroy(own_);
+  }
+  bool ok() const { return ok_; }
+
+private:
+  FcConfig* saved_;
+  FcConfig* own_;
+  bool ok_ = true;
+};
+
+struct Face {
+  const char* file;
+  const char* package;
+};
+
+void PrintTo(const Face& f, std::ostream* os) { *os << f.file; }
+
+class TextFaceTest : public TextTextureTest, public ::testing::WithParamInterface<Face> {};
+
+// The faces Courier becomes on Debian (TrueType), the Japanese faces the
+// project installs, and a CFF and a Type 1 face (with ghostscript's fonts).
+INSTANTIATE_TEST_SUITE_P(Faces, TextFaceTest,
+                         ::testing::Values(Face{"DejaVuSansMono.ttf", "fonts-dejavu-core"},
+                                           Face{"VL-Gothic-Regular.ttf", "fonts-vlgothic"},
+                                           Face{"VL-PGothic-Regular.ttf", "fonts-vlgothic"},
+                                           Face{"NimbusMonoPS-Regular.otf", "fonts-urw-base35"},
+                                           Face{"NimbusMonoPS-Regular.t1", "fonts-urw-base35"}),
+                         [](const ::testing::TestParamInfo<Face>& i) {
+                           std::string n;
+                           for (const char* c = i.param.file; *c; ++c) n += std::isalnum(uint8_t(*c)) ? *c : '_';
+                           return n;
+                         });
+
+TEST_P(TextFaceTest, GlyphsAreWholeInsideTheCopiedRectanglesAndTextIsSolid) {
+  const std::string file = installedFont(GetParam().file), ja = installedFont("VL-Gothic-Regular.ttf");
+  if (file.empty()) GTEST_SKIP() << GetParam().file << " is not installed (package " << GetParam().package << ")";
+  if (ja.empty()) GTEST_SKIP() << "VL-Gothic-Regular.ttf is not installed (package fonts-vlgothic)";
+  OnlyFonts only(file == ja ? std::vector<std::string>{file} : std::vector<std::string>{file, ja});
+  ASSERT_TRUE(only.ok());
+  const std::string family = familyOf(file);
+  ASSERT_FALSE(family.empty()) << file;
+
+  // as the test mode sets it up, with smoothing on
+  KdxgFontTextTexture t;
+  KdxgFontTextCreateParam p{&window, &device, 512, 128, 16, 2, 2, family.c_str()};
+  ASSERT_TRUE(t.Create(p)) << family;
+  t.SetTextColor(0xFFFFFF);
+  t.SetOutlineColor(0x202020);
+  t.SetOutlineWidths(0, 0, 0, 2);
+  const char* const lines[] = {"完了がテモ認証中の読み込み", "[認証完了] RFIDカード", "EXIT TEST MENU Wjgy|_"};
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(t.DrawText(8, 8 + 32 * i, lines[i], false, false));
+  ASSERT_EQ(t.GetRects().size(), 3u);
+  int outside = 0, latinInk = 0, latinSolid = 0, japaneseSolid = 0;
+  for (int y = 0; y < 128; ++y)
+    for (int x = 0; x < 512; ++x) {
+      const uint32_t px = at(t, x, y);
+      if (!px) continue;
+      int in = -1;
+      for (size_t r = 0; r < t.GetRects().size(); ++r) {
+        const KdxgTextRect& k = t.GetRects()[r];
+        if (x >= k.left && x < k.right && y >= k.top && y < k.bottom) in = int(r);
+      }
+      if (in < 0) {
+        if (++outside <= 5) ADD_FAILURE() << "pixel at " << x << "," << y << " is not copied";
+        continue;
+      }
+      if (px == 0x202020) continue;  // the shadow
+      if (in == 2) ++latinInk, latinSolid += px == 0xFFFFFF;
+      if (in == 0) japaneseSolid += px == 0xFFFFFF;
+    }
+  EXPECT_EQ(outside, 0);
+  // white strokes, not a grey haze
+  EXPECT_GE(latinSolid * 4, latinInk) << latinSolid << " of " << latinInk;
+  EXPECT_GT(japaneseSolid, 100);
+
+  // what is copied is what was drawn
+  ASSERT_TRUE(t.Update(0));
+  for (int y = 0; y < 128; ++y)
+    for (int x = 0; x < 512; ++x) {
+      const uint32_t px = at(t, x, y);
+      ASSERT_EQ(tex().pixel(uint32_t(x), uint32_t(y)), px ? px | 0xFF000000u : 0u) << x << "," << y;
+    }
+}
+
 }  // namespace
+

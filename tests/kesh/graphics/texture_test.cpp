@@ -83,8 +83,9 @@ TEST_F(TextureTest, ContainersAndConversions) {
   ASSERT_TRUE(load("tga", makeTga(1, 1, 32, {1, 2, 3, 4}, true, 2, 5)));
   EXPECT_EQ(last()->pixel(0, 0), 0x04030201u);
 
-  // ZDW whose table uses palettes 3 and 1: frame 0 with palette 1, frame 1 with 3
-  ASSERT_TRUE(load("zdw", makeZdw(2, 1, {5, 6}, 2, 1, {3, 1}, zdwPalettes())));
+  // ZDW whose table uses palettes 3 and 1: frame 0 with palette 1, frame 1 with 3;
+  // numbers above 15 name no palette and are passed over
+  ASSERT_TRUE(load("zdw", makeZdw(2, 1, {5, 6}, 4, 1, {3, 16, 1, 200}, zdwPalettes())));
   KdxgTexture* z = ctrl.Find("zdw");
   ASSERT_EQ(z->GetCount(), 2u);
   FakeTexture* z0 = device->textures[device->textures.size() - 2];
@@ -132,7 +133,6 @@ TEST_F(TextureTest, FallbackFormatAndRefusals) {
       {"kdds count past the data", Bytes{'K', 'D', 'D', 'S', 0, 0, 0, 0, 0xFF, 0xFF, 0, 0}},
       {"kdds offset past the data", Bytes{'K', 'D', 'D', 'S', 0, 0, 0, 0, 1, 0, 0, 0, 0xF0, 0, 0, 0}},
       {"kdds palette cut", makeKdds({{41, 1, 1, 1, {0}, Bytes(1000, 0)}})},
-      {"zdw palette number 16", makeZdw(1, 1, {0}, 1, 1, {16}, zdwPalettes())},
       {"zdw palettes cut", makeZdw(1, 1, {0}, 1, 1, {15}, Bytes(15 * 1024, 0))},
       {"zdw 4 bits", [] { Bytes z = makeZdw(1, 1, {0}, 1, 1, {0}, zdwPalettes()); z[9] = 4; return z; }()},
       {"one byte", Bytes{0}},

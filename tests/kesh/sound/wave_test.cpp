@@ -47,6 +47,7 @@ TEST(KdxsWave, VolumeLawAndStereoFold) {
   EXPECT_EQ(KdxsVolumeToMb(0.00005f), -10000);
   EXPECT_EQ(KdxsVolumeToMb(1.2f), 0);
   EXPECT_EQ(KdxsVolumeToMb(0.0002f), -10000);
+  EXPECT_EQ(KdxsVolumeToMb(-0.05f), -10000);
 
   Bytes in;
   put16(in, 1000);
