@@ -1,5 +1,6 @@
 #pragma once
 // Named scenes of the object families, chosen with "simrun --scene NAME".
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -36,5 +37,9 @@ void spawnBoxFieldScene(strivalon::Game& game);
 void spawnCarrierScene(strivalon::Game& game);
 // Every terrain gimmick on the scrolling ground (scene "gimmicks").
 void spawnGimmicksScene(strivalon::Game& game);
+// The stage 1 boss from its factory, fought by the scripted ship (scene "boss1").
+void spawnBoss1Scene(strivalon::Game& game);
+// The ship's input of the boss scenes: laser, rays, up and down.
+uint16_t bossFightScript(uint32_t n);
 
 } // namespace simrun
