@@ -198,7 +198,7 @@ const std::vector<NamedScene>& namedScenes() {
         {"gimmicks", "gears, presses, the press gate, doors, the laser fence, the wheel and the filter, pushed and shot",
          SceneOptions{}, spawnGimmicksScene},
         {"boss1", "the stage 1 boss from its factory, fought by the scripted ship", SceneOptions{}, spawnBoss1Scene},
-        {"course", "the stages of the course one after another (their stand-in bosses escape)",
+        {"course", "the stages of the course one after another (their bosses escape)",
          SceneOptions{0, 0, 0.0f, 1, true}, [](Game&) {}},
     };
     return scenes;

@@ -2,6 +2,9 @@
 // escape timer under the shield, the phase switch and the end states.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <vector>
+
 #include "game/bosses/bosses.h"
 #include "game/bosses/stage1.h"
 #include "game/frame/play/messenger.h"
@@ -37,6 +40,18 @@ protected:
     bosstest::Harness h;
     Boss* boss = nullptr;
 };
+
+// The lasers fired since the last call, in creation order.
+std::vector<Boss::BoundLaser*> newLasers(Game& g, int32_t& lastSerial) {
+    std::vector<Boss::BoundLaser*> found;
+    for (GameObject* o : g.getObjects()) {
+        auto* l = dynamic_cast<Boss::BoundLaser*>(o);
+        if (!l || l->getSerial() <= lastSerial) continue;
+        found.push_back(l);
+        lastSerial = l->getSerial();
+    }
+    return found;
+}
 
 TEST_F(Stage1Boss, TheFactoryBossLivesUntilItsKillMessage) {
     h.frames(20);
@@ -149,6 +164,95 @@ TEST_F(Stage1Boss, TheEscapeEndsAt360WithoutTimeLeft) {
     EXPECT_TRUE(boss->inEscapeState());
     EXPECT_EQ(framesUntilDead(1000), 360);
     EXPECT_EQ(h.game->getBossTimeLeft(), -1);
+}
+
+// Even shots come from generator 0, odd ones from generator 1 mirrored
+// across the boss's horizontal axis; a missing part passes its turn to the
+// other (generator 0's) or skips it (generator 1's); the fan turns on by 8
+// degrees a shot either way.
+TEST_F(Stage1Boss, TheLaserFanAlternatesAndMirrors) {
+    enterAttack();
+    int32_t last = 0;
+    newLasers(*h.game, last);
+    Boss::GeneratorCollision* g0 = boss->getGenerator(0)->getCollision();
+    Boss::GeneratorCollision* g1 = boss->getGenerator(1)->getCollision();
+    ASSERT_TRUE(g0 && g1);
+    const int32_t n0 = boss->getShotCount();
+    const float pi = 3.14159265f;
+    auto expectShot = [&](int32_t n, GameObject* owner, float ySign) {
+        const std::vector<Boss::BoundLaser*> l = newLasers(*h.game, last);
+        ASSERT_EQ(l.size(), owner ? 1u : 0u) << n;
+        if (!owner) return;
+        const float a = 8.0f * static_cast<float>(n) * pi / 180.0f;
+        EXPECT_EQ(l[0]->getOwner(), owner) << n;
+        EXPECT_NEAR(l[0]->getVelocity().x, -3.0f * std::cos(a), 1e-4f) << n;
+        EXPECT_NEAR(l[0]->getVelocity().y, ySign * -3.0f * std::sin(a), 1e-4f) << n;
+    };
+    const bool evenFirst = n0 % 2 == 0;
+    boss->shootBoundLaser();
+    expectShot(n0, evenFirst ? g0 : g1, evenFirst ? 1.0f : -1.0f);
+    boss->shootBoundLaser();
+    expectShot(n0 + 1, evenFirst ? g1 : g0, evenFirst ? -1.0f : 1.0f);
+
+    messenger()->kill(nullptr, g1);
+    h.frame();
+    newLasers(*h.game, last);
+    const int32_t n = boss->getShotCount();
+    boss->shootBoundLaser();
+    boss->shootBoundLaser();
+    std::vector<Boss::BoundLaser*> l = newLasers(*h.game, last);
+    ASSERT_EQ(l.size(), 1u) << "generator 1's turn is skipped";
+    EXPECT_EQ(l[0]->getOwner(), g0);
+    EXPECT_EQ(boss->getShotCount(), n + 2);
+
+    messenger()->kill(nullptr, g0);
+    boss->regenerateGenerators();   // generator 1 only: 0's part is still there this frame
+    h.frame();
+    boss->regenerateGenerators();
+    Boss::GeneratorCollision* g1b = boss->getGenerator(1)->getCollision();
+    Boss::GeneratorCollision* g0b = boss->getGenerator(0)->getCollision();
+    ASSERT_NE(g1b, nullptr);
+    messenger()->kill(nullptr, g0b);
+    h.frame();
+    newLasers(*h.game, last);
+    const int32_t m = boss->getShotCount();
+    boss->shootBoundLaser();
+    expectShot(m, g1b, -1.0f);
+    boss->shootBoundLaser();
+    expectShot(m + 1, g1b, -1.0f);
+}
+
+// A player in the core's clamp box: the jaws flash red, close from their
+// opening to 160 over 90 frames, hold 100 frames, then reopen; a player
+// still inside starts the next close at once.
+TEST_F(Stage1Boss, TheClampClosesOnAPlayerInsideAndReopens) {
+    enterAttack();
+    IPlayer* p = h.game->getPlayer(0);
+    ASSERT_NE(p, nullptr);
+    p->setInvincible(100000);
+    auto keepInside = [&] { p->setPosition(boss->getCore()->getPosition()); };
+    keepInside();
+    h.frame();
+    ASSERT_EQ(boss->getClampState(), 1);
+    EXPECT_GT(boss->getArm(0)->emission.x, 0.9f);
+    int closing = 0;
+    while (boss->getClampState() == 1 && closing < 200) {
+        keepInside();
+        h.frame();
+        ++closing;
+    }
+    EXPECT_EQ(closing, 90);
+    EXPECT_EQ(boss->getArmLayer()->getOpening(), 160.0f);
+    int holding = 0;
+    while (boss->getClampState() == 2 && holding < 200) {
+        keepInside();
+        h.frame();
+        ++holding;
+    }
+    EXPECT_EQ(holding, 100);
+    keepInside();
+    h.frame();
+    EXPECT_EQ(boss->getClampState(), 1) << "a player still inside";
 }
 
 } // namespace
