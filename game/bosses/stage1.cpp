@@ -195,7 +195,10 @@ void Boss::GeneratorCollision::follow() {
 
 void Boss::GeneratorCollision::onUpdate(UpdateMessage* m) {
     HavePosition::onUpdate(m);
+    if (!owner_) return;
     if (owner_->isDead()) {
+        // Forgotten at once: the generator is deleted before this part is.
+        owner_ = nullptr;
         if (IThreadSpecificMethod* t = getThreadSpecificMethod()) t->kill(nullptr, this);
         return;
     }
@@ -293,12 +296,14 @@ void Boss::BoundLaser::onUpdate(UpdateMessage* m) {
 }
 
 void Boss::BoundLaser::draw() {
+    glDepthMask(GL_FALSE);
     for (size_t i = 0; i < trail_.size(); i += 2) {
         const float a = 1.0f - 0.05f * static_cast<float>(i);
         glColor4f(1.0f, 1.0f, 1.0f, a);
         drawBillboard(trail_[i], "flare.png", vek::vector4(10.0f * a, 10.0f * a, 10.0f * a), 0.0f);
     }
     glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
+    glDepthMask(GL_TRUE);
 }
 
 // ---- BladeGenerator and Blade

@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "game/bosses/bosses.h"
 #include "game/bosses/stage1.h"
+#include "game/enemies/blocks.h"
 #include "game/frame/play/messenger.h"
+#include "game/frame/play/scrollstate.h"
 #include "tests/game/bosses/harness.h"
 
 using namespace strivalon;
@@ -220,6 +223,108 @@ TEST_F(Stage1Boss, TheLaserFanAlternatesAndMirrors) {
     expectShot(m, g1b, -1.0f);
     boss->shootBoundLaser();
     expectShot(m + 1, g1b, -1.0f);
+}
+
+// Blocks against the parts: only the exact classes count (a LongBlock,
+// derived from LargeBlock, passes through).
+TEST(Stage1Parts, BlocksHitThePartsByTheirExactClass) {
+    bosstest::Harness h;
+    enum Kind { Medium, Large, Long };
+    struct Case {
+        const char* part;
+        Kind block;
+        float partLoss;   // -1: destroyed
+        float blockLoss;  // -1: destroyed
+    };
+    const Case cases[] = {
+        {"generator", Medium, 8, -1},  {"generator", Large, 15, -1}, {"generator", Long, 0, 0},
+        {"blade", Medium, 15, 3},      {"blade", Large, -1, 5},      {"blade", Long, 0, 0},
+        {"guard", Medium, -1, 3},      {"guard", Large, -1, 3},      {"guard", Long, 0, 0},
+    };
+    for (const Case& c : cases) {
+        const std::string part = c.part;
+        BasicEnemy* enemyPart = nullptr;
+        Breakable<IEnemy>* breakable = nullptr;
+        if (part == "generator") {
+            auto* g = new Boss::GeneratorCollision(new Boss::Generator());
+            breakable = g;
+        } else if (part == "blade") {
+            enemyPart = new Boss::Blade();
+        } else {
+            enemyPart = new Boss::WallGuard();
+        }
+        GameObject* p = enemyPart ? static_cast<GameObject*>(enemyPart) : breakable;
+        auto life = [&] { return enemyPart ? enemyPart->getLife() : breakable->getLife(); };
+        MediumBlock* block = c.block == Medium ? new MediumBlock() : c.block == Large ? new LargeBlock() : new LongBlock();
+        block->setPosition(vek::vector4(400.0f, 300.0f, 0.0f));   // clear of the part: this message only
+        h.frame();
+        const float partLife = life(), blockLife = block->getLife();
+        CollideMessage m;
+        m.from = block;
+        m.to = p;
+        static_cast<HaveMessageQueue<Object>*>(p)->onCollide(&m);
+        h.frame();
+        const std::string what = part + " / block " + std::to_string(c.block);
+        if (c.partLoss < 0) EXPECT_TRUE(p->isDestroyed()) << what;
+        else EXPECT_EQ(partLife - life(), c.partLoss) << what;
+        if (c.blockLoss < 0) EXPECT_TRUE(block->isDestroyed()) << what;
+        else EXPECT_EQ(blockLife - block->getLife(), c.blockLoss) << what;
+        h.game->destroyAllObjects();
+    }
+}
+
+// A bound laser turns back off terrain, destroys itself on its 21st bounce,
+// and one that leaves the screen is killed without effects.
+TEST(Stage1Parts, TheBoundLaserBouncesTwentyTimesThenGoes) {
+    bosstest::Harness h;
+    setScroll(0.0f, 0.0f, 0.0f);
+    for (float x : {-60.0f, 60.0f}) {
+        StaticGround* wall = new StaticGround();
+        wall->setBox(vek::Box(vek::vector4(20.0f, 200.0f, 50.0f)));
+        wall->setPosition(vek::vector4(x, 0.0f, 0.0f));
+    }
+    auto* laser = new Boss::BoundLaser(nullptr, vek::vector4(0.0f, 150.0f, 0.0f), vek::vector4(3.0f, 0.0f, 0.0f, 0.0f));   // clear of the ship
+    const int32_t serial = laser->getSerial();
+    int frames = 0, turns = 0;
+    float vx = 3.0f;
+    while (liveBySerial(serial) && frames < 2000) {
+        h.frame();
+        ++frames;
+        if (GameObject* o = liveBySerial(serial)) {
+            const float v = static_cast<Boss::BoundLaser*>(o)->getVelocity().x;
+            if ((v > 0) != (vx > 0)) ++turns;
+            vx = v;
+            EXPECT_LT(std::fabs(o->getPosition().x), 40.0f) << "inside the walls";
+        }
+    }
+    EXPECT_LT(frames, 2000);
+    EXPECT_EQ(turns, 20) << "the 21st bounce destroys it";
+
+    auto* away = new Boss::BoundLaser(nullptr, vek::vector4(0.0f, 250.0f, 0.0f), vek::vector4(0.0f, 3.0f, 0.0f, 0.0f));
+    int n = 0;
+    while (!away->isDead() && n < 2000) {
+        h.frame();
+        ++n;
+    }
+    EXPECT_TRUE(away->isDead());
+    EXPECT_FALSE(away->isDestroyed()) << "killed, not destroyed";
+}
+
+// Blocks and fragments thrown into the core count 1.5 times, as plain
+// damage that the invincible core still refuses.
+TEST_F(Stage1Boss, TheCoreTakesBlocksOneAndAHalfTimes) {
+    Boss::Core* core = boss->getStage1Core();
+    MediumBlock* block = new MediumBlock();
+    h.frame();
+    const float life = core->getLife();
+    messenger()->damage(nullptr, core, 10.0f, block);
+    h.frames(3);
+    EXPECT_EQ(core->getLife(), life) << "invincible in the entry";
+    core->setCoreInvincible(false);
+    messenger()->damage(nullptr, core, 10.0f, block);
+    h.frame();
+    h.frame();
+    EXPECT_EQ(core->getLife(), life - 15.0f);
 }
 
 // A player in the core's clamp box: the jaws flash red, close from their
