@@ -582,25 +582,22 @@ void Boss::flashArms(const vek::vector4& colour) {
         if (a) a->emission = colour;
 }
 
-void Boss::spawnMediumBlock(const vek::vector4& p) {
-    MediumBlock* b = new MediumBlock();
-    if (top_) b->setParent(top_);
+namespace {
+// Under the top layer at p; the velocity takes two draws made after the
+// block's own.
+void launchBlock(MediumBlock* b, RotLayer* top, const vek::vector4& p, float speed, float accel) {
+    if (top) b->setParent(top);
     b->setPosition(p);
     const float r1 = gameRandom();
     const float r2 = gameRandom();
-    b->setVel(vek::vector4(2.0f * r2 - 0.5f, 2.0f * r1 - 1.0f, 0.0f, 0.0f));
-    b->setAccel(vek::vector4(0.02f, 0.0f, 0.0f, 0.0f));
+    b->setVel(vek::vector4(speed * (2.0f * r2 - 0.5f), speed * (2.0f * r1 - 1.0f), 0.0f, 0.0f));
+    b->setAccel(vek::vector4(accel, 0.0f, 0.0f, 0.0f));
 }
+} // namespace
 
-void Boss::spawnLargeBlock(const vek::vector4& p) {
-    LargeBlock* b = new LargeBlock();
-    if (top_) b->setParent(top_);
-    b->setPosition(p);
-    const float r1 = gameRandom();
-    const float r2 = gameRandom();
-    b->setVel(vek::vector4(0.8f * (2.0f * r2 - 0.5f), 0.8f * (2.0f * r1 - 1.0f), 0.0f, 0.0f));
-    b->setAccel(vek::vector4(0.012f, 0.0f, 0.0f, 0.0f));
-}
+void Boss::spawnMediumBlock(const vek::vector4& p) { launchBlock(new MediumBlock(), top_, p, 1.0f, 0.02f); }
+
+void Boss::spawnLargeBlock(const vek::vector4& p) { launchBlock(new LargeBlock(), top_, p, 0.8f, 0.012f); }
 
 void Boss::throwBlock(int32_t interval, bool largeEveryFifth, float spreadX) {
     if (frameCount_ % interval != 0) return;

@@ -340,21 +340,19 @@ TEST_F(Stage1Boss, TheClampClosesOnAPlayerInsideAndReopens) {
     h.frame();
     ASSERT_EQ(boss->getClampState(), 1);
     EXPECT_GT(boss->getArm(0)->emission.x, 0.9f);
-    int closing = 0;
-    while (boss->getClampState() == 1 && closing < 200) {
-        keepInside();
-        h.frame();
-        ++closing;
-    }
-    EXPECT_EQ(closing, 90);
+    // Frames the clamp stays in a sub-state.
+    auto framesIn = [&](int32_t state) {
+        int n = 0;
+        while (boss->getClampState() == state && n < 200) {
+            keepInside();
+            h.frame();
+            ++n;
+        }
+        return n;
+    };
+    EXPECT_EQ(framesIn(1), 90);
     EXPECT_EQ(boss->getArmLayer()->getOpening(), 160.0f);
-    int holding = 0;
-    while (boss->getClampState() == 2 && holding < 200) {
-        keepInside();
-        h.frame();
-        ++holding;
-    }
-    EXPECT_EQ(holding, 100);
+    EXPECT_EQ(framesIn(2), 100);
     keepInside();
     h.frame();
     EXPECT_EQ(boss->getClampState(), 1) << "a player still inside";

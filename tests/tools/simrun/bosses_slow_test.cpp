@@ -4,6 +4,7 @@
 
 #include "game/bosses/stage1.h"
 #include "game/frame/play/game.h"
+#include "tests/tools/simrun/scene_run.h"
 #include "tools/simrun/scene.h"
 
 namespace {
@@ -14,14 +15,8 @@ struct Fight {
 };
 
 Fight runBossScene(const char* name, int threads, int frames) {
-    simrun::RunOptions o;
-    o.threads = threads;
-    o.frames = frames;
-    const simrun::NamedScene* scene = simrun::findScene(name);
-    o.spawn = scene->spawn;
-    o.sceneOptions = scene->options;
     Fight fight;
-    simrun::run(o, [&](uint32_t, size_t, float, uint64_t h) {
+    simrun::run(simruntest::sceneRun(name, threads, frames), [&](uint32_t, size_t, float, uint64_t h) {
         fight.hashes.push_back(h);
         bool boss = false;
         for (strivalon::GameObject* obj : static_cast<strivalon::Game*>(strivalon::getGame())->getObjects()) {
