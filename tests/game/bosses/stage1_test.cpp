@@ -310,6 +310,35 @@ TEST(Stage1Parts, TheBoundLaserBouncesTwentyTimesThenGoes) {
     EXPECT_FALSE(away->isDestroyed()) << "killed, not destroyed";
 }
 
+// The fighters fly their curve to its end, mirrored on demand, and are
+// killed there.
+TEST(Stage1Parts, TheFightersFlyTheirCurvesToTheEnd) {
+    bosstest::Harness h;
+    setScroll(0.0f, 0.0f, 0.0f);
+    const struct { bool cross, mx, my; float endX, endY; } cases[] = {
+        {false, false, false, 0, -240}, {false, true, true, 0, 240},
+        {true, false, false, -1000, -240}, {true, true, false, 1000, -240}, {true, false, true, -1000, 240}};
+    for (const auto& c : cases) {
+        RefPtr<IControler> ctl;
+        if (c.cross) ctl = RefPtr<IControler>(new stage1::Fighter_Cross(c.mx, c.my));
+        else ctl = RefPtr<IControler>(new stage1::Fighter_Turn(c.mx, c.my));
+        Fighter* f = new Fighter(ctl);
+        const float y0 = c.my ? -300.0f : 300.0f;   // clear of the ship
+        f->setPosition(vek::vector4(0.0f, y0, 0.0f));
+        vek::vector4 last;
+        int n = 0;
+        while (!f->isDead() && n < 2000) {
+            last = f->getPosition();
+            h.frame();
+            ++n;
+        }
+        EXPECT_TRUE(f->isDead()) << c.cross << c.mx << c.my;
+        EXPECT_NEAR(last.x, c.endX, 4.0f) << c.cross << c.mx << c.my;
+        EXPECT_NEAR(last.y - y0, c.endY, 4.0f) << c.cross << c.mx << c.my;
+        h.game->destroyAllObjects();
+    }
+}
+
 // Blocks and fragments thrown into the core count 1.5 times, as plain
 // damage that the invincible core still refuses.
 TEST_F(Stage1Boss, TheCoreTakesBlocksOneAndAHalfTimes) {
