@@ -111,6 +111,7 @@ public:
         BladeGenerator(int32_t group, const vek::vector4& direction);
         void updateMatrix(vek::matrix44& m) override;
         void onUpdate(UpdateMessage* m) override;
+        Blade* getBlade() const { return blade_; }
 
     private:
         Blade* blade_ = nullptr;
@@ -187,6 +188,7 @@ public:
     int32_t getShotCount() const { return shots_; }
     int32_t getGroup() const { return group_; }
     int32_t getBladeGeneratorCount() const;
+    BladeGenerator* getBladeGenerator(int i) const { return bladeGenerators_[i]; }
     bool inEntry() const { return inState(&Boss::stateEntry); }
     bool inAttack1() const { return inState(&Boss::stateAttack1); }
     bool inBlades() const { return inState(&Boss::stateBlades); }

@@ -147,6 +147,30 @@ TEST_F(Stage1Boss, ThePhaseSwitchesAt55PercentLife) {
     EXPECT_TRUE(boss->inAttack2());
 }
 
+// Each blade generator makes its blade at once; the blade slides out to 70;
+// a lost blade comes back 240 frames later.
+TEST_F(Stage1Boss, BladesSlideOutAndComeBack) {
+    enterAttack();
+    boss->getStage1Core()->setLife(0.5f * 1900.0f);
+    h.frames(3);
+    Boss::BladeGenerator* g = boss->getBladeGenerator(0);
+    ASSERT_NE(g, nullptr);
+    ASSERT_NE(g->getBlade(), nullptr);
+    EXPECT_EQ(g->getBlade()->getGroup(), boss->getGroup());
+    h.frames(300);
+    ASSERT_NE(g->getBlade(), nullptr);
+    EXPECT_EQ(g->getBlade()->getRelativePosition().y, 70.0f);
+    messenger()->kill(nullptr, g->getBlade());
+    h.frames(2);
+    EXPECT_EQ(g->getBlade(), nullptr);
+    int n = 0;
+    while (!g->getBlade() && n < 400) {
+        h.frame();
+        ++n;
+    }
+    EXPECT_EQ(n, 240);
+}
+
 // A defeat runs the destroyed state to the kill at its frame 430 with the
 // seconds left; an escape ends at its frame 360 with none.
 TEST_F(Stage1Boss, TheDestroyedStateEndsAt430AndTheEscapeAt360) {
@@ -155,7 +179,18 @@ TEST_F(Stage1Boss, TheDestroyedStateEndsAt430AndTheEscapeAt360) {
     const int32_t timer = boss->getEscapeTimer();
     boss->getStage1Core()->setLife(0.0f);
     h.game->setBossTimeLeft(-1);
-    EXPECT_EQ(framesUntilDead(1000), 431);   // state frames 0 to 430
+    // The arms go one by one: the state frame at which the boss sees each gone.
+    int32_t gone[6] = {0, 0, 0, 0, 0, 0};
+    int n = 0;
+    while (!boss->isDead() && n < 1000) {
+        h.frame();
+        ++n;
+        for (int i = 0; i < 6; ++i)
+            if (!gone[i] && !boss->getArm(i)) gone[i] = boss->getStateFrame();
+    }
+    EXPECT_EQ(n, 431);   // state frames 0 to 430
+    const int32_t expected[6] = {401, 341, 251, 391, 371, 301};
+    for (int i = 0; i < 6; ++i) EXPECT_EQ(gone[i], expected[i]) << "arm " << i;
     EXPECT_EQ(h.game->getBossTimeLeft(), secondsLeft(timer));
 }
 
