@@ -374,6 +374,37 @@ TEST(Stage1Parts, TheFightersFlyTheirCurvesToTheEnd) {
     }
 }
 
+// A wall drifts left, slides along against its direction ever faster, and
+// a touch of the arms' group steps it one unit along its direction instead.
+TEST(Stage1Parts, AWallDriftsAndIsPushedByTheArms) {
+    bosstest::Harness h;
+    setScroll(0.0f, 0.0f, 0.0f);
+    const int32_t armsGroup = Solid::newGroup();
+    auto* wall = new Boss::Wall(vek::vector4(0.0f, 1.0f, 0.0f, 0.0f), armsGroup);
+    wall->setPosition(vek::vector4(300.0f, 0.0f, 0.0f));
+    auto* arm = new Boss::Arm();
+    arm->setBox(vek::Box(vek::vector4(5.0f, 5.0f, 5.0f)));
+    arm->setPosition(vek::vector4(0.0f, -300.0f, 0.0f));
+    auto* stranger = new Boss::Arm();
+    stranger->setBox(vek::Box(vek::vector4(5.0f, 5.0f, 5.0f)));
+    stranger->setPosition(vek::vector4(0.0f, -400.0f, 0.0f));
+    h.frames(2);
+    EXPECT_NEAR(wall->getRelativePosition().x, 299.2f, 1e-4f);
+    EXPECT_NEAR(wall->getRelativePosition().y, -0.3f, 1e-5f);
+    CollideMessage m;
+    m.from = stranger;
+    wall->onCollide(&m);
+    h.frame();
+    EXPECT_NEAR(wall->getRelativePosition().y, -0.6f, 1e-5f) << "another group does not push";
+    arm->setGroup(armsGroup);
+    m.from = arm;
+    wall->onCollide(&m);
+    h.frame();
+    EXPECT_NEAR(wall->getRelativePosition().y, 0.4f, 1e-5f);
+    h.frame();
+    EXPECT_NEAR(wall->getRelativePosition().y, 0.3f, 1e-5f);
+}
+
 // Blocks and fragments thrown into the core count 1.5 times, as plain
 // damage that the invincible core still refuses.
 TEST_F(Stage1Boss, TheCoreTakesBlocksOneAndAHalfTimes) {
