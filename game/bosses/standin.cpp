@@ -36,7 +36,6 @@ namespace {
 GameObject* standIn() { return new StandInBoss(); }
 } // namespace
 
-namespace stage1 { GameObject* createBoss() { return standIn(); } }
 namespace stage2 { GameObject* createBoss() { return standIn(); } }
 namespace stage3 { GameObject* createBoss() { return standIn(); } }
 namespace stage4 { GameObject* createBoss() { return standIn(); } }

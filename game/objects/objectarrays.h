@@ -7,8 +7,8 @@ namespace strivalon {
 
 // Sets the entries whose objects have died to null; returns how many were
 // cleared by this call.
-template <size_t N>
-int clearDead(GameObject* (&objects)[N]) {
+template <class T, size_t N>
+int clearDead(T* (&objects)[N]) {
     int cleared = 0;
     for (size_t i = 0; i < N; ++i) {
         if (objects[i] && objects[i]->isDead()) {

@@ -199,7 +199,8 @@ const std::vector<NamedScene>& namedScenes() {
          SceneOptions{}, spawnGimmicksScene},
         {"roster", "every enemy class and program the other scenes leave out, in waves of 600 frames",
          SceneOptions{}, spawnRosterScene},
-        {"course", "the stages of the course one after another (their stand-in bosses escape)",
+        {"boss1", "the stage 1 boss from its factory, fought by the scripted ship", SceneOptions{}, spawnBoss1Scene},
+        {"course", "the stages of the course one after another (their bosses escape)",
          SceneOptions{0, 0, 0.0f, 1, true}, [](Game&) {}},
     };
     return scenes;

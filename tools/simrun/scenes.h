@@ -52,5 +52,9 @@ void spawnCarrierScene(strivalon::Game& game);
 void spawnGimmicksScene(strivalon::Game& game);
 // Every enemy class and program the other scenes leave out, in waves (scene "roster").
 void spawnRosterScene(strivalon::Game& game);
+// The stage 1 boss from its factory, fought by the scripted ship (scene "boss1").
+void spawnBoss1Scene(strivalon::Game& game);
+// The ship's input of the boss scenes: laser, rays, up and down.
+uint16_t bossFightScript(uint32_t n);
 
 } // namespace simrun

@@ -105,6 +105,7 @@ public:
 
     // Inspection for the tools and tests.
     const ObjectList& getSolids() const { return solids_; }
+    int32_t getBossTimeLeft() const { return score_.bossTimeLeft; }
     const ObjectList& getDrawList() const { return drawList_; }
     const ObjectList& getDiedLastFrame() const { return diedLastFrame_; }
     const FractionSet& getFractionSet() const { return fractions_; }

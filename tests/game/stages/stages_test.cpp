@@ -330,13 +330,13 @@ TEST_F(StageTest, AChosenStageReturnsToTheTitle) {
     EXPECT_EQ(seen.endings, 0);
 }
 
-// The course's own stages, with their stand-in bosses escaping.
+// The course's own stages, with their bosses escaping (the stage 1 boss after its timer).
 TEST_F(StageTest, TheCourseStagesPlayToTheEnding) {
     LoadOperatorSettings().course = 1;
     installCourseStages();
     start();
     std::vector<int32_t> positions{game->getStage()};
-    for (int i = 0; i < 25000 && seen.endings == 0; ++i) {
+    for (int i = 0; i < 40000 && seen.endings == 0; ++i) {
         frame();
         if (positions.back() != game->getStage()) positions.push_back(game->getStage());
     }

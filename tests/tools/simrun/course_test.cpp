@@ -20,7 +20,7 @@ std::vector<uint64_t> runCourse(int threads, int frames) {
 
 } // namespace
 
-// The whole course with its stand-in bosses: every stage, scene and boss at
+// The whole course with its bosses: every stage, scene and boss at
 // the same frames at one and at eight threads.
 TEST(CourseScene, TheWholeCourseIsTheSameAtOneAndEightThreads) {
     const std::vector<uint64_t> one = runCourse(1, 20000);

@@ -8,6 +8,7 @@
 
 #include "game/enemies/common.h"
 #include "game/objects/spawn.h"
+#include "tests/tools/simrun/scene_run.h"
 #include "tools/simrun/scene.h"
 
 namespace {
@@ -19,14 +20,8 @@ struct Trace {
 };
 
 Trace runScene(const char* name, int threads, int frames) {
-    simrun::RunOptions o;
-    o.threads = threads;
-    o.frames = frames;
-    const simrun::NamedScene* scene = simrun::findScene(name);
-    o.spawn = scene->spawn;
-    o.sceneOptions = scene->options;
     Trace t;
-    t.total = simrun::run(o, [&](uint32_t, size_t n, float, uint64_t h) {
+    t.total = simrun::run(simruntest::sceneRun(name, threads, frames), [&](uint32_t, size_t n, float, uint64_t h) {
         t.hashes.push_back(h);
         t.objects.push_back(n);
     });

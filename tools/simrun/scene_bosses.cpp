@@ -1,0 +1,31 @@
+// Scenes "boss1" ...: the boss of a stage built by its factory in front of
+// the ship, which fires at it: the laser held, rays released now and then,
+// sweeping up and down.
+#include "game/bosses/bosses.h"
+#include "game/frame/input/input.h"
+#include "game/frame/play/game.h"
+#include "game/frame/play/scrollstate.h"
+#include "tools/simrun/scene.h"
+
+namespace simrun {
+
+using namespace strivalon;
+
+uint16_t bossFightScript(uint32_t n) {
+    const uint32_t t = n % 400;
+    uint16_t w = 0;
+    if (t < 300) w |= inputButton(0);
+    else if (t < 360) w |= inputButton(1);
+    if (t % 200 < 40) w |= kInputUp;
+    else if (t % 200 >= 100 && t % 200 < 140) w |= kInputDown;
+    return w;
+}
+
+void spawnBoss1Scene(Game& game) {
+    setScroll(0.0f, 0.0f, 0.0f);
+    game.setBossMode(true);
+    stage1::createBoss();
+    scriptShipInput(bossFightScript);
+}
+
+} // namespace simrun
