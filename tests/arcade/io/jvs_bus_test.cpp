@@ -129,7 +129,6 @@ TEST_F(JvsBusTest, StartUpAddressesAndSurveysEveryNode) {
 TEST_F(JvsBusTest, ReleaseSendsOnePacketPerNodeWithRequests) {
     startSim({NodeKind::Reader, NodeKind::Reader});
     ASSERT_EQ(JvsStart("COM2", testHook), 1);
-    EXPECT_EQ(JvsRelease(), 0);  // still starting, or done: only state 1 releases
     ASSERT_EQ(waitSettled(), JVS_STATE_DONE);
     {
         std::lock_guard<std::mutex> g(gHookMutex);

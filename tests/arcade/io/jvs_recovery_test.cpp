@@ -238,8 +238,12 @@ TEST(JvsRecovery, LateRepliesMissedFramesAndNodesThatGo) {
             if (!c.readyAgain) {
                 EXPECT_EQ(s, JVS_STATE_ERROR);
             }
-            EXPECT_NE(JvsLastError().find("no good reply from node 0"), std::string::npos)
-                << JvsLastError();
+            // The frame's failure; for a node that is gone, maybe already
+            // that of the next attempt.
+            const std::string why = JvsLastError();
+            EXPECT_TRUE(why.find("no good reply from node 0") != std::string::npos ||
+                        (!c.readyAgain && why.find("no node on the bus") != std::string::npos))
+                << why;
             const uint32_t failedAt = log[before + 5].timeMs;
             if (c.readyAgain) {
                 EXPECT_EQ(waitFor([](int st) { return st == JVS_STATE_DONE; }), JVS_STATE_DONE);
