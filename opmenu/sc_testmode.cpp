@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "arcade/io/desktop_cabinet.h"
 #include "arcade/net/orbsys_message.h"
 #include "arcade/net/orbsys_message_manager.h"
 #include "kesh/input/cabinet.h"
@@ -145,6 +146,18 @@ PageBase* SC_TestMode::FindPage(const std::string& name) const {
 }
 
 void SC_TestMode::Update(VnChangeSceneParam<int>& change) {
+  // Without a ready cabinet I/O no switch reads: the way out still works.
+  const bool escape = DeskEscapePressed();
+  const bool test = CabinetTestSwitchSeen();
+  const bool testPressed = test && !testSeen_;
+  testSeen_ = test;
+  ioReady_ = CabinetIOReady();
+  if (!ioReady_ && (testPressed || escape)) {
+    if (DescriptionsDiffer(edited_, loaded_))
+      std::fprintf(stderr, "VnQTestMode: left while the cabinet I/O was not ready; changes not saved\n");
+    Quit(change);
+    return;
+  }
   if (!current_) {
     if (Interface() && Interface()->IsTestSwitchPressed()) Quit(change);
     return;
@@ -232,6 +245,12 @@ void SC_TestMode::Draw() {
     text_.Draw(48, 96, startError_);
     text_.SetColor(kMenuWhite);
     text_.Draw(48, 128, "TEST SWITCH TO EXIT");
+  }
+  if (!ioReady_) {
+    text_.SetColor(kMenuRed);
+    text_.Draw(48, 440, "CABINET I/O NOT READY");
+    text_.SetColor(kMenuWhite);
+    text_.Draw(48, 456, DesktopCabinet::Instance() ? "TEST SWITCH OR ESC TO EXIT" : "TEST SWITCH TO EXIT");
   }
   text_.End();
   JhInterface2D* itf = Itf();

@@ -40,6 +40,9 @@ public:
   bool SaveChosen() const { return saveChosen_; }
   // Not empty when the menu cannot run; shown with "ERROR:" and the test switch leaves.
   const std::string& StartError() const { return startError_; }
+  // False while the cabinet I/O is not ready: the screen says so and the
+  // test switch (Escape at a desk) leaves without saving.
+  bool CabinetReady() const { return ioReady_; }
 
   // Where the description and the settings file are (defaults: beside the
   // program, and "D:/game0000.ini"); set before Init.
@@ -71,4 +74,6 @@ private:
   bool saveChosen_ = false;
   std::string startError_;
   bool exited_ = false;
+  bool ioReady_ = true;
+  bool testSeen_ = true;  // held when the menu came: only a new press leaves
 };

@@ -175,6 +175,8 @@ void LogSystem::WriteBossClear() { writeLine(",,BOSS CLEAR,,,,%s,\n", GetTimeSta
 void LogSystem::WriteGameContinue() { writeLine(",,GAME COUNTINUE,,,,%s,\n", GetTimeStamp().c_str()); }
 void LogSystem::WriteGameOver() { writeLine(",,GAME OVER,,,,%s,\n", GetTimeStamp().c_str()); }
 void LogSystem::WritePlayDemo() { writeLine(",,PLAY DEMO,,,,%s,\n", GetTimeStamp().c_str()); }
+void LogSystem::WriteIOError() { writeLine(",,I/O ERROR,,,,%s,\n", GetTimeStamp().c_str()); }
+void LogSystem::WriteIOReady() { writeLine(",,I/O READY,,,,%s,\n", GetTimeStamp().c_str()); }
 
 LogSystem*& GetLogSystem() {
     static LogSystem* log = nullptr;

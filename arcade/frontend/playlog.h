@@ -32,6 +32,9 @@ public:
     void WriteGameContinue();
     void WriteGameOver();
     void WritePlayDemo();
+    // The cabinet I/O failed, and came back.
+    void WriteIOError();
+    void WriteIOReady();
 
     bool IsOpen() const { return file_ != nullptr; }
     const std::string& FileName() const { return fileName_; }

@@ -31,6 +31,17 @@ DesktopCabinet* gInstance = nullptr;
 
 }  // namespace
 
+// The bus's view of the in-process node's progress.
+class DesktopCabinet::NodeWatch : public JvsNodeWatch {
+public:
+    explicit NodeWatch(jvssim::JvsSim& sim) : sim_(sim) {}
+    uint64_t bytesTaken() override { return sim_.bytesTaken(); }
+    uint64_t bytesSent() override { return sim_.bytesSent(); }
+
+private:
+    jvssim::JvsSim& sim_;
+};
+
 DesktopCabinet::DesktopCabinet() : registers_(new zelbaio::RegisterFile) {
     std::memcpy(keys_, kDefaultKeys, sizeof(keys_));
     // A made-up card: a fixed test pattern, not a real card's data.
@@ -79,6 +90,8 @@ bool DesktopCabinet::Start() {
         return false;
     }
     platform::setSerialPortOverride("COM2", jvs_->devicePath(), jvs_->linesPath());
+    watch_.reset(new NodeWatch(*jvs_));
+    JvsSetNodeWatch(watch_.get());
     ownsBusClock_ = &JvsClock() == &platform::systemClock();
     if (ownsBusClock_) JvsSetClock(&clock_);
     registers_->setBoardStatus(0, true);
@@ -94,6 +107,8 @@ void DesktopCabinet::Stop() {
     platform::setSerialPortOverride("COM2", "");
     if (ownsBusClock_ && &JvsClock() == &clock_) JvsSetClock(nullptr);
     ownsBusClock_ = false;
+    JvsSetNodeWatch(nullptr);
+    watch_.reset();
     if (jvs_) jvs_->stop();
     jvs_.reset();
 }
@@ -116,6 +131,10 @@ void DesktopCabinet::FeedKey(int key, bool down) {
         if (down && !coinHeld_) registers_->addCoins(0, 0, 1);
         coinHeld_ = down;
         return;
+    case SDLK_ESCAPE:
+        if (down && !escapeHeld_) ++escapePresses_;
+        escapeHeld_ = down;
+        return;
     case SDLK_F3:
         if (down && !cardKeyHeld_ && jvs_) {
             cardPresent_ = !cardPresent_;
@@ -137,6 +156,12 @@ void DesktopCabinet::FeedKey(int key, bool down) {
     if (!bit) return;
     keyBits_ = down ? (keyBits_ | bit) : (keyBits_ & ~bit);
     apply();
+}
+
+bool DesktopCabinet::TakeEscapePress() {
+    if (escapePresses_ == 0) return false;
+    --escapePresses_;
+    return true;
 }
 
 void DesktopCabinet::FeedPad(int x, int y, uint32_t buttons, int threshold) {

@@ -34,11 +34,15 @@ public:
 
     // Installs the register file and serves "COM2". Unless a clock is set
     // for the bus, the bus's settling waits then run on the node's clock.
+    // The bus waits for the node by its progress, never by a board's time-out
+    // (a busy machine only makes the answers late).
     bool Start();
     void Stop();
 
     // An SDL 1.2 key code went down or up.
     void FeedKey(int sdlKey, bool down);
+    // True once for each press of Escape since the last call.
+    bool TakeEscapePress();
     // Pad state: stick position (SDL axis range) and the game's buttons 0-5 (bits 0-5).
     void FeedPad(int x, int y, uint32_t buttons, int threshold = 3200);
     // The game's key settings key0-key9 (buttons 0-5, up, down, right, left).
@@ -62,15 +66,19 @@ public:
     };
 
 private:
+    class NodeWatch;
     void apply();
 
     NodeClock clock_;
+    std::unique_ptr<NodeWatch> watch_;
     bool ownsBusClock_ = false;
     std::unique_ptr<zelbaio::RegisterFile> registers_;
     std::unique_ptr<jvssim::JvsSim> jvs_;
     int keys_[10];
     uint32_t keyBits_ = 0, padBits_ = 0;
     bool coinHeld_ = false, cardKeyHeld_ = false, cardPresent_ = false;
+    bool escapeHeld_ = false;
+    int escapePresses_ = 0;
     uint8_t card_[24];
     bool running_ = false;
 };

@@ -3,8 +3,11 @@
 #include <pthread.h>
 #include <sched.h>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <cstdarg>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -56,7 +59,7 @@ struct Bus {
     std::unique_ptr<JvsLine> line;
     platform::Clock* clock = nullptr;
     JvsReplyHook hook = nullptr;
-    int nodeCountPlusOne = 1;
+    std::atomic<int> nodeCountPlusOne{1};
     RequestList lists[JVS_MAX_LISTS];
     JvsNodeRecord records[JVS_MAX_RECORDS];
     std::vector<uint8_t> lastPacket;
@@ -75,7 +78,77 @@ Bus& bus() {
 std::mutex gStartLock;  // serialises start and stop
 platform::Clock* gClock = nullptr;
 
+// The watched node (desk cabinet) and what the bus has written to it and
+// read from it since the watch was set.
+std::mutex gWatchLock;
+JvsNodeWatch* gWatch = nullptr;
+uint64_t gTakenBase = 0, gSentBase = 0;
+std::atomic<uint64_t> gWritten{0}, gReceived{0};
+
+std::mutex gErrorLock;
+std::string gLastError;
+
+// Keeps the reason of a failure for the report (bus thread).
+void failure(const char* format, ...) {
+    char text[160];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof(text), format, args);
+    va_end(args);
+    std::lock_guard<std::mutex> g(gErrorLock);
+    gLastError = text;
+}
+
+std::string lastError() {
+    std::lock_guard<std::mutex> g(gErrorLock);
+    return gLastError;
+}
+
 platform::Clock& busClock() { return bus().clock ? *bus().clock : platform::systemClock(); }
+
+// Where the watched node is: `behind` while an answer to what the bus wrote
+// is still on its way; `mark` moves whenever the node gets on.
+struct NodeProgress {
+    bool watched = false;
+    bool behind = false;
+    uint64_t mark = 0;
+};
+
+NodeProgress nodeProgress() {
+    std::lock_guard<std::mutex> g(gWatchLock);
+    NodeProgress p;
+    if (!gWatch) return p;
+    p.watched = true;
+    // Taken first: a node sends its answer before it counts the bytes taken.
+    const uint64_t taken = gWatch->bytesTaken() - gTakenBase;
+    const uint64_t sent = gWatch->bytesSent() - gSentBase;
+    p.behind = taken < gWritten.load() || sent > gReceived.load();
+    p.mark = taken + sent;
+    return p;
+}
+
+// A wait on the watched node: goes on while its answer is on its way and the
+// node has moved within the stall limit.
+class NodeWait {
+public:
+    bool stillComing() {
+        NodeProgress p = nodeProgress();
+        if (!p.behind) return false;
+        const uint32_t now = busClock().nowMs();
+        if (!seen_ || p.mark != mark_) {
+            seen_ = true;
+            mark_ = p.mark;
+            since_ = now;
+            return true;
+        }
+        return now - since_ < uint32_t(JVS_NODE_STALL_MS);
+    }
+
+private:
+    bool seen_ = false;
+    uint64_t mark_ = 0;
+    uint32_t since_ = 0;
+};
 
 void setState(int s) {
     Bus& b = bus();
@@ -109,12 +182,45 @@ bool pause(uint32_t ms) {
     return !b.stop;
 }
 
+// A watched node's late answer is read and dropped before the next packet,
+// so that it is never taken for the reply to that one (a flush would lose
+// the count of what the node sent).
+void drainWatched() {
+    Bus& b = bus();
+    NodeWait wait;
+    uint8_t buf[platform::SerialLine::kBufferSize];
+    int left = JVS_REPLY_BYTE_LIMIT;
+    while (!b.stop && left > 0 && wait.stillComing()) {
+        int n = b.line->read(buf, sizeof(buf));
+        if (n < 0) return;
+        gReceived += uint64_t(n);
+        left -= n;
+    }
+}
+
+// Waits until the clock has moved on by ms (on the desk's clock, whose long
+// sleeps are short, real time too); false when stopping.
+bool waitClock(uint32_t ms) {
+    Bus& b = bus();
+    const uint32_t start = busClock().nowMs();
+    while (!b.stop && busClock().nowMs() - start < ms) busClock().sleepMs(1);
+    return !b.stop;
+}
+
 bool sendRaw(const std::vector<uint8_t>& wire) {
     Bus& b = bus();
-    b.line->flushInput();
+    if (nodeProgress().watched)
+        drainWatched();
+    else
+        b.line->flushInput();
     b.rx.clear();
     b.rxPos = 0;
-    return b.line->write(wire.data(), wire.size());
+    if (!b.line->write(wire.data(), wire.size())) {
+        failure("the line refused a write");
+        return false;
+    }
+    gWritten += wire.size();
+    return true;
 }
 
 bool sendPacket(uint8_t address, const uint8_t* data, size_t len) {
@@ -136,22 +242,34 @@ ReadResult readPacket(std::vector<uint8_t>& data) {
     uint8_t sum = 0;
     data.clear();
     // A line that babbles never ends a read: bytes and time are bounded.
+    // The time is a board's: a watched node is waited for while it gets on.
     int bytesLeft = JVS_REPLY_BYTE_LIMIT;
-    const uint32_t start = busClock().nowMs();
+    NodeWait wait;
+    uint32_t start = busClock().nowMs();
     for (;;) {
         if (b.stop) return kFail;
-        if (bytesLeft-- <= 0 || busClock().nowMs() - start > JVS_REPLY_DEADLINE_MS) return kRetry;
+        if (busClock().nowMs() - start > JVS_REPLY_DEADLINE_MS) {
+            if (!wait.stillComing()) return kRetry;
+            start = busClock().nowMs();
+        }
         if (b.rxPos >= b.rx.size()) {
             b.rx.resize(platform::SerialLine::kBufferSize);
             int n = b.line->read(b.rx.data(), b.rx.size());
             if (n <= 0) {
                 b.rx.clear();
                 b.rxPos = 0;
-                return n < 0 ? kFail : kRetry;
+                if (n < 0) {
+                    failure("the line failed a read");
+                    return kFail;
+                }
+                if (wait.stillComing()) continue;
+                return kRetry;
             }
+            gReceived += uint64_t(n);
             b.rx.resize(size_t(n));
             b.rxPos = 0;
         }
+        if (bytesLeft-- <= 0) return kRetry;
         uint8_t c = b.rx[b.rxPos++];
         if (c == kSync) {
             st = kAddress;
@@ -202,14 +320,26 @@ bool readReply(uint8_t address, std::vector<uint8_t>& data) {
         if (r == kFail) return false;
         if (r == kGood) {
             uint8_t status = data[0];
-            if (status < 1 || status > 4) return false;
+            if (status < 1 || status > 4) {
+                failure("node %d answered with status %d", address, status);
+                return false;
+            }
             if (status != 3) return true;
             // The node saw a bad checksum: send the packet again.
-            if (++b.resends > kMaxTries) return false;
+            if (++b.resends > kMaxTries) {
+                failure("node %d kept reporting bad checksums", address);
+                return false;
+            }
             if (!sendRaw(b.lastPacket)) return false;
             continue;
         }
-        if (++b.resends > kMaxTries) return false;
+        if (++b.resends > kMaxTries) {
+            if (address == kBroadcast)
+                failure("no good reply to a broadcast in %d tries", kMaxTries + 1);
+            else
+                failure("no good reply from node %d in %d tries", address, kMaxTries + 1);
+            return false;
+        }
         const uint8_t retransmit = 0x2F;
         if (!sendRaw(JvsEncodePacket(address, &retransmit, 1))) return false;
     }
@@ -221,22 +351,20 @@ bool exchange(uint8_t address, const uint8_t* data, size_t len, std::vector<uint
 }
 
 bool exchangeOk(uint8_t address, const uint8_t* data, size_t len, std::vector<uint8_t>& reply) {
-    return exchange(address, data, len, reply) && reply.size() >= 2 && reply[0] == 1 &&
-           reply[1] == 1;
+    if (!exchange(address, data, len, reply)) return false;
+    if (reply.size() >= 2 && reply[0] == 1 && reply[1] == 1) return true;
+    failure("node %d refused request %02X", address, data[0]);
+    return false;
 }
 
-// Error: the thread waits until the bus is stopped.
-void suspend(int state) {
+// The start: reset, addressing and survey. JVS_STATE_DONE when the nodes
+// answered, else the failed state (JVS_STATE_STOPPED when stopping). An
+// attempt after an error leaves the request lists to the main thread, which
+// may touch them while the state is negative.
+int startUp(bool again) {
     Bus& b = bus();
-    std::unique_lock<std::mutex> g(b.lock);
-    b.state = state;
-    b.changed.notify_all();
-    b.changed.wait(g, [&] { return b.stop.load(); });
-}
-
-bool startUp() {
-    Bus& b = bus();
-    for (int i = 0; i < JVS_MAX_LISTS; ++i) emptyList(i);
+    if (!again)
+        for (int i = 0; i < JVS_MAX_LISTS; ++i) emptyList(i);
     std::memset(b.records, 0, sizeof(b.records));
     b.nodeCountPlusOne = 1;
 
@@ -244,32 +372,39 @@ bool startUp() {
     const uint8_t reset[2] = {0xF0, 0xD9};
     int resets = 0;
     do {
-        if (!sendPacket(kBroadcast, reset, sizeof(reset))) return false;
-        if (!pause(kResetSleepMs)) return false;
+        if (!sendPacket(kBroadcast, reset, sizeof(reset))) return JVS_STATE_ERROR;
+        if (!pause(kResetSleepMs)) return JVS_STATE_STOPPED;
+        // A watched node has taken the reset before its sense line counts.
+        NodeWait wait;
+        while (!b.stop && wait.stillComing()) busClock().sleepMs(1);
         ++resets;
     } while (b.line->sense() == 1 && resets < kMaxResets);
-    if (b.line->sense() == 1) return false;
+    if (b.stop) return JVS_STATE_STOPPED;
+    if (b.line->sense() == 1) {
+        failure("no node on the bus (sense line still set after %d resets)", kMaxResets);
+        return JVS_STATE_ERROR;
+    }
 
     std::vector<uint8_t> reply;
     for (int n = 1;; ++n) {
         const uint8_t assign[2] = {0xF1, uint8_t(n)};
-        if (!exchangeOk(kBroadcast, assign, sizeof(assign), reply)) return false;
+        if (!exchangeOk(kBroadcast, assign, sizeof(assign), reply)) return JVS_STATE_ERROR;
         b.nodeCountPlusOne = n + 1;
         if (b.line->sense() == 1) break;
         if (n == kMaxNodes) {
             const uint8_t extra[2] = {0xF1, uint8_t(n + 1)};
             exchange(kBroadcast, extra, sizeof(extra), reply);
             b.nodeCountPlusOne = n + 2;
-            suspend(JVS_STATE_TOO_MANY_NODES);
-            return true;
+            failure("more than %d nodes on the bus", kMaxNodes);
+            return JVS_STATE_TOO_MANY_NODES;
         }
-        if (b.stop) return false;
+        if (b.stop) return JVS_STATE_STOPPED;
     }
 
     const int nodes = b.nodeCountPlusOne - 1;
     for (int n = 1; n <= nodes; ++n) {
         const uint8_t req = 0x10;
-        if (!exchangeOk(uint8_t(n), &req, 1, reply)) return false;
+        if (!exchangeOk(uint8_t(n), &req, 1, reply)) return JVS_STATE_ERROR;
         JvsNodeRecord& rec = b.records[n];
         size_t i = 0;
         for (size_t p = 2; p < reply.size() && reply[p] != 0 && i < sizeof(rec.ident) - 1; ++p)
@@ -278,7 +413,7 @@ bool startUp() {
     }
     for (uint8_t req = 0x11; req <= 0x13; ++req) {
         for (int n = 1; n <= nodes; ++n) {
-            if (!exchangeOk(uint8_t(n), &req, 1, reply)) return false;
+            if (!exchangeOk(uint8_t(n), &req, 1, reply)) return JVS_STATE_ERROR;
             uint8_t v = reply.size() > 2 ? reply[2] : 0;
             JvsNodeRecord& rec = b.records[n];
             if (req == 0x11) rec.commandRevision = v;
@@ -288,7 +423,7 @@ bool startUp() {
     }
     for (int n = 1; n <= nodes; ++n) {
         const uint8_t req = 0x14;
-        if (!exchangeOk(uint8_t(n), &req, 1, reply)) return false;
+        if (!exchangeOk(uint8_t(n), &req, 1, reply)) return JVS_STATE_ERROR;
         JvsNodeRecord& rec = b.records[n];
         std::memset(rec.features, 0, sizeof(rec.features));
         for (size_t p = 2; p + 4 <= reply.size(); p += 4) {
@@ -296,7 +431,7 @@ bool startUp() {
             if (code >= 1 && code <= 31) std::memcpy(rec.features[code], &reply[p], 4);
         }
     }
-    return true;
+    return b.stop ? JVS_STATE_STOPPED : JVS_STATE_DONE;
 }
 
 // One released frame: a packet per node with requests, replies to the hook.
@@ -309,7 +444,11 @@ bool runFrame() {
         if (l.length >= 254) continue;  // does not fit a packet
         if (!sendPacket(uint8_t(node), l.bytes, size_t(l.length))) return false;
         setState(JVS_STATE_HANDLING);
-        if (!readReply(uint8_t(node), reply) || reply[0] != 1) return false;
+        if (!readReply(uint8_t(node), reply)) return false;
+        if (reply[0] != 1) {
+            failure("node %d answered a frame with status %d", node, reply[0]);
+            return false;
+        }
         if (!b.hook) continue;
         int pos = 1;
         const int total = int(reply.size());
@@ -324,28 +463,53 @@ bool runFrame() {
     return true;
 }
 
-void threadMain() {
+// One run of the bus: the start, then frames until an error or the stop.
+// The state it ended in; `ready` tells whether the nodes answered the start.
+int runBus(bool again, bool& ready) {
     Bus& b = bus();
-    sched_param sp{};
-    sp.sched_priority = sched_get_priority_min(SCHED_FIFO) + 1;
-    pthread_setschedparam(pthread_self(), SCHED_FIFO, &sp);  // best effort
-
-    if (!startUp()) {
-        if (!b.stop) suspend(JVS_STATE_ERROR);
-        return;
-    }
-    if (b.stop || getState() == JVS_STATE_TOO_MANY_NODES) return;
-
+    ready = false;
+    int s = startUp(again);
+    if (s != JVS_STATE_DONE) return s;
+    ready = true;
+    if (again)
+        std::fprintf(stderr, "JVS bus: ready again, %d node(s)\n", b.nodeCountPlusOne - 1);
     while (!b.stop) {
         setState(JVS_STATE_DONE);
         b.line->setRts(false);
         while (!b.stop && getState() != JVS_STATE_RELEASED) busClock().sleepMs(1);
         if (b.stop) break;
         b.line->setRts(true);
-        if (b.line->sense() == 0 || !runFrame()) {
-            if (!b.stop) suspend(JVS_STATE_ERROR);
-            return;
+        if (b.line->sense() == 0) {
+            failure("sense line dropped: the nodes lost their addresses");
+            return JVS_STATE_ERROR;
         }
+        if (!runFrame()) return b.stop ? JVS_STATE_STOPPED : JVS_STATE_ERROR;
+    }
+    return JVS_STATE_STOPPED;
+}
+
+// Runs the bus until the stop. An error shows in the state (negative) and
+// the bus starts again after a wait that doubles with every failed attempt,
+// back to the first after the nodes answered.
+void threadMain() {
+    Bus& b = bus();
+    sched_param sp{};
+    sp.sched_priority = sched_get_priority_min(SCHED_FIFO) + 1;
+    pthread_setschedparam(pthread_self(), SCHED_FIFO, &sp);  // best effort
+
+    uint32_t wait = JVS_RETRY_FIRST_MS;
+    bool failed = false;
+    for (;;) {
+        bool ready = false;
+        int s = runBus(failed, ready);
+        if (b.stop || s == JVS_STATE_STOPPED) return;
+        if (ready) wait = JVS_RETRY_FIRST_MS;
+        std::fprintf(stderr, "JVS bus: %s; resetting the bus in %u s\n", lastError().c_str(),
+                     unsigned(wait / 1000));
+        setState(s);
+        failed = true;
+        if (!waitClock(wait)) return;
+        wait = std::min<uint32_t>(wait * 2, JVS_RETRY_LONGEST_MS);
     }
 }
 
@@ -530,6 +694,17 @@ int JvsTimedCommand(uint16_t value) {
     busClock().sleepMs(kTimedSleepMs);
     return 1;
 }
+
+void JvsSetNodeWatch(JvsNodeWatch* watch) {
+    std::lock_guard<std::mutex> g(gWatchLock);
+    gWatch = watch;
+    gTakenBase = watch ? watch->bytesTaken() : 0;
+    gSentBase = watch ? watch->bytesSent() : 0;
+    gWritten = 0;
+    gReceived = 0;
+}
+
+std::string JvsLastError() { return lastError(); }
 
 void JvsSetClock(platform::Clock* c) {
     std::lock_guard<std::mutex> g(gStartLock);

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace platform {
@@ -59,6 +60,26 @@ public:
 // wire) or this long counts as a bad reply.
 enum { JVS_REPLY_BYTE_LIMIT = 1024, JVS_REPLY_DEADLINE_MS = 100 };
 
+// After an error the bus resets and addresses its nodes again, first after
+// this long, each failed attempt doubling the wait up to the longest. The
+// state stays negative until the nodes answer.
+enum { JVS_RETRY_FIRST_MS = 1000, JVS_RETRY_LONGEST_MS = 30000 };
+
+// A node served in this process (the desk cabinet's): how far it has got with
+// what the bus wrote to it. While it has not taken every byte written, or has
+// sent bytes the bus has not read yet, an answer is on its way and the bus
+// waits for it instead of counting a time-out; only a node that makes no
+// progress for JVS_NODE_STALL_MS counts as silent.
+class JvsNodeWatch {
+public:
+    virtual ~JvsNodeWatch() = default;
+    // Bytes taken from the line and answered so far (a count that only grows).
+    virtual uint64_t bytesTaken() = 0;
+    // Bytes sent to the bus so far.
+    virtual uint64_t bytesSent() = 0;
+};
+enum { JVS_NODE_STALL_MS = 10000 };
+
 // Opens the port and starts the bus thread: 1, or 0 on failure.
 int JvsStart(const char* port, JvsReplyHook hook);
 // Starts the bus thread on a line of the caller's (kept until the stop): 1 or 0.
@@ -87,6 +108,12 @@ int JvsTimedCommand(uint16_t value);
 void JvsSetClock(platform::Clock* clock);
 // The clock set there (the system clock by default).
 platform::Clock& JvsClock();
+// Watches the node on the line (null: none, a board's timing holds). Set it
+// before the bus first writes to that node; the watch must outlive its use
+// here (unset it before destroying it).
+void JvsSetNodeWatch(JvsNodeWatch* watch);
+// What the bus last reported of its errors (empty while none was seen).
+std::string JvsLastError();
 
 // Wire form of a master packet: sync, address, escaped length, data and checksum.
 std::vector<uint8_t> JvsEncodePacket(uint8_t address, const uint8_t* data, size_t len);

@@ -12,6 +12,10 @@ namespace {
 
 std::atomic<IOrbIO*> gIO{nullptr};
 
+// A changed player count counts as the board's new configuration once it has
+// held for this many polls (about a second).
+constexpr int kStableConfigPolls = 60;
+
 // The driver connection (process-wide).
 struct DriverConnection {
     uintptr_t handle = 0;
@@ -303,6 +307,8 @@ OrbIO_FastIO::~OrbIO_FastIO() {
 int OrbIO_FastIO::Open() {
     firstStatusPending_ = true;
     polled_ = false;
+    firstPlayerCount_ = lastPlayerCount_ = -1;
+    configChanged_ = false;
     if (!driverOpen()) return 6;
     if (!(flags_ & ORBIO_FLAG_NO_BUS)) {
         if (!JvsStart(port_.c_str(), &OrbIO_FastIO::ReplyHook)) {
@@ -401,6 +407,9 @@ int OrbIO_FastIO::Poll() {
             boardStatus_ = controlStatus_;
             JvsRelease();
         } else if (s < 0) {
+            // The bus starts again by itself: once it answers, the first
+            // status exchange runs again as after an opening.
+            firstStatusPending_ = true;
             for (RFIDReadRecord& rec : records_) {
                 rec.result = RFID_RESULT_NOT_CONNECTED;
                 rec.state = RFID_STATE_IDLE;  // no poll will end it any more
@@ -419,11 +428,20 @@ int OrbIO_FastIO::Poll() {
     }
     current_ = work;
 
+    // A changed configuration is an error until the board has settled on it.
     int count = GetPlayerCount();
-    if (firstPlayerCount_ < 0)
+    if (firstPlayerCount_ < 0) {
         firstPlayerCount_ = count;
-    else if (count != firstPlayerCount_)
-        configChanged_ = true;
+    } else {
+        if (count != lastPlayerCount_) stablePolls_ = 0;
+        if (count != firstPlayerCount_) configChanged_ = true;
+        if (configChanged_ && ++stablePolls_ >= kStableConfigPolls) {
+            firstPlayerCount_ = count;
+            configChanged_ = false;
+            firstStatusPending_ = true;
+        }
+    }
+    lastPlayerCount_ = count;
 
     int slot = 0;
     for (int b = 0; b < 2; ++b) {

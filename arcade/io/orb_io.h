@@ -141,6 +141,8 @@ private:
     bool polled_ = false;
     int firstPlayerCount_ = -1;
     bool configChanged_ = false;
+    int stablePolls_ = 0;  // polls the changed player count has held
+    int lastPlayerCount_ = -1;
     int controlStatus_ = -1;  // written by the bus thread in state 3
     bool exchangeFailed_ = false;  // the last register exchange failed
 };

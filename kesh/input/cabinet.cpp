@@ -1,5 +1,6 @@
 #include "kesh/input/cabinet.h"
 
+#include "arcade/io/desktop_cabinet.h"
 #include "arcade/io/orb_io.h"
 
 namespace {
@@ -28,6 +29,19 @@ bool TestSwitchBit14(int word) {
 bool TestPlayerSwitch(int word, int bit) {
   IOrbIO* io = GetCabinetIOLink().io;
   return ready(io) && word >= 1 && ((io->GetButtonWord(word - 1) >> bit) & 1);
+}
+
+bool CabinetIOReady() { return ready(GetCabinetIOLink().io); }
+
+bool CabinetTestSwitchSeen() {
+  IOrbIO* io = GetCabinetIOLink().io;
+  uint8_t record[16];
+  return io && io->GetSwitchState(0, record) == 0 && (record[0] & 0x80);
+}
+
+bool DeskEscapePressed() {
+  DesktopCabinet* desk = DesktopCabinet::Instance();
+  return desk && desk->TakeEscapePress();
 }
 
 bool KeshTestCabinetSwitch(uint8_t code) {

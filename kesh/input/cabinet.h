@@ -18,3 +18,11 @@ bool TestSwitchBit14(int word);          // code 46: bit 14 of the button word
 bool TestPlayerSwitch(int word, int bit);  // code c: word c / 32 - 1, bit c % 32
 // The test of a binding's cabinet switch code.
 bool KeshTestCabinetSwitch(uint8_t code);
+
+// True while the cabinet I/O is ready (status 1).
+bool CabinetIOReady();
+// The test switch as the board showed it at the last poll that could read
+// the board, ready or not (false when it never could).
+bool CabinetTestSwitchSeen();
+// At a desk: true once for each press of Escape.
+bool DeskEscapePressed();

@@ -22,9 +22,11 @@ uint32_t Clock::nowMs() { return uint32_t(monotonicUs() / 1000u); }
 
 void Clock::sleepMs(uint32_t ms) { sleepUs(uint64_t(ms) * 1000u); }
 
+// Never destroyed: threads that static destructors stop (the desk cabinet's
+// node, the bus) read it until they end.
 Clock& systemClock() {
-    static Clock clock;
-    return clock;
+    static Clock* clock = new Clock;
+    return *clock;
 }
 
 ScaledClock::ScaledClock(double factor, int readTimeoutMs)

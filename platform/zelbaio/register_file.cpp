@@ -52,6 +52,14 @@ bool RegisterFile::write(uint32_t reg, uint32_t value) {
     return true;
 }
 
+void RegisterFile::opened() {
+    std::lock_guard<std::mutex> g(mutex_);
+    for (uint32_t reg : {uint32_t(REG_STATUS0), uint32_t(REG_STATUS1)}) {
+        uint32_t& v = regs_[reg];
+        if ((v & 0xFF) && ((v >> 16) & 0xFF) < 3) v = (v & 0x0000FFFFu) | (3u << 16);
+    }
+}
+
 void RegisterFile::setBoardStatus(int board, bool present, uint8_t flags) {
     std::lock_guard<std::mutex> g(mutex_);
     uint32_t reg = board ? REG_STATUS1 : REG_STATUS0;

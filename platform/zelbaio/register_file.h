@@ -27,6 +27,10 @@ public:
     // Driver side. False when the access fails (see failAccess).
     bool read(uint32_t reg, uint32_t& value);
     bool write(uint32_t reg, uint32_t value);
+    // A driver opened the board: each present board reports its status anew,
+    // so that an opener after an earlier one (which acknowledged the last
+    // report) sees the boards as they are.
+    void opened();
 
     // Board side.
     // A board that comes up (or changes its line state) reports a new status:

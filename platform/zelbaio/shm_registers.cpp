@@ -16,7 +16,7 @@ namespace zelbaio {
 
 namespace {
 constexpr uint32_t kMagic = 0x5A4C4232;  // "2BLZ"
-constexpr uint32_t kOpRead = 1, kOpWrite = 2;
+constexpr uint32_t kOpRead = 1, kOpWrite = 2, kOpOpened = 3;
 constexpr int kCallTimeoutMs = 500;
 }  // namespace
 
@@ -160,6 +160,8 @@ void ShmRegisterServer::run() {
                 ok = file_->read(block_->reg, v);
             else if (block_->op == kOpWrite)
                 ok = file_->write(block_->reg, v);
+            else if (block_->op == kOpOpened)
+                file_->opened(), ok = true;
             block_->value = v;
             block_->ok = ok ? 1 : 0;
             block_->replySeq = block_->requestSeq;
@@ -245,5 +247,10 @@ bool ShmRegisterClient::call(uint32_t op, uint32_t reg, uint32_t& value) {
 bool ShmRegisterClient::read(uint32_t reg, uint32_t& value) { return call(kOpRead, reg, value); }
 
 bool ShmRegisterClient::write(uint32_t reg, uint32_t value) { return call(kOpWrite, reg, value); }
+
+bool ShmRegisterClient::opened() {
+    uint32_t v = 0;
+    return call(kOpOpened, 0, v);
+}
 
 }  // namespace zelbaio

@@ -39,6 +39,8 @@ public:
     void detach();
     bool read(uint32_t reg, uint32_t& value);
     bool write(uint32_t reg, uint32_t value);
+    // Tells the owner that a driver opened the board (RegisterFile::opened).
+    bool opened();
 
 private:
     bool call(uint32_t op, uint32_t reg, uint32_t& value);

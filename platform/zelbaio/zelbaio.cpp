@@ -71,7 +71,9 @@ int Open(uint32_t device, uintptr_t* handle, uint32_t* error) {
         std::string name = sharedSetting();
         if (name.empty()) return done(error, ERR_NO_DEVICE);
         c.shm.reset(new ShmRegisterClient);
-        if (!c.shm->attach(name)) return done(error, ERR_NO_DEVICE);
+        if (!c.shm->attach(name) || !c.shm->opened()) return done(error, ERR_NO_DEVICE);
+    } else {
+        c.file->opened();
     }
     std::lock_guard<std::mutex> g(gMutex);
     uintptr_t h = gNextHandle++;

@@ -6,6 +6,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <sstream>
@@ -154,12 +155,14 @@ void JvsSim::run() {
             pollfd w{master_, POLLOUT, 0};
             if (poll(&w, 1, 0) > 0 && (w.revents & POLLOUT)) {
                 ssize_t n = ::write(master_, noise, sizeof(noise));
-                (void)n;
+                if (n > 0) sent_ += uint64_t(n);
             }
         }
         if (r <= 0 || !(p.revents & POLLIN)) continue;
         ssize_t n = ::read(master_, buf, sizeof(buf));
+        if (n > 0 && lagMs_ > 0) std::this_thread::sleep_for(std::chrono::milliseconds(lagMs_.load()));
         for (ssize_t i = 0; i < n; ++i) handleByte(buf[i]);
+        if (n > 0) taken_ += uint64_t(n);
     }
 }
 
@@ -454,6 +457,7 @@ void JvsSim::sendReply(Node* node, uint8_t addr, std::vector<uint8_t> reply, boo
         if (n <= 0) break;
         done += size_t(n);
     }
+    sent_ += done;
 }
 
 void JvsSim::presentCard(int reader, const uint8_t block[24]) {

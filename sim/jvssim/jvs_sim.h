@@ -68,6 +68,9 @@ public:
     void injectFault(Fault f, int count, int address = -1);
     // Drops pending faults and ends a babble.
     void clearFaults();
+    // Takes each chunk of bytes this long (real time) after it came, as a
+    // node thread kept from running by a busy machine.
+    void setLag(int ms) { lagMs_ = ms; }
     // Holds the sense line at 0 or 1; -1 follows the chain.
     void forceSense(int level);
     // Identification text and features of addressable node i (chain order).
@@ -85,6 +88,10 @@ public:
     static std::string format(const std::vector<LogEntry>& entries);
     // Number of master packets seen so far.
     size_t packetCount() const;
+    // Bytes taken from the line and answered, and bytes sent, so far (a
+    // byte counts as taken once whatever it called for has been sent).
+    uint64_t bytesTaken() const { return taken_.load(); }
+    uint64_t bytesSent() const { return sent_.load(); }
 
 private:
     struct Node {
@@ -138,6 +145,8 @@ private:
     platform::ModemLines lines_;
     std::atomic<bool> stop_{false};
     std::atomic<bool> babbling_{false};
+    std::atomic<uint64_t> taken_{0}, sent_{0};
+    std::atomic<int> lagMs_{0};
     std::thread thread_;
 
     // Packet parser.

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <sstream>
 #include <thread>
@@ -25,6 +26,7 @@
 #include "arcade/net/orbsys_protocol.h"
 #include "opmenu/sc_testmode.h"
 #include "platform/datadir/datadir.h"
+#include "sim/jvssim/jvs_sim.h"
 #include "sim/svcsim/simulator.h"
 #include "tests/support/files.h"
 
@@ -693,6 +695,47 @@ TEST_F(TestModeGLTest, ABrokenDescriptionShowsAnErrorAndTheTestSwitchLeaves) {
     press(SDLK_F2);
     EXPECT_EQ(-1, next_);
   }
+}
+
+// The cabinet I/O failing under the menu (its bus node silent): no switch
+// works, the screen says so and the test switch or, at a desk, Escape still
+// leaves; the I/O back, the menu works again.
+TEST_F(TestModeGLTest, WithoutCabinetIOTheMenuSaysSoAndCanBeLeft) {
+  startService(false);
+  DesktopCabinet* desk = DesktopCabinet::Instance();
+  ASSERT_NE(nullptr, desk);
+  auto until = [&](const std::function<bool()>& done) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!done() && std::chrono::steady_clock::now() < end) {
+      frame();
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return done();
+  };
+  for (int key : {SDLK_F2, SDLK_ESCAPE}) {
+    SCOPED_TRACE(key);
+    startScene();
+    next_ = -2;
+    ASSERT_TRUE(scene_->CabinetReady());
+    desk->Jvs()->injectFault(jvssim::Fault::Silence, 1 << 30);
+    ASSERT_TRUE(until([&] { return !scene_->CabinetReady(); }));
+    frame();
+    ASSERT_NE(nullptr, drawn("CABINET I/O NOT READY"));
+    down();  // nothing moves
+    EXPECT_EQ("TopMenu", page());
+    EXPECT_EQ(-2, next_);
+    press(key);
+    EXPECT_EQ(-1, next_);
+    desk->Jvs()->clearFaults();
+    ASSERT_TRUE(until([&] { return GetCabinetIOLink().io->GetStatus() == 1; }));
+  }
+  // Ready again: the screen's notice goes and the switches work.
+  startScene();
+  frame();
+  EXPECT_EQ(nullptr, drawn("CABINET I/O NOT READY"));
+  down();
+  button1();
+  EXPECT_NE("TopMenu", page());
 }
 
 // Keys of a section that became no page (a link to no page stops the

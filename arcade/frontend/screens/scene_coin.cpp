@@ -12,6 +12,7 @@
 #include "arcade/frontend/arcade_system.h"
 #include "arcade/frontend/cabinet_input.h"
 #include "arcade/frontend/operator_settings.h"
+#include "arcade/frontend/playlog.h"
 #include "arcade/frontend/screens/screen_base.h"
 #include "arcade/frontend/sprites/arcade_texture.h"
 #include "arcade/net/orbsys_message_manager.h"
@@ -140,8 +141,12 @@ void SceneCoin::update() {
     UpdateInfo();
 
     if (const ArcadeInput* in = GetArcadeInput()) {
-        if (in->ioClosed == 1) ReportError(kIOError);
-        else if (in->coinCondition != 0) ReportError(kCoinError);
+        if (in->ioClosed == 1) {
+            ReportError(kIOError);
+        } else {
+            if (errorKind_ == kIOError) ClearIOError();
+            if (in->coinCondition != 0) ReportError(kCoinError);
+        }
     }
     if (errorKind_ != kNoError) {
         ++errorFrames_;
@@ -215,8 +220,24 @@ void SceneCoin::ReportError(int kind) {
     }
     if (GetScreenHost().muteSound) GetScreenHost().muteSound();
     if (OrbsysMessageManager* mgr = OrbsysMessageManager::Instance()) mgr->SetClosing(true);
+    if (kind == kIOError)
+        if (LogSystem* log = GetLogSystem()) log->WriteIOError();
     errorKind_ = kind;
     SetCoinOverlayErrorKind(kind);
+}
+
+// The cabinet I/O answers again (its bus starts again by itself): the error
+// screen goes, and what the error stopped runs again.
+void SceneCoin::ClearIOError() {
+    errorKind_ = kNoError;
+    errorFrames_ = 0;
+    SetCoinOverlayErrorKind(kNoError);
+    if (ArcadeInput* in = GetArcadeInput()) in->testBlocked = false;
+    const ScreenHost& host = GetScreenHost();
+    if (host.unmuteSound) host.unmuteSound();
+    if (OrbsysMessageManager* mgr = OrbsysMessageManager::Instance()) mgr->SetClosing(false);
+    if (host.gameExists && host.gameExists() && host.pauseGame) host.pauseGame(false);
+    if (LogSystem* log = GetLogSystem()) log->WriteIOReady();
 }
 
 // ---- drawing ----

@@ -75,6 +75,7 @@ private:
     void UpdateInfo();
     void SetInfoMode(int mode, int value);
     void ReportError(int kind);
+    void ClearIOError();
     void DrawCentre(bool play);
     void DrawCredits(bool play);
     void DrawStatus(bool play);

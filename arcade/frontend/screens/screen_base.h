@@ -30,6 +30,7 @@ struct ScreenHost {
     std::function<bool()> gameIsLive;            // a Game fed by the live input client
     std::function<void(bool)> pauseGame;
     std::function<void()> muteSound;             // volume factors 0, every category muted
+    std::function<void()> unmuteSound;           // the operator's volumes again
     std::function<void(const char*)> playCue;    // a sound of the game's bank by name
     std::function<void()> openTitle;             // the title panel on the root window
 };

@@ -47,6 +47,7 @@ void installScreenHost() {
         x.setSeBaseVolume(0);
         x.muteAll();
     };
+    h.unmuteSound = [] { c_XactSound::instance().restoreVolumes(); };
     h.playCue = [](const char* name) { playSound(name, true); };
     h.openTitle = [] { createTitlePanel(); };
 }

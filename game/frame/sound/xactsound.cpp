@@ -59,6 +59,20 @@ bool c_XactSound::setCategory(int c, float v) {
     return idx != kInvalidIndex && engine_->setCategoryVolume(idx, v);
 }
 
+bool c_XactSound::applyOperatorVolumes() {
+    bgmVolume_.store(operatorBgm_ * 0.01f);
+    seVolume_.store(operatorSe_ * 0.01f);
+    bool ok = setCategory(Music, bgmVolume_.load());
+    for (int c : {MasterSe, Se, amb, ENEMY, ENEMY02, Expro, SE02, SE03, SE04, SE05, SE06})
+        ok = ok && setCategory(c, seVolume_.load());
+    return ok;
+}
+
+void c_XactSound::restoreVolumes() {
+    std::lock_guard<std::mutex> lock(lock_);
+    if (ready_.load()) applyOperatorVolumes();
+}
+
 long c_XactSound::initialise() {
     std::lock_guard<std::mutex> lock(lock_);
     if (initialised_) return kAlreadyInitialised;
@@ -90,11 +104,7 @@ long c_XactSound::initialise() {
         categories_[i].store(engine_->findCategory(kCategoryNames[i]));
         if (categories_[i].load() == kInvalidIndex) ok = false;
     }
-    bgmVolume_.store(operatorBgm_ * 0.01f);
-    seVolume_.store(operatorSe_ * 0.01f);
-    ok = ok && setCategory(Music, bgmVolume_.load());
-    for (int c : {MasterSe, Se, amb, ENEMY, ENEMY02, Expro, SE02, SE03, SE04, SE05, SE06})
-        ok = ok && setCategory(c, seVolume_.load());
+    ok = ok && applyOperatorVolumes();
     if (!ok) {
         std::fprintf(stderr, "sound: the bank lacks a category or refuses a volume; the game runs silent\n");
         engine_->close();

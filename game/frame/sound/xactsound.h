@@ -85,6 +85,8 @@ public:
     void setSeBaseVolume(float v) { seVolume_.store(v); }
 
     long muteAll();
+    // The operator's volumes again, after muteAll and zero base volumes.
+    void restoreVolumes();
     bool setCuePitch(const XactCueHandle& h, float value);
     bool isCuePlaying(const XactCueHandle& h) const;
     bool destroyCue(const XactCueHandle& h);
@@ -94,6 +96,7 @@ private:
         Music, MasterSe, Se, Default, Global, amb, ENEMY, ENEMY02, Expro, SE02, SE03, SE04, SE05, SE06
     };
     bool setCategory(int c, float v);
+    bool applyOperatorVolumes();  // under lock_
     void step();  // one fade step, then the engine's housekeeping
     void threadMain();
 

@@ -201,6 +201,41 @@ TEST_F(DesktopCabinetTest, KeysReachTheIOObject) {
     EXPECT_EQ(desk->Registers().coinCount(0, 0), 0);
 }
 
+// The in-process node answering far later than a board's time-outs allow (a
+// busy machine keeping its thread from running): the bus waits for it, so
+// no frame fails and the cabinet stays ready. A node that stays silent
+// although it took the packet still fails as on a board.
+TEST_F(DesktopCabinetTest, LateNodeIsWaitedForButASilentOneFails) {
+    JvsSetClock(nullptr);  // the desk's own clock: real read time-outs
+    CabinetIOLink link;
+    ASSERT_TRUE(link.Open());
+    DesktopCabinet* desk = DesktopCabinet::Instance();
+    for (int i = 0; i < 50 && link.io->GetStatus() != 1; ++i) frame(link);
+    ASSERT_EQ(link.io->GetStatus(), 1);
+    desk->Jvs()->setLag(150);  // six 20 ms reads would give up after 120 ms
+    for (int i = 0; i < 8; ++i) {
+        frame(link);
+        EXPECT_EQ(link.io->GetStatus(), 1) << "frame " << i << ": " << JvsLastError();
+    }
+    desk->Registers().addCoins(0, 0, 1);
+    frame(link);
+    frame(link);
+    EXPECT_EQ(link.io->GetCoinCounter(0, 0), 1);
+    desk->Jvs()->setLag(0);
+
+    desk->Jvs()->injectFault(jvssim::Fault::Silence, 6, 0);
+    frame(link);
+    EXPECT_EQ(JvsBusTest::waitState([](int s) { return s < 0; }), JVS_STATE_ERROR);
+    EXPECT_NE(JvsLastError().find("no good reply"), std::string::npos) << JvsLastError();
+    link.Poll();
+    EXPECT_EQ(link.io->GetStatus(), -1);
+    // Back a second later, by itself.
+    EXPECT_EQ(JvsBusTest::waitState([](int s) { return s == JVS_STATE_DONE; }, 20000),
+              JVS_STATE_DONE);
+    for (int i = 0; i < 5 && link.io->GetStatus() != 1; ++i) frame(link);
+    EXPECT_EQ(link.io->GetStatus(), 1);
+}
+
 TEST_F(DesktopCabinetTest, ProgramLinkEndsCleanlyAtExit) {
     pid_t pid = fork();
     if (pid == 0) {

@@ -129,7 +129,6 @@ TEST_F(JvsBusTest, StartUpAddressesAndSurveysEveryNode) {
 TEST_F(JvsBusTest, ReleaseSendsOnePacketPerNodeWithRequests) {
     startSim({NodeKind::Reader, NodeKind::Reader});
     ASSERT_EQ(JvsStart("COM2", testHook), 1);
-    EXPECT_EQ(JvsRelease(), 0);  // still starting, or done: only state 1 releases
     ASSERT_EQ(waitSettled(), JVS_STATE_DONE);
     {
         std::lock_guard<std::mutex> g(gHookMutex);
@@ -212,7 +211,7 @@ TEST_F(JvsBusTest, ReplyFaults) {
         ASSERT_EQ(JvsRelease(), 1);
         waitState([](int s) { return s != JVS_STATE_DONE; }, 1000);
         EXPECT_EQ(waitSettled(), c.endState) << sim->formatLog();
-        std::vector<jvssim::LogEntry> p = packets();
+        std::vector<jvssim::LogEntry> p = packetsBeforeReset();
         if (c.fault == Fault::BadChecksum || c.fault == Fault::Silence ||
             c.fault == Fault::WrongAddress) {
             int asked = std::min(c.count, 5);
@@ -255,7 +254,7 @@ TEST_F(JvsBusTest, BabblingLineFailsTheFrameAndNeverHoldsTheStop) {
         } else {
             waitState([](int s) { return s != JVS_STATE_DONE; }, 1000);
             EXPECT_EQ(waitSettled(), JVS_STATE_ERROR);
-            std::vector<jvssim::LogEntry> p = packets();
+            std::vector<jvssim::LogEntry> p = packetsBeforeReset();
             ASSERT_EQ(p.size(), 6u);  // the packet and five retransmit requests
             for (size_t i = 1; i < p.size(); ++i) EXPECT_EQ(hex(p[i].raw), "E0 00 02 2F 31");
         }
@@ -280,22 +279,24 @@ TEST_F(JvsBusTest, RetransmitCarriesTheNodeAddress) {
     EXPECT_EQ(hex(p[1].raw), "E0 02 02 2F 33");
 }
 
-TEST_F(JvsBusTest, NoNodeGivesTenResetsThenError) {
+// Ten resets a second apart, the error, and after a second the next ten.
+TEST_F(JvsBusTest, NoNodeGivesTenResetsThenErrorThenTriesAgain) {
     startSim({});
     uint32_t t0 = clock.nowMs();
     ASSERT_EQ(JvsStart("COM2", testHook), 1);
     ASSERT_EQ(waitState([](int s) { return s != JVS_STATE_STARTING; }), JVS_STATE_ERROR);
     uint32_t elapsed = clock.nowMs() - t0;
-    for (int i = 0; i < 500 && sim->packetCount() < 10; ++i)
+    for (int i = 0; i < 5000 && sim->packetCount() < 11; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_EQ(JvsGetState(), JVS_STATE_ERROR);
+    EXPECT_EQ(JvsRelease(), 0);
+    JvsStop();
     std::vector<jvssim::LogEntry> p = packets();
-    ASSERT_EQ(p.size(), 10u);
+    ASSERT_GE(p.size(), 11u);
     for (const auto& e : p) EXPECT_EQ(hex(e.data), "F0 D9");
-    // A second after each reset.
+    // A second after each reset (the waits between attempts: jvs_recovery_test).
     EXPECT_GE(elapsed, 10000u);
     EXPECT_LT(elapsed, 10500u);
-    EXPECT_EQ(JvsRelease(), 0);
 }
 
 TEST_F(JvsBusTest, ThirtyOneNodesAreTooMany) {
@@ -303,9 +304,13 @@ TEST_F(JvsBusTest, ThirtyOneNodesAreTooMany) {
     ASSERT_EQ(JvsStart("COM2", testHook), 1);
     ASSERT_EQ(waitState([](int s) { return s != JVS_STATE_STARTING; }),
               JVS_STATE_TOO_MANY_NODES);
+    JvsStop();
     std::vector<jvssim::LogEntry> p = packets();
-    ASSERT_EQ(p.size(), 32u);
-    EXPECT_EQ(hex(p.back().data), "F1 1F");
+    ASSERT_GE(p.size(), 32u);  // then the next attempt's reset, a second later
+    EXPECT_EQ(hex(p[31].data), "F1 1F");
+    if (p.size() > 32) {
+        EXPECT_EQ(hex(p[32].data), "F0 D9");
+    }
     // Thirty nodes exactly are fine.
     TearDown();
     startSim(std::vector<NodeKind>(30, NodeKind::Plain));

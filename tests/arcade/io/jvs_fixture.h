@@ -73,4 +73,13 @@ protected:
             if (e.kind == jvssim::LogEntry::Packet) out.push_back(e);
         return out;
     }
+    // Those before the bus starts again after an error (its reset broadcast).
+    std::vector<jvssim::LogEntry> packetsBeforeReset() const {
+        std::vector<jvssim::LogEntry> out;
+        for (const jvssim::LogEntry& e : packets()) {
+            if (e.address == 0xFF && e.data.size() == 2 && e.data[0] == 0xF0) break;
+            out.push_back(e);
+        }
+        return out;
+    }
 };

@@ -5,9 +5,13 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
+
+#include <unistd.h>
 
 #include "arcade/io/cabinet_io_link.h"
 #include "platform/zelbaio/register_file.h"
+#include "platform/zelbaio/shm_registers.h"
 #include "platform/zelbaio/zelbaio.h"
 
 namespace {
@@ -93,9 +97,10 @@ TEST_F(OrbIOTest, StatusRegisterAcknowledge) {
         SCOPED_TRACE(testing::Message() << std::hex << c.raw);
         RegisterFile r;
         zelbaio::InstallRegisterFile(&r);
-        r.poke(0x4000, c.raw);
         IOrbIO* o = CreateOrbIO("COM2", ORBIO_FLAG_NO_BUS);
         ASSERT_EQ(o->Open(), 0);
+        r.poke(0x4000, c.raw);  // after the opening's own report
+        r.clearWrites();
         ASSERT_EQ(o->Update(), 0);
         bool acked = false;
         for (auto& w : r.writes())
@@ -184,15 +189,53 @@ TEST_F(OrbIOTest, ReadyBoardOneBehindBoardZeroFillsFirstPlaces) {
     EXPECT_EQ(io->GetButtonWord(0), 0x8000u);
 }
 
-TEST_F(OrbIOTest, PlayerCountChangeIsFinal) {
+// A board that comes or goes is an error until the count has held for a
+// second of polls; a count that flips back and forth stays an error.
+TEST_F(OrbIOTest, PlayerCountChangeHoldsUntilTheBoardSettles) {
     openReady();
+    auto polls = [&](int n) {
+        for (int i = 0; i < n; ++i) io->Update();
+        return io->GetStatus();
+    };
     regs.setBoardStatus(1, true);
-    io->Update();
-    EXPECT_EQ(io->GetStatus(), -1);
-    regs.setBoardStatus(1, false);
-    io->Update();
-    io->Update();
-    EXPECT_EQ(io->GetStatus(), -1);
+    EXPECT_EQ(polls(1), -1);
+    EXPECT_EQ(polls(30), -1);
+    regs.setBoardStatus(1, false);  // gone again: the count starts over
+    EXPECT_EQ(polls(59), -1);
+    EXPECT_EQ(polls(1), 0);  // held 60 polls: the first status exchange again
+    EXPECT_EQ(io->GetStatus(), 1);
+    EXPECT_EQ(io->GetPlayerCount(), 1);
+    regs.setBoardStatus(1, true);
+    EXPECT_EQ(polls(59), -1);
+    EXPECT_EQ(polls(1), 0);
+    EXPECT_EQ(io->GetStatus(), 1);
+    EXPECT_EQ(io->GetPlayerCount(), 2);
+}
+
+// The register file's owner serving one program after another (regsim): the
+// second opening sees the board as it is although the first acknowledged its
+// report, so its first poll already counts the player.
+TEST(OrbIOShared, SecondOpeningOnTheSameRegisterFileGetsReady) {
+    const std::string name = "orbio-test-" + std::to_string(getpid());
+    RegisterFile regs;
+    regs.setBoardStatus(0, true);
+    zelbaio::ShmRegisterServer server;
+    ASSERT_TRUE(server.start(name, &regs));
+    zelbaio::InstallRegisterFile(nullptr);
+    setenv("STRIVALON_ZELBAIO", ("shm:" + name).c_str(), 1);
+    for (int run = 0; run < 3; ++run) {
+        SCOPED_TRACE(run);
+        IOrbIO* io = CreateOrbIO("COM2", ORBIO_FLAG_NO_BUS);
+        ASSERT_EQ(io->Open(), 0);
+        ASSERT_EQ(io->Update(), 0);
+        EXPECT_EQ(io->GetPlayerCount(), 1);
+        EXPECT_EQ(io->GetStatus(), 0);
+        for (int i = 0; i < 3; ++i) io->Update();
+        EXPECT_EQ(io->GetStatus(), 1);
+        io->Release();
+    }
+    unsetenv("STRIVALON_ZELBAIO");
+    server.stop();
 }
 
 TEST_F(OrbIOTest, CoinRegisterValues) {

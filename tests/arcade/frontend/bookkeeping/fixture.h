@@ -87,9 +87,9 @@ protected:
     }
     void TearDown() override {
         GetCabinetIOLink().io = nullptr;
+        CreditState::Destroy();  // its coin thread reads the input record
         DestroyArcadeInput();
         ArcadeSystem::Destroy();
-        CreditState::Destroy();
         delete GetLogSystem();
         GetLogSystem() = nullptr;
         platform::setDataDir("");
