@@ -65,29 +65,19 @@ void FractionCollideTask::exec() {
     if (!set_->hasSnapshot()) return;   // orders not built yet
     const auto& entries = set_->getEntries();
     const auto& xs = set_->getXItems();
-    const auto& ys = set_->getYValues();
-    const auto& xIndex = set_->getXIndices();
-    const auto& yIndex = set_->getYIndices();
     vek::CollisionDetector detector;
     for (uint32_t i = first_; i < last_; ++i) {
         const FractionSet::Entry* p = entries[i];
-        const vek::vector4& pos = *p->position;
-        const size_t px = static_cast<size_t>(xIndex[i]), py = static_cast<size_t>(yIndex[i]);
-        const size_t n = xs.size();
-        const size_t ix0 = FractionSet::lowerX(xs, 0, px, pos.x - 12.0f);
-        const size_t ix1 = FractionSet::lowerX(xs, px, n, pos.x + 12.0f);
-        const size_t iy0 = FractionSet::lowerY(ys, 0, py, pos.y - 12.0f);
-        const size_t iy1 = FractionSet::lowerY(ys, py, n, pos.y + 12.0f);
-        Solid* ps = static_cast<Solid*>(p->object);
-        vek::ICollisionModel* pm = ps->getCollisionModel();
+        vek::ICollisionModel* pm = xs[static_cast<size_t>(set_->xIndexOf(p))].model;
         if (!pm) continue;
-        for (size_t k = ix0; k < ix1; ++k) {
+        Solid* ps = static_cast<Solid*>(p->object);
+        set_->findNear(p, 12.0f, near_);
+        for (uint32_t k : near_) {
             const FractionSet::XItem& e = xs[k];
-            const size_t yi = static_cast<size_t>(e.yIndex);
-            if (yi < iy0 || yi > iy1 || e.serial <= p->serial) continue;
-            Solid* es = static_cast<Solid*>(e.entry->object);
-            vek::ICollisionModel* em = es->getCollisionModel();
+            if (e.serial <= p->serial) continue;
+            vek::ICollisionModel* em = e.model;
             if (!em || !detector.detect(pm, em)) continue;
+            Solid* es = static_cast<Solid*>(e.entry->object);
             const vek::vector4 nrm = detector.normal;
             messenger.collide(ps, es, detector.point, nrm, detector.depth);
             messenger.collide(es, ps, detector.point, negated(nrm), detector.depth);

@@ -58,6 +58,7 @@ public:
 
 private:
     const FractionSet* set_;
+    std::vector<uint32_t> near_;
 };
 
 // asyncUpdate of a slice of the object list.
