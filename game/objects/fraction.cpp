@@ -19,17 +19,37 @@ namespace {
 const float kFast = 5.0f;
 const float kRadius = 6.0f;
 
-// One cube at a matrix in GL_C4F_N3F_V3F, its colour the glow.
-void appendCube(std::vector<float>& out, const vek::matrix44& matrix, float heat) {
+const size_t kCubeFloats = 24 * 10;   // 24 vertices of GL_C4F_N3F_V3F
+
+// One cube at a matrix in GL_C4F_N3F_V3F, its colour the glow, written at out.
+void writeCube(float* out, const vek::matrix44& matrix, float heat) {
     const float r = heat >= 0.02f ? heat : 0.0f, g = r * 0.25f;
     const float* m = matrix.m;
     for (const CubeVertex& c : cubeModelVertices()) {
-        out.insert(out.end(), {r, g, 0.0f, 1.0f});
-        out.insert(out.end(), {m[0] * c.nx + m[4] * c.ny + m[8] * c.nz, m[1] * c.nx + m[5] * c.ny + m[9] * c.nz,
-                               m[2] * c.nx + m[6] * c.ny + m[10] * c.nz});
-        out.insert(out.end(), {m[0] * c.x + m[4] * c.y + m[8] * c.z + m[12], m[1] * c.x + m[5] * c.y + m[9] * c.z + m[13],
-                               m[2] * c.x + m[6] * c.y + m[10] * c.z + m[14]});
+        const float v[10] = {r, g, 0.0f, 1.0f,
+                             m[0] * c.nx + m[4] * c.ny + m[8] * c.nz, m[1] * c.nx + m[5] * c.ny + m[9] * c.nz,
+                             m[2] * c.nx + m[6] * c.ny + m[10] * c.nz,
+                             m[0] * c.x + m[4] * c.y + m[8] * c.z + m[12], m[1] * c.x + m[5] * c.y + m[9] * c.z + m[13],
+                             m[2] * c.x + m[6] * c.y + m[10] * c.z + m[14]};
+        std::copy(v, v + 10, out);
+        out += 10;
     }
+}
+
+void appendCube(std::vector<float>& out, const vek::matrix44& matrix, float heat) {
+    out.resize(out.size() + kCubeFloats);
+    writeCube(out.data() + out.size() - kCubeFloats, matrix, heat);
+}
+
+// Two triangles a face for `cubes` cubes of 24 vertices. Each triangle ends
+// on the face's last vertex, as the face's quad did: flat shading lights it
+// there.
+const std::vector<GLuint>& cubeIndices(size_t cubes) {
+    static std::vector<GLuint> indices;
+    static const GLuint face[6] = {0, 1, 3, 1, 2, 3};
+    for (size_t q = indices.size() / 6; q < cubes * 6; ++q)
+        for (GLuint i : face) indices.push_back(static_cast<GLuint>(q * 4) + i);
+    return indices;
 }
 } // namespace
 
@@ -69,6 +89,9 @@ void Fraction::dispose() {
 void Fraction::asyncUpdate() {
     collisionAnswer();
     processMessages();
+    // The matrix of the new place and tumble is built here, on the worker:
+    // the serial sync finds it clean.
+    if (!isDead()) getMatrix();
 }
 
 void Fraction::collisionAnswer() {
@@ -232,22 +255,42 @@ void Fraction::Drawer::buildBatch(std::vector<float>& out) {
         if (f->isVisible()) appendCube(out, f->getDrawMatrix(), f->getDrawHeat());
 }
 
-void Fraction::Drawer::draw() {
-    static std::vector<float> batch;
-    buildBatch(batch);
-    if (batch.empty()) return;
+void Fraction::Drawer::build() {
+    // Sized for every member once; kept from frame to frame.
+    if (batch_.size() < members.size() * kCubeFloats) batch_.resize(members.size() * kCubeFloats);
+    cubes_ = 0;
+    for (Fraction* f : members)
+        if (f->isVisible()) writeCube(batch_.data() + cubes_++ * kCubeFloats, f->getDrawMatrix(), f->getDrawHeat());
+}
+
+void Fraction::Drawer::submit() {
+    if (cubes_ == 0) return;
+    const std::vector<GLuint>& indices = cubeIndices(cubes_);
     glShadeModel(GL_FLAT);
     glDisable(GL_BLEND);
+    // Closed cubes wound counter-clockwise seen from outside: the faces
+    // turned away are hidden by the near ones anyway (the game's view culls
+    // them for all its drawing; the drawer does so whatever the caller set).
+    const GLboolean cull = glIsEnabled(GL_CULL_FACE);
+    glEnable(GL_CULL_FACE);
+    glCullFace(GL_BACK);
+    glFrontFace(GL_CCW);
     // The colour of each vertex is its cube's emission.
     glEnable(GL_COLOR_MATERIAL);
     glColorMaterial(GL_FRONT, GL_EMISSION);
-    glInterleavedArrays(GL_C4F_N3F_V3F, 0, batch.data());
-    glDrawArrays(GL_QUADS, 0, static_cast<GLsizei>(batch.size() / 10));
+    glInterleavedArrays(GL_C4F_N3F_V3F, 0, batch_.data());
+    glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(cubes_ * 36), GL_UNSIGNED_INT, indices.data());
     glDisable(GL_COLOR_MATERIAL);
+    if (!cull) glDisable(GL_CULL_FACE);
     setEmission(vek::vector4(0.0f, 0.0f, 0.0f, 1.0f));
     glEnable(GL_BLEND);
     glShadeModel(GL_SMOOTH);
     glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
+}
+
+void Fraction::Drawer::draw() {
+    build();
+    submit();
 }
 
 // ---- spawning

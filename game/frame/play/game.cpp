@@ -267,8 +267,10 @@ void Game::update() {
     }
 
     // The parallel phase follows shortly: the workers are woken now, so that
-    // they are running when its first batch comes.
-    tasks.wakeWorkers();
+    // they are running when its first batch comes; not when its batches are
+    // too small to share.
+    const size_t threads = static_cast<size_t>(tasks.getThreadCount());
+    if (runnersFor(sliceCount(objects_.size()), threads) > 1) tasks.wakeWorkers();
 
     // Collected after the walk, in list order, so that an object that died
     // outside its own update (its queue processed by another) is neither left

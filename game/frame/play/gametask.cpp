@@ -193,6 +193,16 @@ void FractionSortByYTask::exec() { set_->finishSort(false); }
 
 // ---- the parallel phase
 
+// A runner is worth its hand-over with two slices or pieces or more: with
+// one each, the batches of the small scenes took longer on 4 and 8 threads
+// than on 2 (bench_frame).
+const size_t TASKS_PER_RUNNER = 2;
+
+size_t runnersFor(size_t tasks, size_t threads) {
+    return std::max<size_t>(1, std::min(threads, tasks / TASKS_PER_RUNNER));
+}
+
+
 namespace {
 // With workers, the slices park their messages by receiver for the parallel flush.
 template <class T, class Make>
@@ -259,7 +269,7 @@ void AsyncUpdateTask::exec() {
     const size_t copies = g.fractions_.beginSnapshot();
     batch_.clear();
     addPieces(copyTasks_, 0, copies, &g.fractions_, batch_);
-    runners_.run(s, batch_, threads);
+    runners_.run(s, batch_, runnersFor(batch_.size(), threads));
     g.fractions_.endSnapshot(copies);
     struct Drop {
         FractionSet& set;
@@ -276,7 +286,7 @@ void AsyncUpdateTask::exec() {
     g.fractionCollideSlices_ = sliceCount(g.fractions_.size());
     // Collide slices are taken first; the clock notes when they were done.
     runners_.setMark(g.collideSlices_);
-    runners_.run(s, batch_, threads);
+    runners_.run(s, batch_, runnersFor(batch_.size(), threads));
     clock.lapAt(&PhaseTimes::collide, runners_.getMarkTime());
     clock.lap(&PhaseTimes::fractionCollide);
     flushBatch(s);
@@ -286,7 +296,7 @@ void AsyncUpdateTask::exec() {
     prepareSlices(g.fractionUpdateTasks_, g.objects_.size(),
                   [&] { return std::make_shared<FractionUpdateTask>(&g.objects_, &g); }, batch_, threads > 1);
     g.updateSlices_ = sliceCount(g.objects_.size());
-    runners_.run(s, batch_, threads);
+    runners_.run(s, batch_, runnersFor(batch_.size(), threads));
     clock.lap(&PhaseTimes::update);
     flushBatch(s);
     clock.lap(&PhaseTimes::updateFlush);
@@ -303,9 +313,10 @@ void AsyncUpdateTask::exec() {
     const size_t xPieces = addPieces(keyTasks_, 0, g.fractions_.beginSort(true), &g.fractions_, batch_);
     const size_t pieces = addPieces(keyTasks_, xPieces, g.fractions_.beginSort(false), &g.fractions_, batch_);
     for (size_t k = 0; k < pieces; ++k) keyTasks_[k]->x = k < xPieces;
-    runners_.run(s, batch_, threads);
+    runners_.run(s, batch_, runnersFor(batch_.size(), threads));
     batch_.clear();
-    runners_.run(s, g.sortTasks_, threads);
+    // The two sorts on two threads only when there is something to sort.
+    runners_.run(s, g.sortTasks_, g.fractions_.size() >= CopyPositionsTask::PIECE ? threads : 1);
     clock.lap(&PhaseTimes::sorts);
     clock.finish();
 }

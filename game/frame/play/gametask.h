@@ -179,6 +179,10 @@ private:
     std::vector<vek::TaskPtr> flushTasks_;
 };
 
+// Threads for a batch of `tasks` tasks out of `threads`: a small batch runs on
+// the phase's own thread alone.
+size_t runnersFor(size_t tasks, size_t threads);
+
 // Number of slices for n objects.
 inline uint32_t sliceCount(size_t n) {
     return static_cast<uint32_t>((n + SolidTask::SLICE_SIZE - 1) / SolidTask::SLICE_SIZE);
