@@ -266,6 +266,9 @@ void AsyncUpdateTask::exec() {
     // until the upkeep or whatever ends the phase. The copying is a batch of
     // its own: it also gets the workers going for the collisions.
     const size_t threads = static_cast<size_t>(s.getThreadCount());
+    // Messages are parked by receiver for a parallel flush only when the
+    // phase is shared at all (a kept phase runs on the main thread).
+    const bool partitioned = !g.keptPhase_ && threads > 1;
     const size_t copies = g.fractions_.beginSnapshot();
     batch_.clear();
     addPieces(copyTasks_, 0, copies, &g.fractions_, batch_);
@@ -279,10 +282,10 @@ void AsyncUpdateTask::exec() {
     // Collision of solids, then of fragments.
     batch_.clear();
     prepareSlices(g.collideTasks_, g.solids_.size(),
-                  [&] { return std::make_shared<CollideTask>(&g.solids_, &g); }, batch_, threads > 1);
+                  [&] { return std::make_shared<CollideTask>(&g.solids_, &g); }, batch_, partitioned);
     g.collideSlices_ = sliceCount(g.solids_.size());
     prepareSlices(g.fractionCollideTasks_, g.fractions_.size(),
-                  [&] { return std::make_shared<FractionCollideTask>(&g.fractions_, &g); }, batch_, threads > 1);
+                  [&] { return std::make_shared<FractionCollideTask>(&g.fractions_, &g); }, batch_, partitioned);
     g.fractionCollideSlices_ = sliceCount(g.fractions_.size());
     // Collide slices are taken first; the clock notes when they were done.
     runners_.setMark(g.collideSlices_);
@@ -294,7 +297,7 @@ void AsyncUpdateTask::exec() {
 
     // asyncUpdate of every object.
     prepareSlices(g.fractionUpdateTasks_, g.objects_.size(),
-                  [&] { return std::make_shared<FractionUpdateTask>(&g.objects_, &g); }, batch_, threads > 1);
+                  [&] { return std::make_shared<FractionUpdateTask>(&g.objects_, &g); }, batch_, partitioned);
     g.updateSlices_ = sliceCount(g.objects_.size());
     runners_.run(s, batch_, runnersFor(batch_.size(), threads));
     clock.lap(&PhaseTimes::update);

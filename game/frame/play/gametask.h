@@ -161,7 +161,8 @@ private:
     std::exception_ptr error_;
 };
 
-// The parallel phase of a frame, on a worker while the main thread draws.
+// The parallel phase of a frame, on a worker while the main thread draws (one
+// too small to share on the main thread, once it is waited for).
 class AsyncUpdateTask : public vek::Task {
 public:
     explicit AsyncUpdateTask(Game* game) : game_(game) {}
