@@ -134,6 +134,9 @@ Game::Game(const GameStartRecord& record) : record_(record) {
 }
 
 Game::~Game() {
+    // A kept phase runs while the Game is still the current one, as on a
+    // worker it would have during the last draw.
+    if (keptPhase_) waitParallelPhase();
     currentGame = nullptr;
     overlay_.reset();
     SetPlayStarted(false);
