@@ -202,7 +202,6 @@ size_t runnersFor(size_t tasks, size_t threads) {
     return std::max<size_t>(1, std::min(threads, tasks / TASKS_PER_RUNNER));
 }
 
-
 namespace {
 // With workers, the slices park their messages by receiver for the parallel flush.
 template <class T, class Make>
