@@ -170,7 +170,10 @@ TaskThread::~TaskThread()
 
 void TaskThread::run()
 {
-    pinThread(processor);
+    if (processor >= 0)
+        pinThread(processor);
+    else
+        restoreThreadAffinity();
     while (stop.load(std::memory_order_acquire) == 0) {
         TaskPtr task = scheduler->waitForTask();
         if (task)
@@ -182,7 +185,7 @@ void TaskThread::run()
 
 std::atomic<Scheduler*> Scheduler::instance{nullptr};
 
-Scheduler::Scheduler(int threadCount, bool pinCaller)
+Scheduler::Scheduler(int threadCount, bool pinCaller, bool pinWorkers)
 {
     Scheduler* expected = nullptr;
     if (!instance.compare_exchange_strong(expected, this))
@@ -194,7 +197,7 @@ Scheduler::Scheduler(int threadCount, bool pinCaller)
             pinThread(0);
         int n = threadCount > 0 ? threadCount : processorCount();
         for (int i = 1; i < n; ++i)
-            workers.emplace_back(new impl::TaskThread(this, i));
+            workers.emplace_back(new impl::TaskThread(this, pinWorkers ? i : -1));
     } catch (...) {
         stopWorkers();
         instance.store(nullptr);

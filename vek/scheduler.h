@@ -74,6 +74,7 @@ private:
 
 class alignas(64) TaskThread {
 public:
+    // processor < 0: not pinned.
     TaskThread(Scheduler* scheduler, int processor);
     ~TaskThread(); // joins
     TaskThread(const TaskThread&) = delete;
@@ -113,7 +114,9 @@ public:
     // threadCount <= 0: one runner per processor. pinCaller: confine the
     // calling thread to processor 0 now (pass false to pin it later with
     // pinThread(0), once libraries have started their own threads).
-    explicit Scheduler(int threadCount, bool pinCaller = true);
+    // pinWorkers: each worker on a processor of its own, else the workers
+    // run wherever the system puts them.
+    explicit Scheduler(int threadCount, bool pinCaller = true, bool pinWorkers = true);
     ~Scheduler();
     Scheduler(const Scheduler&) = delete;
     Scheduler& operator=(const Scheduler&) = delete;

@@ -1,12 +1,16 @@
 // Draw benchmark: the destruction scene runs headless; every 50th frame its
 // fragment batch and particle batches are drawn into a 640 x 480 window
-// (untextured, no resource store) and the draw is timed to glFinish.
+// (untextured, no resource store) and the draw is timed to glFinish, in three
+// parts: building the fragment vertices, submitting them, the particles.
+//   bench_effects_draw [FRAMES] [--level L]   (default 1500 frames, the scene's level 4)
 #include <GL/glew.h>
 #include <SDL/SDL.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -24,10 +28,33 @@ template <class T>
 void drawSet() {
     if (ParticleSet<T>* s = ParticleSet<T>::getCurrent()) s->draw();
 }
+double msSince(std::chrono::steady_clock::time_point t) {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t).count();
+}
+
+double median(std::vector<double> v) {
+    if (v.empty()) return 0.0;
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
 } // namespace
 
 int main(int argc, char** argv) {
-    const int frames = argc > 1 ? std::max(50, std::atoi(argv[1])) : 1500;
+    int frames = 1500, level = -1;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--level") == 0 && i + 1 < argc) {
+            level = std::atoi(argv[++i]);
+            if (level < 0 || level > 4) {
+                std::fprintf(stderr, "bench_effects_draw: --level 0-4\n");
+                return 2;
+            }
+        } else if (argv[i][0] >= '0' && argv[i][0] <= '9') {
+            frames = std::max(50, std::atoi(argv[i]));
+        } else {
+            std::fprintf(stderr, "usage: bench_effects_draw [FRAMES] [--level L]\n");
+            return 2;
+        }
+    }
     if (SDL_Init(SDL_INIT_VIDEO) != 0 || !SDL_SetVideoMode(640, 480, 32, SDL_OPENGL) || glewInit() != GLEW_OK) {
         std::fprintf(stderr, "bench_effects_draw: no GL window: %s\n", SDL_GetError());
         return 1;
@@ -39,10 +66,11 @@ int main(int argc, char** argv) {
         GameStartRecord record;
         const simrun::NamedScene* scene = simrun::findScene("destruction");
         record.seed = 1;
-        record.level = scene->options.level;
+        record.level = level >= 0 ? level : scene->options.level;
+        std::printf("destruction scene at level %d\n", record.level);
         std::unique_ptr<Game> game(new Game(record));
         scene->spawn(*game);
-        std::vector<double> times;
+        std::vector<double> times, builds, submits, particles;
         for (int f = 1; f <= frames; ++f) {
             game->update();
             game->waitParallelPhase();
@@ -61,20 +89,33 @@ int main(int argc, char** argv) {
             glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
             glFinish();
             const auto t0 = std::chrono::steady_clock::now();
-            if (BatchDrawer<Fraction>* d = BatchDrawer<Fraction>::getCurrent()) d->draw();
+            Fraction::Drawer* d = static_cast<Fraction::Drawer*>(BatchDrawer<Fraction>::getCurrent());
+            if (d) d->build();
+            const double build = msSince(t0);
+            const auto t1 = std::chrono::steady_clock::now();
+            if (d) d->submit();
+            glFinish();
+            const double submit = msSince(t1);
+            const auto t2 = std::chrono::steady_clock::now();
             drawSet<Explode>();
             drawSet<CubeExplode>();
             drawSet<Flash>();
             drawSet<RedRing>();
             glFinish();
-            const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+            const double rest = msSince(t2);
+            const double ms = msSince(t0);
             times.push_back(ms);
-            const size_t n = BatchDrawer<Fraction>::getCurrent() ? BatchDrawer<Fraction>::getCurrent()->members.size() : 0;
-            std::printf("frame %d: %zu fragments, draw %.2f ms\n", f, n, ms);
+            builds.push_back(build);
+            submits.push_back(submit);
+            particles.push_back(rest);
+            const size_t n = d ? d->members.size() : 0;
+            std::printf("frame %d: %zu fragments, draw %.2f ms (build %.2f, submit %.2f, particles %.2f)\n", f, n, ms,
+                        build, submit, rest);
             SDL_GL_SwapBuffers();
         }
-        std::sort(times.begin(), times.end());
-        if (!times.empty()) std::printf("median draw %.2f ms\n", times[times.size() / 2]);
+        if (!times.empty())
+            std::printf("median draw %.2f ms (build %.2f, submit %.2f, particles %.2f)\n", median(times), median(builds),
+                        median(submits), median(particles));
         game->destroyAllObjects();
     }
     resetInputClient();

@@ -59,13 +59,13 @@ struct Run {
     }
 };
 
-bool pinMain = true;
+bool pinMain = true, pinWorkers = true;
 
 Run runOnce(int threads, int frames, const simrun::SceneOptions& scene, simrun::SceneSpawner spawn) {
     setInputClient(std::make_shared<InputClientLocal>("bench"));
     Run run;
     {
-        vek::Scheduler scheduler(threads, false);
+        vek::Scheduler scheduler(threads, false, pinWorkers);
         // As in the game: the main thread on the first processor, workers on the next.
         if (pinMain) vek::pinThread(0);
         GameStartRecord record;
@@ -119,13 +119,16 @@ std::string loadAverage() {
 void usage() {
     std::fprintf(stderr,
                  "usage: bench_frame [--frames N] [--repeat R] [--threads 1,2,4,8] [--scene NAME]...\n"
-                 "                   [--solids N] [--fragments N] [--percentile P] [--no-pin]\n"
+                 "                   [--solids N] [--fragments N] [--level L] [--percentile P] [--no-pin]\n"
+                 "                   [--no-pin-workers]\n"
                  "  --repeat R  runs every thread count R times, interleaved, and reports the\n"
                  "              median run (a shared machine varies from run to run)\n"
                  "  --scene     may be given more than once; without it: frame and fragments\n"
                  "  --percentile P  reports the frame at P %% instead of the median (50); a low P is\n"
                  "              steadier on a busy machine\n"
-                 "  --no-pin    leaves the main thread unpinned (the game pins it to the first processor)\n");
+                 "  --level L   the play's level 0-4 (the fragment mode: 4 is \"future\"), for every scene\n"
+                 "  --no-pin    leaves the main thread unpinned (the game pins it to the first processor)\n"
+                 "  --no-pin-workers  leaves the workers unpinned\n");
     for (const simrun::NamedScene& s : simrun::namedScenes()) std::fprintf(stderr, "    %-10s %s\n", s.name, s.what);
 }
 
@@ -135,7 +138,7 @@ int main(int argc, char** argv) {
     int frames = 600, repeat = 1;
     std::vector<int> threadCounts = {1, 2, 4, 8};
     std::vector<const simrun::NamedScene*> scenes;
-    long solids = -1, fragments = -1;
+    long solids = -1, fragments = -1, level = -1;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         long v = 0;
@@ -146,7 +149,9 @@ int main(int argc, char** argv) {
         else if (a == "--fragments" && hasValue && simrun::parseNumber(argv[i + 1], 0, 100000, v)) fragments = v, ++i;
         else if (a == "--scene" && hasValue && simrun::findScene(argv[i + 1])) scenes.push_back(simrun::findScene(argv[++i]));
         else if (a == "--percentile" && hasValue && simrun::parseNumber(argv[i + 1], 1, 99, v)) percentile = static_cast<int>(v), ++i;
+        else if (a == "--level" && hasValue && simrun::parseNumber(argv[i + 1], 0, 4, v)) level = v, ++i;
         else if (a == "--no-pin") pinMain = false;
+        else if (a == "--no-pin-workers") pinWorkers = false;
         else if (a == "--threads" && hasValue) {
             threadCounts.clear();
             for (const char* p = argv[++i]; *p;) {
@@ -172,8 +177,9 @@ int main(int argc, char** argv) {
         simrun::SceneOptions scene = named->options;
         if (solids >= 0) scene.solids = static_cast<int>(solids);
         if (fragments >= 0) scene.fragments = static_cast<int>(fragments);
-        std::printf("\nscene %s: %d solids, %d fragments in +-%.0f; %s in ms\n", named->name, scene.solids,
-                    scene.fragments, scene.extent, percentile == 50 ? "medians" : ("p" + std::to_string(percentile)).c_str());
+        if (level >= 0) scene.level = static_cast<int32_t>(level);
+        std::printf("\nscene %s: %d solids, %d fragments in +-%.0f, level %d%s; %s in ms\n", named->name, scene.solids,
+                    scene.fragments, scene.extent, scene.level, pinWorkers ? "" : ", workers unpinned", percentile == 50 ? "medians" : ("p" + std::to_string(percentile)).c_str());
         std::vector<std::vector<Run>> runs(threadCounts.size());
         for (int r = 0; r < repeat; ++r)
             for (size_t k = 0; k < threadCounts.size(); ++k) runs[k].push_back(runOnce(threadCounts[k], frames, scene, named->spawn));

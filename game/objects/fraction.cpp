@@ -19,17 +19,68 @@ namespace {
 const float kFast = 5.0f;
 const float kRadius = 6.0f;
 
-// One cube at a matrix in GL_C4F_N3F_V3F, its colour the glow.
+const size_t kCubeFloats = 24 * 10;   // 24 vertices of GL_C4F_N3F_V3F
+
+// One vertex of a cube at a matrix in GL_C4F_N3F_V3F, its colour the glow.
+inline float* writeVertex(float* out, const float* m, const CubeVertex& c, float r, float g) {
+    const float v[10] = {r, g, 0.0f, 1.0f,
+                         m[0] * c.nx + m[4] * c.ny + m[8] * c.nz, m[1] * c.nx + m[5] * c.ny + m[9] * c.nz,
+                         m[2] * c.nx + m[6] * c.ny + m[10] * c.nz,
+                         m[0] * c.x + m[4] * c.y + m[8] * c.z + m[12], m[1] * c.x + m[5] * c.y + m[9] * c.z + m[13],
+                         m[2] * c.x + m[6] * c.y + m[10] * c.z + m[14]};
+    return std::copy(v, v + 10, out);
+}
+
+inline float glowRed(float heat) { return heat >= 0.02f ? heat : 0.0f; }
+
 void appendCube(std::vector<float>& out, const vek::matrix44& matrix, float heat) {
-    const float r = heat >= 0.02f ? heat : 0.0f, g = r * 0.25f;
-    const float* m = matrix.m;
-    for (const CubeVertex& c : cubeModelVertices()) {
-        out.insert(out.end(), {r, g, 0.0f, 1.0f});
-        out.insert(out.end(), {m[0] * c.nx + m[4] * c.ny + m[8] * c.nz, m[1] * c.nx + m[5] * c.ny + m[9] * c.nz,
-                               m[2] * c.nx + m[6] * c.ny + m[10] * c.nz});
-        out.insert(out.end(), {m[0] * c.x + m[4] * c.y + m[8] * c.z + m[12], m[1] * c.x + m[5] * c.y + m[9] * c.z + m[13],
-                               m[2] * c.x + m[6] * c.y + m[10] * c.z + m[14]});
-    }
+    out.resize(out.size() + kCubeFloats);
+    float* p = out.data() + out.size() - kCubeFloats;
+    const float r = glowRed(heat);
+    for (const CubeVertex& c : cubeModelVertices()) p = writeVertex(p, matrix.m, c, r, r * 0.25f);
+}
+
+// The cube as the drawer sends it: two triangles a face, each ending on the
+// face's last vertex, as the face's quad did. Flat shading lights a face at
+// that vertex only: the other corners need their place, not their normal,
+// so a corner is shared wherever it is not a face's last.
+struct DrawnCube {
+    std::vector<CubeVertex> vertices;
+    std::vector<GLuint> indices;   // 36
+};
+
+const DrawnCube& drawnCube() {
+    static const DrawnCube cube = [] {
+        const std::vector<CubeVertex>& model = cubeModelVertices();
+        DrawnCube d;
+        std::vector<GLuint> at(model.size());
+        auto samePlace = [](const CubeVertex& a, const CubeVertex& b) { return a.x == b.x && a.y == b.y && a.z == b.z; };
+        for (size_t i = 3; i < model.size(); i += 4) {
+            at[i] = static_cast<GLuint>(d.vertices.size());
+            d.vertices.push_back(model[i]);
+        }
+        for (size_t i = 0; i < model.size(); ++i) {
+            if (i % 4 == 3) continue;
+            size_t k = 0;
+            while (k < d.vertices.size() && !samePlace(d.vertices[k], model[i])) ++k;
+            if (k == d.vertices.size()) d.vertices.push_back(model[i]);
+            at[i] = static_cast<GLuint>(k);
+        }
+        for (GLuint f = 0; f < model.size() / 4; ++f)
+            for (GLuint i : {0u, 1u, 3u, 1u, 2u, 3u}) d.indices.push_back(at[f * 4 + i]);
+        return d;
+    }();
+    return cube;
+}
+
+// The indices of `cubes` drawn cubes one after another.
+const std::vector<GLuint>& cubeIndices(size_t cubes) {
+    static std::vector<GLuint> indices;
+    const DrawnCube& d = drawnCube();
+    const GLuint n = static_cast<GLuint>(d.vertices.size());
+    for (size_t q = indices.size() / d.indices.size(); q < cubes; ++q)
+        for (GLuint i : d.indices) indices.push_back(static_cast<GLuint>(q) * n + i);
+    return indices;
 }
 } // namespace
 
@@ -69,6 +120,9 @@ void Fraction::dispose() {
 void Fraction::asyncUpdate() {
     collisionAnswer();
     processMessages();
+    // The matrix of the new place and tumble is built here, on the worker:
+    // the serial sync finds it clean.
+    if (!isDead()) getMatrix();
 }
 
 void Fraction::collisionAnswer() {
@@ -232,22 +286,50 @@ void Fraction::Drawer::buildBatch(std::vector<float>& out) {
         if (f->isVisible()) appendCube(out, f->getDrawMatrix(), f->getDrawHeat());
 }
 
-void Fraction::Drawer::draw() {
-    static std::vector<float> batch;
-    buildBatch(batch);
-    if (batch.empty()) return;
+void Fraction::Drawer::build() {
+    // Sized for every member once; kept from frame to frame.
+    const std::vector<CubeVertex>& cube = drawnCube().vertices;
+    const size_t floats = cube.size() * 10;
+    if (batch_.size() < members.size() * floats) batch_.resize(members.size() * floats);
+    cubes_ = 0;
+    float* p = batch_.data();
+    for (Fraction* f : members) {
+        if (!f->isVisible()) continue;
+        const float r = glowRed(f->getDrawHeat());
+        for (const CubeVertex& c : cube) p = writeVertex(p, f->getDrawMatrix().m, c, r, r * 0.25f);
+        ++cubes_;
+    }
+}
+
+void Fraction::Drawer::submit() {
+    if (cubes_ == 0) return;
+    const std::vector<GLuint>& indices = cubeIndices(cubes_);
     glShadeModel(GL_FLAT);
     glDisable(GL_BLEND);
+    // Closed cubes wound counter-clockwise seen from outside: the faces
+    // turned away are hidden by the near ones anyway (the game's view culls
+    // them for all its drawing; the drawer does so whatever the caller set).
+    const GLboolean cull = glIsEnabled(GL_CULL_FACE);
+    glEnable(GL_CULL_FACE);
+    glCullFace(GL_BACK);
+    glFrontFace(GL_CCW);
     // The colour of each vertex is its cube's emission.
     glEnable(GL_COLOR_MATERIAL);
     glColorMaterial(GL_FRONT, GL_EMISSION);
-    glInterleavedArrays(GL_C4F_N3F_V3F, 0, batch.data());
-    glDrawArrays(GL_QUADS, 0, static_cast<GLsizei>(batch.size() / 10));
+    glInterleavedArrays(GL_C4F_N3F_V3F, 0, batch_.data());
+    glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(cubes_ * drawnCube().indices.size()), GL_UNSIGNED_INT,
+                   indices.data());
     glDisable(GL_COLOR_MATERIAL);
+    if (!cull) glDisable(GL_CULL_FACE);
     setEmission(vek::vector4(0.0f, 0.0f, 0.0f, 1.0f));
     glEnable(GL_BLEND);
     glShadeModel(GL_SMOOTH);
     glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
+}
+
+void Fraction::Drawer::draw() {
+    build();
+    submit();
 }
 
 // ---- spawning

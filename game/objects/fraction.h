@@ -39,8 +39,16 @@ public:
         // One array and one draw call for every visible fragment; the glow
         // goes in as the emission colour of each cube's vertices.
         void draw() override;
+        // The draw's two halves: the vertices of the visible members into
+        // the drawer's array, then that array to GL as indexed triangles.
+        void build();
+        void submit();
         // The batch's vertices (GL_C4F_N3F_V3F), for tests.
         void buildBatch(std::vector<float>& out);
+
+    private:
+        std::vector<float> batch_;
+        size_t cubes_ = 0;
     };
 
     // Joins the Game and the current drawer; drifts by scrollAccel.

@@ -309,13 +309,15 @@ void App::timedLoop(PacingHost& host, const TickSource& ticks, uint32_t period, 
         if (now - base >= period) {
             base = now;  // late by a whole period or more: no catch-up frames
         } else {
-            // Sleeps until about a millisecond before the deadline and spins
-            // only the rest: the same step times without a busy processor.
+            // Sleeps into the millisecond before the deadline's and spins
+            // only through what is left of it: the same step times without
+            // a busy processor.
             for (;;) {
                 const uint32_t elapsed = ticks() * 3u - base;
                 if (elapsed >= period) break;
-                const uint32_t leftMs = (period - elapsed) / 3u;
-                if (leftMs >= 2) host.sleepMs(leftMs - 1);
+                // The deadline's tick is this many ticks away.
+                const uint32_t ticksLeft = (period - elapsed + 2u) / 3u;
+                if (ticksLeft >= 2) host.sleepMs(ticksLeft - 1);
             }
             base += period;
         }

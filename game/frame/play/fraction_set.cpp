@@ -27,6 +27,29 @@ inline uint64_t sortKey(float v, int32_t serial) {
     return (static_cast<uint64_t>(bits) << 32) | (static_cast<uint32_t>(serial) ^ 0x80000000u);
 }
 
+// The column cell of an x (any value: the columns only speed up the search).
+inline int64_t columnCell(float x) {
+    float c = std::floor(x * (1.0f / FractionSet::COLUMN));
+    if (!(c > -1e9f)) c = -1e9f;
+    if (c > 1e9f) c = 1e9f;
+    return static_cast<int64_t>(c);
+}
+
+// std::partition_point's probes, one after another, without branches on the
+// data: the orders may be unsorted since positions moved, so the result of
+// a search is that of these very probes.
+template <class T, class Below>
+size_t probePartition(const T* base, size_t first, size_t last, Below below) {
+    size_t len = last - first;
+    while (len > 0) {
+        const size_t half = len >> 1;
+        const bool b = below(base[first + half]);
+        first = b ? first + half + 1 : first;
+        len = b ? len - half - 1 : half;
+    }
+    return first;
+}
+
 template <class K>
 bool byKey(const K& a, const K& b) { return a.key < b.key; }
 } // namespace
@@ -166,15 +189,88 @@ size_t FractionSet::beginSnapshot() {
     if (xOrder_.size() != n || yOrder_.size() != n) return 0;
     xItems_.resize(n);
     yValues_.resize(n);
+    columnOf_.resize(n);
+    byY_.resize(n);
     return n;
 }
 
 void FractionSet::copyPositions(size_t first, size_t last) {
     for (size_t i = first; i < last; ++i) {
         const Entry* e = xOrder_[i];
-        xItems_[i] = XItem{e->position->x, yIndex_[static_cast<size_t>(e->slot)], e->serial, e};
+        xItems_[i] = XItem{e->position->x, yIndex_[static_cast<size_t>(e->slot)], e->serial, e,
+                           isSolid(e->object) ? static_cast<Solid*>(e->object)->getCollisionModel() : nullptr};
         yValues_[i] = yOrder_[i]->position->y;
     }
+    // The columns that start in this piece (they may run past its end); the
+    // one running into it belongs to the piece before. Live positions: none
+    // moves while the pieces run.
+    const size_t n = xOrder_.size();
+    auto cell = [this](size_t i) { return columnCell(xOrder_[i]->position->x); };
+    size_t i = first;
+    if (i > 0 && i < last) {
+        const int64_t c = cell(i - 1);
+        while (i < last && cell(i) == c) ++i;
+    }
+    while (i < last) {
+        const size_t b = i;
+        const int64_t c = cell(i);
+        do ++i;
+        while (i < n && cell(i) == c);
+        const Column col{static_cast<uint32_t>(b), static_cast<uint32_t>(i)};
+        for (size_t k = b; k < i; ++k) {
+            columnOf_[k] = col;
+            const uint32_t y = static_cast<uint32_t>(yIndex_[static_cast<size_t>(xOrder_[k]->slot)]);
+            byY_[k] = (static_cast<uint64_t>(y) << 32) | static_cast<uint32_t>(k);
+        }
+        std::sort(byY_.begin() + static_cast<std::ptrdiff_t>(b), byY_.begin() + static_cast<std::ptrdiff_t>(i));
+    }
+}
+
+void FractionSet::findInRange(size_t ix0, size_t ix1, size_t iy0, size_t iy1, std::vector<uint32_t>& out) const {
+    out.clear();
+    if (ix1 - ix0 <= 16 || ix0 >= ix1) {
+        // A short stretch: read as it stands.
+        for (size_t k = ix0; k < ix1; ++k) {
+            const size_t yi = static_cast<size_t>(xItems_[k].yIndex);
+            if (yi >= iy0 && yi <= iy1) out.push_back(static_cast<uint32_t>(k));
+        }
+        return;
+    }
+    for (size_t k = ix0; k < ix1;) {
+        // Each column's finds in X order; the columns follow one another.
+        const Column c = columnOf_[k];
+        const auto end = byY_.begin() + c.end;
+        auto it = byY_.begin() + static_cast<std::ptrdiff_t>(probePartition(
+                                    byY_.data(), c.begin, c.end,
+                                    [key = static_cast<uint64_t>(iy0) << 32](uint64_t v) { return v < key; }));
+        const size_t from = out.size();
+        for (; it != end && (*it >> 32) <= iy1; ++it) {
+            const uint32_t xi = static_cast<uint32_t>(*it);
+            if (xi >= ix0 && xi < ix1) out.push_back(xi);
+        }
+        if (out.size() - from > 24) std::sort(out.begin() + static_cast<std::ptrdiff_t>(from), out.end());
+        else
+            for (size_t i = from + 1; i < out.size(); ++i) {
+                const uint32_t v = out[i];
+                size_t j = i;
+                for (; j > from && v < out[j - 1]; --j) out[j] = out[j - 1];
+                out[j] = v;
+            }
+        k = c.end;
+    }
+}
+
+void FractionSet::findNear(const Entry* p, float r, std::vector<uint32_t>& out) const {
+    const vek::vector4& pos = *p->position;
+    const size_t px = static_cast<size_t>(xIndexOf(p)), py = static_cast<size_t>(yIndexOf(p));
+    const size_t n = xItems_.size();
+    // The orders were sorted before the serial update, which may have moved
+    // fragments since: the bounds depend on these searches' exact probes.
+    const size_t ix0 = lowerX(xItems_, 0, px, pos.x - r);
+    const size_t ix1 = lowerX(xItems_, px, n, pos.x + r);
+    const size_t iy0 = lowerY(yValues_, 0, py, pos.y - r);
+    const size_t iy1 = lowerY(yValues_, py, n, pos.y + r);
+    findInRange(ix0, ix1, iy0, iy1, out);
 }
 
 void FractionSet::endSnapshot(size_t n) {
@@ -182,14 +278,11 @@ void FractionSet::endSnapshot(size_t n) {
 }
 
 size_t FractionSet::lowerX(const std::vector<XItem>& items, size_t first, size_t last, float v) {
-    auto it = std::partition_point(items.begin() + first, items.begin() + last,
-                                   [v](const XItem& e) { return below(e.x, v); });
-    return static_cast<size_t>(it - items.begin());
+    return probePartition(items.data(), first, last, [v](const XItem& e) { return below(e.x, v); });
 }
 
 size_t FractionSet::lowerY(const std::vector<float>& ys, size_t first, size_t last, float v) {
-    auto it = std::partition_point(ys.begin() + first, ys.begin() + last, [v](float y) { return below(y, v); });
-    return static_cast<size_t>(it - ys.begin());
+    return probePartition(ys.data(), first, last, [v](float y) { return below(y, v); });
 }
 
 size_t FractionSet::lowerX(const std::vector<Entry*>& order, size_t first, size_t last, float v) {
@@ -214,10 +307,9 @@ void FractionSet::queryBox(float minX, float minY, float maxX, float maxY,
         const size_t ix1 = lowerX(xItems_, ix0, n, maxX);
         const size_t iy0 = lowerY(yValues_, 0, n, minY);
         const size_t iy1 = lowerY(yValues_, iy0, n, maxY);
-        for (size_t i = ix0; i < ix1; ++i) {
-            const size_t yi = static_cast<size_t>(xItems_[i].yIndex);
-            if (yi >= iy0 && yi <= iy1) result.push_back(xItems_[i].entry->object);
-        }
+        thread_local std::vector<uint32_t> found;
+        findInRange(ix0, ix1, iy0, iy1, found);
+        for (uint32_t i : found) result.push_back(xItems_[i].entry->object);
         return;
     }
     size_t ix0 = lowerX(xOrder_, 0, n, minX);

@@ -5,6 +5,8 @@
 
 #include "vek/vector.h"
 
+namespace vek { class ICollisionModel; }
+
 namespace strivalon {
 
 class GameObject;
@@ -32,6 +34,7 @@ public:
         int32_t yIndex;
         int32_t serial;
         const Entry* entry;
+        vek::ICollisionModel* model;   // the object's, at the copy
     };
 
     void add(GameObject* o);
@@ -65,6 +68,15 @@ public:
     bool hasSnapshot() const { return snapshot_; }
     const std::vector<XItem>& getXItems() const { return xItems_; }
     const std::vector<float>& getYValues() const { return yValues_; }
+
+    // Over the snapshot: the X positions in [ix0, ix1) whose Y positions are
+    // in [iy0, iy1], ascending (what a scan of the X order keeps). Found
+    // through the snapshot's columns: the X order cut where x enters another
+    // COLUMN-wide cell, each column's positions listed by Y position.
+    static constexpr float COLUMN = 24.0f;
+    void findInRange(size_t ix0, size_t ix1, size_t iy0, size_t iy1, std::vector<uint32_t>& out) const;
+    // The same for one fragment: what lies in the square +-r about it.
+    void findNear(const Entry* p, float r, std::vector<uint32_t>& out) const;
 
     size_t size() const { return entries_.size(); }
     // Positions in the X and Y orders, by slot: arrays of their own, so that
@@ -109,6 +121,13 @@ private:
     Sort sorts_[2];   // Y, X
     std::vector<XItem> xItems_;
     std::vector<float> yValues_;
+    // The snapshot's columns: by X position, the column's [begin, end); and
+    // (Y position << 32 | X position), sorted within each column.
+    struct Column {
+        uint32_t begin, end;
+    };
+    std::vector<Column> columnOf_;
+    std::vector<uint64_t> byY_;
     bool snapshot_ = false;
 };
 

@@ -152,6 +152,9 @@ Game::Game(const GameStartRecord& record) : record_(record) {
 }
 
 Game::~Game() {
+    // A kept phase runs while the Game is still the current one, as on a
+    // worker it would have during the last draw.
+    if (keptPhase_) waitParallelPhase();
     currentGame = nullptr;
     overlay_.reset();
     SetPlayStarted(false);
@@ -172,7 +175,10 @@ void Game::refreshScheduler() { scheduler_ = vek::Scheduler::instance.load(); }
 void Game::waitParallelPhase() {
     const bool pushed = pushed_;
     pushed_ = false;
-    if (pushed && scheduler_) scheduler_->waitTask(*asyncTask_);
+    // A kept phase reads keptPhase_ while it runs.
+    if (pushed && keptPhase_) asyncTask_->exec();
+    else if (pushed && scheduler_) scheduler_->waitTask(*asyncTask_);
+    keptPhase_ = false;
     for (GameObject* o : waiting_) {
         objects_.push_back(o);
         newObjects_.push_back(o);
@@ -285,8 +291,11 @@ void Game::update() {
     }
 
     // The parallel phase follows shortly: the workers are woken now, so that
-    // they are running when its first batch comes.
-    tasks.wakeWorkers();
+    // they are running when its first batch comes; not when its batches are
+    // too small to share.
+    const size_t threads = static_cast<size_t>(tasks.getThreadCount());
+    const bool shared = runnersFor(sliceCount(objects_.size()), threads) > 1;
+    if (shared) tasks.wakeWorkers();
 
     // Collected after the walk, in list order, so that an object that died
     // outside its own update (its queue processed by another) is neither left
@@ -318,7 +327,11 @@ void Game::update() {
 
     refreshLazyState();
     updating_ = false;
-    tasks.pushTask(asyncTask_);
+    // A phase too small to share stays on this thread, run when it is waited
+    // for: on a worker it would only carry every object's lines to another
+    // processor and back.
+    keptPhase_ = !shared;
+    if (shared) tasks.pushTask(asyncTask_);
     pushed_ = true;
 }
 

@@ -172,6 +172,7 @@ private:
     GameObject* stage_ = nullptr;
     uint32_t collideSlices_ = 0, fractionCollideSlices_ = 0, updateSlices_ = 0;
     bool pushed_ = false;
+    bool keptPhase_ = false;   // the pending phase runs in waitParallelPhase()
     PhaseTimes* phaseTimes_ = nullptr;
 };
 

@@ -65,29 +65,19 @@ void FractionCollideTask::exec() {
     if (!set_->hasSnapshot()) return;   // orders not built yet
     const auto& entries = set_->getEntries();
     const auto& xs = set_->getXItems();
-    const auto& ys = set_->getYValues();
-    const auto& xIndex = set_->getXIndices();
-    const auto& yIndex = set_->getYIndices();
     vek::CollisionDetector detector;
     for (uint32_t i = first_; i < last_; ++i) {
         const FractionSet::Entry* p = entries[i];
-        const vek::vector4& pos = *p->position;
-        const size_t px = static_cast<size_t>(xIndex[i]), py = static_cast<size_t>(yIndex[i]);
-        const size_t n = xs.size();
-        const size_t ix0 = FractionSet::lowerX(xs, 0, px, pos.x - 12.0f);
-        const size_t ix1 = FractionSet::lowerX(xs, px, n, pos.x + 12.0f);
-        const size_t iy0 = FractionSet::lowerY(ys, 0, py, pos.y - 12.0f);
-        const size_t iy1 = FractionSet::lowerY(ys, py, n, pos.y + 12.0f);
-        Solid* ps = static_cast<Solid*>(p->object);
-        vek::ICollisionModel* pm = ps->getCollisionModel();
+        vek::ICollisionModel* pm = xs[static_cast<size_t>(set_->xIndexOf(p))].model;
         if (!pm) continue;
-        for (size_t k = ix0; k < ix1; ++k) {
+        Solid* ps = static_cast<Solid*>(p->object);
+        set_->findNear(p, 12.0f, near_);
+        for (uint32_t k : near_) {
             const FractionSet::XItem& e = xs[k];
-            const size_t yi = static_cast<size_t>(e.yIndex);
-            if (yi < iy0 || yi > iy1 || e.serial <= p->serial) continue;
-            Solid* es = static_cast<Solid*>(e.entry->object);
-            vek::ICollisionModel* em = es->getCollisionModel();
+            if (e.serial <= p->serial) continue;
+            vek::ICollisionModel* em = e.model;
             if (!em || !detector.detect(pm, em)) continue;
+            Solid* es = static_cast<Solid*>(e.entry->object);
             const vek::vector4 nrm = detector.normal;
             messenger.collide(ps, es, detector.point, nrm, detector.depth);
             messenger.collide(es, ps, detector.point, negated(nrm), detector.depth);
@@ -203,6 +193,15 @@ void FractionSortByYTask::exec() { set_->finishSort(false); }
 
 // ---- the parallel phase
 
+// A runner is worth its hand-over with two slices or pieces or more: with
+// one each, the batches of the small scenes took longer on 4 and 8 threads
+// than on 2 (bench_frame).
+const size_t TASKS_PER_RUNNER = 2;
+
+size_t runnersFor(size_t tasks, size_t threads) {
+    return std::max<size_t>(1, std::min(threads, tasks / TASKS_PER_RUNNER));
+}
+
 namespace {
 // With workers, the slices park their messages by receiver for the parallel flush.
 template <class T, class Make>
@@ -266,10 +265,13 @@ void AsyncUpdateTask::exec() {
     // until the upkeep or whatever ends the phase. The copying is a batch of
     // its own: it also gets the workers going for the collisions.
     const size_t threads = static_cast<size_t>(s.getThreadCount());
+    // Messages are parked by receiver for a parallel flush only when the
+    // phase is shared at all (a kept phase runs on the main thread).
+    const bool partitioned = !g.keptPhase_ && threads > 1;
     const size_t copies = g.fractions_.beginSnapshot();
     batch_.clear();
     addPieces(copyTasks_, 0, copies, &g.fractions_, batch_);
-    runners_.run(s, batch_, threads);
+    runners_.run(s, batch_, runnersFor(batch_.size(), threads));
     g.fractions_.endSnapshot(copies);
     struct Drop {
         FractionSet& set;
@@ -279,14 +281,14 @@ void AsyncUpdateTask::exec() {
     // Collision of solids, then of fragments.
     batch_.clear();
     prepareSlices(g.collideTasks_, g.solids_.size(),
-                  [&] { return std::make_shared<CollideTask>(&g.solids_, &g); }, batch_, threads > 1);
+                  [&] { return std::make_shared<CollideTask>(&g.solids_, &g); }, batch_, partitioned);
     g.collideSlices_ = sliceCount(g.solids_.size());
     prepareSlices(g.fractionCollideTasks_, g.fractions_.size(),
-                  [&] { return std::make_shared<FractionCollideTask>(&g.fractions_, &g); }, batch_, threads > 1);
+                  [&] { return std::make_shared<FractionCollideTask>(&g.fractions_, &g); }, batch_, partitioned);
     g.fractionCollideSlices_ = sliceCount(g.fractions_.size());
     // Collide slices are taken first; the clock notes when they were done.
     runners_.setMark(g.collideSlices_);
-    runners_.run(s, batch_, threads);
+    runners_.run(s, batch_, runnersFor(batch_.size(), threads));
     clock.lapAt(&PhaseTimes::collide, runners_.getMarkTime());
     clock.lap(&PhaseTimes::fractionCollide);
     flushBatch(s);
@@ -294,9 +296,9 @@ void AsyncUpdateTask::exec() {
 
     // asyncUpdate of every object.
     prepareSlices(g.fractionUpdateTasks_, g.objects_.size(),
-                  [&] { return std::make_shared<FractionUpdateTask>(&g.objects_, &g); }, batch_, threads > 1);
+                  [&] { return std::make_shared<FractionUpdateTask>(&g.objects_, &g); }, batch_, partitioned);
     g.updateSlices_ = sliceCount(g.objects_.size());
-    runners_.run(s, batch_, threads);
+    runners_.run(s, batch_, runnersFor(batch_.size(), threads));
     clock.lap(&PhaseTimes::update);
     flushBatch(s);
     clock.lap(&PhaseTimes::updateFlush);
@@ -313,9 +315,10 @@ void AsyncUpdateTask::exec() {
     const size_t xPieces = addPieces(keyTasks_, 0, g.fractions_.beginSort(true), &g.fractions_, batch_);
     const size_t pieces = addPieces(keyTasks_, xPieces, g.fractions_.beginSort(false), &g.fractions_, batch_);
     for (size_t k = 0; k < pieces; ++k) keyTasks_[k]->x = k < xPieces;
-    runners_.run(s, batch_, threads);
+    runners_.run(s, batch_, runnersFor(batch_.size(), threads));
     batch_.clear();
-    runners_.run(s, g.sortTasks_, threads);
+    // The two sorts on two threads only when there is something to sort.
+    runners_.run(s, g.sortTasks_, g.fractions_.size() >= CopyPositionsTask::PIECE ? threads : 1);
     clock.lap(&PhaseTimes::sorts);
     clock.finish();
 }

@@ -58,6 +58,7 @@ public:
 
 private:
     const FractionSet* set_;
+    std::vector<uint32_t> near_;
 };
 
 // asyncUpdate of a slice of the object list.
@@ -160,7 +161,8 @@ private:
     std::exception_ptr error_;
 };
 
-// The parallel phase of a frame, on a worker while the main thread draws.
+// The parallel phase of a frame, on a worker while the main thread draws (one
+// too small to share on the main thread, once it is waited for).
 class AsyncUpdateTask : public vek::Task {
 public:
     explicit AsyncUpdateTask(Game* game) : game_(game) {}
@@ -177,6 +179,10 @@ private:
     std::vector<std::shared_ptr<SortKeysTask>> keyTasks_;
     std::vector<vek::TaskPtr> flushTasks_;
 };
+
+// Threads for a batch of `tasks` tasks out of `threads`: a small batch runs on
+// the phase's own thread alone.
+size_t runnersFor(size_t tasks, size_t threads);
 
 // Number of slices for n objects.
 inline uint32_t sliceCount(size_t n) {

@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <GL/glew.h>
+#include <GL/glu.h>
 
+#include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "game/frame/draw/camera.h"
+#include "game/objects/damage.h"
 #include "game/objects/fraction.h"
 #include "game/objects/sparks.h"
 #include "tests/game/objects/fakegame.h"
@@ -63,6 +67,90 @@ TEST(EffectsDraw, SpriteAndFragmentBatchesReachTheScreen) {
     EXPECT_EQ(brightness(320 + 100, 240 + 100), 0);
     EXPECT_EQ(brightness(320, 240), 0);
     EXPECT_EQ(brightness(320 - 100 + 20, 240), 0);     // outside the flash
+}
+
+// The fragment batch as indexed triangles gives the picture of its quads,
+// pixel for pixel, with back faces culled as the game's view does: tumbling,
+// glowing and overlapping cubes, in the game's perspective and in an
+// orthographic view; the caller's culling state is kept.
+TEST(EffectsDraw, FragmentTrianglesDrawTheQuadsPicture) {
+    std::string failure;
+    if (!openGLWindow(failure)) GTEST_SKIP() << failure;
+    FakeGame game;
+    scrollAccel = vek::vector4(0, 0, 0, 0);
+    std::vector<Fraction*> cubes;
+    for (int i = 0; i < 60; ++i) {
+        Fraction* f = TCache<Fraction>::getInstance().create();
+        f->setPosition(vek::vector4(static_cast<float>((i % 10) * 22 - 100), static_cast<float>((i / 10) * 18 - 50),
+                                    static_cast<float>(i % 3) * 9.0f));
+        f->setAccel(vek::vector4(0, 0, 0, 0));
+        f->setVel(vek::vector4(i % 4 == 0 ? 6.0f : 0.0f, 0, 0, 1));   // fast ones glow
+        cubes.push_back(f);
+    }
+    for (int step = 0; step < 20; ++step)
+        for (Fraction* f : cubes) {
+            UpdateMessage u;
+            f->onUpdate(&u);   // tumbles and heats up
+        }
+    for (Fraction* f : cubes) f->sync();
+    Fraction::Drawer* drawer = static_cast<Fraction::Drawer*>(BatchDrawer<Fraction>::getCurrent());
+    ASSERT_NE(drawer, nullptr);
+
+    auto picture = [](bool perspective, const std::function<void()>& draw) {
+        glViewport(0, 0, 640, 480);
+        glMatrixMode(GL_PROJECTION);
+        glLoadIdentity();
+        if (perspective) gluPerspective(60.0, 640.0 / 480.0, 10.0, 10000.0);
+        else glOrtho(-160, 160, -120, 120, -2000, 2000);
+        glMatrixMode(GL_MODELVIEW);
+        glLoadIdentity();
+        if (perspective) gluLookAt(40, -30, 260, 0, 0, 0, 0, 1, 0);
+        const GLfloat light[4] = {1000, 2000, 1000, 1};
+        glLightfv(GL_LIGHT0, GL_POSITION, light);
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        glEnable(GL_DEPTH_TEST);
+        glEnable(GL_LIGHTING);
+        glEnable(GL_LIGHT0);
+        glDisable(GL_CULL_FACE);
+        draw();
+        glDisable(GL_CULL_FACE);
+        glFinish();
+        std::vector<unsigned char> pixels(640 * 480 * 4);
+        glReadPixels(0, 0, 640, 480, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+        return pixels;
+    };
+    for (bool perspective : {true, false}) {
+        const std::vector<unsigned char> quads = picture(perspective, [&] {
+            std::vector<float> batch;
+            drawer->buildBatch(batch);
+            glEnable(GL_CULL_FACE);   // as kgui's view sets it
+            glCullFace(GL_BACK);
+            glFrontFace(GL_CCW);
+            glShadeModel(GL_FLAT);
+            glDisable(GL_BLEND);
+            glEnable(GL_COLOR_MATERIAL);
+            glColorMaterial(GL_FRONT, GL_EMISSION);
+            glInterleavedArrays(GL_C4F_N3F_V3F, 0, batch.data());
+            glDrawArrays(GL_QUADS, 0, static_cast<GLsizei>(batch.size() / 10));
+            glDisable(GL_COLOR_MATERIAL);
+            setEmission(vek::vector4(0.0f, 0.0f, 0.0f, 1.0f));
+            glEnable(GL_BLEND);
+            glShadeModel(GL_SMOOTH);
+        });
+        const std::vector<unsigned char> triangles = picture(perspective, [&] {
+            drawer->draw();
+            EXPECT_FALSE(glIsEnabled(GL_CULL_FACE)) << "the caller's culling state is kept";
+        });
+        EXPECT_EQ(takeGLError(), 0u);
+        size_t lit = 0, differ = 0;
+        for (size_t i = 0; i < quads.size(); i += 4) {
+            lit += quads[i] || quads[i + 1] || quads[i + 2];
+            differ += !std::equal(quads.begin() + i, quads.begin() + i + 4, triangles.begin() + i);
+        }
+        EXPECT_GT(lit, 10000u) << perspective;
+        EXPECT_EQ(differ, 0u) << perspective;
+    }
 }
 
 } // namespace

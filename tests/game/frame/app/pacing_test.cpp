@@ -75,8 +75,9 @@ TEST(PacingTest, SixtyLogicStepsASecondInBothTimedLoops) {
     EXPECT_EQ(thirty.vsyncOffs, 0);
 }
 
-// The timed loops sleep until shortly before each deadline: the steps come
-// at the same ticks as when every wait is spun, with a few clock reads a frame.
+// The timed loops sleep into the millisecond before each deadline: the steps
+// come at the same ticks as when every wait is spun, with a few clock reads a
+// frame.
 TEST(PacingTest, WaitsSleepAndKeepTheStepTimes) {
     for (bool fps30 : {false, true}) {
         SimHost spun, slept;
@@ -88,7 +89,8 @@ TEST(PacingTest, WaitsSleepAndKeepTheStepTimes) {
         }
         EXPECT_EQ(slept.updateTicks, spun.updateTicks) << fps30;
         EXPECT_GT(slept.sleeps, slept.draws / 2) << fps30;
-        EXPECT_LT(slept.reads, static_cast<uint64_t>(slept.draws) * 25) << fps30;
+        // Spun only within the deadline's last millisecond (a read is 0.1 ms).
+        EXPECT_LT(slept.reads, static_cast<uint64_t>(slept.draws) * 13) << fps30;
         EXPECT_GT(spun.reads, static_cast<uint64_t>(spun.draws) * 100) << fps30;
     }
 }

@@ -242,6 +242,25 @@ struct CountTask : vek::Task {
 
 // Every task of a batch runs exactly once across the runners; an error of
 // one task comes back once all have run, and the next batch starts clean.
+// A batch of fewer than two slices a runner is not handed to other threads:
+// 850 objects and the Game's own (three slices) on four threads run on the
+// phase's own thread.
+TEST_F(ParallelPhase, SmallBatchesStayOnThePhasesThread) {
+    struct Recorder : Ball {
+        using Ball::Ball;
+        void asyncUpdate() override { ranOn = std::this_thread::get_id(); }
+        std::thread::id ranOn;
+    };
+    std::vector<Recorder*> all;
+    for (int i = 0; i < 850; ++i) all.push_back(new Recorder(vek::vector4(40.0f * static_cast<float>(i), 0, 0, 1), 1.0f));
+    for (int f = 0; f < 20; ++f) {
+        frame();
+        std::set<std::thread::id> threads;
+        for (Recorder* r : all) threads.insert(r->ranOn);
+        ASSERT_EQ(threads.size(), 1u) << "frame " << f;
+    }
+}
+
 TEST(SliceRunners, RunEveryTaskOnceAndGiveBackTheFirstError) {
     vek::Scheduler s(4, false);
     SliceRunners runners;

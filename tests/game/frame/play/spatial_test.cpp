@@ -177,6 +177,25 @@ TEST(FractionSet, OrdersMatchAFullSortAndCopiesMatchLivePositions) {
             ASSERT_EQ(FractionSet::lowerY(set.getYValues(), 0, n, y), FractionSet::lowerY(set.getYOrder(), 0, n, y));
             set.dropSnapshot();
         }
+        // The column search finds what a scan of the X strip keeps, in its
+        // order, also where the moves left the orders unsorted.
+        set.snapshot();
+        const auto& xs = set.getXItems();
+        const auto& ys = set.getYValues();
+        std::vector<uint32_t> found, scanned;
+        for (const FractionSet::Entry* p : set.getEntries()) {
+            const vek::vector4& pos = *p->position;
+            const size_t n = xs.size(), px = static_cast<size_t>(set.xIndexOf(p)), py = static_cast<size_t>(set.yIndexOf(p));
+            const size_t ix0 = FractionSet::lowerX(xs, 0, px, pos.x - 12.0f), ix1 = FractionSet::lowerX(xs, px, n, pos.x + 12.0f);
+            const size_t iy0 = FractionSet::lowerY(ys, 0, py, pos.y - 12.0f), iy1 = FractionSet::lowerY(ys, py, n, pos.y + 12.0f);
+            scanned.clear();
+            for (size_t k = ix0; k < ix1; ++k)
+                if (static_cast<size_t>(xs[k].yIndex) >= iy0 && static_cast<size_t>(xs[k].yIndex) <= iy1)
+                    scanned.push_back(static_cast<uint32_t>(k));
+            set.findNear(p, 12.0f, found);
+            ASSERT_EQ(found, scanned) << "frame " << frame << " serial " << p->serial;
+        }
+        set.dropSnapshot();
     }
 }
 
