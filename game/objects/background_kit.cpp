@@ -3,6 +3,7 @@
 #include <GL/glew.h>
 
 #include <ctime>
+#include <stdexcept>
 #include <utility>
 
 #include "game/frame/app/app.h"
@@ -182,6 +183,16 @@ void blurAndComposite(vek::ProgramObject& blur, vek::Ref<vek::FrameBufferObject>
     glEnable(GL_LIGHTING);
 }
 
+namespace {
+// The trail starts afresh: the target read from is cleared as well.
+void clearColour(vek::FrameBufferObject& f) {
+    f.bind();
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    f.unbind();
+}
+} // namespace
+
 vek::Ref<vek::FrameBufferObject> makeClearedTarget(GLbitfield flags) {
     vek::Ref<vek::FrameBufferObject> f(new vek::FrameBufferObject(640, 480, flags));
     f->bind();
@@ -225,13 +236,7 @@ void FixedGlow::draw(vek::Camera& camera, int32_t frame, size_t blocks, const st
         vek::ModelviewMatrixSaver modelview;
         camera.apply();
         glDisable(GL_LIGHTING);
-        if (frame == 1) {
-            // the trail starts afresh: the target read from is cleared as well
-            accumulation_[last]->bind();
-            glClearColor(0, 0, 0, 1);
-            glClear(GL_COLOR_BUFFER_BIT);
-            accumulation_[last]->unbind();
-        }
+        if (frame == 1) clearColour(*accumulation_[last]);
         target.bind();
         glClearColor(0, 0, 0, 1);
         glClear(frame == 1 ? GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT : GL_DEPTH_BUFFER_BIT);
@@ -286,6 +291,99 @@ void FixedGlow::draw(vek::Camera& camera, int32_t frame, size_t blocks, const st
         static const float kBlue[4] = {0.3f, 0.3f, 1, 1};
         blurAndComposite(*blurProgram_, blur_, target.getTexture(), kBlue);
     }
+}
+
+void SceneGlow::create() {
+    App* a = getApp();
+    Resource* r = a ? a->getResource() : nullptr;
+    if (!r) throw std::runtime_error("no resources");
+    vek::Ref<vek::ProgramObject> scene(new vek::ProgramObject()), blur(new vek::ProgramObject());
+    scene->attach(r->getVertexShader(row_.vertexShader));
+    scene->attach(r->getFragmentShader(row_.fragmentShader));
+    scene->link();
+    blur->attach(r->getFragmentShader(row_.blurShader));
+    blur->link();
+    for (auto& t : accumulation_) t = makeClearedTarget(GL_COLOR_BUFFER_BIT);
+    sceneTarget_ = new vek::FrameBufferObject(640, 480, GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    for (auto& t : blur_) t = new vek::FrameBufferObject(256, 256, GL_COLOR_BUFFER_BIT);
+    blurProgram_ = blur;
+    sceneProgram_ = scene;
+}
+
+void SceneGlow::draw(vek::Camera* camera, int32_t frame, const std::function<void(vek::ProgramObject&)>& uniforms,
+                     const std::function<void()>& drawScene, const float finalColour[4]) {
+    if (!sceneProgram_) create();
+    const int last = current_;
+    current_ ^= 1;
+    vek::FrameBufferObject& target = *accumulation_[current_];
+    {
+        vek::ProjectionMatrixSaver projection;
+        vek::ModelviewMatrixSaver modelview;
+        if (camera) camera->apply();
+        vek::matrix44 icam;
+        glGetFloatv(GL_MODELVIEW_MATRIX, icam.data());
+        icam.invert();
+        glDisable(GL_LIGHTING);
+        sceneTarget_->bind();
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        glEnable(GL_TEXTURE_2D);
+        sceneProgram_->use();
+        glUniformMatrix4fvARB(sceneProgram_->getUniformLocation("icam"), 1, GL_FALSE, icam.data());
+        uniforms(*sceneProgram_);
+        drawScene();
+        vek::ProgramObject::unuse();
+        glDisable(GL_TEXTURE_2D);
+        sceneTarget_->unbind();
+
+        // last frame's trail enlarged three times and darkened, the scene added
+        if (frame == 1) clearColour(*accumulation_[last]);
+        target.bind();
+        if (frame == 1) glClear(GL_COLOR_BUFFER_BIT);
+        {
+            vek::ScreenMatrixSaver screen(640, 480);
+            glDisable(GL_DEPTH_TEST);
+            glDepthMask(GL_FALSE);
+            glBindTexture(GL_TEXTURE_2D, accumulation_[last]->getTexture());
+            glEnable(GL_TEXTURE_2D);
+            glColor4f(1, 1, 1, row_.trailAlpha);
+            for (int k = 3; k >= 1; --k)
+                drawQuad(vek::vector2(-row_.dx * k, -row_.dy * k), vek::vector2(640.0f + row_.dx * k, 480.0f + row_.dy * k));
+            glColor4f(1, 1, 1, 1);
+            glDisable(GL_TEXTURE_2D);
+            glBindTexture(GL_TEXTURE_2D, 0);
+            glColor4f(0, 0, 0, row_.darkenAlpha);
+            drawQuad(vek::vector2(0, 0), vek::vector2(640, 480));
+            glColor4f(1, 1, 1, 1);
+            glBindTexture(GL_TEXTURE_2D, sceneTarget_->getTexture());
+            glEnable(GL_TEXTURE_2D);
+            glBlendFunc(GL_SRC_ALPHA, GL_ONE);
+            glColor4f(1, 1, 1, row_.sceneAlpha);
+            drawQuad(vek::vector2(0, 0), vek::vector2(640, 480));
+            glColor4f(1, 1, 1, 1);
+            glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+            glDisable(GL_TEXTURE_2D);
+            glBindTexture(GL_TEXTURE_2D, 0);
+            glDepthMask(GL_TRUE);
+            glEnable(GL_DEPTH_TEST);
+        }
+        target.unbind();
+        glEnable(GL_LIGHTING);
+    }
+    {
+        vek::ScreenMatrixSaver screen(640, 480);
+        glDisable(GL_LIGHTING);
+        glDisable(GL_DEPTH_TEST);
+        glEnable(GL_TEXTURE_2D);
+        glBindTexture(GL_TEXTURE_2D, target.getTexture());
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE);
+        drawQuad(vek::vector2(0, 0), vek::vector2(640, 480));
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        glBindTexture(GL_TEXTURE_2D, 0);
+        glEnable(GL_DEPTH_TEST);
+        glEnable(GL_LIGHTING);
+    }
+    blurAndComposite(*blurProgram_, blur_, target.getTexture(), finalColour);
 }
 
 } // namespace strivalon

@@ -132,4 +132,33 @@ private:
     int current_ = 0;
 };
 
+// The shader-scene glow: the blocks drawn by the scene program into a scene
+// target, added to a trail that is enlarged and darkened each frame, the
+// trail added to the screen, then blurred and added at the final colour.
+class SceneGlow {
+public:
+    struct Row {
+        const char* vertexShader;
+        const char* fragmentShader;
+        const char* blurShader;
+        float dx, dy;
+        float trailAlpha, darkenAlpha, sceneAlpha;
+    };
+    explicit SceneGlow(const Row& row) : row_(row) {}
+    // Programs and targets; throws what the resources or the link throw.
+    void create();
+    bool created() const { return sceneProgram_ != nullptr; }
+    // camera null: the current view. uniforms(program) sets the row's own
+    // after "icam"; drawScene() draws the textured blocks.
+    void draw(vek::Camera* camera, int32_t frame, const std::function<void(vek::ProgramObject&)>& uniforms,
+              const std::function<void()>& drawScene, const float finalColour[4]);
+
+private:
+    Row row_;
+    vek::Ref<vek::ProgramObject> sceneProgram_, blurProgram_;
+    // The trail is read from last frame's target while drawn into the other.
+    vek::Ref<vek::FrameBufferObject> sceneTarget_, accumulation_[2], blur_[2];
+    int current_ = 0;
+};
+
 } // namespace strivalon

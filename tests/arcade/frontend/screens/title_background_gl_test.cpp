@@ -37,6 +37,7 @@ TEST_F(TitleBackgroundGlTest, GlowOnlyWithShaderOnAndSimpleBackgroundOff) {
     for (int i = 0; i < 3; ++i) frame(true);
     EXPECT_FALSE(bg->hasGlow()) << "simplebg keeps the lit pass alone";
     const double lit = blueOf("title_lit");
+    EXPECT_GT(lit, 640 * 480 * 4.0) << "the lit pass shows";
 
     testing::internal::CaptureStderr();
     config->simplebg = false;
