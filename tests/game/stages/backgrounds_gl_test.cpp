@@ -7,6 +7,7 @@
 #include "game/stages/backgrounds/lit_background.h"
 #include "game/stages/course_stage.h"
 #include "tests/game/frame/screens/shots.h"
+#include "tests/support/gl/standing_state.h"
 
 namespace strivalon {
 namespace stage1 {
@@ -69,16 +70,8 @@ protected:
 
     // The background drawn alone in the Game's view over black.
     void drawOnce(BackgroundBase* bg, const std::string& what) {
-        vek::setViewport(0, 0, 640, 480);
+        setStandingState();
         game->getCamera()->apply();
-        glMatrixMode(GL_MODELVIEW);
-        glEnable(GL_LIGHTING);
-        glEnable(GL_LIGHT0);
-        glEnable(GL_DEPTH_TEST);
-        glEnable(GL_BLEND);
-        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-        glClearColor(0, 0, 0, 1);
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         vek::matrix44 mv, pr;
         glGetFloatv(GL_MODELVIEW_MATRIX, mv.data());
         glGetFloatv(GL_PROJECTION_MATRIX, pr.data());
