@@ -25,49 +25,6 @@ protected:
         ShipScreens::SetUp();
     }
 
-    // What a background left behind; empty when it is the standing state.
-    std::string standingStateFaults(const vek::matrix44& mv, const vek::matrix44& pr) {
-        std::string f;
-        GLint i = 0;
-        auto on = [&f](GLenum cap, bool want, const char* name) {
-            if ((glIsEnabled(cap) == GL_TRUE) != want) f += std::string(name) + (want ? " off; " : " on; ");
-        };
-        on(GL_BLEND, true, "blend");
-        on(GL_LIGHTING, true, "lighting");
-        on(GL_DEPTH_TEST, true, "depth test");
-        on(GL_TEXTURE_2D, false, "texturing");
-        on(GL_FOG, false, "fog");
-        glGetIntegerv(GL_BLEND_SRC, &i);
-        if (i != GL_SRC_ALPHA) f += "blend source; ";
-        glGetIntegerv(GL_BLEND_DST, &i);
-        if (i != GL_ONE_MINUS_SRC_ALPHA) f += "blend destination; ";
-        glGetIntegerv(GL_TEXTURE_BINDING_2D, &i);
-        if (i != 0) f += "texture bound; ";
-        glGetIntegerv(GL_CURRENT_PROGRAM, &i);
-        if (i != 0) f += "program in use; ";
-        glGetIntegerv(GL_FRAMEBUFFER_BINDING, &i);
-        if (i != 0) f += "framebuffer bound; ";
-        GLboolean mask = GL_FALSE;
-        glGetBooleanv(GL_DEPTH_WRITEMASK, &mask);
-        if (!mask) f += "depth writes off; ";
-        GLint viewport[4];
-        glGetIntegerv(GL_VIEWPORT, viewport);
-        if (viewport[2] != 640 || viewport[3] != 480) f += "viewport; ";
-        for (GLenum stack : {GL_MODELVIEW_STACK_DEPTH, GL_PROJECTION_STACK_DEPTH}) {
-            glGetIntegerv(stack, &i);
-            if (i != 1) f += "matrix stack depth; ";
-        }
-        vek::matrix44 m;
-        glGetFloatv(GL_MODELVIEW_MATRIX, m.data());
-        for (int k = 0; k < 16; ++k)
-            if (m.data()[k] != mv.data()[k]) f += "modelview; ";
-        glGetFloatv(GL_PROJECTION_MATRIX, m.data());
-        for (int k = 0; k < 16; ++k)
-            if (m.data()[k] != pr.data()[k]) f += "projection; ";
-        if (unsigned e = glErrors()) f += "GL error " + std::to_string(e) + "; ";
-        return f;
-    }
-
     // The background drawn alone in the Game's view over black.
     void drawOnce(BackgroundBase* bg, const std::string& what) {
         setStandingState();
@@ -113,6 +70,20 @@ TEST_F(BackgroundScreens, EachBackgroundShowsItsLitPassAndGlowsOnlyThroughTheGat
     ASSERT_NE(startPlay(), nullptr);
     ASSERT_NE(dynamic_cast<stage1::Background*>(stage1::background), nullptr) << "stage 1 builds its own background";
     IConfig* config = app->getConfig();
+
+    // In the Game's own draw the slabs show behind the play (black while faded)
+    for (int i = 0; i < 61; ++i) frame();
+    game->waitParallelPhase();
+    BackgroundBase* first = stage1::background;
+    ASSERT_EQ(first->fade, 0.0f);
+    screenshot("bg_play_stage1");
+    const Light play = lightOf(grabBackBuffer());
+    first->fade = 1.0f;
+    app->draw();
+    const Light faded = lightOf(grabBackBuffer());
+    first->fade = 0.0f;
+    EXPECT_GT(play.lit, faded.lit + 640 * 480 / 50);
+
     const struct {
         const char* name;
         LitBlocksBackground* bg;
