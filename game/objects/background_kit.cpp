@@ -2,7 +2,9 @@
 
 #include <GL/glew.h>
 
+#include <cstdio>
 #include <ctime>
+#include <exception>
 #include <stdexcept>
 #include <utility>
 
@@ -211,8 +213,9 @@ void FixedGlow::update() {
 void FixedGlow::create() {
     App* a = getApp();
     Resource* r = a ? a->getResource() : nullptr;
+    if (!r) throw std::runtime_error("no resources");
     vek::Ref<vek::ProgramObject> blur(new vek::ProgramObject());
-    if (r) blur->attach(r->getFragmentShader("glow.fsh"));
+    blur->attach(r->getFragmentShader("glow.fsh"));
     blur->link();
     for (auto& t : accumulation_) t = makeClearedTarget(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     for (auto& t : blur_) t = new vek::FrameBufferObject(256, 256, GL_COLOR_BUFFER_BIT);
@@ -221,7 +224,17 @@ void FixedGlow::create() {
 }
 
 void FixedGlow::draw(vek::Camera& camera, int32_t frame, size_t blocks, const std::function<void(size_t)>& drawBlock) {
-    if (!blurProgram_) create();
+    if (failed_) return;
+    if (!blurProgram_) {
+        // A missing or broken shader leaves the lit pass alone (said once).
+        try {
+            create();
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "stage background: no glow: %s\n", e.what());
+            failed_ = true;
+            return;
+        }
+    }
     glDisable(GL_LIGHTING);
     glLineWidth(row_.lineWidth);
     for (auto& t : textures_) t->render();

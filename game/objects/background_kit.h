@@ -116,7 +116,8 @@ public:
     FixedGlow(const Row& row, std::function<Lines()> makeLines);
     // The line textures (none before the first glow pass).
     void update();
-    // drawBlock(i) draws block i in the camera's view.
+    // drawBlock(i) draws block i in the camera's view. Without its shader
+    // it says so once on stderr and glows no more.
     void draw(vek::Camera& camera, int32_t frame, size_t blocks, const std::function<void(size_t)>& drawBlock);
     bool created() const { return blurProgram_ != nullptr; }
     const std::vector<std::unique_ptr<AnimatedLineTexture>>& textures() const { return textures_; }
@@ -130,6 +131,7 @@ private:
     // The trail is read from last frame's target while drawn into the other.
     vek::Ref<vek::FrameBufferObject> accumulation_[2], blur_[2];
     int current_ = 0;
+    bool failed_ = false;
 };
 
 // The shader-scene glow: the blocks drawn by the scene program into a scene
