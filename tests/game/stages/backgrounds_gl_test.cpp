@@ -63,6 +63,20 @@ TEST_F(BackgroundScreens, EachBackgroundShowsItsLitPassAndGlowsOnlyThroughTheGat
         EXPECT_GT(glow.blue, lit.blue + lit.blue / 10) << "the glow adds blue light";
         config->shader = false;
     }
+
+    // stage 1 glows in the Game's own draw too (which then draws into its back buffer)
+    for (const auto& c : cases)
+        if (c.bg != first) getGame()->getThreadSpecificMethod()->destroy(nullptr, c.bg, 0);
+    config->shader = true;
+    for (int i = 0; i < 5; ++i) frame(true);
+    config->shader = false;
+    app->draw();
+    const Light plain = lightOf(grabBackBuffer());
+    config->shader = true;
+    screenshot("bg_play_stage1_glow");
+    EXPECT_GT(lightOf(grabBackBuffer()).blue, plain.blue + plain.blue / 10);
+    EXPECT_EQ(glErrors(), 0u);
+    config->shader = false;
 }
 
 } // namespace
