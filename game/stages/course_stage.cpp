@@ -12,7 +12,8 @@ namespace strivalon {
 CourseStage::CourseStage(const StageValues& values) : values_(values) {
     if (values_.random) setupStageRandom(*values_.random);
     if (values_.background && values_.backgroundAtStart)
-        attachBackground(*values_.background, new PlainBackground());
+        attachBackground(*values_.background,
+                         values_.makeBackground ? values_.makeBackground() : new PlainBackground());
     if (!(values_.quietDuringTitleMusic && titleMusicPlaying)) playStageMusic(values_.music);
     if (IGame* g = getGame())
         g->setCameraRange(values_.cameraMax[0], values_.cameraMax[1], values_.cameraMin[0], values_.cameraMin[1]);

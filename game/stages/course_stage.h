@@ -19,6 +19,7 @@ struct StageValues {
     StageRandom* random = nullptr;         // null: the stage has no source
     BackgroundBase** background = nullptr;
     bool backgroundAtStart = true;         // stage 5 makes its own in the boss scene
+    BackgroundBase* (*makeBackground)() = nullptr;   // null: the plain fades
 };
 
 // A stage of the course: the constructor and destructor rule every stage follows.

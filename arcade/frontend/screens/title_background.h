@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "game/objects/box.h"
+#include "game/objects/background_kit.h"
 #include "vek/camera.h"
 #include "vek/fbo.h"
 #include "vek/light.h"
@@ -22,13 +22,11 @@ namespace title {
 
 class Background {
 public:
-    struct Block {
+    struct Block : strivalon::Block {
         explicit Block(const vek::vector4& position);
         void update();
-        vek::vector4 position;
         float baseHeight = 0;   // 0 until captured
         float phase, amplitude, phaseSpeed;
-        BoxVertex vertices[24];
         int lines = 0;   // its line texture (glow)
     };
 
@@ -42,7 +40,7 @@ public:
     // then the glow when the settings allow it.
     void draw();
     // Whether the glow's textures, programs and targets exist.
-    bool hasGlow() const { return sceneProgram_ != nullptr; }
+    bool hasGlow() const { return glow_.created(); }
 
     int32_t frames() const { return frames_; }
     const std::vector<Block>& blocks() const { return blocks_; }
@@ -56,11 +54,7 @@ private:
     int32_t frames_ = 0;
     void drawGlow();
     vek::Ref<vek::FrameBufferObject> lines_[4];
-    vek::Ref<vek::ProgramObject> sceneProgram_, blurProgram_;
-    // Two accumulation targets in turn: the trail is read from the last
-    // frame's while it is drawn into the other.
-    vek::Ref<vek::FrameBufferObject> sceneTarget_, accumulation_[2], blur_[2];
-    int current_ = 0;
+    SceneGlow glow_;
     bool glowFailed_ = false;
 };
 

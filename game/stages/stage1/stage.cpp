@@ -1,4 +1,5 @@
 #include "game/bosses/bosses.h"
+#include "game/stages/backgrounds/lit_background.h"
 #include "game/stages/course_stage.h"
 
 namespace strivalon {
@@ -8,7 +9,9 @@ StageRandom random;
 BackgroundBase* background = nullptr;
 
 namespace {
-const StageValues values{"stage1.ogg", true, {0, 50.0f}, {0, -50.0f}, false, {0, 0, 0}, false, {0, 0, 0}, &random, &background};
+BackgroundBase* makeBackground() { return new Background(); }
+const StageValues values{"stage1.ogg", true, {0, 50.0f}, {0, -50.0f}, false, {0, 0, 0}, false, {0, 0, 0}, &random, &background,
+                         true, makeBackground};
 const BossSceneValues boss{L"\"constructor\"", "boss1.ogg", stage1::createBoss, true, {50.0f, 100.0f}, {-50.0f, -100.0f}, false, false, false};
 } // namespace
 

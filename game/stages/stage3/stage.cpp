@@ -1,4 +1,5 @@
 #include "game/bosses/bosses.h"
+#include "game/stages/backgrounds/lit_background.h"
 #include "game/stages/course_stage.h"
 
 namespace strivalon {
@@ -8,7 +9,9 @@ StageRandom random;
 BackgroundBase* background = nullptr;
 
 namespace {
-const StageValues values{"stage5.ogg", false, {0, 0}, {0, 0}, true, {0, 0.4f, 0}, true, {0, -0.01f, 0}, &random, &background};
+BackgroundBase* makeBackground() { return new Background(); }
+const StageValues values{"stage5.ogg", false, {0, 0}, {0, 0}, true, {0, 0.4f, 0}, true, {0, -0.01f, 0}, &random, &background,
+                         true, makeBackground};
 const BossSceneValues boss{L"\"iterator\"", "boss1.ogg", stage3::createBoss, true, {20.0f, 50.0f}, {-20.0f, -50.0f}, true, false, false};
 } // namespace
 

@@ -1,9 +1,12 @@
 // The title's 3D scene drawn by the title panel: its glow comes only with
 // "shader" on and "simplebg" off, and adds light. Pictures:
 // build/tests/screens_title_{lit,glow}.png.
+#include <memory>
+
 #include "arcade/frontend/screens/title_background.h"
 #include "game/frame/config/config.h"
 #include "tests/game/frame/screens/fixture.h"
+#include "tests/support/gl/standing_state.h"
 
 namespace screenstest {
 namespace {
@@ -37,6 +40,7 @@ TEST_F(TitleBackgroundGlTest, GlowOnlyWithShaderOnAndSimpleBackgroundOff) {
     for (int i = 0; i < 3; ++i) frame(true);
     EXPECT_FALSE(bg->hasGlow()) << "simplebg keeps the lit pass alone";
     const double lit = blueOf("title_lit");
+    EXPECT_GT(lit, 640 * 480 * 4.0) << "the lit pass shows";
 
     testing::internal::CaptureStderr();
     config->simplebg = false;
@@ -45,6 +49,29 @@ TEST_F(TitleBackgroundGlTest, GlowOnlyWithShaderOnAndSimpleBackgroundOff) {
     EXPECT_TRUE(bg->hasGlow()) << err;
     EXPECT_EQ(err.find("no such uniform"), std::string::npos) << err;
     EXPECT_GT(blueOf("title_glow"), lit * 1.2) << "the glow adds blue light";
+    config->shader = false;
+}
+
+TEST_F(TitleBackgroundGlTest, DrawsLeaveTheStandingStateWithAndWithoutGlow) {
+    std::unique_ptr<title::Background> bg(title::createBackground());
+    ASSERT_NE(bg, nullptr);
+    IConfig* config = getApp()->getConfig();
+    for (bool shader : {false, true}) {
+        config->shader = shader;
+        for (int i = 0; i < 3; ++i) {
+            bg->update();
+            setStandingState();
+            vek::PerspectiveCamera().apply();
+            vek::matrix44 mv, pr;
+            glGetFloatv(GL_MODELVIEW_MATRIX, mv.data());
+            glGetFloatv(GL_PROJECTION_MATRIX, pr.data());
+            while (glGetError() != GL_NO_ERROR) {
+            }
+            bg->draw();
+            EXPECT_EQ(standingStateFaults(mv, pr), "") << "shader " << shader << " frame " << i;
+        }
+        EXPECT_EQ(bg->hasGlow(), shader);
+    }
     config->shader = false;
 }
 

@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <map>
+#include <set>
 #include <stdexcept>
 
 #include "game/frame/resource/resource.h"
@@ -94,6 +98,63 @@ TEST_F(ResourceGL, BuiltTreeLoadsEveryTextureAndShaderWithoutErrorText)
     }
     const std::string text = testing::internal::GetCapturedStderr();
     EXPECT_EQ(text, "");
+    EXPECT_EQ(takeGLError(), static_cast<unsigned>(GL_NO_ERROR));
+    setResourceConfig(nullptr);
+}
+
+// Every shader source of the built tree is one the store loads; each program
+// the game links declares its uniforms with the types the code sets (a
+// mismatch only fails at the glUniform call).
+TEST_F(ResourceGL, EveryShaderOfTheTreeLinksWithItsUniformsTyped)
+{
+    std::set<std::string> known(std::begin(Resource::vertexShaderNames), std::end(Resource::vertexShaderNames));
+    known.insert(std::begin(Resource::fragmentShaderNames), std::end(Resource::fragmentShaderNames));
+    std::set<std::string> linked;
+    for (const ProgramCase& c : programCases()) {
+        if (c.vertex) linked.insert(c.vertex);
+        linked.insert(c.fragment);
+    }
+    int files = 0;
+    for (const auto& e : std::filesystem::directory_iterator(builtResources())) {
+        const std::string ext = e.path().extension().string(), name = e.path().filename().string();
+        if (ext != ".vsh" && ext != ".fsh") continue;
+        ++files;
+        EXPECT_EQ(known.count(name), 1u) << name << " is not looked up";
+        EXPECT_EQ(linked.count(name), 1u) << name << " is in no program";
+    }
+    EXPECT_EQ(files, 12);
+
+    const std::map<std::string, GLenum> types = {
+        {"width", GL_FLOAT},      {"height", GL_FLOAT},    {"pass", GL_INT},     {"freq", GL_FLOAT},
+        {"icam", GL_FLOAT_MAT4},  {"basecolor", GL_FLOAT_VEC4}, {"sx", GL_FLOAT}, {"sy", GL_FLOAT},
+        {"dir", GL_INT},          {"mask", GL_FLOAT_VEC4}, {"value", GL_FLOAT},  {"mult_value", GL_FLOAT},
+    };
+    BufferConfig config;
+    setResourceConfig(&config);
+    {
+        Resource store(builtResources());
+        for (const ProgramCase& c : programCases()) {
+            vek::ProgramObject program;
+            if (c.vertex) program.attach(store.getVertexShader(c.vertex));
+            program.attach(store.getFragmentShader(c.fragment));
+            ASSERT_NO_THROW(program.link()) << c.fragment;
+            const GLhandleARB id = program.getHandle();
+            GLint count = 0;
+            glGetObjectParameterivARB(id, GL_OBJECT_ACTIVE_UNIFORMS_ARB, &count);
+            std::map<std::string, GLenum> active;
+            for (GLint i = 0; i < count; ++i) {
+                GLcharARB name[64];
+                GLint size = 0;
+                GLenum type = 0;
+                glGetActiveUniformARB(id, static_cast<GLuint>(i), sizeof name, nullptr, &size, &type, name);
+                active[name] = type;
+            }
+            for (const char* u : c.uniforms) {
+                ASSERT_EQ(active.count(u), 1u) << c.fragment << ": " << u << " does not reach the output";
+                EXPECT_EQ(active[u], types.at(u)) << c.fragment << ": " << u;
+            }
+        }
+    }
     EXPECT_EQ(takeGLError(), static_cast<unsigned>(GL_NO_ERROR));
     setResourceConfig(nullptr);
 }

@@ -1,0 +1,127 @@
+// Draw benchmark of the backgrounds: the game program's App in a scratch run
+// directory (the built resource tree, no cabinet), a Game without stages, and
+// each background (title, stage 1, stage 3, stage02) updated and drawn alone
+// into the 640 x 480 window, timed to glFinish, with "shader" 0 and then 1.
+// Usage: bench_backgrounds_draw [FRAMES] (default 200, the first 20 not timed).
+#include <GL/glew.h>
+#include <SDL/SDL.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "arcade/frontend/screens/title_background.h"
+#include "game/frame/app/app.h"
+#include "game/frame/app/startup.h"
+#include "game/frame/config/config.h"
+#include "game/frame/play/course.h"
+#include "game/frame/play/game.h"
+#include "game/stages/backgrounds/lit_background.h"
+#include "platform/datadir/datadir.h"
+#include "tests/support/gl/standing_state.h"
+#include "vek/scheduler.h"
+
+using namespace strivalon;
+
+namespace {
+
+GameObject* noStage(int32_t) { return nullptr; }
+
+// Median draw time in ms over the timed frames.
+double timeDraws(int frames, const std::function<void()>& update, const std::function<void()>& draw) {
+    std::vector<double> times;
+    for (int f = 0; f < frames; ++f) {
+        update();
+        setStandingState();
+        glFinish();
+        const auto t0 = std::chrono::steady_clock::now();
+        draw();
+        glFinish();
+        const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+        if (f >= 20) times.push_back(ms);
+        SDL_GL_SwapBuffers();
+    }
+    std::sort(times.begin(), times.end());
+    return times.empty() ? 0 : times[times.size() / 2];
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const int frames = argc > 1 ? std::max(40, std::atoi(argv[1])) : 200;
+    char tmpl[] = "/tmp/bench-bg-XXXXXX";
+    const std::string dir = mkdtemp(tmpl);
+    const std::string resource = std::string(STRIVALON_BINARY_DIR) + "/game/resource";
+    std::filesystem::create_directories(dir + "/data");
+    std::filesystem::create_directories(dir + "/record");
+    if (chdir(dir.c_str()) != 0 || symlink(resource.c_str(), "resource") != 0) {
+        std::fprintf(stderr, "bench_backgrounds_draw: no run directory in %s\n", dir.c_str());
+        return 1;
+    }
+    if (FILE* f = std::fopen("config", "w")) {
+        std::fputs("vsync=0\nthread=2\n", f);
+        std::fclose(f);
+    }
+    setenv("SDL_AUDIODRIVER", "dummy", 0);
+    setenv("STRIVALON_CABINET", "off", 1);
+    setenv("STRIVALON_RUNTIME_DIR", dir.c_str(), 1);
+    platform::setDataDir(dir + "/data");
+    startUp();
+    App* app = createApp(0, nullptr);
+    if (!app) {
+        std::fprintf(stderr, "bench_backgrounds_draw: the program did not start\n");
+        return 1;
+    }
+    std::printf("bench_backgrounds_draw: %s, %s, %d frames\n", glGetString(GL_RENDERER), glGetString(GL_VERSION), frames);
+    courseStageFactory() = noStage;
+    IConfig* config = app->getConfig();
+    {
+        std::unique_ptr<Game> game(new Game(GameStartRecord()));
+        auto play = [&game] {
+            game->update();
+            game->waitParallelPhase();
+        };
+        const struct {
+            const char* name;
+            std::function<LitBlocksBackground*()> make;
+        } stages[] = {
+            {"stage1", [] { return new stage1::Background(); }},
+            {"stage3", [] { return new stage3::Background(); }},
+            {"stage02", [] { return new stage02::Background(); }},
+        };
+        for (int shader = 0; shader <= 1; ++shader) {
+            config->shader = shader != 0;
+            {
+                std::unique_ptr<title::Background> t(title::createBackground());
+                const double ms = timeDraws(frames, [&t] { t->update(); }, [&t] {
+                    vek::PerspectiveCamera c;
+                    c.apply();
+                    t->draw();
+                });
+                std::printf("title   shader=%d: median draw %.2f ms\n", shader, ms);
+            }
+            for (const auto& s : stages) {
+                LitBlocksBackground* bg = s.make();
+                const double ms = timeDraws(frames, play, [&game, bg] {
+                    game->getCamera()->apply();
+                    bg->draw();
+                });
+                std::printf("%-7s shader=%d: median draw %.2f ms\n", s.name, shader, ms);
+                game->getThreadSpecificMethod()->destroy(nullptr, bg, 0);
+                play();
+            }
+        }
+        game->destroyAllObjects();
+    }
+    app->release();
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+    return 0;
+}
