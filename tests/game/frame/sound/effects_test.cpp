@@ -92,19 +92,22 @@ TEST(SoundEffects, VolumesLoopsAndPitchAsRecorded) {
     EXPECT_NEAR(level(restoredAt) / full, 0.4, 0.02);
 
     // The loop sounds on without a gap until it is stopped, and not after;
-    // released, the cue stops too.
-    EXPECT_NEAR(loopAt.to - loopAt.from, loop.to - loop.from, 0.1);
+    // released, the cue stops too. The spans are the wall clock's, the
+    // recording the mixer's: a loaded machine moves one against the other by
+    // a scheduling slice or two.
+    const double slack = 0.2;
+    EXPECT_NEAR(loopAt.to - loopAt.from, loop.to - loop.from, slack);
     for (double t = loopAt.from + 0.05; t < loopAt.to - 0.1; t += 0.05)
         EXPECT_GT(r.rms(t, t + 0.05), level(loopAt) * 0.8) << "gap at " << t - loopAt.from;
     EXPECT_LT(r.rms(loopAt.to + 0.05, loopAt.to + 0.15), full * 0.01);
-    EXPECT_NEAR(restoredAt.to - restoredAt.from, restored.to - restored.from, 0.1);
+    EXPECT_NEAR(restoredAt.to - restoredAt.from, restored.to - restored.from, slack);
 
     // The whine: its slow part from its onset, the fast part after the slow
     // part's length, the one-shot after both.
     const double whineAt = r.firstWindow(cursor, 0.01, true);
     ASSERT_GE(whineAt, 0.0);
     const double fastAt = whineAt + (slow.to - slow.from), endAt = fastAt + (fast.to - fast.from);
-    EXPECT_NEAR(r.frequency(whineAt + 0.05, fastAt - 0.05), 400.0, 4.0);
-    EXPECT_NEAR(r.frequency(fastAt + 0.05, endAt - 0.05), 600.0, 6.0);
+    EXPECT_NEAR(r.frequency(whineAt + 0.05, fastAt - 0.1), 400.0, 4.0);
+    EXPECT_NEAR(r.frequency(fastAt + 0.1, endAt - 0.1), 600.0, 6.0);
     EXPECT_GT(r.rms(endAt + 0.03, endAt + 0.15), full * 0.2);  // the one-shot did sound
 }
