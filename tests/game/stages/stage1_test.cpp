@@ -1,10 +1,8 @@
 // Stage 1's scenes on a real Game: what they spawn, when, and with which
 // values; the carrier waves of Scene3; the long block.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <cstdio>
-#include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
@@ -14,8 +12,7 @@
 #include "game/frame/play/game.h"
 #include "game/frame/play/messenger.h"
 #include "game/stages/stage1/scenes.h"
-#include "platform/datadir/datadir.h"
-#include "vek/scheduler.h"
+#include "tests/game/stages/play_fixture.h"
 
 using namespace strivalon;
 
@@ -114,39 +111,28 @@ public:
 // The course ends with it.
 GameObject* loggedStage(int32_t position) { return position == 1 ? new LoggedStage() : nullptr; }
 
-class Stage1Test : public ::testing::Test {
+class Stage1Test : public stagestest::PlayFixture {
 protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/stage1-XXXXXX";
-        dir = mkdtemp(tmpl);
-        std::filesystem::create_directories(dir + "/data");
-        platform::setDataDir(dir + "/data");
-        saved = courseStageFactory();
+        PlayFixture::SetUp();
         courseStageFactory() = loggedStage;
     }
     void TearDown() override {
-        end();
-        courseStageFactory() = saved;
+        PlayFixture::TearDown();
         rec = nullptr;
-        platform::setDataDir("");
-        std::error_code ec;
-        std::filesystem::remove_all(dir, ec);
     }
     // A play from `scene` until the stage has no scene left (the scenes' ends
     // and the object count are logged as they come), at most `frames` frames.
     void run(Record& r, int threads, int32_t scene = 1, int frames = 20000) {
         rec = &r;
-        scheduler.reset(new vek::Scheduler(threads, false));
-        GameStartRecord start;
-        start.startStage = 0;
-        start.startScene = scene;
-        game.reset(new Game(start));
-        StageBase* s = static_cast<StageBase*>(game->getStageObject());
+        GameStartRecord record;
+        record.startScene = scene;
+        start(record, threads);
+        StageBase* s = stage();
         ASSERT_NE(s, nullptr);
         for (int i = 0; i < frames; ++i) {
             const int32_t before = s->getSceneCount();
-            game->update();
-            game->waitParallelPhase();
+            frame();
             if (s->isDead()) break;
             if (s->getSceneCount() != before) {
                 char b[96];
@@ -155,12 +141,7 @@ protected:
                 r.text += b;
             }
         }
-        end();
-    }
-    void end() {
-        if (game) game->destroyAllObjects();
-        game.reset();
-        scheduler.reset();
+        stop();
     }
     // The spawns of one scene frame, as "Class x y" in spawn order.
     static std::vector<std::string> at(const Record& r, int32_t scene, int32_t frame) {
@@ -174,10 +155,6 @@ protected:
         return out;
     }
 
-    std::string dir;
-    CourseStageFactory saved = nullptr;
-    std::unique_ptr<vek::Scheduler> scheduler;
-    std::unique_ptr<Game> game;
 };
 
 } // namespace
@@ -351,24 +328,19 @@ TEST_F(Stage1Test, ALongBlockTurnsDriftsAndBreaks) {
     Record r;
     rec = &r;
     courseStageFactory() = nullptr;
-    scheduler.reset(new vek::Scheduler(1, false));
-    game.reset(new Game(GameStartRecord()));
+    start();
     stage1::LongBlock* b = new stage1::LongBlock();
     b->setPosition(vek::vector4(100.0f, 20.0f, 0.0f, 1.0f));
     b->setRotate(10.0f);
     EXPECT_EQ(b->getLife(), 150.0f);
     EXPECT_EQ(vec(b->getAxis()), "0 0 1");
-    for (int i = 0; i < 10; ++i) {
-        game->update();
-        game->waitParallelPhase();
-    }
+    for (int i = 0; i < 10; ++i) frame();
     EXPECT_NEAR(b->getPosition().x, 92.0f, 1e-4);
     EXPECT_EQ(b->getPosition().y, 20.0f);
     EXPECT_NEAR(b->getRotate(), 17.0f, 1e-4);
     const int64_t impacts = seam::effectCounts().mediumImpacts;
     game->getThreadSpecificMethod()->destroy(nullptr, b, 0);
-    game->update();
-    game->waitParallelPhase();
+    frame();
     EXPECT_TRUE(b->isDead());
     EXPECT_EQ(seam::effectCounts().mediumImpacts, impacts + 1);
 }
