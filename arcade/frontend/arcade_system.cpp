@@ -1,6 +1,8 @@
 #include "arcade/frontend/arcade_system.h"
 
+#include <algorithm>
 #include <atomic>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -45,9 +47,10 @@ PlayStatus CurrentPlayStatus() {
 }
 
 int32_t PlayResultValue(const PlayStatus& st) {
-    const double whole = std::floor(st.score);
+    // In 64 bits, clamped to the int range (a huge score would wrap).
+    const double whole = std::min(std::max(std::floor(st.score), -1e15), 1e15);
     const long long sc = 10LL * static_cast<long long>(whole) + std::min(std::max(st.continues, 0), 9);
-    return static_cast<int32_t>(sc);
+    return static_cast<int32_t>(std::min<long long>(std::max<long long>(sc, INT32_MIN), INT32_MAX));
 }
 
 std::string MakeStageStatusText(const PlayStatus& st) {

@@ -198,7 +198,7 @@ void applyControlType(InputControler& c, Player& ship, const vek::vector4& move)
 
 void InputControler::onUpdate(UpdateMessage*) {
     Player* ship = getObject();
-    if (!ship || !stream_) return;
+    if (!ship || !stream_ || ship->isInputLocked()) return;
     const float s = ship->getMoveStep();
     vek::vector4 m(0, 0, 0, 1);
     if (stream_->isRight()) m.x += s;

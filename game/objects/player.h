@@ -64,6 +64,9 @@ public:
     // The damage vignette of the ship shown on this machine (null otherwise).
     class DamageFlash* getDamageFlash() const;
     const vek::Light& getLight() const { return light_; }
+    // While set, the ship ignores the controls.
+    void setInputLock(bool on) { inputLock_ = on; }
+    bool isInputLocked() const { return inputLock_; }
 
     // The actions the control types call.
     virtual void turnToward(const vek::vector4& target);
@@ -99,6 +102,7 @@ private:
     int32_t frame_ = 0;
     int32_t invincible_ = 300;
     int32_t lockCoolDown_ = 0;
+    bool inputLock_ = false;
     float moveStep_ = 3.0f;
     float damageSum_ = 0.0f;
     float charge_ = 0.0f;

@@ -109,6 +109,8 @@ void setupStageRandom(StageRandom& random) { random = std::make_shared<vek::Rand
 
 float stageRandom(const StageRandom& random) { return random ? toUnitFloat(random->genReal()) : 0.0f; }
 
+float stageSigned(const StageRandom& random) { return 2.0f * stageRandom(random) - 1.0f; }
+
 vek::Box sceneBoundBox() {
     return vek::Box(vek::vector4(-600.0f, -1000.0f, -1000.0f, 1.0f), vek::vector4(1500.0f, 1000.0f, 1000.0f, 1.0f));
 }

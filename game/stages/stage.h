@@ -117,10 +117,25 @@ public:
 void setupStageRandom(StageRandom& random);
 // A real in [0, 1) of a stage source, as a float.
 float stageRandom(const StageRandom& random);
+// 2 u - 1 for one draw u of a stage source: uniform in [-1, 1).
+float stageSigned(const StageRandom& random);
 
 // The bound box of what the scenes of stages 1 and 5 spawn: gone 600 units
 // left of the field or 1000 up, down or out of the plane; spawned up to x = 1500.
 vek::Box sceneBoundBox();
+
+// Sends a spinning block of a scene off: the scene bound box, then its
+// position, velocity, acceleration and axis, in this order.
+template <class B>
+B* launchBlock(B* block, const vek::vector4& p, const vek::vector4& vel, const vek::vector4& accel,
+               const vek::vector4& axis) {
+    block->setBound(sceneBoundBox());
+    block->setPosition(p);
+    block->setVel(vel);
+    block->setAccel(accel);
+    block->setAxis(axis);
+    return block;
+}
 
 // Starts a stage's music (it loops): its cue replaces the music that plays.
 void playStageMusic(const std::string& cueName);

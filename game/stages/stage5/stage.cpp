@@ -1,5 +1,6 @@
 #include "game/bosses/bosses.h"
 #include "game/stages/course_stage.h"
+#include "game/stages/stage5/scenes.h"
 
 namespace strivalon {
 namespace stage5 {
@@ -21,7 +22,10 @@ const BossSceneValues boss{L"\"main\"", nullptr, stage5::createBoss, false, {0, 
 class Stage : public CourseStage {
 public:
     Stage() : CourseStage(values) {}
-    SceneBase* createScene(int32_t n) override { return courseScene(n, 1, boss, kCourseEndScene, background); }
+    SceneBase* createScene(int32_t n) override {
+        if (n == 1) return new Scene1();
+        return courseScene(n, 1, boss, kCourseEndScene, background);
+    }
 };
 
 StageBase* createStage() { return new Stage(); }

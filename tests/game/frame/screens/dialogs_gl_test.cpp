@@ -1,4 +1,5 @@
 // The configuration, record, start and chat dialogs.
+#include <climits>
 #include <fstream>
 
 #include <zlib.h>
@@ -222,6 +223,9 @@ TEST(ChatText, MessagesAndConversions) {
 TEST(RankingValue, ScoreAndContinues) {
     EXPECT_EQ(rankingValue(57.9, 12), 579);
     EXPECT_EQ(rankingValue(57, 3), 573);
+    EXPECT_EQ(rankingValue(12.9, 3), 123);
+    EXPECT_EQ(rankingValue(3e8, 9), INT32_MAX) << "clamped, not wrapped";
+    EXPECT_EQ(rankingValue(1e300, 0), INT32_MAX);
 }
 
 } // namespace
