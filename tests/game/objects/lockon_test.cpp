@@ -208,7 +208,9 @@ TEST(LockRelease, ATargetThatDiedBeforeTheReleaseGetsNoRay) {
         for (GameObject* o : game.getObjects())
             if (auto* r = dynamic_cast<Ray*>(o)) rays.push_back(r);
         EXPECT_EQ(rays.size(), 1u) << "one ray, at the target that lives";
-        if (!rays.empty()) EXPECT_EQ(rays[0]->getTarget(), spared);
+        if (!rays.empty()) {
+            EXPECT_EQ(rays[0]->getTarget(), spared);
+        }
         EXPECT_TRUE(ship->getLocks().empty());
         for (int i = 0; i < 5; ++i) step(0);
     }
