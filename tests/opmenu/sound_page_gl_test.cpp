@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 
 #include "kesh/sound/stream.h"
 #include "scene_fixture.h"
@@ -87,12 +88,22 @@ protected:
     const double until = clock_.now() + seconds;
     while (clock_.now() < until) frame();
   }
-  // A switch held for three frames and let go for three (one press, read a frame late).
-  void press(int sym) {
-    key(sym, true);
-    for (int i = 0; i < 3; ++i) frame();
-    key(sym, false);
-    for (int i = 0; i < 3; ++i) frame();
+  // A switch held for three frames and let go for three (one press, read a
+  // frame late). Returns when the frame began in which `acted` first held
+  // (the press's start without one): a busy machine delays frames, and the
+  // sound follows the frame that acted, not the press.
+  double press(int sym, const std::function<bool()>& acted = nullptr) {
+    double at = clock_.now();
+    bool seen = false;
+    for (bool down : {true, false}) {
+      key(sym, down);
+      for (int i = 0; i < 3; ++i) {
+        const double t = clock_.now();
+        frame();
+        if (!seen && acted && acted()) at = t, seen = true;
+      }
+    }
+    return at;
   }
 
   wavprobe::Clock clock_;
@@ -118,14 +129,13 @@ TEST_F(SoundPageGLTest, MusicLoopsEffectFollowsSEVolumeMasterPlaysNothingLeaving
   press(SDLK_DOWN);  // SEVolume
   std::vector<double> steps;
   for (int i = 0; i < 3; ++i) {
-    steps.push_back(clock_.now());
-    press(SDLK_x);  // 90, 80, 70
+    const float before = g_opMenuSeVolume;
+    steps.push_back(press(SDLK_x, [before] { return g_opMenuSeVolume != before; }));  // 90, 80, 70
     run(0.6);
   }
   EXPECT_FLOAT_EQ(0.7f, g_opMenuSeVolume);
   press(SDLK_DOWN);  // EXIT
-  const double left = clock_.now();
-  press(SDLK_z);
+  const double left = press(SDLK_z, [this] { return scene_->CurrentPage() == scene_->Pages().front(); });
   EXPECT_EQ(scene_->Pages().front(), scene_->CurrentPage());
   run(1.2);
   scene_.reset();

@@ -29,6 +29,7 @@
 #include "sim/jvssim/jvs_sim.h"
 #include "sim/svcsim/simulator.h"
 #include "tests/support/files.h"
+#include "tests/support/wait.h"
 
 namespace {
 
@@ -78,11 +79,10 @@ protected:
     VnKesh2DParamType kesh;
     OpMenuFillParams(param_, kesh);
     ASSERT_TRUE(itf_->Init(0, nullptr, kesh));
-    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (GetCabinetIOLink().io->GetStatus() != 1 && std::chrono::steady_clock::now() < until) {
+    testsupport::waitFor([] { return GetCabinetIOLink().io->GetStatus() == 1; }, [] {
       GetCabinetIOLink().Poll();
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+    });
     ASSERT_EQ(1, GetCabinetIOLink().io->GetStatus());
   }
   void TearDown() override {
@@ -115,9 +115,7 @@ protected:
     OrbsysMessageManager::PostInit();
     m->PostStatusRequests();
     if (!withSimulator) return;
-    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while ((m->GetState() != 2 || !m->IsQueueEmpty()) && std::chrono::steady_clock::now() < until)
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    testsupport::waitFor([m] { return m->GetState() == 2 && m->IsQueueEmpty(); });
     ASSERT_EQ(2, m->GetState());
     ASSERT_TRUE(m->IsQueueEmpty());
   }
@@ -162,8 +160,14 @@ protected:
   // From the top menu to the page of entry `index`.
   void openTopEntry(int index) {
     ASSERT_EQ("TopMenu", page());
-    while (topCursor() != index) down();
+    cursorTo(static_cast<MenuBase*>(scene_->Pages().front()), index);
     button1();
+  }
+  // Steps the cursor of a page down to an entry; a lost switch fails the test
+  // instead of stepping for ever.
+  void cursorTo(MenuBase* m, int index) {
+    for (size_t i = 0; i <= m->entries.size() && m->cursor != index; ++i) down();
+    ASSERT_EQ(index, m->cursor);
   }
   int topCursor() { return static_cast<MenuBase*>(scene_->Pages().front())->cursor; }
   std::string page() { return scene_->CurrentPage() ? scene_->CurrentPage()->GetName() : ""; }
@@ -214,14 +218,14 @@ protected:
   // Walks to the EXIT of the top menu and leaves it.
   void leaveTopMenu() {
     ASSERT_EQ("TopMenu", page());
-    const int exitIndex = static_cast<int>(static_cast<MenuBase*>(scene_->Pages().front())->entries.size()) - 1;
-    while (topCursor() != exitIndex) down();
+    auto* m = static_cast<MenuBase*>(scene_->Pages().front());
+    cursorTo(m, static_cast<int>(m->entries.size()) - 1);
     button1();
   }
   // Leaves the current sub-page through its EXIT entry.
   void leavePage() {
     auto* m = static_cast<MenuBase*>(scene_->CurrentPage());
-    while (m->cursor != static_cast<int>(m->entries.size()) - 1) down();
+    cursorTo(m, static_cast<int>(m->entries.size()) - 1);
     button1();
   }
   // Difficulty one step up, out of the top menu, YES to the save question.
@@ -479,10 +483,7 @@ TEST_F(TestModeGLTest, TheWaitForTheUploadIsBounded) {
   EXPECT_GE(clock.now - 5000, scene_->uploadWaitMs);
   EXPECT_LT(clock.now - 5000, scene_->uploadWaitMs + 100);
   // It was sent; only the reply is missing.
-  auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-  while (uploads().empty() && std::chrono::steady_clock::now() < until)
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  EXPECT_FALSE(uploads().empty());
+  EXPECT_TRUE(testsupport::waitFor([this] { return !uploads().empty(); }));
 }
 
 TEST_F(TestModeGLTest, AFailedSaveIsReportedAndNothingIsUploaded) {
@@ -569,8 +570,7 @@ TEST_F(TestModeGLTest, TheNetworkPageShowsTheServiceState) {
   up();
   button1();
   ASSERT_EQ("NETWORK", page());
-  auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (!(at(64, 200) && at(64, 200)->text == "[認証完了]") && std::chrono::steady_clock::now() < until) frame();
+  testsupport::waitFor([this] { return at(64, 200) && at(64, 200)->text == "[認証完了]"; }, [this] { frame(); });
   EXPECT_EQ("[認証完了]", at(64, 200)->text);
   EXPECT_GE(sim_->Connections(), 1);
   frame();
@@ -578,8 +578,7 @@ TEST_F(TestModeGLTest, TheNetworkPageShowsTheServiceState) {
 
   // The service goes away.
   sim_->Stop();
-  until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (!(at(64, 200) && at(64, 200)->text == "[認証失敗]") && std::chrono::steady_clock::now() < until) frame();
+  testsupport::waitFor([this] { return at(64, 200) && at(64, 200)->text == "[認証失敗]"; }, [this] { frame(); });
   ASSERT_NE(nullptr, at(64, 200));
   EXPECT_EQ("[認証失敗]", at(64, 200)->text);
   EXPECT_EQ(kMenuRed, at(64, 200)->color);
@@ -650,8 +649,7 @@ TEST_F(TestModeGLTest, TheCardPageReadsTheCard) {
   if (!DesktopCabinet::Instance()->CardPresent()) press(SDLK_F3);
   ASSERT_TRUE(DesktopCabinet::Instance()->CardPresent());
   button1();
-  auto until = std::chrono::steady_clock::now() + std::chrono::seconds(15);
-  while (at(64, 200)->text != "[取得ＯＫ]" && std::chrono::steady_clock::now() < until) frame();
+  testsupport::waitFor([this] { return at(64, 200) && at(64, 200)->text == "[取得ＯＫ]"; }, [this] { frame(); });
   EXPECT_EQ("[取得ＯＫ]", at(64, 200)->text);
   ASSERT_NE(nullptr, at(64, 232));
   EXPECT_EQ("0123 4567 89AB CDEF", at(64, 232)->text);

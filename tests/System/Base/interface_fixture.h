@@ -17,6 +17,7 @@
 #include "arcade/io/desktop_cabinet.h"
 #include "arcade/io/orb_io.h"
 #include "kesh/input/cabinet.h"
+#include "tests/support/wait.h"
 
 class Kesh2DInterfaceTest : public ::testing::Test {
 protected:
@@ -42,11 +43,10 @@ protected:
     kesh.tlspriteCapacity = 512;
     ASSERT_TRUE(itf_->Init(0, nullptr, kesh));
     // The board reports ready once its bus is up again.
-    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (GetCabinetIOLink().io->GetStatus() != 1 && std::chrono::steady_clock::now() < until) {
+    testsupport::waitFor([] { return GetCabinetIOLink().io->GetStatus() == 1; }, [] {
       PollCabinetIO();
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+    });
     ASSERT_EQ(1, GetCabinetIOLink().io->GetStatus());
   }
   void TearDown() override {

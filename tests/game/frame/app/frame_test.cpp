@@ -27,6 +27,8 @@ TEST(FrameTest, DriverOkRejectsOnlyOldRadeonDrivers) {
         {"ATI Radeon 9600", "1.5.9999", false},
         {"ATI Radeon 9600", "OpenGL 1.3 build 12", true},  // no number triple
         {"ATI Radeon 9600", "v 2.0.6000 then 3.0.0", false},  // the first triple counts
+        {"ATI Radeon 9600", "1.2.x 12.0.6000", true},          // a pair is no triple
+        {"ATI Radeon 9600", "1.2.x 2.0.6000", false},
         {"llvmpipe (LLVM 15.0.6, 256 bits)", "1.0.0 Mesa", true},
         {"radeon lowercase", "1.0.0", true},
     };

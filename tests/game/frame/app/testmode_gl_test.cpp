@@ -21,28 +21,27 @@
 #include "sim/cabsim/cab_sim.h"
 #include "tempdir.h"
 #include "tests/support/gl/sdl_events.h"
+#include "tests/support/wait.h"
 
 namespace {
 
 using testsupport::pushKey;
 
-// Runs frames until `done` holds; false after 10 s.
+// Runs frames until `done` holds; false when that hangs.
 template <typename F>
 bool framesUntil(strivalon::App* app, F done) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (std::chrono::steady_clock::now() < end) {
-        app->update();
-        if (done()) return true;
+    app->update();
+    return testsupport::waitFor(done, [app] {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return false;
+        app->update();
+    });
 }
 
 void press(strivalon::App* app, SDLKey key) {
     pushKey(key, true);
-    for (int i = 0; i < 6; ++i) framesUntil(app, [] { return true; });
+    for (int i = 0; i < 6; ++i) app->update();
     pushKey(key, false);
-    for (int i = 0; i < 6; ++i) framesUntil(app, [] { return true; });
+    for (int i = 0; i < 6; ++i) app->update();
 }
 
 // The game's side, in a child: exit codes above 0 name the step that failed.
@@ -84,20 +83,33 @@ TEST(TestModeLaunchGl, CoinsStartAndTestSwitchEndInTheOperatorMenu) {
     ASSERT_EQ(chmod(stub.c_str(), 0755), 0);
     ASSERT_TRUE(cabsim::CabSim::seedRegistry(1, 0, 0));
 
-    cabsim::CabSim sim;
-    ASSERT_TRUE(sim.start());
+    // The game forks before the service's thread starts (a threaded process
+    // must not fork), and waits for it on a pipe.
+    int go[2];
+    ASSERT_EQ(pipe(go), 0);
     const pid_t pid = fork();
     if (pid == 0) {
+        close(go[1]);
+        char c;
+        if (read(go[0], &c, 1) != 1) _exit(8);
+        close(go[0]);
         if (chdir(dir.path().c_str()) != 0) _exit(9);
         runGame();
     }
-    int status = 0;
-    pid_t done = 0;
-    for (int i = 0; i < 600 && done == 0; ++i) {
-        done = waitpid(pid, &status, WNOHANG);
-        if (done == 0) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_GT(pid, 0);
+    close(go[0]);
+    cabsim::CabSim sim;
+    const bool started = sim.start();
+    if (started) {
+        EXPECT_EQ(write(go[1], "g", 1), 1);
     }
-    if (done == 0) {
+    close(go[1]);   // without the service the child ends at once
+    if (!started) {
+        waitpid(pid, nullptr, 0);
+        FAIL() << "the cabinet service did not start";
+    }
+    int status = 0;
+    if (!testsupport::waitFor([&] { return waitpid(pid, &status, WNOHANG) == pid; })) {
         kill(pid, SIGKILL);
         waitpid(pid, &status, 0);
         FAIL() << "the game did not end";

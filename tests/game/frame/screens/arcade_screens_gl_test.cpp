@@ -137,15 +137,6 @@ TEST_F(ArcadeScreensTest, LogoTitleCreditsPlayPracticeEndAndCabinetFault) {
     EXPECT_GT(creditArea(credit1), 50);
     EXPECT_EQ(fractionArea(credit1), 0) << "the group is paid";
 
-    // Free play.
-    settings->coinsPerGroup = 0;
-    settings->creditsPerGroup = 0;
-    const vek::Bitmap free = shot("arcade_5_freeplay");
-    EXPECT_TRUE(SceneCoin::ReadCreditDigits().freePlay);
-    EXPECT_GT(creditArea(free), 50);
-    settings->coinsPerGroup = 3;
-    settings->creditsPerGroup = 1;
-
     // Start, a quick tap (down and up before the next frame): a play with the
     // head-up display's eight digits.
     pushKey(SDLK_1, true);
@@ -198,6 +189,16 @@ TEST_F(ArcadeScreensTest, LogoTitleCreditsPlayPracticeEndAndCabinetFault) {
     for (int i = 0; i < 10; ++i) frame();
     EXPECT_EQ(SceneCoin::kIOError, coin->GetErrorKind());
     EXPECT_EQ(coins, coin->ErrorCoins());
+}
+
+// Free play, set before the coin thread starts (it reads the settings).
+TEST_F(ArcadeScreensTest, FreePlayShowsOnTheCreditDisplay) {
+    settings->coinsPerGroup = 0;
+    settings->creditsPerGroup = 0;
+    ASSERT_TRUE(waitFor([] { return TitlePanel::current() != nullptr; }, 3000));
+    const vek::Bitmap free = shot("arcade_5_freeplay");
+    EXPECT_TRUE(SceneCoin::ReadCreditDigits().freePlay);
+    EXPECT_GT(creditArea(free), 50);
 }
 
 } // namespace

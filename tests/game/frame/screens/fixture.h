@@ -88,15 +88,16 @@ protected:
             strivalon::bootArcadeServices();   // the service link, as the program boots, and the I/O
         else
             GetCabinetIOLink().Open();   // as the program boots (cabinet off: no I/O object)
+        // records of an earlier test start afresh; its coin thread, which
+        // reads the settings, ends before they are written
+        CreditState::Destroy();
+        CreditState::Create();
         settings = GetOperatorSettings();
         ASSERT_NE(settings, nullptr);
         settings->coinsPerGroup = 1;
         settings->creditsPerGroup = 1;
         settings->hasCoinCredit = false;
         strivalon::panelClock = &fakeClock;
-        // records of an earlier test start afresh
-        CreditState::Destroy();
-        CreditState::Create();
         ArcadeSystem::Destroy();
         ArcadeSystem::Create();
         strivalon::attractDemoBroken = false;
