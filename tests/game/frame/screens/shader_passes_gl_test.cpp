@@ -41,10 +41,12 @@ TEST_F(ShaderScreens, BloomHaloBlueTrailAndExplosions) {
 
     const vek::vector2 s = screen(p);
     // Bloom: a halo of light beside the bright ship and its lock ring (radius
-    // 20) where the plain frame is dark.
+    // 20) where the plain frame is dark. The halo is measured over the ring's
+    // edge: how bright it is a few pixels out moves with the ring's animation.
     const vek::vector2 side(s.x - 22, s.y);
     EXPECT_LT(sumAround(plain, side, 2, &Px::r), 25 * 4);
-    EXPECT_GT(sumAround(passes, side, 2, &Px::r), sumAround(plain, side, 2, &Px::r) + 25 * 8);
+    EXPECT_GT(sumAround(passes, side, 4, &Px::r), sumAround(plain, side, 4, &Px::r) + 25 * 8)
+        << "plain " << sumAround(plain, side, 4, &Px::r) << ", with the passes " << sumAround(passes, side, 4, &Px::r);
     // The blue trail below the ship, where it has been.
     const vek::vector2 below(s.x, s.y + 40);
     EXPECT_LT(sumAround(plain, below, 2, &Px::b), 25 * 10);
