@@ -168,7 +168,9 @@ TEST_F(Framework, TheCleanUpSparesTheCoreAndTheKeptParts) {
     boss->doomedGround = doomed;
     h.frame();
     boss->setEscapeTimer(1);
-    h.frames(3);
+    // The timer runs out in the next frame and the escape's clean-up destroys
+    // them in the one after; the Game disposes of the destroyed a frame later.
+    h.frames(2);
     EXPECT_TRUE(other->isDestroyed());
     EXPECT_TRUE(doomed->isDestroyed());
     EXPECT_FALSE(kept->isDestroyed());

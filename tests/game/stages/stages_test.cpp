@@ -383,7 +383,7 @@ TEST_F(StageTest, TheStandInBossDiesOfDamageOrEscapes) {
     StandInBoss* shot = new StandInBoss();
     frame();
     game->getThreadSpecificMethod()->damage(nullptr, shot, StandInBoss::kLife + 1.0f, nullptr);
-    frame();
+    // Destroyed in this frame; the Game disposes of it in the next.
     frame();
     EXPECT_TRUE(shot->isDestroyed());
     StandInBoss* left = new StandInBoss();

@@ -83,7 +83,10 @@ protected:
         CreditState::Create();
         ArcadeSystem::Create();
         CreateArcadeInput();
-        GetCabinetIOLink().io = &io;
+        // The fake stands in for the link's own driver, which goes.
+        CabinetIOLink& link = GetCabinetIOLink();
+        if (link.io && link.io != &io) link.io->Release();
+        link.io = &io;
     }
     void TearDown() override {
         GetCabinetIOLink().io = nullptr;
