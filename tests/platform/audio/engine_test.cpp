@@ -115,7 +115,10 @@ TEST(Engine, PauseCoversChildCategoriesAndCuesStartedWhilePaused) {
 
     // A cue that ended before the pause does not start again on resume.
     CueId tick = e.play(Bank::Effects, e.findCue(Bank::Effects, "tick"), true);
-    sleepMs(250);
+    // Its end comes with the mixer, which a loaded machine delays: waited for
+    // with a budget that only catches a hang.
+    for (int i = 0; i < 6000 && e.getCueState(tick) != unsigned(kCueStopped); ++i) sleepMs(5);
+    ASSERT_EQ(e.getCueState(tick), unsigned(kCueStopped)) << "the tick never ended";
     ASSERT_TRUE(e.pauseCategory(global, true));
     ASSERT_TRUE(e.pauseCategory(global, false));
     EXPECT_EQ(e.getCueState(tick), unsigned(kCueStopped));
@@ -158,8 +161,14 @@ TEST(Engine, ShortMusicStreamsWithoutGapsAndOneShotsEnd) {
         ASSERT_NE(e.play(Bank::Effects, blipCue, false), 0u);
         CueId blip = e.play(Bank::Effects, blipCue, true);
         EXPECT_EQ(e.activeVoices(), 2);
-        sleepMs(1200);
+        // Both end with the mixer, 1 s on (a loaded machine delays it): the
+        // wait's budget only catches a hang.
+        sleepMs(1000);
         e.doWork();
+        for (int i = 0; i < 6000 && e.activeVoices() != 0; ++i) {
+            sleepMs(5);
+            e.doWork();
+        }
         // Both 1 s sounds have ended: the one-shot is forgotten, the kept one
         // reports its end until it is destroyed.
         EXPECT_EQ(e.activeVoices(), 0);
