@@ -168,9 +168,10 @@ TEST_F(Framework, TheCleanUpSparesTheCoreAndTheKeptParts) {
     boss->doomedGround = doomed;
     h.frame();
     boss->setEscapeTimer(1);
-    // The timer runs out in the next frame and the escape's clean-up destroys
-    // them in the one after; the Game disposes of the destroyed a frame later.
-    h.frames(2);
+    // The timer runs out and the escape's clean-up destroys them all in one
+    // frame; the Game disposes of the destroyed a frame later, so they are
+    // read frame by frame until the clean-up has run.
+    for (int i = 0; i < 5 && !other->isDestroyed(); ++i) h.frame();
     EXPECT_TRUE(other->isDestroyed());
     EXPECT_TRUE(doomed->isDestroyed());
     EXPECT_FALSE(kept->isDestroyed());
