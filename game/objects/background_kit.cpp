@@ -187,6 +187,23 @@ void blurAndComposite(vek::ProgramObject& blur, vek::Ref<vek::FrameBufferObject>
 
 namespace {
 // The trail starts afresh: the target read from is cleared as well.
+// A target's picture added over the whole screen; texturing stays on where
+// the blur passes follow.
+void addOverScreen(GLuint texture, bool keepTexturing) {
+    vek::ScreenMatrixSaver screen(640, 480);
+    glDisable(GL_LIGHTING);
+    glDisable(GL_DEPTH_TEST);
+    glEnable(GL_TEXTURE_2D);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE);
+    drawQuad(vek::vector2(0, 0), vek::vector2(640, 480));
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    if (!keepTexturing) glDisable(GL_TEXTURE_2D);
+    glEnable(GL_DEPTH_TEST);
+    glEnable(GL_LIGHTING);
+}
+
 void clearColour(vek::FrameBufferObject& f) {
     f.bind();
     glClearColor(0, 0, 0, 1);
@@ -286,20 +303,7 @@ void FixedGlow::draw(vek::Camera& camera, int32_t frame, size_t blocks, const st
         glDisable(GL_TEXTURE_2D);
         glEnable(GL_LIGHTING);
     }
-    {
-        vek::ScreenMatrixSaver screen(640, 480);
-        glDisable(GL_LIGHTING);
-        glDisable(GL_DEPTH_TEST);
-        glEnable(GL_TEXTURE_2D);
-        glBindTexture(GL_TEXTURE_2D, target.getTexture());
-        glBlendFunc(GL_SRC_ALPHA, GL_ONE);
-        drawQuad(vek::vector2(0, 0), vek::vector2(640, 480));
-        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-        glBindTexture(GL_TEXTURE_2D, 0);
-        glDisable(GL_TEXTURE_2D);
-        glEnable(GL_DEPTH_TEST);
-        glEnable(GL_LIGHTING);
-    }
+    addOverScreen(target.getTexture(), false);
     if (row_.blur) {
         static const float kBlue[4] = {0.3f, 0.3f, 1, 1};
         blurAndComposite(*blurProgram_, blur_, target.getTexture(), kBlue);
@@ -383,19 +387,7 @@ void SceneGlow::draw(vek::Camera* camera, int32_t frame, const std::function<voi
         target.unbind();
         glEnable(GL_LIGHTING);
     }
-    {
-        vek::ScreenMatrixSaver screen(640, 480);
-        glDisable(GL_LIGHTING);
-        glDisable(GL_DEPTH_TEST);
-        glEnable(GL_TEXTURE_2D);
-        glBindTexture(GL_TEXTURE_2D, target.getTexture());
-        glBlendFunc(GL_SRC_ALPHA, GL_ONE);
-        drawQuad(vek::vector2(0, 0), vek::vector2(640, 480));
-        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-        glBindTexture(GL_TEXTURE_2D, 0);
-        glEnable(GL_DEPTH_TEST);
-        glEnable(GL_LIGHTING);
-    }
+    addOverScreen(target.getTexture(), true);
     blurAndComposite(*blurProgram_, blur_, target.getTexture(), finalColour);
 }
 
