@@ -1,5 +1,6 @@
 #include "game/bosses/bosses.h"
 #include "game/stages/course_stage.h"
+#include "game/stages/stage5/background.h"
 #include "game/stages/stage5/scenes.h"
 
 namespace strivalon {
@@ -10,7 +11,7 @@ BackgroundBase* background = nullptr;
 
 namespace {
 // The boss scene brings the scenery at its frame 200.
-void makeBackground() { attachBackground(background, new PlainBackground()); }
+void makeBackground() { attachBackground(background, new Background()); }
 
 const StageValues values{"stage7.ogg", false, {50.0f, 50.0f}, {-50.0f, -50.0f}, true, {0, 0, 0}, true, {0, -0.01f, 0},
                          &random, &background, false};
