@@ -19,6 +19,7 @@
 
 #include "tempdir.h"
 #include "tests/support/child.h"
+#include "tests/support/wait.h"
 
 namespace {
 
@@ -30,6 +31,9 @@ bool haveDisplay() {
     const char* d = std::getenv("DISPLAY");
     return d && *d;
 }
+
+// Waits that only catch a hang: a loaded machine or a sanitizer build is slow.
+const int kHangMs = int(std::chrono::duration_cast<std::chrono::milliseconds>(testsupport::kHangBudget).count());
 
 // Exit status of pid within `ms`, or -1 (then it is killed).
 int waitFor(pid_t pid, int ms) {
@@ -165,7 +169,7 @@ TEST(ProgramGlTest, DefaultConfigCountsPastVsyncAndSavesVsyncOffAtExit) {
     // Start-up with the desktop cabinet's bus set-up ends with the window (the
     // wait allows for a busy machine); then frames past two second boundaries:
     // the first whole second shows more than 100.
-    const bool shown = waitForWindow(pid, 30000);
+    const bool shown = waitForWindow(pid, kHangMs);
     if (!shown) {
         for (const pid_t p : {pid, service}) {
             kill(p, SIGKILL);
@@ -175,7 +179,7 @@ TEST(ProgramGlTest, DefaultConfigCountsPastVsyncAndSavesVsyncOffAtExit) {
     ASSERT_TRUE(shown) << readFile(run.path() + "/stderr.txt");
     std::this_thread::sleep_for(std::chrono::milliseconds(3000));
     ASSERT_EQ(kill(pid, SIGTERM), 0);  // SDL turns it into a quit event, as closing the window does
-    EXPECT_EQ(waitFor(pid, 10000), 0);
+    EXPECT_EQ(waitFor(pid, kHangMs), 0);
 
     // The settings are saved at the end. Whether vsync was found missing
     // depends on how fast this machine draws (more than 100 frames a second);
@@ -188,7 +192,7 @@ TEST(ProgramGlTest, DefaultConfigCountsPastVsyncAndSavesVsyncOffAtExit) {
 
     // The boot frames in order, and the client's end at shutdown.
     kill(service, SIGTERM);
-    EXPECT_EQ(waitFor(service, 5000), 0);
+    EXPECT_EQ(waitFor(service, kHangMs), 0);
     const std::string log = readFile(serviceLog);
     EXPECT_NE(findInOrder(log, {"recv 1 CLIENT_START", "recv 2 CONNECT_REQUEST", "recv 24 SERVICE_VERSION_REQUEST",
                                 "recv 21 GLOBALADDR_REQUEST", "recv 23 ADAPTER_INFO_REQUEST",
@@ -229,11 +233,11 @@ TEST(ProgramGlTest, FailedStartsExitNonZeroAndMissingFontsAreNamed) {
         ASSERT_GE(pid, 0);
         int status;
         if (c.status < 0) {
-            EXPECT_TRUE(waitForWindow(pid, 30000)) << c.name;
+            EXPECT_TRUE(waitForWindow(pid, kHangMs)) << c.name;
             kill(pid, SIGTERM);
-            status = waitFor(pid, 10000);
+            status = waitFor(pid, kHangMs);
         } else {
-            status = waitFor(pid, 30000);
+            status = waitFor(pid, kHangMs);
         }
         const std::string err = readFile(run.path() + "/stderr.txt");
         EXPECT_EQ(status, c.status < 0 ? 0 : c.status) << c.name << ": " << err;
@@ -256,17 +260,17 @@ TEST(ProgramGlTest, ASecondCopyOnTheSameDataDriveRefusesToStart) {
     };
     const pid_t one = startGame(first.path(), first.path() + "/no-service", env);
     ASSERT_GE(one, 0);
-    const bool shown = waitForWindow(one, 30000);
+    const bool shown = waitForWindow(one, kHangMs);
     if (!shown) waitFor(one, 0);
     ASSERT_TRUE(shown) << readFile(first.path() + "/stderr.txt");
     const pid_t two = startGame(second.path(), second.path() + "/no-service", env);
     ASSERT_GE(two, 0);
-    EXPECT_EQ(waitFor(two, 30000), 1);
+    EXPECT_EQ(waitFor(two, kHangMs), 1);
     const std::string err = readFile(second.path() + "/stderr.txt");
     EXPECT_NE(err.find("another copy of the game is running on the data drive"), std::string::npos) << err;
     EXPECT_EQ(waitpid(one, nullptr, WNOHANG), 0) << "the first copy runs on";
     kill(one, SIGTERM);
-    EXPECT_EQ(waitFor(one, 10000), 0) << readFile(first.path() + "/stderr.txt");
+    EXPECT_EQ(waitFor(one, kHangMs), 0) << readFile(first.path() + "/stderr.txt");
 }
 
 // Lines of the play logs in the data drive that hold `what`.
@@ -312,7 +316,7 @@ TEST(ProgramGlTest, AWindowDestroyedOrClosedEndsTheGameWithItsShutdown) {
             setenv("STRIVALON_ZELBAIO", ("shm:" + board).c_str(), 1);
         });
         ASSERT_GE(pid, 0);
-        const bool shown = waitForWindow(pid, 30000);
+        const bool shown = waitForWindow(pid, kHangMs);
         if (!shown) waitFor(pid, 0);
         ASSERT_TRUE(shown) << readFile(run.path() + "/stderr.txt");
         // Three coins, one at a time, each counted by the game (and logged).
@@ -346,7 +350,7 @@ TEST(ProgramGlTest, AWindowDestroyedOrClosedEndsTheGameWithItsShutdown) {
         XCloseDisplay(dpy);
         XSetErrorHandler(nullptr);
         const std::string err = run.path() + "/stderr.txt";
-        EXPECT_EQ(waitFor(pid, 30000), 0) << readFile(err);
+        EXPECT_EQ(waitFor(pid, kHangMs), 0) << readFile(err);
         EXPECT_EQ(readFile(err).find("X Error"), std::string::npos) << readFile(err);
         EXPECT_EQ(playLogLines(data, ",END,"), 1);
         // The board's coin counter is paid out.
