@@ -206,6 +206,142 @@ TEST_F(Stage3Boss, GuardsCannotBeHitUntilHalfVisible) {
     EXPECT_LT(g->getOpacity(), 0.8f);
 }
 
+// Below 35 % life the core glides to (0, -150) in 240 frames while it cannot
+// be hurt, then the second attack opens it at its frame 100, eases the
+// scroll toward 0.45 from frame 480 and turns the top layer.
+TEST_F(Stage3Boss, ThePhaseSwitchesBelow35PercentLife) {
+    enterAttack();
+    Boss::Core* core = boss->getStage3Core();
+    core->setLife(0.35f * 2400.0f);
+    h.frames(5);
+    EXPECT_TRUE(boss->inAttack1());
+    core->setLife(0.3499f * 2400.0f);
+    h.frame();
+    EXPECT_TRUE(boss->inTransform());
+    EXPECT_TRUE(core->isCoreInvincible());
+    h.frames(240);
+    EXPECT_TRUE(boss->inAttack2());
+    EXPECT_EQ(boss->getStateFrame(), 0);
+    EXPECT_NEAR(boss->getBodyLayer()->getRelativePosition().x, 0.0f, 1e-3f);
+    EXPECT_NEAR(boss->getBodyLayer()->getRelativePosition().y, -150.0f, 1e-3f);
+    h.frames(99);
+    EXPECT_TRUE(core->isCoreInvincible());
+    h.frame();
+    EXPECT_FALSE(core->isCoreInvincible());
+    h.frames(379);
+    EXPECT_EQ(scrollStep.y, 0.7f);
+    h.frames(200);
+    EXPECT_LT(scrollStep.y, 0.7f);
+    EXPECT_GT(scrollStep.y, 0.45f);
+    EXPECT_GT(boss->getTopLayer()->getRotateSpeed(), 0.0f);
+    EXPECT_LT(boss->getTopLayer()->getRotateSpeed(), 0.04f);
+}
+
+// Only from the switch on do two cells of every fifth row stand as
+// grounds: cells 5 and 11 in rows 10, 20, ...; 4 and 12 in rows 5, 15, ...
+TEST_F(Stage3Boss, TheSecondHalfRaisesHardCellsInEveryFifthRow) {
+    enterAttack();
+    // A row a frame (the rows leave their bound within 25 frames).
+    setScroll(0.0f, 61.0f, 0.0f);
+    // The cells of the rows raised over n frames, by row number.
+    auto rows = [&](int frames) {
+        std::vector<std::pair<int32_t, std::vector<int>>> out;
+        int32_t lastBlock = 0, lastGround = 0;
+        newObjects<CellBlock>(*h.game, lastBlock);
+        newObjects<CellGround>(*h.game, lastGround);
+        for (int f = 0; f < frames; ++f) {
+            h.frame();
+            const std::vector<CellBlock*> blocks = newObjects<CellBlock>(*h.game, lastBlock);
+            const std::vector<CellGround*> grounds = newObjects<CellGround>(*h.game, lastGround);
+            if (blocks.empty() && grounds.empty()) continue;
+            EXPECT_EQ(blocks.size() + grounds.size(), 17u);
+            std::vector<int> hard;
+            for (CellGround* g : grounds) {
+                EXPECT_EQ(g->getParent(), boss->getTopLayer());
+                hard.push_back(static_cast<int>(std::lround((g->getRelativePosition().x + 480.0f) / 60.0f)));
+            }
+            out.emplace_back(boss->getRowCount(), hard);
+        }
+        return out;
+    };
+    const auto first = rows(25);
+    ASSERT_EQ(first.size(), 25u);
+    for (const auto& r : first) EXPECT_TRUE(r.second.empty()) << "row " << r.first;
+    boss->getStage3Core()->setLife(0.1f * 2400.0f);
+    h.frame();
+    ASSERT_TRUE(boss->inTransform());
+    const auto second = rows(25);
+    ASSERT_EQ(second.size(), 25u);
+    int hardRows = 0;
+    for (const auto& r : second) {
+        std::vector<int> want;
+        if (r.first % 10 == 0) want = {5, 11};
+        else if (r.first % 10 == 5) want = {4, 12};
+        EXPECT_EQ(r.second, want) << "row " << r.first;
+        hardRows += want.empty() ? 0 : 1;
+    }
+    EXPECT_EQ(hardRows, 5);
+}
+
+// A defeat clears the field at once, lets the guards go one by one and
+// ends with the kill at destroyed frame 400, the core blown up and the
+// seconds left recorded.
+TEST_F(Stage3Boss, TheDestroyedStateEndsAt400) {
+    enterAttack();
+    h.frames(300);
+    ASSERT_GT(countLive<CellBlock>(*h.game), 0);
+    const int32_t timer = boss->getEscapeTimer();
+    Boss::Core* core = boss->getStage3Core();
+    const int32_t coreSerial = core->getSerial();
+    core->setLife(0.0f);
+    h.game->setBossTimeLeft(-1);
+    int32_t gone[4] = {0, 0, 0, 0};
+    bool coreDestroyed = false;
+    int n = 0;
+    while (!boss->isDead() && n < 1000) {
+        h.frame();
+        ++n;
+        if (n == 3) {
+            EXPECT_EQ(countLive<CellBlock>(*h.game), 0);
+            EXPECT_EQ(countLive<Boss::Guard>(*h.game), 4);
+        }
+        for (int i = 0; i < 4; ++i)
+            if (!gone[i] && !boss->getGuard(i)) gone[i] = boss->getStateFrame();
+        if (GameObject* c = liveBySerial(coreSerial)) coreDestroyed |= c->isDestroyed();
+    }
+    EXPECT_EQ(n, 401);   // state frames 0 to 400
+    const int32_t expected[4] = {361, 321, 241, 281};
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(gone[i], expected[i]) << "guard " << i;
+    EXPECT_EQ(h.game->getBossTimeLeft(), secondsLeft(timer));
+    h.frames(2);
+    EXPECT_TRUE(coreDestroyed || liveBySerial(coreSerial) == nullptr);
+}
+
+// Destroyed within the entry, before the guards exist: the same plan.
+TEST_F(Stage3Boss, ADefeatBeforeTheGuardsRunsTheDestroyedStateWithoutThem) {
+    h.frames(100);
+    messenger()->destroy(nullptr, boss, 0);
+    EXPECT_EQ(framesUntilDead(1000), 401);   // handled before the update of its frame: state frames 0 to 400
+    EXPECT_EQ(countLive<Boss::Guard>(*h.game), 0);
+}
+
+// The escape moves the top layer 1000 along +x (t^2 over 180 frames after
+// frame 60), ends at its frame 240 without time left, and a defeat during
+// it does not interrupt it.
+TEST_F(Stage3Boss, TheEscapeEndsAt240AndIsNotInterrupted) {
+    enterAttack();
+    boss->setEscapeTimer(1);
+    h.game->setBossTimeLeft(-1);
+    h.frame();
+    ASSERT_TRUE(boss->inEscapeState());
+    const float x0 = boss->getTopLayer()->getRelativePosition().x;
+    h.frames(150);
+    EXPECT_NEAR(boss->getTopLayer()->getRelativePosition().x - x0, 250.0f, 1e-2f);
+    boss->getStage3Core()->setLife(0.0f);
+    EXPECT_EQ(framesUntilDead(1000), 90);
+    EXPECT_EQ(h.game->getBossTimeLeft(), -1);
+}
+
 // Whatever hits the core or a guard: the ship's rays and laser do nothing;
 // other damage reaches the core (90 % of it through a guard) once it is
 // not invincible.
