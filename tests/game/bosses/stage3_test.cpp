@@ -56,14 +56,7 @@ protected:
         if (IPlayer* p = h.game->getPlayer(0)) p->setInvincible(1000000);
     }
     IThreadSpecificMethod* messenger() { return h.game->getThreadSpecificMethod(); }
-    int framesUntilDead(int limit) {
-        int n = 0;
-        while (!boss->isDead() && n < limit) {
-            h.frame();
-            ++n;
-        }
-        return n;
-    }
+    int framesUntilDead(int limit) { return h.framesUntilDead(boss, limit); }
     // Through the entry (240 frames) into the first attack, and on until
     // the core can be hurt.
     void enterAttack() {
