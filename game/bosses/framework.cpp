@@ -58,6 +58,13 @@ void drawBossGauge(vek::vector4& colour, float life, float maxLife, bool damaged
     glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
 }
 
+void stepCoreGlow(vek::vector4& g, bool invincible) {
+    const float rg = invincible ? 1.0f : 0.4f;
+    g.x += (rg - g.x) * 0.03f;
+    g.y += (rg - g.y) * 0.03f;
+    g.z += (1.0f - g.z) * 0.03f;
+}
+
 BossBase::BossBase(BossId id, vek::vector4& gaugeColour)
     : numbers_(bossNumbers(id)), escapeTimer_(numbers_.escapeFrames), gaugeColour_(gaugeColour) {}
 

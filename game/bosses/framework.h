@@ -36,6 +36,10 @@ void stepGaugeColour(vek::vector4& colour, bool damaged, bool invincible);
 // The gauge in the 640x480 screen; steps the colour first.
 void drawBossGauge(vek::vector4& colour, float life, float maxLife, bool damaged, bool invincible);
 
+// One frame of a core's glow: red and green 3 % toward 1 while invincible
+// and toward 0.4 otherwise, blue 3 % toward 1.
+void stepCoreGlow(vek::vector4& glow, bool invincible);
+
 // What the framework asks of a core beyond the enemy's operations.
 class IBossCore {
 public:

@@ -91,10 +91,7 @@ Boss::Core::Core() : BossCore(BossId::Stage1) { setBox(vek::Box(vek::vector4(80.
 
 void Boss::Core::updateGlow() {
     vek::vector4 g = getGlowColor();
-    const float rg = isInvincible() ? 1.0f : 0.4f;
-    g.x = toward(g.x, rg, 0.03f);
-    g.y = toward(g.y, rg, 0.03f);
-    g.z = toward(g.z, 1.0f, 0.03f);
+    stepCoreGlow(g, isInvincible());
     setGlowColor(g);
 }
 

@@ -2,6 +2,7 @@
 // the ship, which fires at it: the laser held, rays released now and then,
 // sweeping up and down.
 #include "game/bosses/bosses.h"
+#include "game/bosses/stage3.h"
 #include "game/frame/input/input.h"
 #include "game/frame/play/game.h"
 #include "game/frame/play/scrollstate.h"
@@ -25,6 +26,42 @@ void spawnBoss1Scene(Game& game) {
     setScroll(0.0f, 0.0f, 0.0f);
     game.setBossMode(true);
     stage1::createBoss();
+    scriptShipInput(bossFightScript);
+}
+
+namespace {
+
+// The ship's rays and laser cannot hurt the stage 3 core: these blows stand
+// in for the blocks and fragments it would have to drive into it, 12 every
+// 20 frames from the ship (refused while the core is invincible).
+class CoreBlows : public Optional {
+public:
+    explicit CoreBlows(stage3::Boss* boss) { boss_.set(boss); }
+    void onUpdate(UpdateMessage* m) override {
+        Optional::onUpdate(m);
+        auto* boss = static_cast<stage3::Boss*>(boss_.get());
+        IThreadSpecificMethod* t = getThreadSpecificMethod();
+        if (!t) return;
+        if (!boss) {
+            t->kill(nullptr, this);
+            return;
+        }
+        IGame* g = getGame();
+        if (++frame_ % 20 == 0 && boss->getCore() && g)
+            t->damage(g->getPlayer(0), boss->getCore(), 12.0f, nullptr);
+    }
+
+private:
+    Watch boss_;
+    int32_t frame_ = 0;
+};
+
+} // namespace
+
+void spawnBoss3Scene(Game& game) {
+    setScroll(0.0f, 0.0f, 0.0f);
+    game.setBossMode(true);
+    new CoreBlows(static_cast<stage3::Boss*>(stage3::createBoss()));
     scriptShipInput(bossFightScript);
 }
 

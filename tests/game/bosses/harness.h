@@ -17,6 +17,15 @@ struct Harness {
     void frames(int n) {
         for (int i = 0; i < n; ++i) frame();
     }
+    // Frames until the object is dead (at most limit).
+    int framesUntilDead(strivalon::GameObject* o, int limit) {
+        int n = 0;
+        while (!o->isDead() && n < limit) {
+            frame();
+            ++n;
+        }
+        return n;
+    }
 
     std::unique_ptr<vek::Scheduler> scheduler;
     std::unique_ptr<strivalon::Game> game;

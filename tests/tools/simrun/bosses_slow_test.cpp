@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "game/bosses/stage1.h"
+#include "game/bosses/stage3.h"
 #include "game/frame/play/game.h"
 #include "tests/tools/simrun/scene_run.h"
 #include "tools/simrun/scene.h"
@@ -14,13 +15,14 @@ struct Fight {
     bool sawAttack1 = false, sawAttack2 = false, sawEscape = false, bossGone = false;
 };
 
+template <class B = strivalon::stage1::Boss>
 Fight runBossScene(const char* name, int threads, int frames) {
     Fight fight;
     simrun::run(simruntest::sceneRun(name, threads, frames), [&](uint32_t, size_t, float, uint64_t h) {
         fight.hashes.push_back(h);
         bool boss = false;
         for (strivalon::GameObject* obj : static_cast<strivalon::Game*>(strivalon::getGame())->getObjects()) {
-            auto* b = dynamic_cast<strivalon::stage1::Boss*>(obj);
+            auto* b = dynamic_cast<B*>(obj);
             if (!b || b->isDead()) continue;
             boss = true;
             fight.sawAttack1 |= b->inAttack1();
@@ -47,4 +49,19 @@ TEST(BossScenes, TheStage1FightRepeatsAtOneAndEightThreads) {
     EXPECT_TRUE(one.bossGone);
     EXPECT_EQ(runBossScene("boss1", 1, frames).hashes, one.hashes);
     EXPECT_EQ(runBossScene("boss1", 8, frames).hashes, one.hashes);
+}
+
+// The stage 3 boss with the scene's blows at its core, through both attacks
+// to its destruction.
+TEST(BossScenes, TheStage3FightRepeatsAtOneAndEightThreads) {
+    const int frames = 5300;
+    using strivalon::stage3::Boss;
+    const Fight one = runBossScene<Boss>("boss3", 1, frames);
+    ASSERT_EQ(one.hashes.size(), static_cast<size_t>(frames));
+    EXPECT_TRUE(one.sawAttack1);
+    EXPECT_TRUE(one.sawAttack2);
+    EXPECT_FALSE(one.sawEscape);
+    EXPECT_TRUE(one.bossGone);
+    EXPECT_EQ(runBossScene<Boss>("boss3", 1, frames).hashes, one.hashes);
+    EXPECT_EQ(runBossScene<Boss>("boss3", 8, frames).hashes, one.hashes);
 }
