@@ -23,6 +23,7 @@
 #include "game/frame/app/standin_arcade.h"
 #include "game/frame/app/view.h"
 #include "game/frame/app/window_loss.h"
+#include "game/frame/app/test_hooks.h"
 #include "kgui/draw.h"
 #include "kgui/event.h"
 #include "kgui/text.h"
@@ -238,6 +239,7 @@ void App::update() {
         }
     }
     StatusReporter::GetInstance()->Step();
+    if (Heartbeat* beat = testHeartbeat()) beat->beat();
 }
 
 bool App::handleEvent(kgui::Event* event) {
@@ -269,7 +271,16 @@ int App::getFramesLastSecond() const {
     return view && view->getFPSCounter() ? view->getFPSCounter()->getFPS() : 0;
 }
 
-void App::run() { runPacing(*this, ticks_); }
+void App::run() {
+    if (freePacingRequested()) {
+        while (!isExitRequested()) {
+            stepUpdate();
+            stepDraw();
+        }
+        return;
+    }
+    runPacing(*this, ticks_);
+}
 
 void App::sleepMs(uint32_t ms) { SDL_Delay(ms); }
 
