@@ -127,6 +127,8 @@ protected:
     // Step 2: the boss's own running counters.
     virtual void countFrame() {}
     virtual bool escapeCountdownRuns() = 0;
+    // Step 3: true in the update whose countdown starts the escape.
+    virtual bool escapeTimerRunsOut() { return escapeCountdownRuns() && --escapeTimer_ == 0; }
     // Step 5.
     virtual void perFrame() {}
     // The clean-up keeps these enemies besides the core.
