@@ -39,6 +39,16 @@ int32_t bossLevelIndex() {
     return std::min(4, std::max(0, level));
 }
 
+void setBlueCoreDiffuse(float alpha) {
+    const float blue[4] = {0.3f, 0.3f, 1.0f, alpha};
+    glMaterialfv(GL_FRONT, GL_DIFFUSE, blue);
+}
+
+void resetCoreDiffuse() {
+    const float grey[4] = {0.8f, 0.8f, 0.8f, 1.0f};
+    glMaterialfv(GL_FRONT, GL_DIFFUSE, grey);
+}
+
 void stepGaugeColour(vek::vector4& c, bool damaged, bool invincible) {
     c.x += (kGaugeRest.x - c.x) * 0.05f;
     c.y += (kGaugeRest.y - c.y) * 0.05f;

@@ -1,7 +1,5 @@
 #include "game/bosses/stage4.h"
 
-#include <GL/glew.h>
-
 #include <cmath>
 #include <typeinfo>
 
@@ -24,11 +22,8 @@ namespace stage4 {
 
 namespace {
 
-const vek::vector4 kBlack(0.0f, 0.0f, 0.0f, 1.0f);
 const vek::vector4 kAxisX(1.0f, 0.0f, 0.0f, 0.0f);
 const vek::vector4 kAxisY(0.0f, 1.0f, 0.0f, 0.0f);
-
-float toward(float c, float target, float rate) { return c + (target - c) * rate; }
 
 template <class T>
 bool isExactly(GameObject* o) { return o && typeid(*o) == typeid(T); }
@@ -99,19 +94,6 @@ void ArmBase::Shutter::onUpdate(UpdateMessage* m) {
 void ArmBase::Shutter::onDestroy(DestroyMessage* m) {
     ChildEnemy::onDestroy(m);
     playSound("explosion2");
-}
-
-void ArmBase::ShutterGenerator::onUpdate(UpdateMessage* m) {
-    HaveParent<Optional>::onUpdate(m);
-    if (shutter_ && shutter_->isDead()) {
-        shutter_ = nullptr;
-        countdown_ = 60;
-        return;
-    }
-    if (shutter_ || --countdown_ > 0) return;
-    shutter_ = new Shutter();
-    ChildEnemy::joinParent(this, shutter_);
-    shutter_->setGroup(group_);
 }
 
 // ---- ArmBase
@@ -282,16 +264,7 @@ void Arm2::ChildArm::moveIn(int32_t f) {
 
 // ---- Boss::Core
 
-Boss::Core::Core() : BossCore(BossId::Stage4) { setBox(vek::Box(vek::vector4(50.0f, 50.0f, 50.0f))); }
-
-void Boss::Core::updateGlow() {
-    vek::vector4 g = getGlowColor();
-    const float rg = isInvincible() ? 1.0f : 0.4f;
-    g.x = toward(g.x, rg, 0.03f);
-    g.y = toward(g.y, rg, 0.03f);
-    g.z = toward(g.z, 1.0f, 0.03f);
-    setGlowColor(g);
-}
+Boss::Core::Core() : BlueBossCore(BossId::Stage4, 1.0f) { setBox(vek::Box(vek::vector4(50.0f, 50.0f, 50.0f))); }
 
 void Boss::Core::onDamage(DamageMessage* m) {
     // The ship's own weapons do nothing; what it throws does.
@@ -305,28 +278,7 @@ void Boss::Core::onCollide(CollideMessage* m) {
         if (IThreadSpecificMethod* t = getThreadSpecificMethod()) t->destroy(this, o, 0);
 }
 
-void Boss::Core::draw() {
-    if (isDamaged()) {
-        BossCore::draw();
-        return;
-    }
-    const float blue[4] = {0.3f, 0.3f, 1.0f, 1.0f}, grey[4] = {0.8f, 0.8f, 0.8f, 1.0f};
-    glMaterialfv(GL_FRONT, GL_DIFFUSE, blue);
-    BossCore::draw();
-    glMaterialfv(GL_FRONT, GL_DIFFUSE, grey);
-}
-
 // ---- Boss::Parts
-
-void Boss::Parts::draw() {
-    if (emission.x > 0.0f) {
-        setEmission(emission);
-        ChildGround::draw();
-        setEmission(kBlack);
-    } else {
-        ChildGround::draw();
-    }
-}
 
 void Boss::Parts::onDestroy(DestroyMessage* m) {
     ChildGround::onDestroy(m);

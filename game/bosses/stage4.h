@@ -59,16 +59,10 @@ public:
     };
 
     // Keeps one shutter alive at its place: a lost one comes back 60 frames later.
-    class ShutterGenerator : public HaveParent<Optional> {
+    class ShutterGenerator : public PartGenerator<Shutter> {
     public:
-        explicit ShutterGenerator(int32_t group) : group_(group) {}
-        void onUpdate(UpdateMessage* m) override;
-        Shutter* getShutter() const { return shutter_; }
-
-    private:
-        Shutter* shutter_ = nullptr;
-        int32_t countdown_ = 0;
-        int32_t group_;
+        explicit ShutterGenerator(int32_t group) : PartGenerator(group, 60) {}
+        Shutter* getShutter() const { return getPart(); }
     };
 
     // A DestroyMessage passes to the core; the arm falls.
@@ -160,21 +154,17 @@ private:
 
 class Boss : public BossBase {
 public:
-    class Core : public BossCore<HaveInvincibleMode<ChildEnemy>> {
+    class Core : public BlueBossCore<HaveInvincibleMode<ChildEnemy>> {
     public:
         Core();
-        void updateGlow() override;
         void onDamage(DamageMessage* m) override;
         void onCollide(CollideMessage* m) override;
-        void draw() override;
     };
 
     // A plate of the core frame.
-    class Parts : public ChildGround {
+    class Parts : public EmissivePart<ChildGround> {
     public:
-        void draw() override;
         void onDestroy(DestroyMessage* m) override;
-        vek::vector4 emission{0.0f, 0.0f, 0.0f, 1.0f};
     };
 
     static constexpr int32_t kRebuildFrames = 240;
