@@ -3,12 +3,17 @@
 // the phase switch, the escape that waits for both arms, and the end states.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
+#include <vector>
 
 #include "game/bosses/bosses.h"
 #include "game/bosses/stage4.h"
 #include "game/enemies/armor.h"
 #include "game/enemies/blocks.h"
+#include "game/enemies/fighter.h"
+#include "game/enemies/heavy.h"
+#include "game/enemies/zab.h"
 #include "game/frame/play/messenger.h"
 #include "game/frame/play/scrollstate.h"
 #include "game/objects/laser.h"
@@ -328,6 +333,101 @@ TEST_F(Stage4Boss, ATurretSlotRefillsOnlyAfterItsTurretDied) {
     framesUntil([&] { return boss->getStateFrame() == 430; }, 300);
     EXPECT_NE(boss->getTurret(0), nullptr);
     EXPECT_NE(boss->getTurret(0), first);
+}
+
+// The first phase's timetable of 1900 frames: heavy fighters, rushing
+// fighters in two rows and Zabs in threes about the frame's sway; the
+// second's: Zabs from both sides every 300 frames and a falling turret
+// every 250, each turret in the core's group.
+TEST_F(Stage4Boss, ThePhasesSpawnOnTheirTimetables) {
+    struct Spawn {
+        int32_t frame;
+        std::string kind;
+        float x, y;
+    };
+    int32_t last = 0;
+    auto spawned = [&] {
+        std::vector<Spawn> found;
+        for (GameObject* o : h.game->getObjects()) {
+            if (o->getSerial() <= last) continue;
+            const vek::vector4& p = o->getPosition();
+            const int32_t f = boss->getStateFrame();
+            if (dynamic_cast<HeavyFighter*>(o)) found.push_back({f, "heavy", p.x, p.y});
+            else if (dynamic_cast<Fighter*>(o)) found.push_back({f, "fighter", p.x, p.y});
+            else if (dynamic_cast<Zab*>(o)) found.push_back({f, "zab", p.x, p.y});
+            else if (auto* t = dynamic_cast<FloatingTurret*>(o)) {
+                found.push_back({f, "turret", p.x, p.y});
+                EXPECT_EQ(t->getGroup(), boss->getCore()->getGroup());
+            }
+        }
+        for (GameObject* o : h.game->getObjects()) last = std::max(last, o->getSerial());
+        return found;
+    };
+    h.frames(120);
+    std::vector<Spawn> one;
+    for (int f = 1; f <= 1900; ++f) {
+        h.frame();
+        for (const Spawn& s : spawned()) one.push_back(s);
+    }
+    const struct { int32_t frame; const char* kind; float x, y; } firstPhase[] = {
+        {250, "fighter", -70, -500},  {280, "fighter", -150, -500}, {300, "heavy", 120, -820},
+        {310, "fighter", -230, -500}, {340, "fighter", -310, -500}, {800, "heavy", -120, -820},
+        {850, "fighter", 70, -500},   {1300, "heavy", -750, -400},  {1500, "zab", -80, -150},
+        {1700, "heavy", 750, -400},   {1899, "zab", 80, 0},
+    };
+    size_t zabs = 0, fighters = 0, heavies = 0;
+    for (const Spawn& s : one) {
+        zabs += s.kind == "zab";
+        fighters += s.kind == "fighter";
+        heavies += s.kind == "heavy";
+    }
+    EXPECT_EQ(heavies, 4u);
+    EXPECT_EQ(fighters, 8u);
+    EXPECT_EQ(zabs, 12u);
+    for (const auto& c : firstPhase) {
+        bool seen = false;
+        for (const Spawn& s : one) {
+            // Seen after their first frame's move; Zabs about the swaying frame.
+            const float slack = s.kind == "zab" ? 85.0f : 20.0f;
+            if (s.frame == c.frame && s.kind == c.kind && std::fabs(s.y - c.y) < 20.0f &&
+                std::fabs(s.x - c.x) < slack)
+                seen = true;
+        }
+        EXPECT_TRUE(seen) << c.kind << " at " << c.frame;
+    }
+
+    boss->getStage4Core()->setLife(0.5f * boss->getMaxLife());
+    h.frame();
+    ASSERT_TRUE(boss->inAttack2());
+    // The falling arms would crush the turrets.
+    for (int i = 0; i < 2; ++i) messenger()->kill(nullptr, boss->getArm(i));
+    spawned();
+    std::vector<Spawn> two;
+    for (int f = 1; f <= 600; ++f) {
+        h.frame();
+        for (const Spawn& s : spawned()) two.push_back(s);
+    }
+    // A waiting turret's slot refills at its next time once it died.
+    const float waitX[4] = {-330.0f, -190.0f, 190.0f, 330.0f};
+    size_t waiting = 0, falling = 0;
+    zabs = 0;
+    for (const Spawn& s : two) {
+        zabs += s.kind == "zab";
+        if (s.kind != "turret") continue;
+        if (s.y > 0.0f) {
+            ++falling;
+            EXPECT_EQ(s.frame % 250, 0);
+            continue;
+        }
+        ++waiting;
+        int slot = 0;
+        while (slot < 3 && waitX[slot] != s.x) ++slot;
+        EXPECT_EQ(waitX[slot], s.x);
+        EXPECT_EQ(s.frame % 200, 30 * (slot + 1)) << s.x;
+    }
+    EXPECT_EQ(zabs, 8u);
+    EXPECT_GE(waiting, 4u);
+    EXPECT_EQ(falling, 2u);
 }
 
 // A defeat: the arms fall at once, the plates go one by one, and at frame
