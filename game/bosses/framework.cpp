@@ -20,7 +20,7 @@ const BossNumbers kNumbers[] = {
     {{1800, 1900, 2000, 2100, 2200},       7200,  9.0f, true,  0.003f,  0.00125f,      430,       300, 1200.0f, 360},
     {{1500, 1600, 1700, 1800, 1900},       7200,  2.0f, false, 0.003f,  0.00125f,      400,       120, -500.0f, 180},
     {{1900, 2400, 3400, 4400, 5000},       10800, 2.0f, false, 0.003f,  0.00125f,      400,       180, 1000.0f, 240},
-    {{900, 1050, 1350, 1500, 1800},        10800, 2.0f, false, 0.003f,  0.00125f,      0,         0,   0.0f,    0},
+    {{900, 1050, 1350, 1500, 1800},        10800, 2.0f, false, 0.003f,  0.00125f,      420,       180, 1000.0f, 240},
     {{4200, 4400, 5000, 5200, 5400},       14400, 2.0f, false, 0.0025f, 0.0010416667f, 0,         0,   0.0f,    0},
     {{1800, 1900, 2000, 2100, 2200},       9000,  9.0f, true,  0.003f,  0.00125f,      0,         0,   0.0f,    0},
     {{4200, 4400, 5000, 5200, 5400},       12600, 2.0f, false, 0.0025f, 0.0010416667f, 0,         0,   0.0f,    0},
@@ -37,6 +37,16 @@ int32_t bossLevelIndex() {
     IGame* g = getGame();
     const int32_t level = g ? g->getLevel() : 1;
     return std::min(4, std::max(0, level));
+}
+
+void setBlueCoreDiffuse(float alpha) {
+    const float blue[4] = {0.3f, 0.3f, 1.0f, alpha};
+    glMaterialfv(GL_FRONT, GL_DIFFUSE, blue);
+}
+
+void resetCoreDiffuse() {
+    const float grey[4] = {0.8f, 0.8f, 0.8f, 1.0f};
+    glMaterialfv(GL_FRONT, GL_DIFFUSE, grey);
 }
 
 void stepGaugeColour(vek::vector4& c, bool damaged, bool invincible) {
@@ -78,7 +88,7 @@ void BossBase::onUpdate(UpdateMessage* m) {
     countFrame();
     // An escape that begins in this update gives way to a defeat in it.
     const bool escaping = state_ == escape_;
-    if (state_ != destroyed_ && !escaping && escapeCountdownRuns() && --escapeTimer_ == 0) {
+    if (state_ != destroyed_ && !escaping && escapeTimerRunsOut()) {
         stateFrame_ = 0;
         state_ = escape_;
     }

@@ -82,6 +82,87 @@ int32_t bossLevelIndex();
 template <class T>
 int32_t BossCore<T>::levelIndex() { return bossLevelIndex(); }
 
+// The front diffuse of the blue cores, and the grey it goes back to.
+void setBlueCoreDiffuse(float alpha);
+void resetCoreDiffuse();
+
+// A core lit blue: red and green glow 3 % a frame toward 1 while it cannot
+// be hurt and toward 0.4 otherwise, blue toward 1; drawn in a blue diffuse
+// of the given alpha except while its hit flash runs.
+template <class T>
+class BlueBossCore : public BossCore<T> {
+public:
+    template <class... A>
+    explicit BlueBossCore(BossId id, float diffuseAlpha, A&&... a)
+        : BossCore<T>(id, std::forward<A>(a)...), diffuseAlpha_(diffuseAlpha) {}
+
+    void updateGlow() override {
+        vek::vector4 g = this->getGlowColor();
+        stepCoreGlow(g, this->isInvincible());
+        this->setGlowColor(g);
+    }
+    void draw() override {
+        if (this->isDamaged()) {
+            BossCore<T>::draw();
+            return;
+        }
+        setBlueCoreDiffuse(diffuseAlpha_);
+        BossCore<T>::draw();
+        resetCoreDiffuse();
+    }
+
+private:
+    float diffuseAlpha_;
+};
+
+// A part drawn with its own emission while it has any red.
+template <class T>
+class EmissivePart : public T {
+public:
+    template <class... A>
+    explicit EmissivePart(A&&... a) : T(std::forward<A>(a)...) {}
+
+    void draw() override {
+        if (emission.x > 0.0f) {
+            setEmission(emission);
+            T::draw();
+            setEmission(vek::vector4(0.0f, 0.0f, 0.0f, 1.0f));
+        } else {
+            T::draw();
+        }
+    }
+
+    vek::vector4 emission{0.0f, 0.0f, 0.0f, 1.0f};
+};
+
+// Keeps one part P alive under itself in a group: the first at once, a lost
+// one again `delay` frames after it died.
+template <class P>
+class PartGenerator : public HaveParent<Optional> {
+public:
+    PartGenerator(int32_t group, int32_t delay) : group_(group), delay_(delay) {}
+
+    void onUpdate(UpdateMessage* m) override {
+        HaveParent<Optional>::onUpdate(m);
+        if (part_ && part_->isDead()) {
+            part_ = nullptr;
+            timer_ = delay_;
+            return;
+        }
+        if (part_ || --timer_ > 0) return;
+        part_ = new P();
+        ChildEnemy::joinParent(this, part_);
+        part_->setGroup(group_);
+    }
+    P* getPart() const { return part_; }
+
+private:
+    P* part_ = nullptr;
+    int32_t timer_ = 0;
+    int32_t group_;
+    int32_t delay_;
+};
+
 // The skeleton of a boss. A derived boss gives its states (member functions
 // without arguments), its core and its countdown condition.
 class BossBase : public Optional {
@@ -131,6 +212,8 @@ protected:
     // Step 2: the boss's own running counters.
     virtual void countFrame() {}
     virtual bool escapeCountdownRuns() = 0;
+    // Step 3: true in the update whose countdown starts the escape.
+    virtual bool escapeTimerRunsOut() { return escapeCountdownRuns() && --escapeTimer_ == 0; }
     // Step 5.
     virtual void perFrame() {}
     // The clean-up keeps these enemies besides the core.

@@ -63,16 +63,6 @@ void Boss::ArmLayer::setOpening(float v) {
 
 Boss::Arm::Arm() { setDirection(vek::vector4(1.0f, 0.0f, 0.0f, 0.0f)); }
 
-void Boss::Arm::draw() {
-    if (emission.x > 0.0f) {
-        setEmission(emission);
-        ChildGround::draw();
-        setEmission(kBlack);
-    } else {
-        ChildGround::draw();
-    }
-}
-
 void Boss::Arm::onUpdate(UpdateMessage* m) {
     ChildGround::onUpdate(m);
     emission.x = std::max(0.0f, emission.x - 0.02f);
@@ -87,13 +77,7 @@ void Boss::Arm::onDestroy(DestroyMessage* m) {
 
 // ---- Core
 
-Boss::Core::Core() : BossCore(BossId::Stage1) { setBox(vek::Box(vek::vector4(80.0f, 80.0f, 80.0f))); }
-
-void Boss::Core::updateGlow() {
-    vek::vector4 g = getGlowColor();
-    stepCoreGlow(g, isInvincible());
-    setGlowColor(g);
-}
+Boss::Core::Core() : BlueBossCore(BossId::Stage1, 0.8f) { setBox(vek::Box(vek::vector4(80.0f, 80.0f, 80.0f))); }
 
 void Boss::Core::onDamage(DamageMessage* m) {
     // Blocks and fragments thrown into the core hit harder, as plain damage.
@@ -108,17 +92,6 @@ void Boss::Core::onCollide(CollideMessage* m) {
     GameObject* o = m->from;
     if (isFraction(o) || dynamic_cast<MediumBlock*>(o))
         if (IThreadSpecificMethod* t = getThreadSpecificMethod()) t->destroy(this, o, 0);
-}
-
-void Boss::Core::draw() {
-    if (isDamaged()) {
-        BossCore::draw();
-        return;
-    }
-    const float blue[4] = {0.3f, 0.3f, 1.0f, 0.8f}, grey[4] = {0.8f, 0.8f, 0.8f, 1.0f};
-    glMaterialfv(GL_FRONT, GL_DIFFUSE, blue);
-    BossCore::draw();
-    glMaterialfv(GL_FRONT, GL_DIFFUSE, grey);
 }
 
 // ---- Generator
@@ -306,24 +279,11 @@ void Boss::BoundLaser::draw() {
 // ---- BladeGenerator and Blade
 
 Boss::BladeGenerator::BladeGenerator(int32_t group, const vek::vector4& direction)
-    : group_(group), direction_(direction) {}
+    : PartGenerator(group, 240), direction_(direction) {}
 
 void Boss::BladeGenerator::updateMatrix(vek::matrix44& m) {
     HaveParent<Optional>::updateMatrix(m);
     rotateToDirection(modelAxis(direction_), m);
-}
-
-void Boss::BladeGenerator::onUpdate(UpdateMessage* m) {
-    HaveParent<Optional>::onUpdate(m);
-    if (blade_ && blade_->isDead()) {
-        blade_ = nullptr;
-        timer_ = 240;
-        return;
-    }
-    if (blade_ || --timer_ > 0) return;
-    blade_ = new Blade();
-    ChildEnemy::joinParent(this, blade_);
-    blade_->setGroup(group_);
 }
 
 Boss::Blade::Blade() {

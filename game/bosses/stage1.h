@@ -28,23 +28,19 @@ public:
         ChildLayer* rows_[2];   // upper, lower
     };
 
-    class Arm : public ChildGround {
+    class Arm : public EmissivePart<ChildGround> {
     public:
         Arm();
-        void draw() override;
         void onUpdate(UpdateMessage* m) override;
         float getVolume() override { return ChildGround::getVolume() * 0.00002f; }
         void onDestroy(DestroyMessage* m) override;
-        vek::vector4 emission{0.0f, 0.0f, 0.0f, 1.0f};
     };
 
-    class Core : public BossCore<HaveInvincibleMode<ChildEnemy>> {
+    class Core : public BlueBossCore<HaveInvincibleMode<ChildEnemy>> {
     public:
         Core();
-        void updateGlow() override;
         void onDamage(DamageMessage* m) override;
         void onCollide(CollideMessage* m) override;
-        void draw() override;
     };
 
     class GeneratorCollision;
@@ -106,17 +102,14 @@ public:
 
     class Blade;
 
-    class BladeGenerator : public HaveParent<Optional> {
+    // A lost blade comes back 240 frames later.
+    class BladeGenerator : public PartGenerator<Blade> {
     public:
         BladeGenerator(int32_t group, const vek::vector4& direction);
         void updateMatrix(vek::matrix44& m) override;
-        void onUpdate(UpdateMessage* m) override;
-        Blade* getBlade() const { return blade_; }
+        Blade* getBlade() const { return getPart(); }
 
     private:
-        Blade* blade_ = nullptr;
-        int32_t timer_ = 0;
-        int32_t group_;
         vek::vector4 direction_;
     };
 

@@ -85,16 +85,10 @@ void CellGround::updateRelativePosition() { setPosition(getRelativePosition() + 
 
 // ---- Core
 
-Boss::Core::Core() : BossCore(BossId::Stage3) {
+Boss::Core::Core() : BlueBossCore(BossId::Stage3, 1.0f) {
     setBox(vek::Box(vek::vector4(25.0f, 25.0f, 25.0f)));
     setAxis(vek::vector4(1.0f, 1.0f, 1.0f, 0.0f));
     setRotateSpeed(0.3f);
-}
-
-void Boss::Core::updateGlow() {
-    vek::vector4 g = getGlowColor();
-    stepCoreGlow(g, isInvincible());
-    setGlowColor(g);
 }
 
 void Boss::Core::onDamage(DamageMessage* m) {
@@ -106,16 +100,6 @@ void Boss::Core::onCollide(CollideMessage* m) {
     GameObject* o = m->from;
     if (isFraction(o) || isExactly<CellBlock>(o))
         if (IThreadSpecificMethod* t = getThreadSpecificMethod()) t->destroy(this, o, 0);
-}
-
-void Boss::Core::draw() {
-    if (isDamaged()) {
-        BossCore::draw();
-        return;
-    }
-    setDiffuse(0.3f, 0.3f, 1.0f, 1.0f);
-    BossCore::draw();
-    setDiffuse(0.8f, 0.8f, 0.8f, 1.0f);
 }
 
 // ---- Guard

@@ -29,13 +29,11 @@ public:
 
 class Boss : public BossBase {
 public:
-    class Core : public BossCore<HaveSpinAttrib<HaveInvincibleMode<HaveDirection<Enemy>>>> {
+    class Core : public BlueBossCore<HaveSpinAttrib<HaveInvincibleMode<HaveDirection<Enemy>>>> {
     public:
         Core();
-        void updateGlow() override;
         void onDamage(DamageMessage* m) override;
         void onCollide(CollideMessage* m) override;
-        void draw() override;
     };
 
     class Guard : public ChildEnemy {

@@ -201,6 +201,7 @@ const std::vector<NamedScene>& namedScenes() {
          SceneOptions{}, spawnRosterScene},
         {"boss1", "the stage 1 boss from its factory, fought by the scripted ship", SceneOptions{}, spawnBoss1Scene},
         {"boss3", "the stage 3 boss from its factory, fought by the scripted ship", SceneOptions{}, spawnBoss3Scene},
+        {"boss4", "the stage 4 boss from its factory, fought by the scripted ship", SceneOptions{}, spawnBoss4Scene},
         {"course", "the stages of the course one after another (their bosses escape)",
          SceneOptions{0, 0, 0.0f, 1, true}, [](Game&) {}},
     };

@@ -56,6 +56,8 @@ void spawnRosterScene(strivalon::Game& game);
 void spawnBoss1Scene(strivalon::Game& game);
 // The stage 3 boss from its factory, fought by the scripted ship (scene "boss3").
 void spawnBoss3Scene(strivalon::Game& game);
+// The stage 4 boss from its factory, fought by the scripted ship (scene "boss4").
+void spawnBoss4Scene(strivalon::Game& game);
 // The ship's input of the boss scenes: laser, rays, up and down.
 uint16_t bossFightScript(uint32_t n);
 

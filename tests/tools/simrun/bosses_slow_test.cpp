@@ -1,67 +1,22 @@
 #include <gtest/gtest.h>
 
-#include <vector>
-
 #include "game/bosses/stage1.h"
-#include "game/bosses/stage3.h"
-#include "game/frame/play/game.h"
-#include "tests/tools/simrun/scene_run.h"
-#include "tools/simrun/scene.h"
+#include "tests/tools/simrun/boss_fight.h"
 
-namespace {
-
-struct Fight {
-    std::vector<uint64_t> hashes;
-    bool sawAttack1 = false, sawAttack2 = false, sawEscape = false, bossGone = false;
-};
-
-template <class B = strivalon::stage1::Boss>
-Fight runBossScene(const char* name, int threads, int frames) {
-    Fight fight;
-    simrun::run(simruntest::sceneRun(name, threads, frames), [&](uint32_t, size_t, float, uint64_t h) {
-        fight.hashes.push_back(h);
-        bool boss = false;
-        for (strivalon::GameObject* obj : static_cast<strivalon::Game*>(strivalon::getGame())->getObjects()) {
-            auto* b = dynamic_cast<B*>(obj);
-            if (!b || b->isDead()) continue;
-            boss = true;
-            fight.sawAttack1 |= b->inAttack1();
-            fight.sawAttack2 |= b->inAttack2();
-            fight.sawEscape |= b->inEscapeState();
-        }
-        fight.bossGone = !boss;
-    });
-    return fight;
-}
-
-} // namespace
+using simruntest::Fight;
+using simruntest::runBossScene;
 
 // The scripted ship against the stage 1 boss, from the entry through both
 // attacks to its escape: the same per-frame hashes twice in one process and
 // at 1 and 8 threads.
 TEST(BossScenes, TheStage1FightRepeatsAtOneAndEightThreads) {
     const int frames = 8600;
-    const Fight one = runBossScene("boss1", 1, frames);
+    const Fight one = runBossScene<strivalon::stage1::Boss>("boss1", 1, frames);
     ASSERT_EQ(one.hashes.size(), static_cast<size_t>(frames));
     EXPECT_TRUE(one.sawAttack1);
     EXPECT_TRUE(one.sawAttack2);
     EXPECT_TRUE(one.sawEscape);
     EXPECT_TRUE(one.bossGone);
-    EXPECT_EQ(runBossScene("boss1", 1, frames).hashes, one.hashes);
-    EXPECT_EQ(runBossScene("boss1", 8, frames).hashes, one.hashes);
-}
-
-// The stage 3 boss with the scene's blows at its core, through both attacks
-// to its destruction.
-TEST(BossScenes, TheStage3FightRepeatsAtOneAndEightThreads) {
-    const int frames = 5300;
-    using strivalon::stage3::Boss;
-    const Fight one = runBossScene<Boss>("boss3", 1, frames);
-    ASSERT_EQ(one.hashes.size(), static_cast<size_t>(frames));
-    EXPECT_TRUE(one.sawAttack1);
-    EXPECT_TRUE(one.sawAttack2);
-    EXPECT_FALSE(one.sawEscape);
-    EXPECT_TRUE(one.bossGone);
-    EXPECT_EQ(runBossScene<Boss>("boss3", 1, frames).hashes, one.hashes);
-    EXPECT_EQ(runBossScene<Boss>("boss3", 8, frames).hashes, one.hashes);
+    EXPECT_EQ(runBossScene<strivalon::stage1::Boss>("boss1", 1, frames).hashes, one.hashes);
+    EXPECT_EQ(runBossScene<strivalon::stage1::Boss>("boss1", 8, frames).hashes, one.hashes);
 }
