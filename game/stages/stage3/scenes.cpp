@@ -171,7 +171,9 @@ void Scene::buildChunk(const ChunkRow* rows, size_t n, const vek::vector4& offse
         case ChunkRow::LASER: spawnHatchLaser(ground, q, d, delay); break;
         case ChunkRow::RUSH: spawnHatchRushFighter(ground, q, d, delay); break;
         case ChunkRow::FIGHTER_T1:
-        case ChunkRow::FIGHTER_T1_MIRRORED: break;
+        case ChunkRow::FIGHTER_T1_MIRRORED:
+            Scene3::spawnHatchFighterT1(ground, q, d, r.kind == ChunkRow::FIGHTER_T1_MIRRORED);
+            break;
         }
     }
 }
@@ -374,6 +376,260 @@ void Scene2::events(int32_t f, float d) {
             if ((a.pillars & (1u << i)) && !pillars_[i]) standing = false;
         if (standing) spawnArrow(at(a.x, a.y), 180, a.angle, a.size, a.kind);
     }
+}
+
+// ---- Scene3's controllers
+
+namespace {
+typedef TurnRange T;
+const vek::vector4 kDown(0.0f, -1.0f, 0.0f, 1.0f);
+const vek::vector4 kUp(0.0f, 1.0f, 0.0f, 1.0f);
+const TurnProgram kFighterTurns1{kUp, 2.0f, {T::fly(1, 74), T::turn(75, 94, 90.0f, 0.0f, 20), T::fly(95, 444)}, 445};
+} // namespace
+
+Scene3::HeavyFighter_Turns3::HeavyFighter_Turns3()
+    : HeavyFighter_Turns({kUp, 2.0f,
+                          {T::fly(1, 149), T::turn(150, 239, -90.0f), T::fly(240, 514), T::turn(515, 604, 90.0f, -90.0f),
+                           T::fly(605, 704), T::turn(705, 794, -90.0f), T::fly(795, 1194)},
+                          1195}) {}
+
+Scene3::HeavyFighter_Turns4::HeavyFighter_Turns4()
+    : HeavyFighter_Turns({kDown, 1.5f, {T::fly(1, 332), T::turn(333, 422, 90.0f), T::fly(423, 1222)}, 1223}) {}
+
+Scene4::HeavyFighter_Straight::HeavyFighter_Straight() : HeavyFighter_Turns({kDown, 1.5f, {T::fly(1, 1199)}, 1200}) {}
+
+void Scene3::Fighter_Turns1::onConstruct(ConstructMessage*) {
+    setDirection(kUp);
+    startDirection_ = kUp;
+}
+
+void Scene3::Fighter_Turns1::onUpdate(UpdateMessage*) {
+    ++count_;
+    stepTurns(*this, kFighterTurns1, count_, startDirection_);
+}
+
+void Scene3::Fighter_Turns1::setDirection(const vek::vector4& d) {
+    Fighter_Controler::setDirection(mirror_ ? vek::vector4(d.x, -d.y, d.z, 1.0f) : d);
+}
+
+void Scene3::Hatch_GenFighterT1::onUpdate(UpdateMessage*) {
+    if (delay_ >= 1) {
+        --delay_;
+        return;
+    }
+    if (count_ == 0) open();
+    if (count_ > 50 && count_ <= 1350 && count_ % 80 == 0) launch();
+    if (count_ == 1400) close();
+    ++count_;
+}
+
+void Scene3::Hatch_GenFighterT1::launch() {
+    place(new Fighter(RefPtr<IControler>(new Fighter_Turns1(mirror_))));
+}
+
+LargeHatch* Scene3::spawnHatchFighterT1(GameObject* ground, const vek::vector4& q, const vek::vector4& d,
+                                        bool mirror) {
+    return fixHatch(ground, new LargeHatch(RefPtr<IControler>(new Hatch_GenFighterT1(mirror))), q, d);
+}
+
+// ---- Scene3
+
+namespace {
+const R kScene3Chunk1[] = {
+    {R::STATIC, false, 500, 0, {0, 250, -50, 400, 600, 50}, 0, -1},
+    {R::BOLT, false, 50, 250, {0, -1}, 360, -1},
+    {R::BOLT, false, 350, 250, {0, -1}, 840, -1},
+    {R::STATIC, false, 500, 0, {0, -600, -50, 400, -250, 50}, 0, -1},
+    {R::STATIC, false, 700, 0, {0, -100, -40, 200, 100, 40}, 0, -1},
+    {R::STATIC, false, 625, 0, {0, -250, -40, 200, -100, 40}, 0, -1},
+    {R::BOLT, false, 35, -100, {0, 1}, 360, -1},
+    {R::BOLT, false, 200, -140, {1, 0}, 1300, -1},
+    {R::BOLT, false, 200, -210, {1, 0}, 1300, -1},
+};
+const R kScene3Chunk2[] = {
+    {R::STATIC, true, 500, 0, {-100, -600, -50, 300, -300, 50}, 0, -1},
+    {R::DYNAMIC, true, 650, 0, {0, 0, -40, 150, 350, 40}, 0, -1},
+    {R::COLUMN, true, 695, -300, {}, 0, -1},
+    {R::COLUMN, true, 695, -240, {}, 0, -1},
+    {R::COLUMN, true, 695, -180, {}, 0, -1},
+    {R::COLUMN, true, 695, -120, {}, 0, -1},
+    {R::COLUMN, true, 695, -60, {}, 0, -1},
+};
+const R kScene3Chunk3[] = {
+    {R::STATIC, true, 550, 0, {-50, -400, -50, 250, -300, 50}, 0, -1},
+    {R::COLUMN, true, 620, -300, {}, 0, -1},
+    {R::COLUMN, true, 620, -240, {}, 0, -1},
+    {R::COLUMN, true, 620, -180, {}, 0, -1},
+    {R::COLUMN, true, 620, -120, {}, 0, -1},
+    {R::DYNAMIC, true, 550, -60, {-50, 0, -40, 250, 150, 40}, 0, -1},
+    {R::BOLT, false, -20, 150, {0, 1}, 300, -1},
+    {R::BOLT, false, -20, 0, {0, -1}, 300, -1},
+    {R::COLUMN, true, 620, 90, {}, 0, -1},
+    {R::COLUMN, true, 620, 150, {}, 0, -1},
+    {R::COLUMN, true, 620, 210, {}, 0, -1},
+    {R::COLUMN, true, 620, 270, {}, 0, -1},
+    {R::DYNAMIC, true, 550, 330, {0, 0, -40, 200, 600, 40}, 0, -1},
+    {R::STATIC, true, 750, 300, {0, 0, -50, 50, 200, 50}, 0, -1},
+};
+const R kScene3Chunk4[] = {
+    {R::STATIC, true, 550, 0, {0, -600, -50, 150, -100, 40}, 0, -1},
+    {R::STATIC, true, 550, 0, {0, 100, -50, 150, 600, 40}, 0, -1},
+    {R::STATIC, true, 700, 0, {0, 250, -40, 400, 350, 40}, 0, -1},
+    {R::FIGHTER_T1_MIRRORED, false, 60, 250, {0, -1}, 0, -1},
+    {R::RUSH, false, 170, 250, {0, -1}, 1200, -1},
+    {R::RUSH, false, 280, 250, {0, -1}, 1350, -1},
+    {R::STATIC, true, 700, 0, {0, -350, -40, 400, -250, 40}, 0, -1},
+    {R::FIGHTER_T1, false, 60, -250, {0, 1}, 0, -1},
+    {R::RUSH, false, 170, -250, {0, 1}, 1200, -1},
+    {R::RUSH, false, 280, -250, {0, 1}, 1350, -1},
+};
+} // namespace
+
+Scene3::Scene3() {
+    setDrift(0.0f, -0.01f, 0.0f);
+    setScroll(scrollSpeed_.x, scrollSpeed_.y, scrollSpeed_.z);
+    if (IGame* g = getGame()) g->setCameraRange(0.0f, 50.0f, 0.0f, -50.0f);
+}
+
+HeavyFighter* Scene3::spawnHeavy(HeavyFighter_Controler* c, float x, float y) {
+    HeavyFighter* h = parented(new HeavyFighter(RefPtr<IControler>(c)));
+    h->setPosition(vek::vector4(scrollSum_.x + x, scrollSum_.y + y, scrollSum_.z, 1.0f));
+    return h;
+}
+
+void Scene3::progress(int32_t f) {
+    clearDead(heavies_);
+    clearDead(eggs_);
+    scrollSum_ = scrollSum_ + scrollStep;
+    chunkSum_ = chunkSum_ + scrollStep;
+    const vek::vector4& t = scrollSum_;
+    if (f >= 1099 && f <= 1999 && !heavies_[0]) heavies_[0] = spawnHeavy(new HeavyFighter_Turns1(), 1020.0f, 500.0f);
+    if (f >= 2166 && f <= 2833 && !heavies_[1]) heavies_[1] = spawnHeavy(new HeavyFighter_Turns2(), 1450.0f, 500.0f);
+    if (f >= 2499 && f <= 2833 && !heavies_[2]) heavies_[2] = spawnHeavy(new HeavyFighter_Turns3(), 1450.0f, -500.0f);
+    if (f == 3166 || f == 3466 || f == 3766) spawnHeavy(new HeavyFighter_Turns4(), 2000.0f, 500.0f);
+    if (f >= 291 && f <= 916) {
+        if (!eggs_[0]) eggs_[0] = spawnEggMissile(at(-450.0f, 100.0f), dir(1.0f, 0.0f), false);
+        if (!eggs_[1]) eggs_[1] = spawnEggMissile(at(-450.0f, -100.0f), dir(1.0f, 0.0f), false);
+    }
+    if (f % 120 == 0) {
+        const float ff = static_cast<float>(f);
+        if (ff > 833.3333f && ff < 1833.3333f)
+            spawnFighterStraight2(*this, vek::vector4(t.x + 1020.0f, t.y + 400.0f, t.z, 1.0f), dir(0.0f, -1.0f));
+        if (f > 1500 && f < 2500)
+            spawnFighterStraight2(*this, vek::vector4(t.x + 1450.0f, t.y + 400.0f, t.z, 1.0f), dir(0.0f, -1.0f));
+    }
+    // Each chunk is its spacing beyond the one before; the rest of a step carries over.
+    if (chunk_ == 0) {
+        buildChunk(kScene3Chunk1, rowCount(kScene3Chunk1), chunkSum_, nullptr, nullptr);
+        chunk_ = 1;
+    } else if (chunk_ == 1 && chunkSum_.x < -500.0f) {
+        chunkSum_.x += 500.0f;
+        buildChunk(kScene3Chunk2, rowCount(kScene3Chunk2), at(chunkSum_.x, 0.0f), nullptr, nullptr);
+        chunk_ = 2;
+    } else if (chunk_ == 2 && chunkSum_.x < -550.0f) {
+        chunkSum_.x += 550.0f;
+        buildChunk(kScene3Chunk3, rowCount(kScene3Chunk3), at(chunkSum_.x, 0.0f), nullptr, nullptr);
+        chunk_ = 3;
+    } else if (chunk_ == 3 && chunkSum_.x < -500.0f) {
+        chunkSum_.x += 500.0f;
+        buildChunk(kScene3Chunk4, rowCount(kScene3Chunk4), at(chunkSum_.x, 0.0f), nullptr, nullptr);
+        chunk_ = 4;
+    }
+    if (f > 3600) {
+        scrollSpeed_.x = std::min(scrollSpeed_.x + 0.006f, 0.0f);
+        setScroll(scrollSpeed_.x, scrollSpeed_.y, scrollSpeed_.z);
+    }
+    if (f > 3700 && f <= 4000) turnLayer(-90.0f * cosineEase(static_cast<float>(f - 3700) / 300.0f));
+    if (f == 4000) end();
+}
+
+// ---- Scene4
+
+namespace {
+const R kScene4Chunk1[] = {
+    {R::STATIC, false, 0, -400, {-250, -50, -40, -75, 0, 40}, 0, -1},
+    {R::STATIC, false, 0, -400, {75, -50, -40, 250, 0, 40}, 0, -1},
+    {R::STATIC, false, 0, -400, {-250, -200, -40, -150, 0, 40}, 0, -1},
+    {R::STATIC, false, 0, -400, {150, -200, -40, 250, 0, 40}, 0, -1},
+    {R::STATIC, false, 0, -600, {75, -200, -40, 250, 0, 40}, 0, -1},
+};
+const R kScene4Chunk2[] = {
+    {R::STATIC, true, 0, -600, {-350, -50, -30, -150, 0, 30}, 0, -1},
+    {R::DYNAMIC, true, 0, -700, {-299, -50, -30, -75, 0, 30}, 0, -1},
+    {R::PILLAR, true, 0, -750, {-350, -50, -30, -200, 0, 30}, 50, -1},
+    {R::STATIC, true, 0, -800, {-351, -150, -30, -300, 0, 30}, 0, -1},
+    {R::LASER, false, -300, -35, {1, 0}, 400, -1},
+    {R::LASER, false, -300, -115, {1, 0}, 400, -1},
+    {R::STATIC, true, 0, -950, {-350, -50, -30, -150, 0, 30}, 0, -1},
+    {R::STATIC, true, 0, -600, {-450, -400, -30, -350, 0, 30}, 0, -1},
+    {R::STATIC, true, 0, -950, {75, -50, -30, 300, 0, 30}, 0, -1},
+    {R::DYNAMIC, true, 0, -1150, {75, -50, -30, 230, 0, 30}, 0, -1},
+    {R::PILLAR, true, 0, -1200, {190, -100, -30, 230, 0, 30}, 50, -1},
+    {R::STATIC, true, 0, -1300, {150, -50, -30, 300, 0, 30}, 0, -1},
+    {R::STATIC, true, 0, -950, {300, -400, -30, 450, 0, 30}, 0, -1},
+    {R::LASER, false, 300, -85, {-1, 0}, 800, -1},
+    {R::LASER, false, 300, -165, {-1, 0}, 800, -1},
+};
+const R kScene4Chunk3[] = {
+    {R::STATIC, true, 0, -1300, {-450, -50, -30, -75, 0, 30}, 0, -1},
+    {R::RUSH, false, -130, -10, {0, 1}, 1500, -1},
+    {R::RUSH, false, -250, -10, {0, 1}, 1600, -1},
+    {R::RUSH, false, -370, -10, {0, 1}, 1700, -1},
+    {R::DYNAMIC, true, 0, -1500, {-230, -50, -30, -75, 0, 30}, 0, -1},
+    {R::PILLAR, true, 0, -1550, {-230, -100, -30, -190, 0, 30}, 50, -1},
+    {R::STATIC, true, 0, -1650, {-300, -50, -30, -150, 0, 30}, 0, -1},
+    {R::STATIC, true, 0, -1350, {-450, -350, -30, -300, 0, 30}, 0, -1},
+    {R::LASER, false, -300, -35, {1, 0}, 700, -1},
+    {R::LASER, false, -300, -115, {1, 0}, 700, -1},
+    {R::STATIC, true, 0, -1650, {75, -50, -30, 450, 0, 30}, 0, -1},
+    {R::RUSH, false, 130, -10, {0, 1}, 2000, -1},
+    {R::RUSH, false, 250, -10, {0, 1}, 2100, -1},
+    {R::RUSH, false, 370, -10, {0, 1}, 2200, -1},
+    {R::STATIC, true, 0, -1900, {150, -50, -30, 400, 0, 30}, 0, -1},
+    {R::STATIC, true, 0, -1700, {400, -250, -30, 450, 0, 30}, 0, -1},
+    {R::LASER, false, 400, -35, {-1, 0}, 1000, -1},
+    {R::LASER, false, 400, -115, {-1, 0}, 1000, -1},
+};
+
+// Scene4's egg windows: D above `from`, at most `to`.
+struct EggWindow {
+    float from, to, x, offset, dx;
+};
+const EggWindow kScene4Eggs[3] = {
+    {675, 1125, 600, -875, -1}, {1000, 1575, -600, -1075, 1}, {1450, 2000, 600, -1425, -1}};
+} // namespace
+
+Scene4::Scene4() {
+    setDrift(0.0f, -0.01f, 0.0f);
+    setScroll(scrollSpeed_.x, scrollSpeed_.y, scrollSpeed_.z);
+    if (IGame* g = getGame()) g->setCameraRange(40.0f, 0.0f, -40.0f, 0.0f);
+}
+
+void Scene4::progress(int32_t f) {
+    clearDead(eggs_);
+    scrollSum_ = scrollSum_ + scrollStep;
+    const float d = scrollSum_.y;
+    if (f < 4201 && f % 300 == 290) {
+        HeavyFighter* h = parented(new HeavyFighter(RefPtr<IControler>(new HeavyFighter_Straight())));
+        h->setPosition(at(0.0f, 500.0f));
+        h->setDirection(dir(0.0f, -1.0f));
+        h->setBound(vek::Box(vek::vector4(-1000.0f, -700.0f, -1000.0f), vek::vector4(1000.0f, 1000.0f, 1000.0f)));
+    }
+    for (int i = 0; i < 3; ++i) {
+        const EggWindow& w = kScene4Eggs[i];
+        if (d > w.from && d <= w.to && !eggs_[i]) eggs_[i] = spawnEggMissile(at(w.x, d + w.offset), dir(w.dx, 0.0f), true);
+    }
+    if (chunk_ == 0) {
+        buildChunk(kScene4Chunk1, rowCount(kScene4Chunk1), at(0.0f, d), nullptr, nullptr);
+        chunk_ = 1;
+    } else if (chunk_ == 1 && d > 300.0f) {
+        buildChunk(kScene4Chunk2, rowCount(kScene4Chunk2), at(0.0f, d), nullptr, nullptr);
+        chunk_ = 2;
+    } else if (chunk_ == 2 && d > 800.0f) {
+        buildChunk(kScene4Chunk3, rowCount(kScene4Chunk3), at(0.0f, d), nullptr, nullptr);
+        chunk_ = 3;
+    }
+    if (f == 5000) end();
 }
 
 } // namespace stage3

@@ -11,7 +11,9 @@
 #include "game/enemies/hatches.h"
 #include "game/enemies/heavy.h"
 #include "game/objects/layer.h"
+#include "game/stages/heavy_turns.h"
 #include "game/stages/pillerblock.h"
+#include "game/stages/stage04/scenes.h"
 #include "game/stages/stage.h"
 
 namespace strivalon {
@@ -114,6 +116,98 @@ private:
     int32_t chunk_ = 0;
     Egg* eggs_[2] = {};
     PillerBlock* pillars_[10] = {};
+};
+
+// The shaft scrolls left through four chunks built by distance while heavy
+// fighters turn through it and straight fighters come down; the scroll
+// stops, the layer turns a quarter turn clockwise and the scene ends at 4000.
+class Scene3 : public Scene {
+public:
+    // Down, right, down; and down, right, down, right: stage04's programs.
+    typedef stage04::SceneEx::HeavyFighter_Turns1 HeavyFighter_Turns1;
+    typedef stage04::SceneEx::HeavyFighter_Turns2 HeavyFighter_Turns2;
+    // Up, right, up, right with clockwise turns; killed at 1195.
+    class HeavyFighter_Turns3 : public HeavyFighter_Turns {
+    public:
+        HeavyFighter_Turns3();
+    };
+    // Down, then right, slowly; killed at 1223.
+    class HeavyFighter_Turns4 : public HeavyFighter_Turns {
+    public:
+        HeavyFighter_Turns4();
+    };
+    // Up 148 units, a quarter turn to the left, 700 units left; mirrored in
+    // y (down first, turning clockwise) when `mirror` is set. Killed at 445.
+    class Fighter_Turns1 : public Fighter_Controler {
+    public:
+        explicit Fighter_Turns1(bool mirror) : mirror_(mirror) {}
+        void onConstruct(ConstructMessage* m) override;
+        void onUpdate(UpdateMessage* m) override;
+        // Every heading it gives passes through here.
+        void setDirection(const vek::vector4& d) override;
+        bool isMirrored() const { return mirror_; }
+        int32_t getCount() const { return count_; }
+
+    private:
+        int32_t count_ = 0;
+        vek::vector4 startDirection_{0.0f, 0.0f, 0.0f, 1.0f};
+        bool mirror_;
+    };
+    // Opens after 10 frames and launches sixteen Fighter_Turns1, one every 80
+    // frames; closes at 1400.
+    class Hatch_GenFighterT1 : public Hatch_Controler {
+    public:
+        explicit Hatch_GenFighterT1(bool mirror) : mirror_(mirror) {}
+        void onUpdate(UpdateMessage* m) override;
+        virtual void launch();
+
+    private:
+        bool mirror_;
+        int32_t delay_ = 10;
+    };
+
+    Scene3();
+    void progress(int32_t frame) override;
+    static LargeHatch* spawnHatchFighterT1(GameObject* ground, const vek::vector4& q, const vek::vector4& d,
+                                           bool mirror);
+    int32_t getChunk() const { return chunk_; }
+    const vek::vector4& getScrollSum() const { return scrollSum_; }
+    const vek::vector4& getChunkSum() const { return chunkSum_; }
+    HeavyFighter* getHeavy(int i) const { return i >= 0 && i < 3 ? heavies_[i] : nullptr; }
+    Egg* getEgg(int i) const { return i >= 0 && i < 2 ? eggs_[i] : nullptr; }
+
+private:
+    HeavyFighter* spawnHeavy(HeavyFighter_Controler* c, float x, float y);
+
+    int32_t chunk_ = 0;
+    vek::vector4 scrollSum_{0.0f, 0.0f, 0.0f, 1.0f};
+    vek::vector4 chunkSum_{0.0f, 0.0f, 0.0f, 1.0f};
+    vek::vector4 scrollSpeed_{-0.6f, 0.0f, 0.0f, 1.0f};
+    HeavyFighter* heavies_[3] = {};
+    Egg* eggs_[2] = {};
+};
+
+// The climb again through three chunks of walls with laser and rush
+// hatches, a heavy fighter straight down every 300 frames; ends at 5000.
+class Scene4 : public Scene {
+public:
+    // Straight down at 1.5 a frame; killed at 1200.
+    class HeavyFighter_Straight : public HeavyFighter_Turns {
+    public:
+        HeavyFighter_Straight();
+    };
+
+    Scene4();
+    void progress(int32_t frame) override;
+    int32_t getChunk() const { return chunk_; }
+    const vek::vector4& getScrollSum() const { return scrollSum_; }
+    Egg* getEgg(int i) const { return i >= 0 && i < 3 ? eggs_[i] : nullptr; }
+
+private:
+    vek::vector4 scrollSum_{0.0f, 0.0f, 0.0f, 1.0f};
+    vek::vector4 scrollSpeed_{0.0f, 0.45f, 0.0f, 1.0f};
+    int32_t chunk_ = 0;
+    Egg* eggs_[3] = {};
 };
 
 } // namespace stage3

@@ -103,6 +103,8 @@ public:
         switch (n) {
         case 1: return new Logged<stage3::Scene1>(1);
         case 2: return new Logged<stage3::Scene2>(2);
+        case 3: return new Logged<stage3::Scene3>(3);
+        case 4: return new Logged<stage3::Scene4>(4);
         default: return nullptr;
         }
     }
@@ -118,6 +120,8 @@ void log(const Spawn& s) {
 
 int32_t chunkOf(SceneBase* s) {
     if (auto* s2 = dynamic_cast<stage3::Scene2*>(s)) return s2->getChunk();
+    if (auto* s3 = dynamic_cast<stage3::Scene3*>(s)) return s3->getChunk();
+    if (auto* s4 = dynamic_cast<stage3::Scene4*>(s)) return s4->getChunk();
     return -1;
 }
 
@@ -133,7 +137,7 @@ protected:
     }
     // A play of stage 3 from `scene` through scene `last`, logging the spawns,
     // the heavy fighters and hatches (as they stand after their first frame)
-    // and the arrows. `hook` runs after each frame with the scene and its frame.
+    // and the arrows; these in their parent's coordinates. `hook` runs after each frame with the scene and its frame.
     void run(Record& r, int threads, int32_t scene, int32_t last,
              const std::function<void(SceneBase*, int32_t)>& hook = nullptr) {
         rec = &r;
@@ -160,8 +164,9 @@ protected:
                 if (o->getSerial() <= maxSerial) continue;
                 maxSerial = o->getSerial();
                 const std::string name = classNameOf(*o);
-                for (const char* c : {"HeavyFighter", "SmallHatch", "LargeHatch"})
-                    if (name == std::string("strivalon::") + c) log(Spawn{n, f, c, o->getPosition(), 0.0f});
+                for (const char* c : {"HeavyFighter", "SmallHatch", "LargeHatch", "Fighter"})
+                    if (name == std::string("strivalon::") + c)
+                        log(Spawn{n, f, std::string(c) + "*", static_cast<BasicEnemy*>(o)->getRelativePosition(), 0.0f});
             }
             std::set<Arrow*> now;
             if (ParticleSet<Arrow>* set = ParticleSet<Arrow>::getCurrent())
@@ -221,7 +226,7 @@ TEST_F(Stage3Test, SceneOneSpawnsItsOpeningAndRingAndTurnsItsLayer) {
     // The first heavy fighter at b = 200, the second at b = 500.
     std::vector<int32_t> heavies;
     for (const Spawn& s : r.spawns)
-        if (s.what == "HeavyFighter") heavies.push_back(s.frame);
+        if (s.what == "HeavyFighter*") heavies.push_back(s.frame);
     ASSERT_GE(heavies.size(), 2u);
     EXPECT_EQ(heavies[0], 890);
     EXPECT_EQ(heavies[1], 1190);
@@ -287,7 +292,7 @@ TEST_F(Stage3Test, SceneTwoBuildsItsChunksByDistanceAndTurnsAtTheEnd) {
         if (s.scene != 2 || s.frame != 0) continue;
         grounds += s.what == "DynamicGround" || s.what == "StaticGround";
         pillars += s.what == "PillerBlock";
-        hatches += s.what == "SmallHatch";
+        hatches += s.what == "SmallHatch*";
     }
     EXPECT_EQ(grounds, 10);
     EXPECT_EQ(pillars, 5);
@@ -361,13 +366,145 @@ TEST_F(Stage3Test, APillarFollowsTheScrollUnderATurnedLayerAndBreaksClean) {
     layer->release();
 }
 
-// The log of scenes 1 and 2 repeats byte for byte, and the parallel update
+// Scene3: four chunks by the distance along x at frames 833, 1749 and 2583,
+// heavy fighters turning through, straight fighters, the quarter turn back.
+TEST_F(Stage3Test, SceneThreeScrollsLeftThroughItsChunksAndTurnsBack) {
+    Record r;
+    run(r, 1, 3, 3, [&](SceneBase* s, int32_t f) {
+        auto* s3 = static_cast<stage3::Scene3*>(s);
+        // The rest of each chunk step carries into the next.
+        if (f == 833 || f == 1749 || f == 2583) {
+            EXPECT_GT(s3->getChunkSum().x, -0.6f) << f;
+            EXPECT_LE(s3->getChunkSum().x, 0.0f) << f;
+        }
+        if (f == 3699 || f == 3700) {
+            EXPECT_EQ(scrollStep.x < 0.0f, f == 3699) << f;
+        }
+    });
+    EXPECT_EQ(r.updates[3], 4001);
+    EXPECT_EQ(r.chunks[3], (std::vector<int32_t>{0, 833, 1749, 2583}));
+    EXPECT_EQ(r.angle[3][3700], 0.0f);
+    EXPECT_FLOAT_EQ(r.angle[3][3850], -45.0f);
+    EXPECT_NEAR(r.angle[3][3999], -90.0f, 0.01f);
+    // Heavy fighters (in the layer, as they stand after their first frame):
+    // A at 1099 at x = 360, B at 2166, C at 2499; the slow ones at 3166, 3466 and 3766,
+    // their gaps shrinking with the scroll.
+    std::map<int32_t, float> heavies;
+    for (const Spawn& s : r.spawns)
+        if (s.what == "HeavyFighter*") heavies[s.frame] = s.p.x;
+    ASSERT_EQ(heavies.count(1099), 1u);
+    EXPECT_NEAR(heavies[1099], 360.0f, 1.0f);
+    EXPECT_EQ(heavies.count(2166) + heavies.count(2499), 2u);
+    ASSERT_EQ(heavies.count(3166) + heavies.count(3466) + heavies.count(3766), 3u);
+    EXPECT_NEAR(heavies[3166], 100.0f, 2.0f);
+    EXPECT_NEAR(heavies[3466], -80.0f, 2.0f);
+    EXPECT_NEAR(heavies[3766], -190.0f, 2.0f);
+    // Nine and eight straight fighters, two at once from 1560 to 1800.
+    std::map<int32_t, int> straight;
+    for (const Spawn& s : r.spawns)
+        if (s.what == "Fighter*" && s.frame <= 2400) ++straight[s.frame];
+    std::map<int32_t, int> want;
+    for (int f = 840; f <= 1800; f += 120) ++want[f];
+    for (int f = 1560; f <= 2400; f += 120) ++want[f];
+    EXPECT_EQ(straight, want);
+    // The opening's two eggs, and the hatches of chunk 4: two fighter and four rush hatches.
+    EXPECT_EQ(at(r, 3, 291, "EggMissile"), (std::vector<std::string>{"EggMissile -450 100", "EggMissile -450 -100"}));
+    int large = 0;
+    for (const Spawn& s : r.spawns) large += s.what == "LargeHatch*" && s.frame == 2583;
+    EXPECT_EQ(large, 6);
+}
+
+// Scene4: chunks at frames 666 and 1777, a heavy fighter straight down every
+// 300 frames, the first egg at 1499 (D passes 675 one frame early in single
+// precision), and an egg shot in its window comes again on the next frame.
+TEST_F(Stage3Test, SceneFourClimbsWithItsEggWindowsAndHeavyFighters) {
+    Record r;
+    std::map<int32_t, float> d;
+    int32_t shot = 0;
+    run(r, 1, 4, 4, [&](SceneBase* s, int32_t f) {
+        auto* s4 = static_cast<stage3::Scene4*>(s);
+        d[f] = s4->getScrollSum().y;
+        if (f == 1600) destroy(s4->getEgg(0));
+        if (!shot && s4->getEgg(0) && s4->getEgg(0)->isDead()) shot = f;
+    });
+    EXPECT_EQ(r.updates[4], 5001);
+    EXPECT_EQ(r.chunks[4], (std::vector<int32_t>{0, 666, 1777}));
+    std::vector<int32_t> heavies, eggs;
+    for (const Spawn& s : r.spawns) {
+        if (s.what == "HeavyFighter*") heavies.push_back(s.frame);
+        if (s.what == "EggMissile") eggs.push_back(s.frame);
+    }
+    std::vector<int32_t> want;
+    for (int f = 290; f <= 4190; f += 300) want.push_back(f);
+    EXPECT_EQ(heavies, want);
+    ASSERT_GE(eggs.size(), 3u);
+    EXPECT_EQ(eggs[0], 1499);
+    ASSERT_GT(shot, 1600);
+    const std::vector<std::string> again = at(r, 4, shot + 1, "EggMissile");
+    ASSERT_EQ(again.size(), 1u);
+    char b[64];
+    std::snprintf(b, sizeof b, "EggMissile 600 %g", d[shot + 1] - 875.0f);
+    EXPECT_EQ(again[0], b);
+}
+
+// The small fighter's program, plain and mirrored: 148 units up (down), a
+// quarter turn, then left; killed at 445. The fighter hatch opens on its
+// 11th update, launches sixteen of them and closes.
+TEST_F(Stage3Test, TheTurningFightersAndTheirHatch) {
+    courseStageFactory() = nullptr;
+    start();
+    setScroll(0.0f, 0.0f, 0.0f);
+    struct Case {
+        bool mirror;
+        float y74;
+    } cases[] = {{false, 148.0f}, {true, -148.0f}};
+    for (const Case& c : cases) {
+        Fighter* f = new Fighter(RefPtr<IControler>(new stage3::Scene3::Fighter_Turns1(c.mirror)));
+        f->setPosition(vek::vector4(0.0f, 0.0f, 0.0f, 1.0f));
+        f->setBound(vek::Box(vek::vector4(5000.0f, 5000.0f, 5000.0f)));
+        for (int i = 0; i < 74; ++i) frame();
+        EXPECT_NEAR(f->getPosition().y, c.y74, 1e-3) << c.mirror;
+        for (int i = 74; i < 444; ++i) frame();
+        EXPECT_FALSE(f->isDead());
+        EXPECT_LT(f->getDirection().x, -0.999f) << c.mirror;
+        EXPECT_NEAR(f->getPosition().x, -700.0f, 25.0f) << c.mirror;
+        frame();
+        frame();
+        EXPECT_TRUE(f->isDead()) << c.mirror;
+        frame();
+    }
+
+    StaticGround* g = new StaticGround();
+    g->setBox(vek::Box(vek::vector4(200.0f, 20.0f, 20.0f)));
+    LargeHatch* h = stage3::Scene3::spawnHatchFighterT1(g, vek::vector4(0.0f, 20.0f, 0.0f, 1.0f),
+                                                        vek::vector4(0.0f, 1.0f, 0.0f, 1.0f), false);
+    EXPECT_EQ(h->getGroup(), g->getGroup());
+    int32_t maxSerial = h->getSerial();
+    std::vector<int> launches;
+    for (int i = 1; i <= 1420; ++i) {
+        frame();
+        if (i == 10 || i == 11) {
+            EXPECT_EQ(h->isOpen() || h->isLidMoving(), i == 11) << i;
+        }
+        for (GameObject* o : game->getObjects()) {
+            if (o->getSerial() <= maxSerial) continue;
+            maxSerial = o->getSerial();
+            if (classNameOf(*o) == "strivalon::Fighter") launches.push_back(i);
+        }
+    }
+    std::vector<int> want;
+    for (int c = 80; c <= 1280; c += 80) want.push_back(11 + c);
+    EXPECT_EQ(launches, want);
+    EXPECT_FALSE(h->isOpen());
+}
+
+// The log of the four scenes repeats byte for byte, and the parallel update
 // changes nothing in it.
 TEST_F(Stage3Test, TheSpawnLogIsTheSameTwiceAndAtEightThreads) {
     Record a, b, c;
-    run(a, 1, 1, 2);
-    run(b, 1, 1, 2);
-    run(c, 8, 1, 2);
+    run(a, 1, 1, 4);
+    run(b, 1, 1, 4);
+    run(c, 8, 1, 4);
     ASSERT_GT(a.text.size(), 1000u);
     EXPECT_EQ(a.text, b.text);
     EXPECT_EQ(a.text, c.text);
