@@ -468,10 +468,10 @@ TEST_F(Stage3Test, TheTurningFightersAndTheirHatch) {
         EXPECT_FALSE(f->isDead());
         EXPECT_LT(f->getDirection().x, -0.999f) << c.mirror;
         EXPECT_NEAR(f->getPosition().x, -700.0f, 25.0f) << c.mirror;
+        const int32_t serial = f->getSerial();
         frame();
         frame();
-        EXPECT_TRUE(f->isDead()) << c.mirror;
-        frame();
+        EXPECT_EQ(liveBySerial(serial), nullptr) << c.mirror;
     }
 
     StaticGround* g = new StaticGround();
