@@ -60,6 +60,7 @@ TEST_F(BackgroundTest, ConstructorsTakeTheirCountOfGameRandomValues) {
         int taken;
     } cases[] = {
         {"stage1", [] { return new stage1::Background(); }, 300},
+        {"stage2", [] { return new stage2::Background(); }, 500},
         {"stage3", [] { return new stage3::Background(); }, 0},
         {"stage02", [] { return new stage02::Background(); }, 500},
     };
@@ -215,6 +216,57 @@ TEST_F(BackgroundTest, Stage02CubesAreSizedByTheMsequenceAndTurnByTheSharedCount
         EXPECT_NEAR(k.position.x, w.ax, 0.001f) << w.x << "," << w.y;
         EXPECT_NEAR(k.position.y, w.ay, 0.001f) << w.x << "," << w.y;
     }
+}
+
+TEST_F(BackgroundTest, Stage2CubesFollowTheSeedAndWrapOnlyAlongTheirCourse) {
+    start(5);
+    const std::vector<Block> first = (new stage2::Background())->blocks();
+    start(5);
+    stage2::Background* bg = new stage2::Background();
+    ASSERT_EQ(bg->blocks().size(), 100u);
+    int along[4] = {};
+    for (size_t i = 0; i < 100; ++i) {
+        const Block& k = bg->blocks()[i];
+        EXPECT_EQ(k.position.x, first[i].position.x);
+        EXPECT_EQ(k.position.y, first[i].position.y);
+        EXPECT_EQ(k.velocity.x, first[i].velocity.x);
+        EXPECT_EQ(k.velocity.y, first[i].velocity.y);
+        EXPECT_LE(std::fabs(k.position.x), 1200.0f);
+        EXPECT_LE(std::fabs(k.position.y), 1000.0f);
+        EXPECT_GE(k.position.z, -800.0f);
+        EXPECT_LT(k.position.z, -200.0f);
+        const float s = std::fabs(k.velocity.x) + std::fabs(k.velocity.y);
+        EXPECT_TRUE(k.velocity.x == 0 || k.velocity.y == 0);
+        EXPECT_GE(s, 1.0f);
+        EXPECT_LT(s, 3.0f);
+        along[(k.velocity.x != 0 ? 0 : 2) + (k.velocity.x + k.velocity.y < 0)]++;
+        EXPECT_EQ(k.vertices[0].x, 50.0f);
+    }
+    for (int n : along) EXPECT_GT(n, 5) << "four courses";
+
+    // the scroll carries a cube; it wraps only on the axis of its own course
+    const struct { float x, y, vx, vy, sx, sy, ax, ay; } wraps[] = {
+        {-1199, 0, -2, 0, 0, 0, 1199, 0},  {1199, 0, 2, 0, 0, 0, -1199, 0},
+        {0, -999, 0, -2, 0, 0, 0, 999},    {0, 999, 0, 2, 0, 0, 0, -999},
+        {0, -990, -2, 0, 0, -50, -2, -1040}, {1190, 0, 0, -2, 20, 0, 1210, -2},
+    };
+    for (const auto& w : wraps) {
+        setScroll(w.sx, w.sy, 0);
+        Block k;
+        k.position = vek::vector4(w.x, w.y, -500, 1);
+        k.velocity = vek::vector4(w.vx, w.vy, 0, 1);
+        stage2::Background::updateBlock(k);
+        EXPECT_EQ(k.position.x, w.ax) << w.x << "," << w.y;
+        EXPECT_EQ(k.position.y, w.ay) << w.x << "," << w.y;
+    }
+
+    resetScrollState();
+    frame();
+    const vek::vector4 t = game->getCamera()->getTarget();
+    EXPECT_EQ(bg->camera().getPosition().x, t.x + 500);
+    EXPECT_EQ(bg->camera().getPosition().z, t.z + 500);
+    EXPECT_EQ(bg->camera().getTarget().z, t.z - 500);
+    EXPECT_EQ(bg->frames(), 1);
 }
 
 TEST(Lines, RunTowardsPlusXOrPlusYAndCollapseAtTheirLifetime) {
