@@ -42,6 +42,32 @@ struct Block {
     void draw() const;
 };
 
+// A block that bobs: phase (degrees), amplitude and phase speed drawn from
+// randomFloat in that order; its line texture (glow); a facing direction
+// for the directed kind.
+struct BobbingBlock : Block {
+    BobbingBlock();
+    // The box, turned to its direction when it has one.
+    void draw() const;
+    void setDirection(const vek::vector4& d);
+    float baseHeight = 0;   // 0 until captured
+    float phase, amplitude, phaseSpeed;
+    int lines = 0;
+    bool directed = false;
+    vek::vector4 direction{1, 0, 0, 0};
+};
+
+// Texture coordinates face by face (+x, -x, +y, -y, +z, -z, four corners
+// each); the faces of `randomFaces` (bit f for face f) are mirrored at random
+// (s, then t) or, with mirror false, reversed at random.
+void buildFaceTexCoords(vek::vector2 (&out)[24], const vek::vector2 (&faces)[6][4], unsigned randomFaces, bool mirror);
+// The title kind: the line pattern on the sides, one texel on top and bottom.
+void titleTexCoords(vek::vector2 (&out)[24]);
+
+// The title's layout with randomFloat: a column of 50 blocks about the Y axis
+// and a bowl of 150 around it; place(p) makes each (its draws follow p's).
+void titleLayout(const std::function<void(const vek::vector4&)>& place);
+
 // True when a is strictly nearer to the eye than b.
 struct BlockDistanceLess {
     vek::vector4 eye;
