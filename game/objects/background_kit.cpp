@@ -390,6 +390,19 @@ void SceneGlow::create() {
     sceneProgram_ = scene;
 }
 
+bool SceneGlow::ready(const Strips& strips, vek::Ref<vek::FrameBufferObject> (&lines)[4], const char* who) {
+    if (failed_) return false;
+    if (created()) return true;
+    try {
+        create();
+        for (auto& l : lines) l = makeStripTexture(strips.w, strips.h, strips.below, strips.acrossBelow);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "%s: no glow: %s\n", who, e.what());
+        failed_ = true;
+    }
+    return !failed_;
+}
+
 void SceneGlow::draw(vek::Camera* camera, int32_t frame, const std::function<void(vek::ProgramObject&)>& uniforms,
                      const std::function<void()>& drawScene, const float finalColour[4]) {
     if (!sceneProgram_) create();

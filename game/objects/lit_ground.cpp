@@ -3,8 +3,6 @@
 #include <GL/glew.h>
 
 #include <algorithm>
-#include <cstdio>
-#include <exception>
 
 #include "game/frame/play/game_interface.h"
 #include "game/objects/enemy.h"
@@ -63,21 +61,11 @@ void LightGroundDrawer::onUpdate(UpdateMessage*) {
 void LightGroundDrawer::draw() {
     for (GameObject* o : grounds)
         if (!o->isDead()) o->draw();
-    if (!glowFailed_ && backgroundGlowOpen()) drawGlow();
+    if (backgroundGlowOpen()) drawGlow();
 }
 
 void LightGroundDrawer::drawGlow() {
-    if (!glow_.created()) {
-        // A missing or broken shader leaves the grounds unlit (said once).
-        try {
-            glow_.create();
-            for (auto& l : lines_) l = makeStripTexture(128, 128, 0.5f, false);
-        } catch (const std::exception& e) {
-            std::fprintf(stderr, "lit grounds: no glow: %s\n", e.what());
-            glowFailed_ = true;
-            return;
-        }
-    }
+    if (!glow_.ready(SceneGlow::Strips{128, 128, 0.5f, false}, lines_, "lit grounds")) return;
     static const float kFinal[4] = {0.3f, 0.3f, 1, 1};
     vek::ProgramObject* program = nullptr;
     glow_.draw(

@@ -59,7 +59,6 @@ public:
 private:
     LightGroundDrawer();
     bool killed_ = false;
-    bool glowFailed_ = false;
     vek::Ref<vek::FrameBufferObject> lines_[4];
     SceneGlow glow_;
 };

@@ -92,23 +92,15 @@ void Background::draw() {
         glMaterialfv(GL_FRONT, GL_DIFFUSE, plain);
         fog_->disable();
     }
-    if (!glowFailed_ && backgroundGlowOpen()) drawGlow();
+    if (backgroundGlowOpen()) drawGlow();
     light_->disable();
 }
 
 void Background::drawGlow() {
-    if (!glow_.created()) {
-        // A missing or broken shader leaves the lit pass alone (said once).
-        try {
-            glow_.create();
-            for (auto& l : lines_) l = makeStripTexture(64, 128, 0.35f, true);
-            for (size_t i = 0; i < blocks_.size(); ++i) blocks_[i].lines = static_cast<int>(i % 4);
-        } catch (const std::exception& e) {
-            std::fprintf(stderr, "title background: no glow: %s\n", e.what());
-            glowFailed_ = true;
-            return;
-        }
-    }
+    const bool first = !glow_.created();
+    if (!glow_.ready(SceneGlow::Strips{64, 128, 0.35f, true}, lines_, "title background")) return;
+    if (first)
+        for (size_t i = 0; i < blocks_.size(); ++i) blocks_[i].lines = static_cast<int>(i % 4);
     const IConfig* c = settings();
     const float finalColour[4] = {0.3f, 0.3f, 1, c ? c->bloom : 1.0f};
     glow_.draw(
@@ -117,13 +109,7 @@ void Background::drawGlow() {
             glUniform1fARB(p.getUniformLocation("freq"), static_cast<float>(frames_));
             glUniform4fARB(p.getUniformLocation("basecolor"), 1, 1, 2, 1);
         },
-        [this] {
-            for (const Block& b : blocks_) {
-                glBindTexture(GL_TEXTURE_2D, lines_[b.lines]->getTexture());
-                b.draw();
-                glBindTexture(GL_TEXTURE_2D, 0);
-            }
-        },
+        [this] { drawWithLines(blocks_, lines_); },
         finalColour);
 }
 

@@ -52,7 +52,6 @@ private:
     void drawGlow();
     vek::Ref<vek::FrameBufferObject> lines_[4];
     SceneGlow glow_;
-    bool glowFailed_ = false;
 };
 
 // A new background, or null when memory runs out.

@@ -88,17 +88,17 @@ void LitBlocksBackground::setView(const vek::vector4& p, const vek::vector4& t) 
     setBlocksView(*camera_, *fog_, *material_, p, t, 1500);
 }
 
+void LitBlocksBackground::follow(const vek::vector4& eye, const vek::vector4& look, void (*updateBlock)(Block&)) {
+    const vek::vector4 t = gameCameraTarget();
+    camera_->setPosition(plus(t, eye.x, eye.y, eye.z));
+    camera_->setTarget(plus(t, look.x, look.y, look.z));
+    glow_.update();
+    for (Block& b : blocks_) updateBlock(b);
+    ++frames_;
+}
+
 void LitBlocksBackground::draw() {
-    {
-        vek::ProjectionMatrixSaver projection;
-        vek::ModelviewMatrixSaver modelview;
-        camera_->apply();
-        fog_->enable();
-        material_->apply();
-        for (const Block& b : blocks_) b.draw();
-        vek::Material().apply();
-        fog_->disable();
-    }
+    drawLitBlocks(*camera_, *fog_, *material_, blocks_);
     if (glows_ && backgroundGlowOpen())
         glow_.draw(*camera_, frames_, blocks_.size(), [this](size_t i) { blocks_[i].draw(); });
     drawFadeOverlay();
@@ -140,12 +140,7 @@ void Background::updateBlock(Block& b) {
 
 void Background::onUpdate(UpdateMessage* m) {
     BackgroundBase::onUpdate(m);
-    const vek::vector4 t = gameCameraTarget();
-    camera_->setPosition(plus(t, -500, 450, 400));
-    camera_->setTarget(plus(t, 0, 0, -500));
-    glow_.update();
-    for (Block& b : blocks_) updateBlock(b);
-    ++frames_;
+    follow(vek::vector4(-500, 450, 400, 1), vek::vector4(0, 0, -500, 1), updateBlock);
 }
 
 } // namespace stage1
@@ -175,11 +170,7 @@ void Background::updateBlock(Block& b) {
 
 void Background::onUpdate(UpdateMessage* m) {
     BackgroundBase::onUpdate(m);
-    const vek::vector4 t = gameCameraTarget();
-    camera_->setPosition(plus(t, 500, 600, 500));
-    camera_->setTarget(plus(t, 0, 0, -500));
-    for (Block& b : blocks_) updateBlock(b);
-    ++frames_;
+    follow(vek::vector4(500, 600, 500, 1), vek::vector4(0, 0, -500, 1), updateBlock);
 }
 
 } // namespace stage2
@@ -280,12 +271,7 @@ void Background::updateBlock(Block& b) {
 
 void Background::onUpdate(UpdateMessage* m) {
     BackgroundBase::onUpdate(m);
-    const vek::vector4 t = gameCameraTarget();
-    camera_->setPosition(plus(t, 500, 600, 500));
-    camera_->setTarget(plus(t, 0, 0, -500));
-    glow_.update();
-    for (Block& b : blocks_) updateBlock(b);
-    ++frames_;
+    follow(vek::vector4(500, 600, 500, 1), vek::vector4(0, 0, -500, 1), updateBlock);
 }
 
 } // namespace stage02

@@ -34,6 +34,9 @@ public:
 protected:
     // Camera at p looking at t, fog to 1500 and the blue-grey block material.
     void setView(const vek::vector4& p, const vek::vector4& t);
+    // The camera at the view's target plus eye, looking at the target plus
+    // look; then the line textures, every block and the frame count.
+    void follow(const vek::vector4& eye, const vek::vector4& look, void (*updateBlock)(Block&));
 
     vek::Ref<vek::PerspectiveCamera> camera_;
     bool glows_ = true;

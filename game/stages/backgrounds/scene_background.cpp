@@ -2,9 +2,6 @@
 
 #include <GL/glew.h>
 
-#include <cstdio>
-#include <exception>
-
 #include "game/frame/play/scrollstate.h"
 #include "game/stages/backgrounds/lit_background.h"
 #include "game/stages/backgrounds/msequence.h"
@@ -13,7 +10,7 @@
 
 namespace strivalon {
 
-SceneGlowBackground::SceneGlowBackground(const SceneGlow::Row& row, const Strips& strips)
+SceneGlowBackground::SceneGlowBackground(const SceneGlow::Row& row, const SceneGlow::Strips& strips)
     : camera_(new vek::PerspectiveCamera()), fog_(new vek::Fog()), material_(new vek::Material()), strips_(strips),
       glow_(row) {}
 
@@ -25,43 +22,20 @@ void SceneGlowBackground::draw() {
     glClearColor(0, 0, 0, 0);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     sortNearestFirst(blocks_, camera_->getPosition());
-    {
-        vek::ProjectionMatrixSaver projection;
-        vek::ModelviewMatrixSaver modelview;
-        camera_->apply();
-        fog_->enable();
-        material_->apply();
-        for (const BobbingBlock& b : blocks_) b.draw();
-        vek::Material().apply();
-        fog_->disable();
-    }
-    if (!glowFailed_ && backgroundGlowOpen()) drawGlow();
+    drawLitBlocks(*camera_, *fog_, *material_, blocks_);
+    if (backgroundGlowOpen()) drawGlow();
     drawFadeOverlay();
 }
 
 void SceneGlowBackground::drawGlow() {
-    if (!glow_.created()) {
-        // A missing or broken shader leaves the lit pass alone (said once).
-        try {
-            glow_.create();
-            for (auto& l : lines_) l = makeStripTexture(strips_.w, strips_.h, strips_.below, strips_.acrossBelow);
-            for (size_t i = 0; i < blocks_.size(); ++i) blocks_[i].lines = static_cast<int>(i % 4);
-        } catch (const std::exception& e) {
-            std::fprintf(stderr, "stage background: no glow: %s\n", e.what());
-            glowFailed_ = true;
-            return;
-        }
-    }
+    const bool first = !glow_.created();
+    if (!glow_.ready(strips_, lines_, "stage background")) return;
+    if (first)
+        for (size_t i = 0; i < blocks_.size(); ++i) blocks_[i].lines = static_cast<int>(i % 4);
     static const float kFinal[4] = {0.3f, 0.3f, 1, 1};
     glow_.draw(
         camera_.get(), frames_, [this](vek::ProgramObject& p) { setUniforms(p); },
-        [this] {
-            for (const BobbingBlock& b : blocks_) {
-                glBindTexture(GL_TEXTURE_2D, lines_[b.lines]->getTexture());
-                b.draw();
-                glBindTexture(GL_TEXTURE_2D, 0);
-            }
-        },
+        [this] { drawWithLines(blocks_, lines_); },
         kFinal);
 }
 
@@ -82,7 +56,7 @@ void tiledTexCoords(vek::vector2 (&out)[24]) {
 }
 
 namespace {
-const SceneGlowBackground::Strips kBandStrips{128, 64, 0.35f, false};
+const SceneGlow::Strips kBandStrips{128, 64, 0.35f, false};
 SceneGlow::Row bandRow(const char* fragmentShader) {
     return SceneGlow::Row{"stage4.vsh", fragmentShader, "glow.fsh", 4, 3, 0.4f, 0.4f, 0.6f};
 }

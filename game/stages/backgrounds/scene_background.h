@@ -15,13 +15,7 @@ namespace strivalon {
 
 class SceneGlowBackground : public BackgroundBase {
 public:
-    // The line textures: w x h strips by the kit's heading rule.
-    struct Strips {
-        int w, h;
-        float below;
-        bool acrossBelow;
-    };
-    SceneGlowBackground(const SceneGlow::Row& row, const Strips& strips);
+    SceneGlowBackground(const SceneGlow::Row& row, const SceneGlow::Strips& strips);
     ~SceneGlowBackground() override;
     // Clears colour and depth, the blocks nearest first, the glow when the
     // gate is open, the fade.
@@ -45,10 +39,9 @@ protected:
 
 private:
     void drawGlow();
-    Strips strips_;
+    SceneGlow::Strips strips_;
     SceneGlow glow_;
     vek::Ref<vek::FrameBufferObject> lines_[4];
-    bool glowFailed_ = false;
 };
 
 // Boxes in four bands, two walls and two floors, carried past by the scroll

@@ -13,7 +13,7 @@ namespace stage5 {
 
 namespace {
 const SceneGlow::Row kGlow{"title.vsh", "title.fsh", "glow.fsh", 6, 4, 0.4f, 0.3f, 0.6f};
-const SceneGlowBackground::Strips kStrips{64, 128, 0.35f, true};
+const SceneGlow::Strips kStrips{64, 128, 0.35f, true};
 const float kDegree = 3.14159265f / 180.0f;
 } // namespace
 

@@ -403,25 +403,20 @@ TEST_F(BackgroundTest, BandBoxesRideTheScrollTwiceOverAndWrapByTheirStage) {
     }
 
     // the scroll (-1, sy / 2) moves a box by (-2, sy)
-    const struct { float x, y, sy, ax, ay; } stage4Wraps[] = {
-        {-1999, 0, 0, 1999, 0}, {0, -1499, -2, -2, 1499}, {0, 1499, 2, -2, 1501}, {0, 3000, 0, -2, 3000}};
-    const struct { float x, y, sy, ax, ay; } stage04Wraps[] = {
-        {-1999, 0, 0, 1999, 0}, {0, -999, -2, -2, 999}, {0, 999, 2, -2, -999}, {0, 500, 0, -2, 500}};
-    for (const auto& w : stage4Wraps) {
+    typedef void (*Update)(BobbingBlock&);
+    const Update four = stage4::Background::updateBlock, zeroFour = stage04::Background::updateBlock;
+    const struct { Update update; float x, y, sy, ax, ay; } wraps[] = {
+        {four, -1999, 0, 0, 1999, 0},     {four, 0, -1499, -2, -2, 1499},   {four, 0, 1499, 2, -2, 1501},
+        {four, 0, 3000, 0, -2, 3000},     {zeroFour, -1999, 0, 0, 1999, 0}, {zeroFour, 0, -999, -2, -2, 999},
+        {zeroFour, 0, 999, 2, -2, -999},  {zeroFour, 0, 500, 0, -2, 500},
+    };
+    for (const auto& w : wraps) {
         BobbingBlock b;
         b.position = vek::vector4(w.x, w.y, 0, 1);
         setScroll(-1, w.sy / 2, 0);
-        stage4::Background::updateBlock(b);
-        EXPECT_EQ(b.position.x, w.ax) << w.x << "," << w.y;
-        EXPECT_EQ(b.position.y, w.ay) << w.x << "," << w.y;
-    }
-    for (const auto& w : stage04Wraps) {
-        BobbingBlock b;
-        b.position = vek::vector4(w.x, w.y, 0, 1);
-        setScroll(-1, w.sy / 2, 0);
-        stage04::Background::updateBlock(b);
-        EXPECT_EQ(b.position.x, w.ax) << w.x << "," << w.y;
-        EXPECT_EQ(b.position.y, w.ay) << w.x << "," << w.y;
+        w.update(b);
+        EXPECT_EQ(b.position.x, w.ax) << (w.update == four ? "stage4 " : "stage04 ") << w.x << "," << w.y;
+        EXPECT_EQ(b.position.y, w.ay) << (w.update == four ? "stage4 " : "stage04 ") << w.x << "," << w.y;
     }
 }
 
