@@ -59,6 +59,7 @@ TEST_F(BackgroundScreens, Stage2LitGroundsAreDrawnOnceAFrameAndOnceMoreForTheirG
             frame(true);
             for (size_t g = 0; g < grounds.size(); ++g) EXPECT_EQ(grounds[g]->draws - before[g], c.perFrame) << c.picture;
         }
+        drawOnce(drawer, c.picture);
         const std::string err = testing::internal::GetCapturedStderr();
         EXPECT_EQ(err.find("no such uniform"), std::string::npos) << err;
         EXPECT_EQ(drawer->hasGlow(), c.shader);
