@@ -23,8 +23,8 @@ protected:
         ShipScreens::SetUp();
     }
 
-    // The background drawn alone in the Game's view over black.
-    void drawOnce(BackgroundBase* bg, const std::string& what) {
+    // The background (or another object) drawn alone in the Game's view over black.
+    void drawOnce(GameObject* bg, const std::string& what) {
         setStandingState();
         game->getCamera()->apply();
         vek::matrix44 mv, pr;
