@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "game/stages/heavy_turns.h"
+#include "game/stages/spawn_kit.h"
 #include "game/stages/stage.h"
 
 namespace strivalon {
@@ -10,7 +11,8 @@ namespace stage04 {
 
 class Scene : public SceneBase {};
 
-class SceneEx : public Scene {
+// The scene base of the scripted scenes (and the boss scene).
+class SceneEx : public ExtraScene {
 public:
     // Down, right, down; killed at 915.
     class HeavyFighter_Turns1 : public HeavyFighter_Turns {
