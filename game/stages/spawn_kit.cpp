@@ -77,9 +77,10 @@ G* placed(const char* function, G* g, V position) {
 
 // ---- the scene base
 
-ExtraScene::ExtraScene() : layer(new ScrolledLayer()) { layer->retain(); }
+// The Game owns the layer: the scene only looks it up by its serial.
+ExtraScene::ExtraScene() : layer_(new ScrolledLayer()), layerSerial_(layer_->getSerial()) {}
 
-ExtraScene::~ExtraScene() { layer->release(); }
+ScrolledLayer* ExtraScene::getLayer() const { return liveBySerial(layerSerial_) ? layer_ : nullptr; }
 
 void ExtraScene::progress(int32_t frame) {
     if (frame == lastFrame) return;

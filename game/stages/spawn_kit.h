@@ -30,13 +30,13 @@ namespace strivalon {
 class ExtraScene : public SceneBase {
 public:
     ExtraScene();
-    ~ExtraScene() override;
 
     // The guard, the origin's step, then the scene's timeline for the frame.
     void progress(int32_t frame) final;
     virtual void timeline(int32_t frame) = 0;
+    // The scene's layer while it is in the Game (it leaves by its bound).
+    ScrolledLayer* getLayer() const;
 
-    ScrolledLayer* layer;
     int32_t lastFrame = -1;
     vek::vector4 origin{0.0f, 0.0f, 0.0f, 1.0f};
     float spawnX = 480.0f;
@@ -44,6 +44,10 @@ public:
     float spanY = 740.0f;
     float shiftY = 0.0f;
     int32_t state[64] = {};
+
+private:
+    ScrolledLayer* layer_;
+    int32_t layerSerial_;
 };
 
 // The kit's bound boxes.
