@@ -237,5 +237,191 @@ void Scene2::timeline(int32_t f) {
     }
 }
 
+// ---- Scene3
+
+Scene3::Scene3() {
+    spanY = 780.0f;
+    shiftY = 480.0f;
+    camera(50.0f, 0.0f, -50.0f, -50.0f);
+    setScroll(-1.0f, 0.0f, 0.0f);
+    setDrift(0.0f, 0.0f, 0.0f);
+}
+
+void Scene3::timeline(int32_t f) {
+    if (f == 0) {
+        camera(50.0f, 50.0f, -50.0f, -50.0f);
+        setScroll(-1.0f, 0.0f, 0.0f);
+        setDrift(0.0f, 0.0f, 0.0f);
+        ground(P(0, 0), box(0, 120, -570, 0));
+        ground(P(0, -570), box(0, 120, -20, 0));
+        StaticGround* g3 = ground(P(120, 0), box(0, 160, -570, 0));
+        ground(P(280, 0), box(0, 560, -290, 40));
+        ground(P(840, 0), box(0, 80, -210, 40));
+        ground(P(920, 0), box(0, 80, -130, 40));
+        StaticGround* g7 = ground(P(0, -1100), box(0, 160, -100, 0));
+        ground(P(160, -1060), box(0, 840, -140, 0));
+        ground(P(840, -660), box(0, 80, -160, 0));
+        ground(P(920, -740), box(0, 80, -80, 0));
+        hatches<Hatch_MiniMine>(g3, {W(40, -570), W(120, -570)}, W(0, -1), 120);
+        hatches<Hatch_Bolt>(g7, {W(40, 0), W(120, 0)}, W(0, 1), 120);
+    }
+    if (f == 1080) spawnArrow(P(727, -475), 180, 0.0f, 0.5f, 1);
+    if (f == 2400) end();
+    // The distance scrolled, by exact comparison of the origin.
+    if (origin.x == -730.0f) {
+        setScroll(-0.5f, -0.5f, 0.0f);
+    } else if (origin.x == -1140.0f) {
+        camera(50.0f, 200.0f, -50.0f, -50.0f);
+        setDrift(0.0f, 0.0f, 0.0f);
+        setScroll(-1.0f, 0.0f, 0.0f);
+        spanY = 870.0f;
+    }
+    switch (f) {
+    case 380: hatches<Hatch_Laser>(ground(P(360, -980), box(0, 640, -80, 0)), {W(0, -40)}, W(-1, 0), 150); break;
+    case 440:
+        hatches<Hatch_Laser>(ground(P(480, -820), box(0, 520, -160, 0)), {W(0, -40), W(0, -120)}, W(-1, 0), 180);
+        break;
+    case 500:
+        hatches<Hatch_Laser>(ground(P(600, -580), box(0, 240, -240, 0)), {W(0, -120), W(0, -200)}, W(-1, 0), 240);
+        break;
+    case 520: fighters(1.2f, {W(-480, -20), W(-520, 60), W(-520, -100)}, W(0.005f, 0), W(1, 0)); break;
+    case 640: fighters(1.2f, {W(-480, 60), W(-520, 140), W(-520, -20)}, W(0.005f, 0), W(1, 0)); break;
+    case 760:
+        blocks(spawnMediumBlock, {P(350, -500), P(450, -500), P(400, -420), P(500, -420), P(450, -340), P(550, -340)},
+               W(0, -0.1f), W(-0.005f, -0.01f));
+        break;
+    case 780: {
+        const vek::vector4 p = P(720, -440), up = W(0, 1);
+        spawnTurtle(&p, &up);
+        break;
+    }
+    case 1120:
+        blocks(spawnMediumBlock, {P(1000, -440), P(1100, -480), P(1040, -520)}, W(-0.1f, 0), W(-0.05f, 0));
+        break;
+    case 1460: fighters(2.2f, {P(100, -880), P(180, -880), P(260, -880)}, W(0.004f, 0.01f), W(1, 1)); break;
+    case 1580:
+        fighters(1.6f, {P(1100, -230), P(1160, -230), P(1220, -230)}, W(-0.005f, -0.005f), W(-0.5f, -0.5f));
+        fighters(1.6f, {P(1100, -770), P(1160, -770), P(1220, -770)}, W(-0.005f, 0.005f), W(-0.5f, 0.5f));
+        break;
+    case 1650:
+        fighters(1.6f, {P(1080, -480), P(1160, -480), P(1240, -480), P(1320, -480), P(1400, -480), P(1480, -480)},
+                 W(-0.005f, 0), W(-1, 0));
+        break;
+    case 1690:
+        fighters(1.6f, {P(1300, -170), P(1360, -170), P(1420, -170)}, W(-0.005f, -0.005f), W(-0.5f, -0.25f));
+        fighters(1.6f, {P(1300, -800), P(1360, -800), P(1420, -800)}, W(-0.005f, 0.005f), W(-0.5f, 0.25f));
+        break;
+    case 1700:
+        blocks(spawnLargeBlock, {W(480, 120), W(480, -120), W(580, 250), W(580, -250)}, W(-0.1f, 0), W(-0.01f, 0));
+        break;
+    case 1860:
+        blocks(spawnMediumBlock, {W(160, 480)}, W(-0.02f, -0.1f), W(-0.02f, -0.1f));
+        blocks(spawnMediumBlock, {W(160, -480)}, W(-0.02f, 0.1f), W(-0.02f, 0.1f));
+        break;
+    case 1900:
+        blocks(spawnMediumBlock, {W(320, 480)}, W(-0.05f, -0.1f), W(-0.05f, -0.1f));
+        blocks(spawnMediumBlock, {W(320, -480)}, W(-0.05f, 0.1f), W(-0.05f, 0.1f));
+        break;
+    case 1980:
+        shells(spawnShellBlaster, {W(580, 220), W(580, 110), W(580, -110), W(580, -220)}, W(-0.1f, 0), W(0, 0),
+               W(-1, 0));
+        break;
+    default: break;
+    }
+    if (f >= 1761 && f <= 2199 && f % 65 == 0) fighters(2.4f, {W(-480, 60), W(-480, -20)}, W(0, 0), W(1, 0));
+}
+
+// ---- Scene4
+
+Scene4::Scene4() {
+    spanY = 870.0f;
+    shiftY = 0.0f;
+    camera(50.0f, 150.0f, -50.0f, -150.0f);
+    setScroll(-1.0f, 0.0f, 0.0f);
+    setDrift(0.0f, 0.0f, 0.0f);
+}
+
+void Scene4::timeline(int32_t f) {
+    switch (f) {
+    case 0: {
+        ground(P(0, 0), box(0, 40, -120, 0));
+        StaticGround* g2 = ground(P(40, 0), box(0, 240, -40, 0));
+        StaticGround* g3 = ground(P(280, 0), box(0, 40, -130, 0));
+        ground(P(0, -210), box(0, 40, -180, 0));
+        StaticGround* g5 = ground(P(40, -275), box(0, 240, -40, 0));
+        StaticGround* g6 = ground(P(280, -200), box(0, 40, -190, 0));
+        ground(P(0, -485), box(0, 40, -180, 0));
+        StaticGround* g8 = ground(P(40, -555), box(0, 240, -40, 0));
+        StaticGround* g9 = ground(P(280, -475), box(0, 40, -190, 0));
+        ground(P(0, -750), box(0, 40, -120, 0));
+        StaticGround* g11 = ground(P(40, -830), box(0, 240, -40, 0));
+        StaticGround* g12 = ground(P(280, -740), box(0, 40, -130, 0));
+        hatches<Hatch_Laser>(g2, {W(40, -40), W(200, -40)}, W(0, -1), 60);
+        hatches<Hatch_Laser>(g5, {W(120, 0)}, W(0, 1), 60);
+        hatches<Hatch_Laser>(g5, {W(40, -40), W(200, -40)}, W(0, -1), 60);
+        hatches<Hatch_Laser>(g8, {W(120, 0)}, W(0, 1), 60);
+        hatches<Hatch_Laser>(g8, {W(40, -40), W(200, -40)}, W(0, -1), 60);
+        hatches<Hatch_Laser>(g11, {W(120, 0)}, W(0, 1), 60);
+        hatches<Hatch_MiniMine>(g3, {W(40, -60)}, W(1, 0), 540);
+        hatches<Hatch_MiniMine>(g6, {W(40, -95)}, W(1, 0), 540);
+        hatches<Hatch_MiniMine>(g9, {W(40, -95)}, W(1, 0), 540);
+        hatches<Hatch_MiniMine>(g12, {W(40, -65)}, W(1, 0), 540);
+        break;
+    }
+    case 500:
+        blocks(spawnLargeBlock, {P(600, -165), P(600, -705)}, W(-0.1f, 0), W(-0.1f, 0));
+        blocks(spawnLargeBlock, {P(680, -265), P(680, -605)}, W(-0.1f, 0), W(-0.05f, 0));
+        break;
+    case 660:
+        blocks(spawnMediumBlock, {W(160, 580)}, W(0, -0.1f), W(0, -0.08f));
+        blocks(spawnMediumBlock, {W(260, 600)}, W(0, -0.08f), W(0, -0.08f));
+        blocks(spawnMediumBlock, {W(360, 620)}, W(0, -0.06f), W(0, -0.08f));
+        blocks(spawnMediumBlock, {W(160, -580)}, W(0, 0.1f), W(0, 0.08f));
+        blocks(spawnMediumBlock, {W(260, -600)}, W(0, 0.08f), W(0, 0.08f));
+        blocks(spawnMediumBlock, {W(360, -620)}, W(0, 0.06f), W(0, 0.08f));
+        break;
+    case 900: {
+        const vek::vector4 p = W(480, 0), dir = W(-0.3f, 0);
+        spawnHeavyFighterMissiles(&p, &dir);
+        blocks(spawnLargeBlock, {W(480, 160), W(480, -160)}, W(-0.1f, 0), W(-0.05f, 0));
+        break;
+    }
+    case 920:
+        fighters(1.6f,
+                 {P(900, -45), P(960, -105), P(900, -165), P(960, -245), P(900, -305), P(900, -585), P(960, -645),
+                  P(900, -705), P(960, -765), P(900, -825)},
+                 W(-0.005f, 0), W(-1, 0));
+        break;
+    case 1240:
+        blocks(spawnLargeBlock, {W(480, 160), W(480, -160)}, W(-0.25f, 0), W(-0.005f, 0));
+        fighters(1.6f, {W(520, 60), W(480, 0), W(520, -60)}, W(-0.005f, 0), W(-1, 0));
+        break;
+    case 1260:
+        blocks(spawnMediumBlock, {W(-480, 210), W(-480, 70), W(-480, -70), W(-480, -210)}, W(0.01f, 0), W(0.05f, 0));
+        break;
+    case 1340: {
+        const vek::vector4 a = W(580, 580), da = W(-0.3f, -0.3f), b = W(580, -580), db = W(-0.3f, 0.3f);
+        spawnHeavyFighterMissiles(&a, &da);
+        spawnHeavyFighterMissiles(&b, &db);
+        break;
+    }
+    case 1460:
+        shells(spawnShellBlaster, {W(780, 400), W(790, 260), W(800, 120), W(800, -120), W(790, -260), W(780, -400)},
+               W(-0.1f, 0), W(-0.01f, 0), W(-1, 0));
+        break;
+    case 1480:
+        blocks(spawnMediumBlock, {W(-480, 280), W(-480, 140), W(-480, 0), W(-480, -140), W(-480, -280)}, W(0.01f, 0),
+               W(0.05f, 0));
+        break;
+    case 2200: end(); return;
+    default: break;
+    }
+    if (f < 1 || f > 899) return;
+    if ((f - 40) % 400 == 0 || (f - 105) % 400 == 0 || (f - 170) % 400 == 0)
+        fighters(2.4f, {W(-480, 263), W(-480, 0), W(-480, -263)}, W(0, 0), W(1, 0));
+    if ((f - 120) % 400 == 0 || (f - 185) % 400 == 0 || (f - 250) % 400 == 0)
+        fighters(2.4f, {W(-480, 160), W(-480, -160)}, W(0, 0), W(1, 0));
+}
+
 } // namespace stage02
 } // namespace strivalon

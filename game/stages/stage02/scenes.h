@@ -31,5 +31,19 @@ public:
     void timeline(int32_t frame) override;
 };
 
+// Terrain with hatches; two events on the distance scrolled; ends at 2400.
+class Scene3 : public SceneEx {
+public:
+    Scene3();
+    void timeline(int32_t frame) override;
+};
+
+// Four groups of grounds with hatches, fighter waves from the left; ends at 2200.
+class Scene4 : public SceneEx {
+public:
+    Scene4();
+    void timeline(int32_t frame) override;
+};
+
 } // namespace stage02
 } // namespace strivalon

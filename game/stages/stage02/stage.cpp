@@ -23,6 +23,8 @@ public:
         switch (n) {
         case 1: return new Scene1();
         case 2: return new Scene2();
+        case 3: return new Scene3();
+        case 4: return new Scene4();
         default: return courseScene(n, 4, boss, kEndScene, background);
         }
     }

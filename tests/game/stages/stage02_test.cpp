@@ -1,5 +1,5 @@
 // stage02's scenes on a real Game: what the kit spawns on which scene frame,
-// the terrain points and the frame guard.
+// the terrain points, the distance events of Scene3 and the frame guard.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -30,6 +30,7 @@ struct Spawn {
 struct Record {
     std::vector<Spawn> spawns;
     std::map<int32_t, int32_t> updates;     // scene -> frames it was current
+    std::map<int32_t, int32_t> scrollTurns; // scene frame of Scene3 -> new scroll y * 1000
     std::string text;
 };
 Record* rec = nullptr;
@@ -96,10 +97,15 @@ protected:
         rec = &r;
         start(GameStartRecord(), threads);
         ASSERT_EQ(stage(), playing);
+        float scrollY = scrollStep.y;
         for (int i = 0; i < 12000 && playing->getSceneCount() < 5; ++i) {
             frame();
             const int32_t n = playing->getSceneCount();
             ++r.updates[n];
+            if (n == 3 && scrollStep.y != scrollY)
+                r.scrollTurns[playing->getCurrentScene()->getSceneFrame() - 1] =
+                    static_cast<int32_t>(scrollStep.y * 1000.0f);
+            scrollY = scrollStep.y;
         }
         char b[64];
         std::snprintf(b, sizeof b, "objects %zu\n", game->getObjects().size());
@@ -140,6 +146,8 @@ TEST_F(Stage02Test, TheFourScenesSpawnTheirTablesAndLastTheirFrames) {
     // The scene in force on each frame, the first one from the stage's first frame.
     EXPECT_EQ(r.updates.at(1), 2401);
     EXPECT_EQ(r.updates.at(2), 3601);
+    EXPECT_EQ(r.updates.at(3), 2401);
+    EXPECT_EQ(r.updates.at(4), 2201);
 
     const std::map<int32_t, std::string> scene1{
         {120, "MMM"}, {150, "LL"}, {300, "MM"}, {380, "G"}, {400, n('F', 6)}, {450, "MMM"},
@@ -162,6 +170,21 @@ TEST_F(Stage02Test, TheFourScenesSpawnTheirTablesAndLastTheirFrames) {
     }
     EXPECT_EQ(table(r, 2), scene2);
     EXPECT_EQ(scene2[800], "F") << "the arrow, then the ceiling fighter of rule 1";
+
+    std::map<int32_t, std::string> scene3{{0, n('T', 10) + "HHHH"}, {380, "TH"}, {440, "THH"}, {500, "THH"},
+                                          {520, "FFF"}, {640, "FFF"}, {760, n('M', 6)}, {780, "U"},
+                                          {1120, "MMM"}, {1460, "FFF"}, {1580, n('F', 6)}, {1650, n('F', 6)},
+                                          {1690, n('F', 6)}, {1700, "LLLL"}, {1860, "MM"}, {1900, "MM"},
+                                          {1980, "SSSS"}};
+    for (int f : {1820, 1885, 1950, 2015, 2080, 2145}) scene3[f] += "FF";
+    EXPECT_EQ(table(r, 3), scene3);
+
+    std::map<int32_t, std::string> scene4{{0, n('T', 12) + n('H', 13)}, {500, "LLLL"}, {660, n('M', 6)},
+                                          {900, "XLL"}, {920, n('F', 10)}, {1240, "LLFFF"}, {1260, "MMMM"},
+                                          {1340, "XX"}, {1460, n('S', 6)}, {1480, n('M', 5)}};
+    for (int f : {40, 105, 170, 440, 505, 570, 840}) scene4[f] = "FFF";
+    for (int f : {120, 185, 250, 520, 585, 650}) scene4[f] = "FF";
+    EXPECT_EQ(table(r, 4), scene4);
 
     // The first block takes the first three draws of the stage source for its axis.
     StageRandom twin;
@@ -206,6 +229,22 @@ TEST_F(Stage02Test, TerrainPointsFollowTheScrollSum) {
         EXPECT_EQ(vec(s->p), vec(want[f])) << f;
     }
     EXPECT_EQ(want[1340].y, 810.0f - 43.75f);
+    // Scene3's hatches sit on their ground: (40, -570) on G3 is P(160, -570).
+    const std::vector<const Spawn*> s3 = at(r, 3, 0);
+    ASSERT_EQ(s3.size(), 14u);
+    EXPECT_EQ(s3[10]->parent, s3[2]->object);
+    EXPECT_EQ(s3[2]->p.x + s3[10]->p.x, -1.0f + 480.0f + 0.0f + 160.0f);
+    EXPECT_EQ(s3[2]->p.y + s3[10]->p.y, 390.0f + 480.0f - 570.0f);
+    EXPECT_EQ(s3[12]->parent, s3[6]->object);
+}
+
+// Scene3's two events come on the frames where the origin reaches -730 and -1140 exactly.
+TEST_F(Stage02Test, SceneThreesDistanceEventsFireAt729And1549) {
+    const Record& r = played();
+    EXPECT_EQ(r.scrollTurns, (std::map<int32_t, int32_t>{{729, -500}, {1549, 0}}));
+    // After the second: the wider span moves terrain points up by 45.
+    const Spawn* s = at(r, 3, 1580).front();
+    EXPECT_EQ(s->p.y, (-0.5f * 820.0f) + 435.0f + 480.0f - 230.0f);
 }
 
 // The spawn log repeats byte for byte, and the parallel update changes nothing in it.
@@ -219,7 +258,8 @@ TEST_F(Stage02Test, TheSpawnLogIsTheSameTwiceAndAtEightThreads) {
     EXPECT_EQ(a.text, c.text);
 }
 
-// A frame handled twice spawns nothing more and moves the origin once.
+// A frame handled twice spawns nothing more and moves the origin once; so no
+// distance event fires twice.
 TEST_F(Stage02Test, AFrameIsHandledOnce) {
     start();
     static int spawned;
@@ -235,4 +275,14 @@ TEST_F(Stage02Test, AFrameIsHandledOnce) {
     EXPECT_EQ(two->lastFrame, 0);
     two->progress(1);
     EXPECT_EQ(spawned, 16);
+    stage02::Scene3* three = new stage02::Scene3();
+    three->origin.x = -729.0f;
+    three->progress(728);
+    EXPECT_EQ(three->origin.x, -730.0f);
+    EXPECT_EQ(scrollStep.x, -0.5f);
+    setScroll(-1.0f, 0.0f, 0.0f);
+    three->progress(728);
+    EXPECT_EQ(three->origin.x, -730.0f);
+    EXPECT_EQ(scrollStep.x, -1.0f);
+    EXPECT_EQ(scrollStep.y, 0.0f);
 }
