@@ -60,6 +60,14 @@ void hatches(GameObject* g, Points ps, const vek::vector4& dir, int32_t delay) {
 }
 } // namespace
 
+SceneEx::SceneEx(const SceneValues& v) {
+    spanY = v.spanY;
+    shiftY = v.shiftY;
+    camera(v.cameraMax[0], v.cameraMax[1], v.cameraMin[0], v.cameraMin[1]);
+    setScroll(v.scroll[0], v.scroll[1], v.scroll[2]);
+    if (v.drift) setDrift(0.0f, 0.0f, 0.0f);
+}
+
 vek::vector4 SceneEx::P(float a, float b) const {
     vek::vector4 o;
     return scenePoint(o, *this, a, b);
@@ -67,13 +75,7 @@ vek::vector4 SceneEx::P(float a, float b) const {
 
 // ---- Scene1
 
-Scene1::Scene1() {
-    spanY = 780.0f;
-    shiftY = 0.0f;
-    camera(50.0f, 25.0f, -50.0f, -25.0f);
-    setScroll(-0.5f, 0.0f, 0.0f);
-    setDrift(0.0f, 0.0f, 0.0f);
-}
+Scene1::Scene1() : SceneEx({780.0f, 0.0f, {50.0f, 25.0f}, {-50.0f, -25.0f}, {-0.5f, 0.0f, 0.0f}, true}) {}
 
 void Scene1::timeline(int32_t f) {
     switch (f) {
@@ -142,12 +144,7 @@ void Scene1::timeline(int32_t f) {
 
 // ---- Scene2
 
-Scene2::Scene2() {
-    spanY = 780.0f;
-    shiftY = 0.0f;
-    camera(50.0f, 25.0f, -50.0f, -25.0f);
-    setScroll(-0.8f, 0.0f, 0.0f);
-}
+Scene2::Scene2() : SceneEx({780.0f, 0.0f, {50.0f, 25.0f}, {-50.0f, -25.0f}, {-0.8f, 0.0f, 0.0f}, false}) {}
 
 void Scene2::timeline(int32_t f) {
     switch (f) {
@@ -239,13 +236,7 @@ void Scene2::timeline(int32_t f) {
 
 // ---- Scene3
 
-Scene3::Scene3() {
-    spanY = 780.0f;
-    shiftY = 480.0f;
-    camera(50.0f, 0.0f, -50.0f, -50.0f);
-    setScroll(-1.0f, 0.0f, 0.0f);
-    setDrift(0.0f, 0.0f, 0.0f);
-}
+Scene3::Scene3() : SceneEx({780.0f, 480.0f, {50.0f, 0.0f}, {-50.0f, -50.0f}, {-1.0f, 0.0f, 0.0f}, true}) {}
 
 void Scene3::timeline(int32_t f) {
     if (f == 0) {
@@ -333,13 +324,7 @@ void Scene3::timeline(int32_t f) {
 
 // ---- Scene4
 
-Scene4::Scene4() {
-    spanY = 870.0f;
-    shiftY = 0.0f;
-    camera(50.0f, 150.0f, -50.0f, -150.0f);
-    setScroll(-1.0f, 0.0f, 0.0f);
-    setDrift(0.0f, 0.0f, 0.0f);
-}
+Scene4::Scene4() : SceneEx({870.0f, 0.0f, {50.0f, 150.0f}, {-50.0f, -150.0f}, {-1.0f, 0.0f, 0.0f}, true}) {}
 
 void Scene4::timeline(int32_t f) {
     switch (f) {

@@ -11,8 +11,17 @@ namespace stage02 {
 
 extern StageRandom random;
 
+// What each scene's constructor sets.
+struct SceneValues {
+    float spanY, shiftY;
+    float cameraMax[2], cameraMin[2];
+    float scroll[3];
+    bool drift;  // the drift becomes (0, 0, 0)
+};
+
 class SceneEx : public ExtraScene {
 public:
+    explicit SceneEx(const SceneValues& values);
     // The terrain point P(a, b) of this frame.
     vek::vector4 P(float a, float b) const;
 };
