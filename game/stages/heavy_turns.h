@@ -87,4 +87,13 @@ protected:
     TurnProgram program_;
 };
 
+// The same on a legs program (see legsProgram), keeping its two legs.
+class HeavyFighter_LegTurns : public HeavyFighter_Turns {
+public:
+    HeavyFighter_LegTurns(const vek::vector4& start, float sign, int32_t firstLeg, int32_t secondLeg)
+        : HeavyFighter_Turns(legsProgram(start, sign, firstLeg, secondLeg)), firstLeg(firstLeg), secondLeg(secondLeg) {}
+    const int32_t firstLeg;
+    const int32_t secondLeg;
+};
+
 } // namespace strivalon

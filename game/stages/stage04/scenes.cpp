@@ -23,13 +23,13 @@ SceneEx::HeavyFighter_Turns2::HeavyFighter_Turns2()
                           1195}) {}
 
 SceneEx::HeavyFighter_Turns3::HeavyFighter_Turns3(int32_t first, int32_t second)
-    : HeavyFighter_Turns(legsProgram(up, -1.0f, first, second)), firstLeg(first), secondLeg(second) {}
+    : HeavyFighter_LegTurns(up, -1.0f, first, second) {}
 
 SceneEx::HeavyFighter_Turns4::HeavyFighter_Turns4()
     : HeavyFighter_Turns({left, 2.0f, {R::fly(1, 149), R::turn(150, 239, 90.0f), R::fly(240, 514)}, 515}) {}
 
 SceneEx::HeavyFighter_Turns5::HeavyFighter_Turns5(int32_t first, int32_t second)
-    : HeavyFighter_Turns(legsProgram(up, 1.0f, first, second)), firstLeg(first), secondLeg(second) {}
+    : HeavyFighter_LegTurns(up, 1.0f, first, second) {}
 
 } // namespace stage04
 } // namespace strivalon

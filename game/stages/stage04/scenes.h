@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "game/stages/heavy_turns.h"
+#include "game/stages/spawn_kit.h"
 #include "game/stages/stage.h"
 
 namespace strivalon {
@@ -10,7 +11,8 @@ namespace stage04 {
 
 class Scene : public SceneBase {};
 
-class SceneEx : public Scene {
+// The scene base of the scripted scenes (and the boss scene).
+class SceneEx : public ExtraScene {
 public:
     // Down, right, down; killed at 915.
     class HeavyFighter_Turns1 : public HeavyFighter_Turns {
@@ -23,11 +25,9 @@ public:
         HeavyFighter_Turns2();
     };
     // Up for firstLeg units, a clockwise quarter turn, secondLeg units right.
-    class HeavyFighter_Turns3 : public HeavyFighter_Turns {
+    class HeavyFighter_Turns3 : public HeavyFighter_LegTurns {
     public:
         HeavyFighter_Turns3(int32_t firstLeg, int32_t secondLeg);
-        const int32_t firstLeg;
-        const int32_t secondLeg;
     };
     // Left, then down; killed at 515.
     class HeavyFighter_Turns4 : public HeavyFighter_Turns {
@@ -35,11 +35,9 @@ public:
         HeavyFighter_Turns4();
     };
     // Up for firstLeg units, a counter-clockwise quarter turn, secondLeg units left.
-    class HeavyFighter_Turns5 : public HeavyFighter_Turns {
+    class HeavyFighter_Turns5 : public HeavyFighter_LegTurns {
     public:
         HeavyFighter_Turns5(int32_t firstLeg, int32_t secondLeg);
-        const int32_t firstLeg;
-        const int32_t secondLeg;
     };
 };
 

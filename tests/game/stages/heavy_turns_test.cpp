@@ -18,8 +18,8 @@ float headingOf(const vek::vector4& d) { return std::atan2(d.y, d.x) * 180.0f / 
 
 struct Check {
     int32_t count;
-    float heading;  // degrees after that count's update (the craft keeps a heading of
-                    // exactly +-x 0.06 degrees off the axis)
+    float heading;  // degrees after that count's update (a craft stores a heading of
+                    // exactly +x or -x 0.06 degrees off the axis)
 };
 struct Row {
     const char* name;
