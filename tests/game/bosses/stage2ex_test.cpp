@@ -1,5 +1,5 @@
-// The stage02 boss in a Game with a player, with small scripts of the tests
-// and without a script.
+// The stage02 boss in a Game with a player, with the real script of the run
+// directory, with small scripts of the tests and without a script.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -21,6 +21,7 @@ using strivalon::stage2ex::Boss;
 
 namespace {
 
+const char* const kRealScript = STRIVALON_BINARY_DIR "/game/resource/arcade/script/boss2ex.nut";
 const char* const kQuietStart = "Config = { max_life = { 1000, 1000, 1000, 1000, 1000 } }\nsuspend()\nsuspend()\n";
 
 // A script file of the test's own, removed with it.
@@ -125,6 +126,35 @@ TEST_F(Stage2exBoss, WithoutAScriptOnlyTheDefaultsAct) {
     EXPECT_EQ(p.z, 0.0f);
 }
 
+// The real script: the boss enters in 300 frames; the script's first
+// natives act once SyncAppear has turned false (180 frames into the first
+// phase): the generators start firing, bits open, enemies come.
+TEST_F(Stage2exBoss, TheRealScriptActsOnceTheEntryIsOver) {
+    build(kRealScript);
+    ASSERT_EQ(boss->getScript().status(), ScriptVM::Status::Suspended);
+    EXPECT_EQ(boss->getEscapeTimer(), 9000);
+    const int enemies = count(isEnemy);
+    for (int f = 1; f <= 480; ++f) {
+        h.frame();
+        ASSERT_EQ(boss->inEntry(), f < 300) << f;
+        ASSERT_FALSE(anyGeneratorFires()) << f;
+        ASSERT_TRUE(allBitsDocked()) << f;
+    }
+    EXPECT_EQ(count(isEnemy), enemies);
+    h.frame();
+    EXPECT_TRUE(anyGeneratorFires());
+    bool opened = false, lasers = false;
+    for (int f = 0; f < 300; ++f) {
+        h.frame();
+        opened |= !allBitsDocked();
+        lasers |= countOf<Boss::BoundLaser>() > 0;
+    }
+    EXPECT_TRUE(opened);
+    EXPECT_TRUE(lasers);
+    EXPECT_GT(count(isEnemy), enemies);
+    EXPECT_EQ(boss->getScript().status(), ScriptVM::Status::Suspended);
+}
+
 // Each generator breaks when the life ratio falls below its threshold, and
 // only in a frame in which the core's hit flash runs: a life set lower
 // without a hit breaks nothing until the next hit.
@@ -165,6 +195,27 @@ TEST_F(Stage2exBoss, GeneratorsBreakAtTheirThresholdsOnlyInHitFlashFrames) {
     messenger()->damage(nullptr, core, 1.0f, nullptr);
     h.frames(2);
     EXPECT_TRUE(boss->getGenerator(7)->isBroken());
+}
+
+// The real script pauses the escape timer while the shafts are out in the
+// second phase, and lets it run again when they close.
+TEST_F(Stage2exBoss, PauseEscapeCounterFreezesTheTimer) {
+    build(kRealScript);
+    h.frames(300);
+    hitCoreTo(0.5f);
+    int n = 0;
+    while (boss->escapeCounterRuns() && n++ < 2000) h.frame();
+    ASSERT_FALSE(boss->escapeCounterRuns());
+    ASSERT_TRUE(boss->inPhase2());
+    const int32_t timer = boss->getEscapeTimer();
+    h.frames(60);
+    EXPECT_EQ(boss->getEscapeTimer(), timer);
+    n = 0;
+    while (!boss->escapeCounterRuns() && n++ < 2000) h.frame();
+    ASSERT_TRUE(boss->escapeCounterRuns());
+    const int32_t later = boss->getEscapeTimer();
+    h.frames(10);
+    EXPECT_EQ(boss->getEscapeTimer(), later - 10);
 }
 
 // Config: the escape time in seconds, the life by level (the level digit
