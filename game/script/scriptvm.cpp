@@ -33,6 +33,9 @@ ScriptVM::ScriptVM() {
     lua_getglobal(L_, "load");
     lua_pushcclosure(L_, &ScriptVM::load, 1);
     lua_setglobal(L_, "load");
+    lua_getglobal(L_, "setmetatable");
+    lua_pushcclosure(L_, &ScriptVM::setMetatable, 1);
+    lua_setglobal(L_, "setmetatable");
     lua_pushcfunction(L_, &ScriptVM::print);
     lua_setglobal(L_, "print");
     lua_getglobal(L_, LUA_MATHLIBNAME);
@@ -48,7 +51,9 @@ ScriptVM::ScriptVM() {
 }
 
 ScriptVM::~ScriptVM() {
-    if (L_) lua_close(L_);
+    if (!L_) return;
+    closing_ = true;
+    lua_close(L_);
 }
 
 ScriptVM* ScriptVM::self(lua_State* L) { return *static_cast<ScriptVM**>(lua_getextraspace(L)); }
@@ -85,6 +90,20 @@ int ScriptVM::load(lua_State* L) {
     return lua_gettop(L) - 4;
 }
 
+// No finalizers: they run with the instruction limit off.
+int ScriptVM::setMetatable(lua_State* L) {
+    if (lua_type(L, 2) == LUA_TTABLE) {
+        lua_pushliteral(L, "__gc");
+        if (lua_rawget(L, 2) != LUA_TNIL) luaL_error(L, "setmetatable: __gc is not allowed");
+        lua_pop(L, 1);
+    }
+    lua_settop(L, 2);
+    lua_pushvalue(L, lua_upvalueindex(1));
+    lua_insert(L, 1);
+    lua_call(L, 2, 1);
+    return 1;
+}
+
 void ScriptVM::warn(void* ud, const char* msg, int) {
     // "@on" and "@off" are control messages, not output.
     if (msg[0] != '@') static_cast<ScriptVM*>(ud)->say(msg, std::strlen(msg));
@@ -92,9 +111,8 @@ void ScriptVM::warn(void* ud, const char* msg, int) {
 
 void ScriptVM::limitHook(lua_State* L, lua_Debug*) { luaL_error(L, "instruction limit reached"); }
 
-void ScriptVM::armLimit() {
-    const int count = static_cast<int>(std::min<int64_t>(std::max<int64_t>(limit_, 1), INT32_MAX));
-    lua_sethook(co_, limitHook, LUA_MASKCOUNT, count);
+void ScriptVM::armLimit(lua_State* L) {
+    lua_sethook(L, limitHook, LUA_MASKCOUNT, static_cast<int>(std::min<int64_t>(std::max<int64_t>(limit_, 1), INT32_MAX)));
 }
 
 bool ScriptVM::loadFile(const std::string& path) {
@@ -128,7 +146,7 @@ bool ScriptVM::loadText(const std::string& text, const std::string& name) {
 }
 
 void ScriptVM::step(int args) {
-    armLimit();
+    armLimit(co_);
     int results = 0;
     const int r = lua_resume(co_, L_, args, &results);
     if (r == LUA_YIELD || r == LUA_OK) {
@@ -165,7 +183,7 @@ bool ScriptVM::pushPath(const char* path) {
         buf[n++] = (*p == '.' || *p == '[') ? '\0' : *p;
     }
     buf[n] = buf[n + 1] = '\0';
-    lua_sethook(L_, limitHook, LUA_MASKCOUNT, static_cast<int>(std::min<int64_t>(std::max<int64_t>(limit_, 1), INT32_MAX)));
+    armLimit(L_);
     bool found = true;
     for (const char* part = buf; *part; part += std::strlen(part) + 1) {
         if (!lua_istable(L_, -1)) {

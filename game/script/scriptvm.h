@@ -4,7 +4,8 @@
 // tables by path and offers it the boss's natives.
 //
 // The script contract:
-// - the machine has base (without dofile, loadfile and binary chunks), string,
+// - the machine has base (without dofile, loadfile, binary chunks and __gc
+//   metatables, whose finalizers would run without the limit), string,
 //   math (without random and randomseed: draw through the boss's natives),
 //   table and coroutine; no io, no os;
 // - `suspend()` ends a step; it may be called from Lua code only (not from a
@@ -88,6 +89,8 @@ private:
     static int thunk(lua_State* L) {
         typedef int (T::*Method)(lua_State*);
         checkMask(L);
+        // Nothing of the script runs for its owner once the machine closes.
+        if (self(L)->closing_) return 0;
         T* owner = static_cast<T*>(lua_touserdata(L, lua_upvalueindex(1)));
         Method m;
         std::memcpy(&m, lua_touserdata(L, lua_upvalueindex(2)), sizeof(Method));
@@ -97,16 +100,18 @@ private:
     static ScriptVM* self(lua_State* L);
     static int print(lua_State* L);
     static int load(lua_State* L);
+    static int setMetatable(lua_State* L);
     static void warn(void* ud, const char* msg, int more);
     static void limitHook(lua_State* L, lua_Debug* ar);
     void step(int args);
     void say(const char* text, size_t n);
     bool pushPath(const char* path);
-    void armLimit();
+    void armLimit(lua_State* L);
 
     lua_State* L_ = nullptr;
     lua_State* co_ = nullptr;   // the script's thread, kept in the registry
     Status status_ = Status::NotLoaded;
+    bool closing_ = false;
     Sink sink_;
     int64_t limit_ = kInstructionLimit;
 };

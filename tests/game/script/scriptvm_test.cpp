@@ -190,6 +190,28 @@ TEST(ScriptVM, TheInstructionLimitEndsARunawayStep) {
     EXPECT_EQ(steps.owner.counted, 1);
 }
 
+// Finalizers would run without the instruction limit (and while the
+// machine closes, with the owner going): a metatable with __gc is refused.
+TEST(ScriptVM, AFinalizerIsRefused) {
+    Owner owner;
+    std::string out;
+    {
+        ScriptVM vm;
+        vm.setDebugSink([&](const std::string& s) { out += s; });
+        vm.bindNative("count", "", &owner, &Owner::count);
+        ASSERT_TRUE(vm.loadText("plain = setmetatable({}, { __index = { x = 1 } }).x\n"
+                                "keep = setmetatable({}, { __gc = function() count() while true do end end })\n"
+                                "suspend()",
+                                "test"));
+        vm.run();
+        EXPECT_EQ(vm.status(), ScriptVM::Status::Idle);
+        EXPECT_EQ(vm.getFloat("plain"), 1.0f);
+        EXPECT_FALSE(vm.exists("keep"));
+    }
+    EXPECT_EQ(owner.counted, 0);
+    EXPECT_NE(out.find("__gc"), std::string::npos) << out;
+}
+
 TEST(ScriptVM, TheSandboxHasNoFilesNoShellNoBinaryChunks) {
     Machine m(
         "a = io == nil and os == nil and dofile == nil and loadfile == nil and require == nil\n"
