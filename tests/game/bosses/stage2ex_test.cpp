@@ -364,3 +364,87 @@ TEST_F(Stage2exBoss, BitsDockOneSlotOnAndShaftsFireNineShots) {
     EXPECT_EQ(shots, 9);
     EXPECT_TRUE(shaft->inState(&Boss::Shaft::idle));
 }
+
+// The escape ends 240 frames after the timer (2.5 s here) ran out, during
+// the entry, and clears the generators; a defeat ends at frame 430, the bits
+// breaking up within 35 frames of it.
+TEST_F(Stage2exBoss, TheEscapeEndsAt240AndTheDefeatAt430) {
+    ScriptFile file(std::string("Config = { auto_destroy_time = 2.5 }\nsuspend() suspend()\n"));
+    build(file.path);
+    boss->getGenerator(0)->setFireInterval(30);
+    h.frames(150);
+    ASSERT_TRUE(boss->inEscapeState());
+    h.frames(2);
+    EXPECT_EQ(boss->getGenerator(0)->getFireInterval(), -1);
+    EXPECT_EQ(boss->getShaft(0), nullptr);   // the clean-up took the shafts
+    EXPECT_NE(boss->getBit(0), nullptr);
+    h.frames(237);
+    EXPECT_FALSE(boss->isDead());
+    h.frame();
+    EXPECT_TRUE(boss->isDead());
+
+    Boss* defeated = new Boss("/nonexistent/boss2ex.nut");
+    h.frames(300);
+    defeated->getStage2exCore()->setLife(0.0f);
+    h.frame();
+    ASSERT_TRUE(defeated->inDestroyedState());
+    h.frame();
+    EXPECT_EQ(h.game->getBossTimeLeft(), 150 - 5);   // 9000 - 301 frames, rounded up
+    h.frames(35);
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(defeated->getBit(i), nullptr) << i;
+    h.frames(430 - 37);   // to frame 429 of the state
+    EXPECT_FALSE(defeated->isDead());
+    h.frame();
+    EXPECT_TRUE(defeated->isDead());
+}
+
+// Only the player's rays and laser and the bits' lasers count on a jet
+// engine; ten counted hits leave it invincible until the next open.
+TEST_F(Stage2exBoss, AJetEngineCountsOnlyBeamHits) {
+    build("/nonexistent/boss2ex.nut");
+    h.frames(300);
+    Boss::Bit* bit = boss->getBit(0);
+    bit->openWithShaft();
+    h.frames(2);
+    Boss::Bit::JetEngine* engine = bit->getEngine();
+    ASSERT_NE(engine, nullptr);
+    EXPECT_TRUE(engine->visible);
+    messenger()->damage(nullptr, engine, 5.0f, nullptr);
+    messenger()->damage(nullptr, engine, 5.0f, boss->getStage2exCore());
+    h.frame();
+    EXPECT_EQ(engine->getHits(), 10);
+    Laser* beam = new Laser(boss->getGenerator(0));
+    for (int i = 0; i < 10; ++i) {
+        messenger()->damage(nullptr, engine, 1.0f, beam);
+        h.frame();
+    }
+    EXPECT_EQ(engine->getHits(), 0);
+    EXPECT_EQ(engine->getLife(), 9999.0f);
+    h.frame();
+    EXPECT_TRUE(engine->isInvincible());
+    bit->closeWithShaft();
+    h.frames(15);
+    bit->open();
+    h.frame();
+    EXPECT_EQ(engine->getHits(), 10);
+    EXPECT_FALSE(engine->isInvincible());
+}
+
+// A fighter on path 1 mirrored in x moves 150 to the right, turns and goes
+// 800 down, and is killed at the path's end.
+TEST(Stage2exParts, AFighterFollowsItsTurnPathToTheEnd) {
+    bosstest::Harness h;
+    Fighter* g = new Fighter(RefPtr<IControler>(new stage2ex::Fighter_Turn(1, true, false)));
+    g->setPosition(vek::vector4(-300.0f, 400.0f, 0.0f));
+    float maxX = -300.0f, minY = 400.0f;
+    int n = 0;
+    while (!g->isDead() && n++ < 2000) {
+        h.frame();
+        if (g->isDead()) break;
+        maxX = std::max(maxX, g->getRelativePosition().x);
+        minY = std::min(minY, g->getRelativePosition().y);
+    }
+    EXPECT_TRUE(g->isDead());
+    EXPECT_NEAR(maxX, -300.0f + 220.0f, 1.0f);
+    EXPECT_NEAR(minY, 400.0f - 800.0f, 4.0f);
+}
