@@ -2,6 +2,7 @@
 // the ship, which fires at it: the laser held, rays released now and then,
 // sweeping up and down.
 #include "game/bosses/bosses.h"
+#include "game/bosses/stage2ex.h"
 #include "game/bosses/stage3.h"
 #include "game/frame/input/input.h"
 #include "game/frame/play/game.h"
@@ -26,6 +27,13 @@ void spawnBoss1Scene(Game& game) {
     setScroll(0.0f, 0.0f, 0.0f);
     game.setBossMode(true);
     stage1::createBoss();
+    scriptShipInput(bossFightScript);
+}
+
+void spawnBoss2exScene(Game& game) {
+    setScroll(0.0f, 0.0f, 0.0f);
+    game.setBossMode(true);
+    new stage2ex::Boss(SIMRUN_SCRIPT_DIR "/boss2ex.nut");
     scriptShipInput(bossFightScript);
 }
 

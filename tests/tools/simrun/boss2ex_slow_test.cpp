@@ -1,0 +1,66 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+#include "game/bosses/stage2ex.h"
+#include "game/frame/play/game.h"
+#include "tests/tools/simrun/scene_run.h"
+#include "tools/simrun/scene.h"
+
+namespace {
+
+struct ScriptedFight {
+    bool sawPhase1 = false, sawPhase2 = false, sawEnd = false, bossGone = false;
+    int lastFrame = 0;
+};
+
+ScriptedFight runBoss2exScene(int threads, int frames) {
+    ScriptedFight fight;
+    simrun::run(simruntest::sceneRun("boss2ex", threads, frames), [&](uint32_t f, size_t, float, uint64_t) {
+        bool boss = false;
+        for (strivalon::GameObject* obj : static_cast<strivalon::Game*>(strivalon::getGame())->getObjects()) {
+            auto* b = dynamic_cast<strivalon::stage2ex::Boss*>(obj);
+            if (!b || b->isDead()) continue;
+            boss = true;
+            fight.lastFrame = static_cast<int>(f);
+            fight.sawPhase1 |= b->inPhase1();
+            fight.sawPhase2 |= b->inPhase2();
+            fight.sawEnd |= b->inEscapeState() || b->inDestroyedState();
+        }
+        fight.bossGone = !boss;
+    });
+    return fight;
+}
+
+// The per-frame lines of a simrun of its own: the boss's counters live for
+// the whole program, so a repeat is compared between fresh processes.
+std::string simrunLines(const char* scene, int threads, int frames) {
+    const std::string cmd = std::string(STRIVALON_BINARY_DIR) + "/bin/simrun --scene " + scene + " --frames " +
+                            std::to_string(frames) + " --threads " + std::to_string(threads);
+    std::string out;
+    if (std::FILE* p = popen(cmd.c_str(), "r")) {
+        char buf[4096];
+        size_t n;
+        while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+        if (pclose(p) != 0) out += "\nexit status not 0";
+    }
+    return out;
+}
+
+} // namespace
+
+// The scripted ship against the stage02 boss and its script from the run
+// directory, through both phases to its end; the same per-frame hashes at 1
+// and 8 threads, each in a fresh process.
+TEST(BossScenes, TheStage2exFightRepeatsAtOneAndEightThreads) {
+    const int frames = 9400;
+    const ScriptedFight fight = runBoss2exScene(1, frames);
+    EXPECT_TRUE(fight.sawPhase1);
+    EXPECT_TRUE(fight.sawPhase2);
+    EXPECT_TRUE(fight.sawEnd);
+    EXPECT_TRUE(fight.bossGone);
+    const std::string one = simrunLines("boss2ex", 1, frames);
+    ASSERT_NE(one.find("frame " + std::to_string(frames) + " "), std::string::npos) << one.substr(0, 2000);
+    EXPECT_EQ(simrunLines("boss2ex", 8, frames), one);
+}
