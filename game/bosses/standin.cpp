@@ -39,7 +39,6 @@ GameObject* standIn() { return new StandInBoss(); }
 namespace stage2 { GameObject* createBoss() { return standIn(); } }
 namespace stage3 { GameObject* createBoss() { return standIn(); } }
 namespace stage4 { GameObject* createBoss() { return standIn(); } }
-namespace stage5 { GameObject* createBoss() { return standIn(); } }
 namespace stage2ex { GameObject* createBoss() { return standIn(); } }
 namespace stage4ex { GameObject* createBoss() { return standIn(); } }
 
