@@ -200,6 +200,8 @@ const std::vector<NamedScene>& namedScenes() {
         {"roster", "every enemy class and program the other scenes leave out, in waves of 600 frames",
          SceneOptions{}, spawnRosterScene},
         {"boss1", "the stage 1 boss from its factory, fought by the scripted ship", SceneOptions{}, spawnBoss1Scene},
+        {"boss5", "the stage 5 boss from its factory, driven through its phases to its destruction", SceneOptions{},
+         spawnBoss5Scene},
         {"course", "the stages of the course one after another (their bosses escape)",
          SceneOptions{0, 0, 0.0f, 1, true}, [](Game&) {}},
     };
@@ -279,6 +281,7 @@ uint64_t run(const RunOptions& options,
         client = replay;
     } else {
         client = std::make_shared<InputClientLocal>("simrun");
+        record.startStage = options.startStage;
     }
     setInputClient(client);
 

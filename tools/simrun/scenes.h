@@ -54,6 +54,8 @@ void spawnGimmicksScene(strivalon::Game& game);
 void spawnRosterScene(strivalon::Game& game);
 // The stage 1 boss from its factory, fought by the scripted ship (scene "boss1").
 void spawnBoss1Scene(strivalon::Game& game);
+// The stage 5 boss, taken through its phases by a driver (scene "boss5").
+void spawnBoss5Scene(strivalon::Game& game);
 // The ship's input of the boss scenes: laser, rays, up and down.
 uint16_t bossFightScript(uint32_t n);
 
