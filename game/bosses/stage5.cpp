@@ -70,6 +70,17 @@ void hitByThrown(GameObject* self, CollideMessage* m) {
     if (amount > 0.0f) t->damage(o, self, amount, nullptr);
 }
 
+// A slot whose object is gone waits `again` frames; an empty slot counts
+// down and fills itself once its count falls below 1.
+template <class T, class Make>
+void refill(T*& slot, int32_t& countdown, int32_t again, Make make) {
+    if (slot && slot->isDead()) {
+        slot = nullptr;
+        countdown = again;
+    }
+    if (!slot && --countdown < 1) slot = make();
+}
+
 template <class T>
 bool alive(T*& p) {
     if (p && p->isDead()) p = nullptr;
@@ -296,15 +307,12 @@ void Boss::statePhase1() {
     static const struct { vek::vector4 place, aim; int32_t again; } slots[2] = {
         {at(80.0f, 150.0f), along(1.0f, -1.0f), 20}, {at(-80.0f, 150.0f), along(-1.0f, -1.0f), 40}};
     for (int i = 0; i < 2; ++i) {
-        Pendulum*& p = pendulums_[i];
-        if (p && p->isDead()) {
-            p = nullptr;
-            pendulumCountdown_[i] = slots[i].again;
-        }
-        if (p || --pendulumCountdown_[i] >= 1) continue;
-        p = new Pendulum();
-        p->setPosition(slots[i].place);
-        p->setTarget(slots[i].place + slots[i].aim.normalized() * 300.0f);
+        refill(pendulums_[i], pendulumCountdown_[i], slots[i].again, [&] {
+            Pendulum* p = new Pendulum();
+            p->setPosition(slots[i].place);
+            p->setTarget(slots[i].place + slots[i].aim.normalized() * 300.0f);
+            return p;
+        });
     }
 
     static const int32_t times[14] = {300, 330, 360, 390, 600, 630, 660, 690, 1000, 1030, 1180, 1210, 1360, 1390};
@@ -443,17 +451,14 @@ void Boss::statePhase3() {
     static const struct { vek::vector4 place, facing; } slots[2] = {{at(120.0f, 30.0f), along(-1.0f, 0.0f)},
                                                                      {at(-120.0f, 30.0f), along(1.0f, 0.0f)}};
     for (int i = 0; i < 2; ++i) {
-        WeakIterator*& w = iterators_[i];
-        if (w && w->isDead()) {
-            w = nullptr;
-            iteratorCountdown_[i] = 90;
-        }
-        if (w || --iteratorCountdown_[i] >= 1) continue;
-        w = new WeakIterator(RefPtr<IControler>(new WeakIterator_Defense()));
-        w->setPosition(slots[i].place - slots[i].facing * 500.0f);
-        w->setDirection(slots[i].facing);
-        if (c) w->setGroup(c->getGroup());
-        if (i == 1) w->reverseRotation();
+        refill(iterators_[i], iteratorCountdown_[i], 90, [&] {
+            WeakIterator* w = new WeakIterator(RefPtr<IControler>(new WeakIterator_Defense()));
+            w->setPosition(slots[i].place - slots[i].facing * 500.0f);
+            w->setDirection(slots[i].facing);
+            if (c) w->setGroup(c->getGroup());
+            if (i == 1) w->reverseRotation();
+            return w;
+        });
     }
 
     redRayAccumulator_ += 1.0f + std::min(static_cast<float>(f) * 0.00066666666f, 1.0f);
