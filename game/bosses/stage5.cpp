@@ -528,9 +528,8 @@ void Pendulum::setTarget(const vek::vector4& target) {
     offset_.w = 0.0f;
     count_ = 0;
     const float d = offset_.length();
+    // 0 for a target on the spot: no step is taken.
     frames_ = swing_ ? static_cast<int32_t>(0.2f * d + 0.5f) : static_cast<int32_t>(d * 0.30303f);
-    // A target on the spot moves in one frame.
-    frames_ = std::max(frames_, 1);
 }
 
 void Pendulum::onUpdate(UpdateMessage* m) {
