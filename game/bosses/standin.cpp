@@ -37,7 +37,6 @@ GameObject* standIn() { return new StandInBoss(); }
 } // namespace
 
 namespace stage2 { GameObject* createBoss() { return standIn(); } }
-namespace stage5 { GameObject* createBoss() { return standIn(); } }
 namespace stage4ex { GameObject* createBoss() { return standIn(); } }
 
 } // namespace strivalon

@@ -235,7 +235,7 @@ void RedRayBit::fire() {
     rotateAxis(d, r2, 180.0f);
     Solid* owner = toSolid(owner_);
     for (int i = 0; i < 15; ++i) {
-        RedRay* ray = new RedRay(owner_);
+        RedRay* ray = createRay();
         ray->setPosition(p);
         ray->setVel(launch);
         if (owner) ray->setGroup(owner->getGroup());
@@ -243,6 +243,8 @@ void RedRayBit::fire() {
         launch = turned(r2, launch);
     }
 }
+
+RedRay* RedRayBit::createRay() { return new RedRay(owner_); }
 
 // ---- red ray
 

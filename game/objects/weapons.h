@@ -98,6 +98,8 @@ private:
 LaserBit* spawnLaserBit(const vek::vector4& destination, GameObject* owner, const vek::vector4& position,
                         const vek::vector4& direction, int32_t travel);
 
+class RedRay;
+
 class RedRayBit : public WeaponBit {
 public:
     // Joins the Game.
@@ -107,6 +109,8 @@ public:
 
 protected:
     const char* texture() const override { return "burner.png"; }
+    // One ray of the fan, joined to the Game.
+    virtual RedRay* createRay();
 };
 
 // A red trail that homes on the closest player for a second and then speeds

@@ -203,6 +203,8 @@ const std::vector<NamedScene>& namedScenes() {
         {"boss2ex", "the stage02 boss with its script, fought by the scripted ship", SceneOptions{}, spawnBoss2exScene},
         {"boss3", "the stage 3 boss from its factory, fought by the scripted ship", SceneOptions{}, spawnBoss3Scene},
         {"boss4", "the stage 4 boss from its factory, fought by the scripted ship", SceneOptions{}, spawnBoss4Scene},
+        {"boss5", "the stage 5 boss from its factory, driven through its phases to its destruction", SceneOptions{},
+         spawnBoss5Scene},
         {"course", "the stages of the course one after another (their bosses escape)",
          SceneOptions{0, 0, 0.0f, 1, true}, [](Game&) {}},
     };
@@ -282,6 +284,7 @@ uint64_t run(const RunOptions& options,
         client = replay;
     } else {
         client = std::make_shared<InputClientLocal>("simrun");
+        record.startStage = options.startStage;
     }
     setInputClient(client);
 

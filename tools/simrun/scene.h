@@ -115,6 +115,7 @@ struct RunOptions {
     SceneSpawner spawn = nullptr;   // a named scene in place of the default one
     SceneOptions sceneOptions;
     std::string replay;   // a replay file to play instead of a live session
+    int32_t startStage = 0;   // a live session's first stage (0: the course's first)
 };
 
 // Runs a play headless; calls perFrame after each frame with the state hash.
