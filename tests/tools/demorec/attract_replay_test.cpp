@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "game/bosses/stage1.h"
+#include "game/frame/input/replay.h"
 #include "game/frame/play/game.h"
 #include "game/objects/lockon.h"
 #include "game/objects/player.h"
@@ -29,10 +30,16 @@ struct Trace {
     float score = 0;
 };
 
+// The replay's length.
+int frames() {
+    ReplayInfo info;
+    return readReplayInfo(kReplay, info) ? info.firstWords : 0;
+}
+
 Trace play(int threads) {
     simrun::RunOptions o;
     o.threads = threads;
-    o.frames = 19580;
+    o.frames = frames();
     o.replay = kReplay;
     o.scene = false;
     o.sceneOptions.course = true;
@@ -61,8 +68,9 @@ Trace play(int threads) {
 }
 
 TEST(AttractReplay, PlaysStage1AlikeAtOneAndEightThreadsAndTwice) {
+    ASSERT_GT(frames(), 10623) << "longer than the stage's three scenes";
     const Trace one = play(1);
-    ASSERT_EQ(one.hashes.size(), 19580u);
+    ASSERT_EQ(one.hashes.size(), static_cast<size_t>(frames()));
     EXPECT_EQ(one.stages, (std::set<int32_t>{1})) << "stage 1 only, up to its result";
     EXPECT_EQ(one.scenes, (std::set<int32_t>{1, 2, 3, 4, 5})) << "three scenes, the boss, the result";
     EXPECT_GT(one.bossFrames, 3000u);
