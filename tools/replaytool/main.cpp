@@ -5,7 +5,6 @@
 //
 // The script's words: tools/replaytool/script.h.
 #include "game/frame/input/inputclient.h"
-#include "game/frame/input/inputio.h"
 #include "game/frame/input/replay.h"
 #include "tools/replaytool/script.h"
 
@@ -13,7 +12,6 @@
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
-#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
