@@ -126,4 +126,26 @@ void checkLayouts(const std::string& gameDir, LayoutTextureLister lister, Report
     }
 }
 
+void checkAttractDemo(const std::string& gameDir, const DemoReaders& readers, Report& report) {
+    if (!readers.limit || !readers.replay) return;
+    std::vector<uint8_t> list;
+    int32_t limit = 0;
+    if (!readFile(gameDir + "/" + kDemoDataFile, list) || !readers.limit(list, limit)) {
+        report.problems.push_back({kDemoDataFile, "is no how-to-play command list"});
+        return;
+    }
+    int32_t stage = 0, scene = 0, words = 0;
+    if (!readers.replay(gameDir + "/" + kAttractReplayFile, stage, scene, words)) {
+        report.problems.push_back({kAttractReplayFile, "is no replay"});
+        return;
+    }
+    if (stage != 0 || scene != 1)
+        report.problems.push_back({kAttractReplayFile, "starts at stage " + std::to_string(stage) + " scene " +
+                                                           std::to_string(scene) + ", not the course's first scene"});
+    if (words < limit)
+        report.problems.push_back({kAttractReplayFile, std::to_string(words) + " frames, shorter than the demo's " +
+                                                           std::to_string(limit)});
+    report.demoFrames = words;
+}
+
 } // namespace arcadecheck

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "arcade/frontend/demo_data.h"
 #include "arcade/frontend/sprites/sheet_names.h"
 
 namespace arcadecheck {
@@ -17,6 +18,7 @@ struct Report {
     std::vector<Problem> problems;
     int sheets = 0, cells = 0, layouts = 0, layoutTextures = 0;
     bool fontChecked = false;
+    int demoFrames = 0;   // the attract replay's length, 0 when not checked
 };
 
 // The cell names the code looks up in a sheet.
@@ -39,5 +41,19 @@ using LayoutTextureLister = bool (*)(const std::vector<uint8_t>& file, std::vect
 // Every layout of the list reads and each texture it names exists in its
 // folder; nothing without a lister.
 void checkLayouts(const std::string& gameDir, LayoutTextureLister lister, Report& report);
+
+// The attract demo's readers. limit: the replay limit a how-to-play command
+// list sets (at least 1800); false when the bytes are no command list.
+// replay: start stage, start scene and the first session's word count of a
+// replay file; false when it reads as none.
+struct DemoReaders {
+    bool (*limit)(const std::vector<uint8_t>& file, int32_t& frames);
+    bool (*replay)(const std::string& path, int32_t& stage, int32_t& scene, int32_t& words);
+};
+constexpr char kAttractReplayFile[] = "record/demo_stg1.dat";
+// The title's replay reads, starts the course at its first scene and lasts at
+// least the replay limit of the how-to-play list, which reads too (a shorter
+// replay would end the demo early, back at the title); nothing without readers.
+void checkAttractDemo(const std::string& gameDir, const DemoReaders& readers, Report& report);
 
 } // namespace arcadecheck

@@ -6,11 +6,14 @@
 // Prints one line a problem ("file: what") and exits 1; on success prints a
 // summary and touches STAMP when given. SHEETSOURCES: the folder of the sheet
 // manifests, each of which must exist.
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
 
+#include "arcade/frontend/demo_data.h"
 #include "arcade/frontend/layout/runtime/ly_file.h"
+#include "game/frame/input/replay.h"
 #include "tools/arcadecheck/check.h"
 
 namespace {
@@ -29,6 +32,29 @@ bool listLayoutTextures(const std::vector<uint8_t>& file, std::vector<std::strin
 
 const arcadecheck::LayoutTextureLister kLayoutLister = listLayoutTextures;
 
+// The limit as the how-to-play script leaves it: the last command 25, at least 1800.
+bool demoLimit(const std::vector<uint8_t>& file, int32_t& frames) {
+    SetDemoData(file.data(), file.size());
+    const bool held = !DemoData().empty();
+    frames = 1800;
+    for (int i = 0; held; ++i) {
+        const DemoCommand c = GetDemoCommand(i);
+        if (c.command == -1) break;
+        if (c.command == 25) frames = std::max<int32_t>(c.value, 1800);
+    }
+    FreeDemoData();
+    return held;
+}
+
+bool replayLength(const std::string& path, int32_t& stage, int32_t& scene, int32_t& words) {
+    strivalon::ReplayInfo info;
+    if (!strivalon::readReplayInfo(path, info) || info.sessionCount < 1) return false;
+    stage = info.header.stage;
+    scene = info.header.scene;
+    words = info.firstWords;
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -42,11 +68,13 @@ int main(int argc, char** argv) {
     if (argc > 3) arcadecheck::checkSheetSources(argv[3], report);
     arcadecheck::checkFont(dir, report);
     arcadecheck::checkLayouts(dir, kLayoutLister, report);
+    arcadecheck::checkAttractDemo(dir, {demoLimit, replayLength}, report);
     for (const auto& p : report.problems) std::cerr << "arcadecheck: " << p.file << ": " << p.what << "\n";
     if (!report.problems.empty()) return 1;
     std::cout << "arcadecheck: " << report.sheets << " sheets, " << report.cells << " required cells present, font "
               << (report.fontChecked ? "complete" : "not checked") << ", ";
-    std::cout << report.layouts << " layouts, " << report.layoutTextures << " textures present\n";
+    std::cout << report.layouts << " layouts, " << report.layoutTextures << " textures present, attract replay "
+              << report.demoFrames << " frames\n";
     if (argc > 2) std::ofstream(argv[2]).put('\n');
     return 0;
 }

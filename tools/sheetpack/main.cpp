@@ -5,7 +5,8 @@
 // Writes OUTDIR/<manifest stem>.png and .hwt. Cell keys: style=label|glyph|panel,
 // text=..., upper=1 (the text in capitals), px=N, color=r,g,b[,a], bg=r,g,b,a, border=r,g,b,a, origin=x,y,
 // image=FILE (below ASSETDIR, scaled to the cell). A picture line draws the
-// whole sheet (area=x,y,w,h, text=...) and the sheet has no cells.
+// whole sheet (area=x,y,w,h, bg=..., text=...; text="" for none) and its draw
+// lines the shapes on it (picture.h); the sheet has no cells.
 #include <algorithm>
 #include <cctype>
 #include <cmath>
@@ -16,45 +17,13 @@
 
 #include "arcade/frontend/sprites/hwt_file.h"
 #include "tools/sheetpack/manifest.h"
+#include "tools/sheetpack/picture.h"
 #include "tools/texgen/image.h"
 #include "vek/bitmap.h"
 
 using namespace sheetpack;
 
 namespace {
-
-struct Rgba {
-    float r, g, b, a;
-};
-
-Rgba parseColor(const std::string& s, Rgba def) {
-    if (s.empty()) return def;
-    Rgba c{0, 0, 0, 1};
-    std::sscanf(s.c_str(), "%f,%f,%f,%f", &c.r, &c.g, &c.b, &c.a);
-    return c;
-}
-
-unsigned char byte(float v) { return static_cast<unsigned char>(std::lround(texgen::clamp01(v) * 255.0f)); }
-
-void put(vek::Bitmap& bm, int x, int y, Rgba c) {
-    if (x < 0 || y < 0 || x >= static_cast<int>(bm.getWidth()) || y >= static_cast<int>(bm.getHeight())) return;
-    bm(static_cast<uint32_t>(x), static_cast<uint32_t>(y)) = vek::Pixel(byte(c.r), byte(c.g), byte(c.b), byte(c.a));
-}
-
-Rgba get(const vek::Bitmap& bm, int x, int y) {
-    const vek::Pixel& p = bm(static_cast<uint32_t>(x), static_cast<uint32_t>(y));
-    return Rgba{p.r / 255.0f, p.g / 255.0f, p.b / 255.0f, p.a / 255.0f};
-}
-
-// "over" of colour c with coverage k onto straight-alpha pixels.
-void over(vek::Bitmap& bm, int x, int y, Rgba c, float k) {
-    const Rgba d = get(bm, x, y);
-    const float a = c.a * k, outA = a + d.a * (1 - a);
-    if (outA <= 0) return;
-    put(bm, x, y,
-        Rgba{(c.r * a + d.r * d.a * (1 - a)) / outA, (c.g * a + d.g * d.a * (1 - a)) / outA,
-             (c.b * a + d.b * d.a * (1 - a)) / outA, outA});
-}
 
 // Text centred in the box, shrunk until its ink fits.
 bool drawText(vek::Bitmap& bm, const std::string& font, const std::string& text, int px, int bx, int by, int bw,
@@ -193,9 +162,10 @@ int main(int argc, char** argv) {
     sheet.name = stem;
     vek::Bitmap bm;
     const Entry* picture = nullptr;
-    std::vector<const Entry*> cells;
+    std::vector<const Entry*> cells, shapes;
     for (const Entry& e : entries) {
         if (e.picture) picture = &e;
+        else if (e.draw) shapes.push_back(&e);
         else cells.push_back(&e);
     }
     if (picture && !cells.empty()) {
@@ -212,6 +182,10 @@ int main(int argc, char** argv) {
                 const float f = 1.0f - 0.7f * static_cast<float>(y) / static_cast<float>(ah);
                 put(bm, ax + x, ay + y, Rgba{top.r * f, top.g * f, top.b * f, 1});
             }
+        if (!drawShapes(bm, ax, ay, aw, ah, shapes, error)) {
+            std::cerr << manifest << ": " << error << "\n";
+            return 1;
+        }
         if (!drawText(bm, font, picture->get("text", stem), std::atoi(picture->get("px", "0").c_str()), ax, ay + ah / 3,
                       aw, ah / 3, parseColor(picture->get("color"), Rgba{1, 1, 1, 1}))) {
             std::cerr << "cannot open the font " << font << "\n";

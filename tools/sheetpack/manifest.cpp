@@ -55,12 +55,28 @@ bool expand(const std::string& a, const std::string& b, std::vector<std::string>
     return !items.empty();
 }
 
+// The tokens from `from` on as key=value pairs.
+bool keyValues(const std::vector<std::string>& t, size_t from, int n, std::map<std::string, std::string>& kv,
+               std::string& error) {
+    for (size_t i = from; i < t.size(); ++i) {
+        const size_t eq = t[i].find('=');
+        if (eq == std::string::npos) {
+            error = "line " + std::to_string(n) + ": expected key=value, got \"" + t[i] + "\"";
+            return false;
+        }
+        kv[t[i].substr(0, eq)] = t[i].substr(eq + 1);
+    }
+    return true;
+}
+
 } // namespace
 
 bool parseManifest(const std::string& text, std::vector<Entry>& out, std::string& error) {
     std::istringstream in(text);
     std::string line;
     std::set<std::string> names;
+    static const std::set<std::string> kinds = {"gradient", "rect", "disc", "ring", "poly", "line", "stars"};
+    bool pictured = false;
     for (int n = 1; std::getline(in, line); ++n) {
         const size_t hash = line.find('#');
         if (hash != std::string::npos) line.erase(hash);
@@ -73,8 +89,24 @@ bool parseManifest(const std::string& text, std::vector<Entry>& out, std::string
         Entry e;
         e.line = n;
         size_t sizeAt = 2;
+        if (t[0] == "draw") {
+            if (!pictured) {
+                error = "line " + std::to_string(n) + ": a shape is drawn on a picture: \"picture WxH ...\" first";
+                return false;
+            }
+            if (t.size() < 2 || !kinds.count(t[1])) {
+                error = "line " + std::to_string(n) + ": no shape \"" + (t.size() < 2 ? "" : t[1]) + "\"";
+                return false;
+            }
+            e.draw = true;
+            e.name = t[1];
+            if (!keyValues(t, 2, n, e.kv, error)) return false;
+            out.push_back(e);
+            continue;
+        }
         if (t[0] == "picture") {
             e.picture = true;
+            pictured = true;
             sizeAt = 1;
         } else if (t[0] != "cell" || t.size() < 3) {
             error = "line " + std::to_string(n) + ": expected \"cell NAME WxH ...\" or \"picture WxH ...\"";
@@ -85,14 +117,7 @@ bool parseManifest(const std::string& text, std::vector<Entry>& out, std::string
             error = "line " + std::to_string(n) + ": bad size";
             return false;
         }
-        for (size_t i = sizeAt + 1; i < t.size(); ++i) {
-            const size_t eq = t[i].find('=');
-            if (eq == std::string::npos) {
-                error = "line " + std::to_string(n) + ": expected key=value, got \"" + t[i] + "\"";
-                return false;
-            }
-            e.kv[t[i].substr(0, eq)] = t[i].substr(eq + 1);
-        }
+        if (!keyValues(t, sizeAt + 1, n, e.kv, error)) return false;
         if (e.picture) {
             out.push_back(e);
             continue;

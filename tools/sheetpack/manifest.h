@@ -1,5 +1,7 @@
 // Sheet manifests: one cell a line, "cell NAME WxH key=value ...", or one
-// whole-sheet picture, "picture WxH key=value ...". A NAME may hold one range,
+// whole-sheet picture, "picture WxH key=value ...", with the shapes drawn on
+// it after it, "draw KIND key=value ..." (KIND: gradient, rect, disc, ring,
+// poly, line, stars; see picture.h). A NAME may hold one range,
 // {a..z} or {0..9} ({01..13} keeps the zeros); "$" in a value stands for the
 // range item. Values with blanks are quoted. '#' starts a comment.
 #pragma once
@@ -11,6 +13,7 @@ namespace sheetpack {
 
 struct Entry {
     bool picture = false;
+    bool draw = false;   // a shape of the picture; name is its kind
     std::string name;
     int width = 0, height = 0;
     std::map<std::string, std::string> kv;
@@ -22,7 +25,8 @@ struct Entry {
 };
 
 // Parses the manifest text; false with a message naming the line on a fault
-// (bad line, cell name of 16 or more characters, repeated name).
+// (bad line, cell name of 16 or more characters, repeated name, a shape of
+// an unknown kind or not after a picture).
 bool parseManifest(const std::string& text, std::vector<Entry>& out, std::string& error);
 
 } // namespace sheetpack

@@ -7,6 +7,7 @@
 #include "arcade/frontend/font/jf_font.h"
 #include "arcade/frontend/sprites/hwt_file.h"
 #include "arcade/frontend/sprites/sheet_names.h"
+#include "tests/support/files.h"
 #include "tools/arcadecheck/check.h"
 
 namespace fs = std::filesystem;
@@ -142,4 +143,57 @@ TEST_F(CheckCopy, LayoutTexturesThroughTheReader) {
               "resource/arcade/gameover/gameover.ldt: missing texture \"b.png\"\n"
               "resource/arcade/ranking/online_ranking.ldt: missing texture \"b.png\"\n",
               text(r));
+}
+
+namespace {
+
+// What the fake readers answer: a list whose first byte is 0 is none, and a
+// replay file holding "none".
+struct DemoFiles {
+    int32_t limit = 1800, stage = 0, scene = 1, words = 19580;
+};
+DemoFiles demo;
+
+bool fakeLimit(const std::vector<uint8_t>& file, int32_t& frames) {
+    frames = demo.limit;
+    return !file.empty() && file[0] != 0;
+}
+
+bool fakeReplay(const std::string& path, int32_t& stage, int32_t& scene, int32_t& words) {
+    stage = demo.stage;
+    scene = demo.scene;
+    words = demo.words;
+    return testsupport::readFile(path) != "none";
+}
+
+} // namespace
+
+TEST_F(CheckCopy, TheAttractReplayStartsTheCourseAndOutlastsTheDemo) {
+    struct Case {
+        DemoFiles files;
+        const char* list;
+        const char* replay;
+        const char* problems;
+        int frames;   // the length reported
+    } cases[] = {
+        {{}, "x", "x", "", 19580},
+        {{3600, 0, 1, 3600}, "x", "x", "", 3600},
+        {{3600, 0, 1, 3599}, "x", "x", "record/demo_stg1.dat: 3599 frames, shorter than the demo's 3600\n", 3599},
+        {{1800, 1, 2, 1800}, "x", "x", "record/demo_stg1.dat: starts at stage 1 scene 2, not the course's first scene\n",
+         1800},
+        {{}, "x", "none", "record/demo_stg1.dat: is no replay\n", 0},
+        {{}, "", "x", "resource/arcade/demo/demo00.dat: is no how-to-play command list\n", 0},
+    };
+    fs::create_directories(dir / "record");
+    fs::create_directories(dir / "resource/arcade/demo");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.problems);
+        demo = c.files;
+        testsupport::writeFile((dir / "resource/arcade/demo/demo00.dat").string(), *c.list ? c.list : std::string(1, '\0'));
+        testsupport::writeFile((dir / "record/demo_stg1.dat").string(), c.replay);
+        Report r;
+        arcadecheck::checkAttractDemo(dir.string(), {fakeLimit, fakeReplay}, r);
+        EXPECT_EQ(c.problems, text(r));
+        EXPECT_EQ(c.frames, r.demoFrames);
+    }
 }

@@ -28,10 +28,16 @@ TEST(SheetManifest, RangesTextsAndPictures) {
     EXPECT_EQ(28, e[9].height);
 
     std::vector<Entry> p;
-    ASSERT_TRUE(parseManifest("picture 1024x512 area=192,16,640,480 text=\"ENDING 1\"\n", p, error)) << error;
-    ASSERT_EQ(1u, p.size());
+    ASSERT_TRUE(parseManifest("picture 1024x512 area=192,16,640,480 text=\"ENDING 1\"\n"
+                              "draw disc at=10,20 r=5 color=1,0,0\n",
+                              p, error))
+        << error;
+    ASSERT_EQ(2u, p.size());
     EXPECT_TRUE(p[0].picture);
     EXPECT_EQ("ENDING 1", p[0].get("text"));
+    EXPECT_TRUE(p[1].draw);
+    EXPECT_EQ("disc", p[1].name);
+    EXPECT_EQ("10,20", p[1].get("at"));
 }
 
 TEST(SheetManifest, FaultsNameTheLine) {
@@ -48,6 +54,10 @@ TEST(SheetManifest, FaultsNameTheLine) {
         {"cell a 10x10 bare\n", "key=value"},
         {"cell a_{1..} 1x1\n", "bad range"},
         {"sprite a 1x1\n", "line 1: expected"},
+        {"draw disc at=1,1 r=1\n", "line 1: a shape is drawn on a picture"},
+        {"picture 64x64\ndraw blob at=1,1\n", "line 2: no shape \"blob\""},
+        {"picture 64x64\ndraw\n", "line 2: no shape"},
+        {"picture 64x64\ndraw rect at=1,1 5,5\n", "line 2: expected key=value"},
     };
     for (const auto& c : cases) {
         std::vector<Entry> e;

@@ -86,3 +86,61 @@ TEST_F(SheetpackRun, WholePictureSheetAndFaults) {
     EXPECT_NE(std::string::npos, err().find("cannot read absent.png")) << err();
     EXPECT_NE(0, run("cell a 3000x8\n"));
 }
+
+// The shapes of a picture land where their lines put them, in their order,
+// over the background; a shape short of a value names its line.
+TEST_F(SheetpackRun, PictureShapes) {
+    ASSERT_EQ(0, run("picture 256x128 area=64,0,128,128 text=\"\"\n"
+                     "draw gradient top=0,0,1 bottom=0,0,0\n"
+                     "draw rect at=0,100 size=128,28 color=0,1,0\n"
+                     "draw disc at=32,32 r=16 color=1,0,0\n"
+                     "draw ring at=96,32 r=20 width=4 color=1,1,1\n"
+                     "draw poly points=60,60;100,60;80,90 color=1,1,0\n"
+                     "draw line from=0,95 to=128,95 width=2 color=1,0,1\n"
+                     "draw stars n=40 seed=3 color=1,1,1 size=2 in=0,64,20,20\n",
+                     "pic"));
+    vek::Bitmap png;
+    ASSERT_TRUE(png.load((dir / "pic.png").string()));
+    struct Probe {
+        uint32_t x, y;
+        uint8_t r, g, b, a;
+        const char* what;
+    } probes[] = {
+        {10, 10, 0, 0, 0, 0, "outside the area"},
+        {64 + 120, 0, 0, 0, 254, 255, "the gradient's top"},
+        {64 + 32, 32, 255, 0, 0, 255, "the disc's centre"},
+        {64 + 96, 32, 0, 0, 255 * 96 / 127, 255, "inside the ring"},
+        {64 + 96 + 18, 32, 255, 255, 255, 255, "on the ring"},
+        {64 + 80, 70, 255, 255, 0, 255, "inside the triangle"},
+        {64 + 64, 95, 255, 0, 255, 255, "on the line"},
+        {64 + 64, 120, 0, 255, 0, 255, "the rect over the gradient"},
+    };
+    for (const Probe& p : probes) {
+        SCOPED_TRACE(p.what);
+        const vek::Pixel& px = png(p.x, p.y);
+        EXPECT_EQ(p.a, px.a);
+        EXPECT_EQ(p.r, px.r);
+        EXPECT_EQ(p.g, px.g);
+        EXPECT_NEAR(p.b, px.b, 2);
+    }
+    int lit = 0;
+    for (uint32_t y = 64; y < 84; ++y)
+        for (uint32_t x = 64; x < 84; ++x) lit += png(x, y).r > 100;
+    EXPECT_GT(lit, 20) << "the stars in their square";
+
+    const struct {
+        const char* line;
+        const char* message;
+    } faults[] = {
+        {"draw disc at=1,1\n", "line 2: disc needs r=R"},
+        {"draw rect at=x,1 size=2,2\n", "line 2: rect needs at=X,Y"},
+        {"draw poly points=1,1;2,2\n", "line 2: poly needs points"},
+        {"draw line from=1,1 to=2,2\n", "line 2: line needs width=W"},
+        {"draw stars n=5\n", "line 2: stars needs seed=S"},
+    };
+    for (const auto& f : faults) {
+        SCOPED_TRACE(f.line);
+        EXPECT_NE(0, run(std::string("picture 64x64\n") + f.line, "bad"));
+        EXPECT_NE(std::string::npos, err().find(f.message)) << err();
+    }
+}
