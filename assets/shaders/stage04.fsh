@@ -12,5 +12,6 @@ void main()
     vec4 t = texture2D(lines, uv);
     vec2 g = fract((world.xy + vec2(sx, sy)) * 0.004);
     float grid = max(smoothstep(0.96, 1.0, g.x), smoothstep(0.96, 1.0, g.y));
-    gl_FragColor = vec4(t.rgb * vec3(0.6, 0.6, 1.0) + grid * vec3(0.2, 0.3, 0.8), max(t.a, grid));
+    // the strips' coverage is the light
+    gl_FragColor = vec4(vec3(0.6, 0.6, 1.0) * (t.a + t.rgb) + grid * vec3(0.2, 0.3, 0.8), 1.0);
 }

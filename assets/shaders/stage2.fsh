@@ -16,5 +16,6 @@ void main()
     float s = (dot(mask, vec4(world, 0.0)) + value) * mult_value;
     float band = pow(0.5 + 0.5 * sin((s + freq * 4.0) * 0.02), 6.0);
     if (dir > 3) band = 0.5;
-    gl_FragColor = vec4(t.rgb * vec3(0.4, 0.6, 1.0) * (0.3 + band), max(t.a, band * 0.6));
+    // the strips' coverage is the light
+    gl_FragColor = vec4(vec3(0.4, 0.6, 1.0) * (t.a + t.rgb) * (0.3 + band), 1.0);
 }

@@ -10,5 +10,6 @@ void main()
     vec4 t = texture2D(lines, gl_TexCoord[0].st);
     float d = length(world.xy + vec2(sx, sy)) * 0.002;
     float pulse = 0.6 + 0.4 * sin(d * 6.2831853);
-    gl_FragColor = vec4(t.rgb * vec3(0.5, 0.7, 1.0) * pulse, t.a);
+    // The strips are drawn opaque into a clear texture: their coverage is the light.
+    gl_FragColor = vec4(vec3(0.5, 0.7, 1.0) * (t.a + t.rgb) * pulse, 1.0);
 }

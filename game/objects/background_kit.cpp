@@ -12,6 +12,7 @@
 #include "game/frame/config/config.h"
 #include "game/frame/draw/camera.h"
 #include "game/frame/resource/resource.h"
+#include "game/objects/motion.h"
 #include "vek/glstate.h"
 #include "vek/matrix.h"
 #include "vek/random.h"
@@ -60,6 +61,68 @@ void Block::draw() const {
     vek::matrix44 m;
     m.translate(position.x, position.y, position.z);
     drawBoxArray(vertices, m);
+}
+
+BobbingBlock::BobbingBlock()
+    : phase(randomFloat() * 360.0f), amplitude(randomFloat() * 75.0f), phaseSpeed(randomFloat() * 0.1f) {}
+
+void BobbingBlock::setDirection(const vek::vector4& d) {
+    directed = true;
+    direction = vek::vector4(d.x, d.y, d.z, 0);
+}
+
+void BobbingBlock::draw() const {
+    vek::matrix44 m;
+    m.translate(position.x, position.y, position.z);
+    if (directed) rotateToDirection(direction, m);
+    drawBoxArray(vertices, m);
+}
+
+void buildFaceTexCoords(vek::vector2 (&out)[24], const vek::vector2 (&faces)[6][4], unsigned randomFaces, bool mirror) {
+    for (int f = 0; f < 6; ++f) {
+        vek::vector2* t = out + 4 * f;
+        std::copy(faces[f], faces[f] + 4, t);
+        if (!(randomFaces & (1u << f))) continue;
+        if (!mirror) {
+            if (randomFloat() < 0.5f) std::reverse(t, t + 4);
+            continue;
+        }
+        if (randomFloat() < 0.5f)
+            for (int i = 0; i < 4; ++i) t[i].x = 1 - t[i].x;
+        if (randomFloat() < 0.5f)
+            for (int i = 0; i < 4; ++i) t[i].y = 1 - t[i].y;
+    }
+}
+
+void titleTexCoords(vek::vector2 (&out)[24]) {
+    static const vek::vector2 side[4] = {{1, 1}, {0, 1}, {0, 0}, {1, 0}};
+    static const vek::vector2 faces[6][4] = {
+        {side[0], side[1], side[2], side[3]}, {{1, 1}, {1, 0}, {0, 0}, {0, 1}}, {}, {},
+        {side[0], side[1], side[2], side[3]}, {side[0], side[1], side[2], side[3]},
+    };
+    buildFaceTexCoords(out, faces, 0x33, true);
+}
+
+namespace {
+// A point at radius r and height y, turned about the Y axis at random.
+vek::vector4 turned(float r, float y) {
+    vek::matrix44 m;
+    m.rotateY(randomFloat() * 360.0f);
+    return vek::matrix44::transform(m, vek::vector4(r, y, 0, 1));
+}
+} // namespace
+
+void titleLayout(const std::function<void(const vek::vector4&)>& place) {
+    for (int i = 0; i < 50; ++i) {
+        const float r = randomFloat() * 250.0f;
+        const float y = randomFloat() * 2000.0f - 1000.0f;
+        place(turned(r, y));
+    }
+    for (int i = 0; i < 150; ++i) {
+        const float r = randomFloat() * 1500.0f + 250.0f;
+        const float y = randomFloat() * 100.0f - 500.0f + 0.0002f * r * r;
+        place(turned(r, y));
+    }
 }
 
 bool BlockDistanceLess::operator()(const vek::vector4& a, const vek::vector4& b) const {
@@ -325,6 +388,19 @@ void SceneGlow::create() {
     for (auto& t : blur_) t = new vek::FrameBufferObject(256, 256, GL_COLOR_BUFFER_BIT);
     blurProgram_ = blur;
     sceneProgram_ = scene;
+}
+
+bool SceneGlow::ready(const Strips& strips, vek::Ref<vek::FrameBufferObject> (&lines)[4], const char* who) {
+    if (failed_) return false;
+    if (created()) return true;
+    try {
+        create();
+        for (auto& l : lines) l = makeStripTexture(strips.w, strips.h, strips.below, strips.acrossBelow);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "%s: no glow: %s\n", who, e.what());
+        failed_ = true;
+    }
+    return !failed_;
 }
 
 void SceneGlow::draw(vek::Camera* camera, int32_t frame, const std::function<void(vek::ProgramObject&)>& uniforms,

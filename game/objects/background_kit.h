@@ -14,6 +14,8 @@
 #include "game/objects/box.h"
 #include "vek/camera.h"
 #include "vek/fbo.h"
+#include "vek/glstate.h"
+#include "vek/light.h"
 #include "vek/shader.h"
 
 namespace strivalon {
@@ -41,6 +43,32 @@ struct Block {
     void build(const vek::vector4& h, const vek::vector2 (&tex)[24]);
     void draw() const;
 };
+
+// A block that bobs: phase (degrees), amplitude and phase speed drawn from
+// randomFloat in that order; its line texture (glow); a facing direction
+// for the directed kind.
+struct BobbingBlock : Block {
+    BobbingBlock();
+    // The box, turned to its direction when it has one.
+    void draw() const;
+    void setDirection(const vek::vector4& d);
+    float baseHeight = 0;   // 0 until captured
+    float phase, amplitude, phaseSpeed;
+    int lines = 0;
+    bool directed = false;
+    vek::vector4 direction{1, 0, 0, 0};
+};
+
+// Texture coordinates face by face (+x, -x, +y, -y, +z, -z, four corners
+// each); the faces of `randomFaces` (bit f for face f) are mirrored at random
+// (s, then t) or, with mirror false, reversed at random.
+void buildFaceTexCoords(vek::vector2 (&out)[24], const vek::vector2 (&faces)[6][4], unsigned randomFaces, bool mirror);
+// The title kind: the line pattern on the sides, one texel on top and bottom.
+void titleTexCoords(vek::vector2 (&out)[24]);
+
+// The title's layout with randomFloat: a column of 50 blocks about the Y axis
+// and a bowl of 150 around it; place(p) makes each (its draws follow p's).
+void titleLayout(const std::function<void(const vek::vector4&)>& place);
 
 // True when a is strictly nearer to the eye than b.
 struct BlockDistanceLess {
@@ -155,12 +183,47 @@ public:
     void draw(vek::Camera* camera, int32_t frame, const std::function<void(vek::ProgramObject&)>& uniforms,
               const std::function<void()>& drawScene, const float finalColour[4]);
 
+    // The line textures: w x h strips by makeStripTexture's heading rule.
+    struct Strips {
+        int w, h;
+        float below;
+        bool acrossBelow;
+    };
+    // create() and four strip textures; false, said once on stderr after
+    // `who`, when a shader is missing or broken (and from then on).
+    bool ready(const Strips& strips, vek::Ref<vek::FrameBufferObject> (&lines)[4], const char* who);
+
 private:
     Row row_;
+    bool failed_ = false;
     vek::Ref<vek::ProgramObject> sceneProgram_, blurProgram_;
     // The trail is read from last frame's target while drawn into the other.
     vek::Ref<vek::FrameBufferObject> sceneTarget_, accumulation_[2], blur_[2];
     int current_ = 0;
 };
+
+// The blocks in the camera's view, fogged, in the material (a default one
+// after); the matrices come back.
+template <class B>
+void drawLitBlocks(vek::Camera& camera, vek::Fog& fog, vek::Material& material, const std::vector<B>& blocks) {
+    vek::ProjectionMatrixSaver projection;
+    vek::ModelviewMatrixSaver modelview;
+    camera.apply();
+    fog.enable();
+    material.apply();
+    for (const B& b : blocks) b.draw();
+    vek::Material().apply();
+    fog.disable();
+}
+
+// Each block drawn with its line texture (lines[block.lines]) bound.
+template <class B>
+void drawWithLines(const std::vector<B>& blocks, const vek::Ref<vek::FrameBufferObject> (&lines)[4]) {
+    for (const B& b : blocks) {
+        glBindTexture(GL_TEXTURE_2D, lines[b.lines]->getTexture());
+        b.draw();
+        glBindTexture(GL_TEXTURE_2D, 0);
+    }
+}
 
 } // namespace strivalon

@@ -22,12 +22,9 @@ namespace title {
 
 class Background {
 public:
-    struct Block : strivalon::Block {
+    struct Block : BobbingBlock {
         explicit Block(const vek::vector4& position);
         void update();
-        float baseHeight = 0;   // 0 until captured
-        float phase, amplitude, phaseSpeed;
-        int lines = 0;   // its line texture (glow)
     };
 
     Background();
@@ -55,7 +52,6 @@ private:
     void drawGlow();
     vek::Ref<vek::FrameBufferObject> lines_[4];
     SceneGlow glow_;
-    bool glowFailed_ = false;
 };
 
 // A new background, or null when memory runs out.

@@ -32,6 +32,34 @@ vek::vector4 turned(float a, float y, float b) {
     return vek::matrix44::transform(m, vek::vector4(a, y, b, 1));
 }
 
+// The scroll carries a drifting cube; it wraps on the axis it moves along.
+void drift(Block& b) {
+    b.position.x += b.velocity.x + scrollStep.x;
+    b.position.y += b.velocity.y + scrollStep.y;
+    b.position.z += b.velocity.z + scrollStep.z;
+}
+void wrapAlongVelocity(Block& b) {
+    if (b.velocity.x < 0 && b.position.x < -1200.0f) b.position.x += 2400.0f;
+    if (b.velocity.x > 0 && b.position.x > 1200.0f) b.position.x -= 2400.0f;
+    if (b.velocity.y < 0 && b.position.y < -1000.0f) b.position.y += 2000.0f;
+    if (b.velocity.y > 0 && b.position.y > 1000.0f) b.position.y -= 2000.0f;
+}
+
+// Five Game draws for a drifting cube: y, x, z, its axis and its speed.
+void placeDrifting(Block& b, float speedScale, float speedBase) {
+    const float g1 = gameRandom(), g2 = gameRandom(), g3 = gameRandom(), g4 = gameRandom(), g5 = gameRandom();
+    b.position = vek::vector4((2.0f * g2 - 1.0f) * 1200.0f, (2.0f * g1 - 1.0f) * 1000.0f, 600.0f * g3 - 800.0f, 1);
+    const float s = speedScale * (g5 + speedBase);
+    if (g4 < 0.25f)
+        b.velocity = vek::vector4(s, 0, 0, 1);
+    else if (g4 < 0.5f)
+        b.velocity = vek::vector4(-s, 0, 0, 1);
+    else if (g4 < 0.75f)
+        b.velocity = vek::vector4(0, s, 0, 1);
+    else
+        b.velocity = vek::vector4(0, -s, 0, 1);
+}
+
 } // namespace
 
 LitBlocksBackground::LitBlocksBackground(const FixedGlow::Row& row, std::function<Lines()> makeLines)
@@ -42,31 +70,36 @@ LitBlocksBackground::~LitBlocksBackground() {
     if (vek::hasGLContext()) glDisable(GL_FOG);
 }
 
-void LitBlocksBackground::setView(const vek::vector4& p, const vek::vector4& t) {
-    camera_->setFovy(60);
-    camera_->setZFar(10000);
-    camera_->setPosition(p);
-    camera_->setTarget(t);
-    fog_->start = 0;
-    fog_->end = 1500;
+void setBlocksView(vek::PerspectiveCamera& camera, vek::Fog& fog, vek::Material& material, const vek::vector4& p,
+                   const vek::vector4& t, float fogEnd) {
+    camera.setFovy(60);
+    camera.setZFar(10000);
+    camera.setPosition(p);
+    camera.setTarget(t);
+    fog.start = 0;
+    fog.end = fogEnd;
     const float diffuse[4] = {0.5f, 0.5f, 0.7f, 1}, specular[4] = {0.9f, 0.9f, 1, 1};
-    std::copy(diffuse, diffuse + 4, material_->diffuse);
-    std::copy(specular, specular + 4, material_->specular);
-    material_->shininess = 30;
+    std::copy(diffuse, diffuse + 4, material.diffuse);
+    std::copy(specular, specular + 4, material.specular);
+    material.shininess = 30;
+}
+
+void LitBlocksBackground::setView(const vek::vector4& p, const vek::vector4& t) {
+    setBlocksView(*camera_, *fog_, *material_, p, t, 1500);
+}
+
+void LitBlocksBackground::follow(const vek::vector4& eye, const vek::vector4& look, void (*updateBlock)(Block&)) {
+    const vek::vector4 t = gameCameraTarget();
+    camera_->setPosition(plus(t, eye.x, eye.y, eye.z));
+    camera_->setTarget(plus(t, look.x, look.y, look.z));
+    glow_.update();
+    for (Block& b : blocks_) updateBlock(b);
+    ++frames_;
 }
 
 void LitBlocksBackground::draw() {
-    {
-        vek::ProjectionMatrixSaver projection;
-        vek::ModelviewMatrixSaver modelview;
-        camera_->apply();
-        fog_->enable();
-        material_->apply();
-        for (const Block& b : blocks_) b.draw();
-        vek::Material().apply();
-        fog_->disable();
-    }
-    if (backgroundGlowOpen())
+    drawLitBlocks(*camera_, *fog_, *material_, blocks_);
+    if (glows_ && backgroundGlowOpen())
         glow_.draw(*camera_, frames_, blocks_.size(), [this](size_t i) { blocks_[i].draw(); });
     drawFadeOverlay();
     glClear(GL_DEPTH_BUFFER_BIT);
@@ -107,15 +140,40 @@ void Background::updateBlock(Block& b) {
 
 void Background::onUpdate(UpdateMessage* m) {
     BackgroundBase::onUpdate(m);
-    const vek::vector4 t = gameCameraTarget();
-    camera_->setPosition(plus(t, -500, 450, 400));
-    camera_->setTarget(plus(t, 0, 0, -500));
-    glow_.update();
-    for (Block& b : blocks_) updateBlock(b);
-    ++frames_;
+    follow(vek::vector4(-500, 450, 400, 1), vek::vector4(0, 0, -500, 1), updateBlock);
 }
 
 } // namespace stage1
+
+namespace stage2 {
+
+namespace {
+// Never drawn: the lit grounds glow instead.
+const FixedGlow::Row kRow{1, {1, 1, 1, 1}, false};
+Lines makeLines() { return Lines(1.5f, 320); }
+} // namespace
+
+Background::Background() : LitBlocksBackground(kRow, makeLines) {
+    glows_ = false;
+    setView(vek::vector4(-300, 600, 600, 1), vek::vector4(0, 0, -500, 1));
+    blocks_.resize(100);
+    for (Block& b : blocks_) {
+        placeDrifting(b, 2.0f, 0.5f);
+        b.build(vek::vector4(50, 50, 50, 1));
+    }
+}
+
+void Background::updateBlock(Block& b) {
+    drift(b);
+    wrapAlongVelocity(b);
+}
+
+void Background::onUpdate(UpdateMessage* m) {
+    BackgroundBase::onUpdate(m);
+    follow(vek::vector4(500, 600, 500, 1), vek::vector4(0, 0, -500, 1), updateBlock);
+}
+
+} // namespace stage2
 
 namespace stage3 {
 
@@ -199,41 +257,21 @@ Background::Background() : LitBlocksBackground(kRow, makeLines) {
     for (Block& b : blocks_) {
         const float h = halfSize(sizes.NextGaussian());
         b.build(vek::vector4(h, h, h, 1));
-        const float g1 = gameRandom(), g2 = gameRandom(), g3 = gameRandom(), g4 = gameRandom(), g5 = gameRandom();
-        b.position = vek::vector4((2.0f * g2 - 1.0f) * 1200.0f, (2.0f * g1 - 1.0f) * 1000.0f, 600.0f * g3 - 800.0f, 1);
-        const float s = 0.1f * (g5 + 1.0f);
-        if (g4 < 0.25f)
-            b.velocity = vek::vector4(s, 0, 0, 1);
-        else if (g4 < 0.5f)
-            b.velocity = vek::vector4(-s, 0, 0, 1);
-        else if (g4 < 0.75f)
-            b.velocity = vek::vector4(0, s, 0, 1);
-        else
-            b.velocity = vek::vector4(0, -s, 0, 1);
+        placeDrifting(b, 0.1f, 1.0f);
     }
 }
 
 void Background::updateBlock(Block& b) {
-    b.position.x += b.velocity.x + scrollStep.x;
-    b.position.y += b.velocity.y + scrollStep.y;
-    b.position.z += b.velocity.z + scrollStep.z;
+    drift(b);
     int32_t& counter = turnCounter();
     if (counter % 100 == 0) std::swap(b.velocity.x, b.velocity.y);
     ++counter;
-    if (b.velocity.x < 0 && b.position.x < -1200.0f) b.position.x += 2400.0f;
-    if (b.velocity.x > 0 && b.position.x > 1200.0f) b.position.x -= 2400.0f;
-    if (b.velocity.y < 0 && b.position.y < -1000.0f) b.position.y += 2000.0f;
-    if (b.velocity.y > 0 && b.position.y > 1000.0f) b.position.y -= 2000.0f;
+    wrapAlongVelocity(b);
 }
 
 void Background::onUpdate(UpdateMessage* m) {
     BackgroundBase::onUpdate(m);
-    const vek::vector4 t = gameCameraTarget();
-    camera_->setPosition(plus(t, 500, 600, 500));
-    camera_->setTarget(plus(t, 0, 0, -500));
-    glow_.update();
-    for (Block& b : blocks_) updateBlock(b);
-    ++frames_;
+    follow(vek::vector4(500, 600, 500, 1), vek::vector4(0, 0, -500, 1), updateBlock);
 }
 
 } // namespace stage02

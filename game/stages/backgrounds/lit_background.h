@@ -1,7 +1,7 @@
 #pragma once
 // The stage backgrounds of lit, fogged moving blocks drawn in list order under
-// a camera of their own (stage 1, stage 3, stage02), glowing with the
-// fixed-function pipeline; and the three of them.
+// a camera of their own (stage 1, stage 2, stage 3, stage02), glowing with the
+// fixed-function pipeline (stage 2 does not glow); and the four of them.
 #include <cstdint>
 #include <vector>
 
@@ -11,6 +11,11 @@
 #include "vek/light.h"
 
 namespace strivalon {
+
+// Camera at p looking at t (field of view 60, far plane 10000), fog from 0
+// to fogEnd and the blue-grey block material.
+void setBlocksView(vek::PerspectiveCamera& camera, vek::Fog& fog, vek::Material& material, const vek::vector4& p,
+                   const vek::vector4& t, float fogEnd);
 
 class LitBlocksBackground : public BackgroundBase {
 public:
@@ -29,8 +34,12 @@ public:
 protected:
     // Camera at p looking at t, fog to 1500 and the blue-grey block material.
     void setView(const vek::vector4& p, const vek::vector4& t);
+    // The camera at the view's target plus eye, looking at the target plus
+    // look; then the line textures, every block and the frame count.
+    void follow(const vek::vector4& eye, const vek::vector4& look, void (*updateBlock)(Block&));
 
     vek::Ref<vek::PerspectiveCamera> camera_;
+    bool glows_ = true;
     vek::Ref<vek::Fog> fog_;
     vek::Ref<vek::Material> material_;
     std::vector<Block> blocks_;
@@ -51,6 +60,17 @@ public:
     static void updateBlock(Block& b);
 };
 } // namespace stage1
+
+namespace stage2 {
+// 100 cubes drifting along the screen axes, placed and aimed with the Game's
+// random source (500 values); no glow of their own (the lit grounds glow).
+class Background : public LitBlocksBackground {
+public:
+    Background();
+    void onUpdate(UpdateMessage* m) override;
+    static void updateBlock(Block& b);
+};
+} // namespace stage2
 
 namespace stage3 {
 // A shaft of 165 cubes rising about the Y axis under a camera circling it.

@@ -1,3 +1,4 @@
+#include "game/stages/backgrounds/scene_background.h"
 #include "game/stages/clear_demo/scenes.h"
 #include "game/stages/course_stage.h"
 #include "game/frame/play/game_interface.h"
@@ -9,8 +10,9 @@ namespace clear_demo {
 BackgroundBase* background = nullptr;
 
 namespace {
+BackgroundBase* makeBackground() { return new Background(); }
 const StageValues values{"stage2.ogg", false, {0, 0}, {0, 0}, true, {-0.1f, 0, 0}, true, {-0.1f, 0, 0},
-                         nullptr, &background};
+                         nullptr, &background, true, makeBackground};
 } // namespace
 
 // The ending demo: the strip of ending pictures, then a scene that ends at once.

@@ -1,4 +1,5 @@
 #include "game/bosses/bosses.h"
+#include "game/stages/backgrounds/scene_background.h"
 #include "game/stages/course_stage.h"
 
 namespace strivalon {
@@ -8,8 +9,9 @@ StageRandom random;
 BackgroundBase* background = nullptr;
 
 namespace {
+BackgroundBase* makeBackground() { return new Background(); }
 const StageValues values{"stage4.ogg", false, {50.0f, 50.0f}, {-50.0f, -50.0f}, true, {0, 0, 0}, true, {0, -0.01f, 0},
-                         &random, &background};
+                         &random, &background, true, makeBackground};
 const BossSceneValues boss{L"\"branch\"", "boss2.ogg", stage4ex::createBoss, true, {50.0f, 100.0f}, {-50.0f, -100.0f},
                            false, false, false};
 } // namespace

@@ -1,4 +1,5 @@
 #include "game/bosses/bosses.h"
+#include "game/stages/backgrounds/lit_background.h"
 #include "game/stages/course_stage.h"
 
 namespace strivalon {
@@ -8,7 +9,9 @@ StageRandom random;
 BackgroundBase* background = nullptr;
 
 namespace {
-const StageValues values{"stage3.ogg", false, {0, 0}, {0, 0}, true, {0, 0, 0}, false, {0, 0, 0}, &random, &background};
+BackgroundBase* makeBackground() { return new Background(); }
+const StageValues values{"stage3.ogg", false, {0, 0}, {0, 0}, true, {0, 0, 0}, false, {0, 0, 0}, &random, &background,
+                         true, makeBackground};
 const BossSceneValues boss{L"\"function\"", "boss1.ogg", stage2::createBoss, false, {0, 0}, {0, 0}, true, false, true};
 } // namespace
 

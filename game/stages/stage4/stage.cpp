@@ -1,4 +1,5 @@
 #include "game/bosses/bosses.h"
+#include "game/stages/backgrounds/scene_background.h"
 #include "game/stages/course_stage.h"
 
 namespace strivalon {
@@ -8,7 +9,9 @@ StageRandom random;
 BackgroundBase* background = nullptr;
 
 namespace {
-const StageValues values{"stage6.ogg", false, {0, 0}, {0, 0}, true, {-0.6f, 0, 0}, true, {0, -0.02f, 0}, &random, &background};
+BackgroundBase* makeBackground() { return new Background(); }
+const StageValues values{"stage6.ogg", false, {0, 0}, {0, 0}, true, {-0.6f, 0, 0}, true, {0, -0.02f, 0}, &random, &background,
+                         true, makeBackground};
 const BossSceneValues boss{L"\"thread\"", "boss2.ogg", stage4::createBoss, true, {50.0f, 100.0f}, {-50.0f, -100.0f}, true, true, true};
 } // namespace
 
