@@ -36,7 +36,6 @@ namespace {
 GameObject* standIn() { return new StandInBoss(); }
 } // namespace
 
-namespace stage2 { GameObject* createBoss() { return standIn(); } }
 namespace stage4 { GameObject* createBoss() { return standIn(); } }
 namespace stage5 { GameObject* createBoss() { return standIn(); } }
 namespace stage2ex { GameObject* createBoss() { return standIn(); } }
