@@ -54,6 +54,8 @@ void spawnGimmicksScene(strivalon::Game& game);
 void spawnRosterScene(strivalon::Game& game);
 // The stage 1 boss from its factory, fought by the scripted ship (scene "boss1").
 void spawnBoss1Scene(strivalon::Game& game);
+// The stage 2 boss from its factory, fought by the scripted ship (scene "boss2").
+void spawnBoss2Scene(strivalon::Game& game);
 // The stage 3 boss from its factory, fought by the scripted ship (scene "boss3").
 void spawnBoss3Scene(strivalon::Game& game);
 // The ship's input of the boss scenes: laser, rays, up and down.

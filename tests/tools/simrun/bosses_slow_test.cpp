@@ -1,40 +1,10 @@
 #include <gtest/gtest.h>
 
-#include <vector>
-
-#include "game/bosses/stage1.h"
 #include "game/bosses/stage3.h"
-#include "game/frame/play/game.h"
-#include "tests/tools/simrun/scene_run.h"
-#include "tools/simrun/scene.h"
+#include "tests/tools/simrun/boss_fight.h"
 
-namespace {
-
-struct Fight {
-    std::vector<uint64_t> hashes;
-    bool sawAttack1 = false, sawAttack2 = false, sawEscape = false, bossGone = false;
-};
-
-template <class B = strivalon::stage1::Boss>
-Fight runBossScene(const char* name, int threads, int frames) {
-    Fight fight;
-    simrun::run(simruntest::sceneRun(name, threads, frames), [&](uint32_t, size_t, float, uint64_t h) {
-        fight.hashes.push_back(h);
-        bool boss = false;
-        for (strivalon::GameObject* obj : static_cast<strivalon::Game*>(strivalon::getGame())->getObjects()) {
-            auto* b = dynamic_cast<B*>(obj);
-            if (!b || b->isDead()) continue;
-            boss = true;
-            fight.sawAttack1 |= b->inAttack1();
-            fight.sawAttack2 |= b->inAttack2();
-            fight.sawEscape |= b->inEscapeState();
-        }
-        fight.bossGone = !boss;
-    });
-    return fight;
-}
-
-} // namespace
+using simruntest::Fight;
+using simruntest::runBossScene;
 
 // The scripted ship against the stage 1 boss, from the entry through both
 // attacks to its escape: the same per-frame hashes twice in one process and
