@@ -40,6 +40,12 @@ void drawBossGauge(vek::vector4& colour, float life, float maxLife, bool damaged
 // and toward 0.4 otherwise, blue 3 % toward 1.
 void stepCoreGlow(vek::vector4& glow, bool invincible);
 
+// Fragment cubes and blocks (a MediumBlock or derived): what the stage 1
+// and stage 2 cores take harder.
+bool isThrownAtCore(GameObject* source);
+// The front diffuse material.
+void setFrontDiffuse(float r, float g, float b, float a);
+
 // What the framework asks of a core beyond the enemy's operations.
 class IBossCore {
 public:
@@ -76,6 +82,15 @@ public:
 
     // The play's level 0-4 (1 without a Game).
     static int32_t levelIndex();
+
+protected:
+    // Tinted blue with that alpha, but for the hit flash.
+    void drawTinted(float alpha) {
+        const bool tinted = !this->isDamaged();
+        if (tinted) setFrontDiffuse(0.3f, 0.3f, 1.0f, alpha);
+        T::draw();
+        if (tinted) setFrontDiffuse(0.8f, 0.8f, 0.8f, 1.0f);
+    }
 };
 
 int32_t bossLevelIndex();

@@ -97,7 +97,7 @@ void Boss::Core::updateGlow() {
 
 void Boss::Core::onDamage(DamageMessage* m) {
     // Blocks and fragments thrown into the core hit harder, as plain damage.
-    if (isFraction(m->source) || dynamic_cast<MediumBlock*>(m->source)) {
+    if (isThrownAtCore(m->source)) {
         if (IThreadSpecificMethod* t = getThreadSpecificMethod()) t->damage(m->from, this, m->amount * 1.5f, nullptr);
         return;
     }
@@ -110,16 +110,7 @@ void Boss::Core::onCollide(CollideMessage* m) {
         if (IThreadSpecificMethod* t = getThreadSpecificMethod()) t->destroy(this, o, 0);
 }
 
-void Boss::Core::draw() {
-    if (isDamaged()) {
-        BossCore::draw();
-        return;
-    }
-    const float blue[4] = {0.3f, 0.3f, 1.0f, 0.8f}, grey[4] = {0.8f, 0.8f, 0.8f, 1.0f};
-    glMaterialfv(GL_FRONT, GL_DIFFUSE, blue);
-    BossCore::draw();
-    glMaterialfv(GL_FRONT, GL_DIFFUSE, grey);
-}
+void Boss::Core::draw() { drawTinted(0.8f); }
 
 // ---- Generator
 

@@ -1,7 +1,5 @@
 #include "game/bosses/stage2.h"
 
-#include <GL/glew.h>
-
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -27,11 +25,6 @@ namespace {
 const vek::vector4 kBlack(0.0f, 0.0f, 0.0f, 1.0f);
 
 float sinDeg(float degrees) { return std::sin(degrees * vek::degToRad); }
-
-void setDiffuse(float r, float g, float b, float a) {
-    const float c[4] = {r, g, b, a};
-    glMaterialfv(GL_FRONT, GL_DIFFUSE, c);
-}
 
 vek::vector4 turnZ(const vek::vector4& d, float degrees) {
     vek::matrix44 m;
@@ -79,9 +72,7 @@ void trail(const vek::vector4& p, const vek::vector4& drift) {
 bool isShipWeapon(GameObject* o) { return dynamic_cast<Ray*>(o) || dynamic_cast<GLaser*>(o); }
 
 // Fragments and thrown blocks count twice.
-float doubledBy(GameObject* source, float amount) {
-    return isFraction(source) || dynamic_cast<MediumBlock*>(source) ? amount * 2.0f : amount;
-}
+float doubledBy(GameObject* source, float amount) { return isThrownAtCore(source) ? amount * 2.0f : amount; }
 
 } // namespace
 
@@ -288,9 +279,8 @@ void Boss::Core::updateGlow() {
 
 void Boss::Core::onDamage(DamageMessage* m) {
     // Posted again as plain damage, which the invincible core still refuses.
-    if (isFraction(m->source) || dynamic_cast<MediumBlock*>(m->source)) {
-        if (IThreadSpecificMethod* t = getThreadSpecificMethod())
-            t->damage(m->from, this, doubledBy(m->source, m->amount), nullptr);
+    if (isThrownAtCore(m->source)) {
+        if (IThreadSpecificMethod* t = getThreadSpecificMethod()) t->damage(m->from, this, m->amount * 2.0f, nullptr);
         return;
     }
     BossCore::onDamage(m);
@@ -302,15 +292,7 @@ void Boss::Core::onCollide(CollideMessage* m) {
         if (IThreadSpecificMethod* t = getThreadSpecificMethod()) t->destroy(this, o, 0);
 }
 
-void Boss::Core::draw() {
-    if (isDamaged()) {
-        BossCore::draw();
-        return;
-    }
-    setDiffuse(0.3f, 0.3f, 1.0f, 0.8f);
-    BossCore::draw();
-    setDiffuse(0.8f, 0.8f, 0.8f, 1.0f);
-}
+void Boss::Core::draw() { drawTinted(0.8f); }
 
 // ---- CoreParts
 
@@ -324,9 +306,9 @@ float Boss::CoreParts::getDamage() { return core_ ? core_->getDamage() : 0.0f; }
 
 void Boss::CoreParts::draw() {
     setEmission(core_ ? core_->getGlowColor() : kBlack);
-    setDiffuse(0.3f, 0.3f, 1.0f, 0.8f);
+    setFrontDiffuse(0.3f, 0.3f, 1.0f, 0.8f);
     HaveDirection::draw();
-    setDiffuse(0.8f, 0.8f, 0.8f, 1.0f);
+    setFrontDiffuse(0.8f, 0.8f, 0.8f, 1.0f);
     setEmission(kBlack);
 }
 
