@@ -84,6 +84,19 @@ public:
     static int32_t levelIndex();
 
 protected:
+    // The glow's step of stepCoreGlow (for cores with a glow colour).
+    void stepGlow() {
+        vek::vector4 g = this->getGlowColor();
+        stepCoreGlow(g, this->isInvincible());
+        this->setGlowColor(g);
+    }
+    // A hit by a thrown fragment or block posted again, times the factor,
+    // as plain damage (still refused while invincible); false for others.
+    bool repostThrown(DamageMessage* m, float factor) {
+        if (!isThrownAtCore(m->source)) return false;
+        this->sendDamage(m->from, this, m->amount * factor, nullptr);
+        return true;
+    }
     // Tinted blue with that alpha, but for the hit flash.
     void drawTinted(float alpha) {
         const bool tinted = !this->isDamaged();

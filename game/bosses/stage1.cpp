@@ -89,19 +89,11 @@ void Boss::Arm::onDestroy(DestroyMessage* m) {
 
 Boss::Core::Core() : BossCore(BossId::Stage1) { setBox(vek::Box(vek::vector4(80.0f, 80.0f, 80.0f))); }
 
-void Boss::Core::updateGlow() {
-    vek::vector4 g = getGlowColor();
-    stepCoreGlow(g, isInvincible());
-    setGlowColor(g);
-}
+void Boss::Core::updateGlow() { stepGlow(); }
 
 void Boss::Core::onDamage(DamageMessage* m) {
-    // Blocks and fragments thrown into the core hit harder, as plain damage.
-    if (isThrownAtCore(m->source)) {
-        if (IThreadSpecificMethod* t = getThreadSpecificMethod()) t->damage(m->from, this, m->amount * 1.5f, nullptr);
-        return;
-    }
-    BossCore::onDamage(m);
+    // Blocks and fragments thrown into the core hit harder.
+    if (!repostThrown(m, 1.5f)) BossCore::onDamage(m);
 }
 
 void Boss::Core::onCollide(CollideMessage* m) {

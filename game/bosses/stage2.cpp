@@ -271,19 +271,10 @@ void HeavyFighter_Run::onUpdate(UpdateMessage*) {
 
 Boss::Core::Core() : BossCore(BossId::Stage2) { setBox(vek::Box(vek::vector4(40.0f, 40.0f, 40.0f))); }
 
-void Boss::Core::updateGlow() {
-    vek::vector4 g = getGlowColor();
-    stepCoreGlow(g, isInvincible());
-    setGlowColor(g);
-}
+void Boss::Core::updateGlow() { stepGlow(); }
 
 void Boss::Core::onDamage(DamageMessage* m) {
-    // Posted again as plain damage, which the invincible core still refuses.
-    if (isThrownAtCore(m->source)) {
-        if (IThreadSpecificMethod* t = getThreadSpecificMethod()) t->damage(m->from, this, m->amount * 2.0f, nullptr);
-        return;
-    }
-    BossCore::onDamage(m);
+    if (!repostThrown(m, 2.0f)) BossCore::onDamage(m);
 }
 
 void Boss::Core::onCollide(CollideMessage* m) {

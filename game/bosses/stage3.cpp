@@ -84,11 +84,7 @@ Boss::Core::Core() : BossCore(BossId::Stage3) {
     setRotateSpeed(0.3f);
 }
 
-void Boss::Core::updateGlow() {
-    vek::vector4 g = getGlowColor();
-    stepCoreGlow(g, isInvincible());
-    setGlowColor(g);
-}
+void Boss::Core::updateGlow() { stepGlow(); }
 
 void Boss::Core::onDamage(DamageMessage* m) {
     if (isShipWeapon(m->source)) return;
