@@ -32,7 +32,7 @@ void spawnBoss1Scene(Game& game) {
 namespace {
 
 // The ship's rays and laser cannot hurt the stage 3 core, nor reach the
-// stage 2 core far behind the ship: these blows stand in for the blocks and
+// stage 2 core behind the ship: these blows stand in for the blocks and
 // fragments it would have to drive into it, 12 every 20 frames from the ship
 // (refused while the core is invincible).
 class CoreBlows : public Optional {
