@@ -284,6 +284,42 @@ TEST_F(Stage2Boss, AWaveOnTheGroundKicksTheBlocks) {
     EXPECT_LT(block->getVel().y, -4.0f) << "kicked down, away from the ceiling";
 }
 
+// The heavy fighter's run drops two burst mines at its frame 210 from each
+// of its first two hulls that it still has; the fighters' turn is a quarter
+// turn on the spot after 180 frames, to the left or the right (in an open
+// field: the corridor's pieces crush hulls).
+TEST(Stage2Fighters, TheRunDropsMinesFromTheHullsLeftAndTheTurnIsAQuarter) {
+    for (int lost : {-1, 0, 1}) {
+        bosstest::Harness h;
+        IThreadSpecificMethod* messenger = h.game->getThreadSpecificMethod();
+        HeavyFighter* f = new HeavyFighter(RefPtr<IControler>(new stage2::HeavyFighter_Run(lost == 1)));
+        f->setPosition(vek::vector4(-400.0f, lost == 1 ? -110.0f : 110.0f, 0.0f));
+        h.frames(100);
+        if (lost >= 0) messenger->destroy(nullptr, f->getPart(lost), 1);
+        int32_t serial = 0;
+        newObjects<BurstMine>(*h.game, serial);
+        int mines = 0;
+        for (int i = 100; i < 210; ++i) {
+            h.frame();
+            mines += static_cast<int>(newObjects<BurstMine>(*h.game, serial).size());
+        }
+        EXPECT_EQ(mines, lost >= 0 ? 2 : 4) << lost;
+        ASSERT_FALSE(f->isDead()) << lost;
+        EXPECT_EQ(f->getRoll(), 0.0f) << "rolled level";
+    }
+    for (bool left : {false, true}) {
+        bosstest::Harness h;
+        Fighter* f = new Fighter(RefPtr<IControler>(new stage2::Fighter_Turn(left)));
+        f->setPosition(vek::vector4(-420.0f, 80.0f, 0.0f));
+        f->setDirection(vek::vector4(1.0f, 0.0f, 0.0f, 0.0f));
+        h.frames(210);
+        ASSERT_FALSE(f->isDead()) << left;
+        EXPECT_NEAR(f->getDirection().x, 0.0f, 2e-3f) << left;
+        EXPECT_NEAR(f->getDirection().y, left ? 1.0f : -1.0f, 2e-3f) << left;
+        EXPECT_NEAR(f->getRelativePosition().x, -420.0f + 180.0f * 3.5f, 1e-2f) << left;
+    }
+}
+
 // Below 45 % of its life the core turns invincible while the boss changes,
 // then the second attack repeats every 180 frames: the base levels with the
 // player, a bouncing mine at its frame 120, a gravity mine at 330 of every
