@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "game/enemies/blocks.h"
 #include "game/frame/draw/camera.h"
 #include "game/frame/play/game_interface.h"
 #include "game/frame/play/messenger.h"
@@ -39,16 +40,6 @@ int32_t bossLevelIndex() {
     return std::min(4, std::max(0, level));
 }
 
-void setBlueCoreDiffuse(float alpha) {
-    const float blue[4] = {0.3f, 0.3f, 1.0f, alpha};
-    glMaterialfv(GL_FRONT, GL_DIFFUSE, blue);
-}
-
-void resetCoreDiffuse() {
-    const float grey[4] = {0.8f, 0.8f, 0.8f, 1.0f};
-    glMaterialfv(GL_FRONT, GL_DIFFUSE, grey);
-}
-
 void stepGaugeColour(vek::vector4& c, bool damaged, bool invincible) {
     c.x += (kGaugeRest.x - c.x) * 0.05f;
     c.y += (kGaugeRest.y - c.y) * 0.05f;
@@ -66,6 +57,13 @@ void drawBossGauge(vek::vector4& colour, float life, float maxLife, bool damaged
     const float right = maxLife > 0.0f ? 56.0f + 550.0f * life / maxLife : 56.0f;
     drawScreenQuad(vek::vector2(0, 0), vek::vector2(1, 1), vek::vector2(58, 29), vek::vector2(right, 32));
     glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
+}
+
+bool isThrownAtCore(GameObject* source) { return isFraction(source) || dynamic_cast<MediumBlock*>(source); }
+
+void setFrontDiffuse(float r, float g, float b, float a) {
+    const float c[4] = {r, g, b, a};
+    glMaterialfv(GL_FRONT, GL_DIFFUSE, c);
 }
 
 void stepCoreGlow(vek::vector4& g, bool invincible) {

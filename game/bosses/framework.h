@@ -40,6 +40,12 @@ void drawBossGauge(vek::vector4& colour, float life, float maxLife, bool damaged
 // and toward 0.4 otherwise, blue 3 % toward 1.
 void stepCoreGlow(vek::vector4& glow, bool invincible);
 
+// Fragment cubes and blocks (a MediumBlock or derived): what the stage 1
+// and stage 2 cores take harder.
+bool isThrownAtCore(GameObject* source);
+// The front diffuse material.
+void setFrontDiffuse(float r, float g, float b, float a);
+
 // What the framework asks of a core beyond the enemy's operations.
 class IBossCore {
 public:
@@ -76,15 +82,33 @@ public:
 
     // The play's level 0-4 (1 without a Game).
     static int32_t levelIndex();
+
+protected:
+    // The glow's step of stepCoreGlow (for cores with a glow colour).
+    void stepGlow() {
+        vek::vector4 g = this->getGlowColor();
+        stepCoreGlow(g, this->isInvincible());
+        this->setGlowColor(g);
+    }
+    // A hit by a thrown fragment or block posted again, times the factor,
+    // as plain damage (still refused while invincible); false for others.
+    bool repostThrown(DamageMessage* m, float factor) {
+        if (!isThrownAtCore(m->source)) return false;
+        this->sendDamage(m->from, this, m->amount * factor, nullptr);
+        return true;
+    }
+    // Tinted blue with that alpha, but for the hit flash.
+    void drawTinted(float alpha) {
+        const bool tinted = !this->isDamaged();
+        if (tinted) setFrontDiffuse(0.3f, 0.3f, 1.0f, alpha);
+        T::draw();
+        if (tinted) setFrontDiffuse(0.8f, 0.8f, 0.8f, 1.0f);
+    }
 };
 
 int32_t bossLevelIndex();
 template <class T>
 int32_t BossCore<T>::levelIndex() { return bossLevelIndex(); }
-
-// The front diffuse of the blue cores, and the grey it goes back to.
-void setBlueCoreDiffuse(float alpha);
-void resetCoreDiffuse();
 
 // A core lit blue: red and green glow 3 % a frame toward 1 while it cannot
 // be hurt and toward 0.4 otherwise, blue toward 1; drawn in a blue diffuse
@@ -96,20 +120,8 @@ public:
     explicit BlueBossCore(BossId id, float diffuseAlpha, A&&... a)
         : BossCore<T>(id, std::forward<A>(a)...), diffuseAlpha_(diffuseAlpha) {}
 
-    void updateGlow() override {
-        vek::vector4 g = this->getGlowColor();
-        stepCoreGlow(g, this->isInvincible());
-        this->setGlowColor(g);
-    }
-    void draw() override {
-        if (this->isDamaged()) {
-            BossCore<T>::draw();
-            return;
-        }
-        setBlueCoreDiffuse(diffuseAlpha_);
-        BossCore<T>::draw();
-        resetCoreDiffuse();
-    }
+    void updateGlow() override { this->stepGlow(); }
+    void draw() override { this->drawTinted(diffuseAlpha_); }
 
 private:
     float diffuseAlpha_;

@@ -80,12 +80,8 @@ void Boss::Arm::onDestroy(DestroyMessage* m) {
 Boss::Core::Core() : BlueBossCore(BossId::Stage1, 0.8f) { setBox(vek::Box(vek::vector4(80.0f, 80.0f, 80.0f))); }
 
 void Boss::Core::onDamage(DamageMessage* m) {
-    // Blocks and fragments thrown into the core hit harder, as plain damage.
-    if (isFraction(m->source) || dynamic_cast<MediumBlock*>(m->source)) {
-        if (IThreadSpecificMethod* t = getThreadSpecificMethod()) t->damage(m->from, this, m->amount * 1.5f, nullptr);
-        return;
-    }
-    BossCore::onDamage(m);
+    // Blocks and fragments thrown into the core hit harder.
+    if (!repostThrown(m, 1.5f)) BossCore::onDamage(m);
 }
 
 void Boss::Core::onCollide(CollideMessage* m) {

@@ -1,7 +1,5 @@
 #include "game/bosses/stage3.h"
 
-#include <GL/glew.h>
-
 #include <cmath>
 #include <typeinfo>
 
@@ -34,11 +32,6 @@ vek::vector4 turnZ(const vek::vector4& d, float degrees) {
     vek::matrix44 m;
     m.rotateZ(degrees);
     return vek::matrix44::transform(m, vek::vector4(d.x, d.y, d.z, 0.0f));
-}
-
-void setDiffuse(float r, float g, float b, float a) {
-    const float c[4] = {r, g, b, a};
-    glMaterialfv(GL_FRONT, GL_DIFFUSE, c);
 }
 
 } // namespace
@@ -116,11 +109,11 @@ float Boss::Guard::getDamage() { return core_ ? core_->getDamage() : 0.0f; }
 
 void Boss::Guard::draw() {
     if (opacity_ == 0.0f || !core_) return;
-    setDiffuse(0.8f, 0.8f, 1.0f, opacity_);
+    setFrontDiffuse(0.8f, 0.8f, 1.0f, opacity_);
     setEmission(core_->getGlowColor());
     ChildEnemy::draw();
     setEmission(kBlack);
-    setDiffuse(0.8f, 0.8f, 0.8f, 1.0f);
+    setFrontDiffuse(0.8f, 0.8f, 0.8f, 1.0f);
 }
 
 void Boss::Guard::onUpdate(UpdateMessage* m) {

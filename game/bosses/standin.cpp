@@ -36,7 +36,6 @@ namespace {
 GameObject* standIn() { return new StandInBoss(); }
 } // namespace
 
-namespace stage2 { GameObject* createBoss() { return standIn(); } }
 namespace stage4ex { GameObject* createBoss() { return standIn(); } }
 
 } // namespace strivalon

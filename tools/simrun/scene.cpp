@@ -200,6 +200,7 @@ const std::vector<NamedScene>& namedScenes() {
         {"roster", "every enemy class and program the other scenes leave out, in waves of 600 frames",
          SceneOptions{}, spawnRosterScene},
         {"boss1", "the stage 1 boss from its factory, fought by the scripted ship", SceneOptions{}, spawnBoss1Scene},
+        {"boss2", "the stage 2 boss from its factory, fought by the scripted ship", SceneOptions{}, spawnBoss2Scene},
         {"boss2ex", "the stage02 boss with its script, fought by the scripted ship", SceneOptions{}, spawnBoss2exScene},
         {"boss3", "the stage 3 boss from its factory, fought by the scripted ship", SceneOptions{}, spawnBoss3Scene},
         {"boss4", "the stage 4 boss from its factory, fought by the scripted ship", SceneOptions{}, spawnBoss4Scene},

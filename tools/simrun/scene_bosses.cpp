@@ -2,8 +2,12 @@
 // the ship, which fires at it: the laser held, rays released now and then,
 // sweeping up and down.
 #include "game/bosses/bosses.h"
+<<<<<<< HEAD
 #include "game/bosses/stage2ex.h"
 #include "game/bosses/stage3.h"
+=======
+#include "game/bosses/framework.h"
+>>>>>>> boss2
 #include "game/frame/input/input.h"
 #include "game/frame/play/game.h"
 #include "game/frame/play/scrollstate.h"
@@ -39,15 +43,16 @@ void spawnBoss2exScene(Game& game) {
 
 namespace {
 
-// The ship's rays and laser cannot hurt the stage 3 core: these blows stand
-// in for the blocks and fragments it would have to drive into it, 12 every
-// 20 frames from the ship (refused while the core is invincible).
+// The ship's rays and laser cannot hurt the stage 3 core, nor reach the
+// stage 2 core behind the ship: these blows stand in for the blocks and
+// fragments it would have to drive into it, 12 every 20 frames from the ship
+// (refused while the core is invincible).
 class CoreBlows : public Optional {
 public:
-    explicit CoreBlows(stage3::Boss* boss) { boss_.set(boss); }
+    explicit CoreBlows(BossBase* boss) { boss_.set(boss); }
     void onUpdate(UpdateMessage* m) override {
         Optional::onUpdate(m);
-        auto* boss = static_cast<stage3::Boss*>(boss_.get());
+        auto* boss = static_cast<BossBase*>(boss_.get());
         IThreadSpecificMethod* t = getThreadSpecificMethod();
         if (!t) return;
         if (!boss) {
@@ -69,7 +74,14 @@ private:
 void spawnBoss3Scene(Game& game) {
     setScroll(0.0f, 0.0f, 0.0f);
     game.setBossMode(true);
-    new CoreBlows(static_cast<stage3::Boss*>(stage3::createBoss()));
+    new CoreBlows(static_cast<BossBase*>(stage3::createBoss()));
+    scriptShipInput(bossFightScript);
+}
+
+void spawnBoss2Scene(Game& game) {
+    setScroll(0.0f, 0.0f, 0.0f);
+    game.setBossMode(true);
+    new CoreBlows(static_cast<BossBase*>(stage2::createBoss()));
     scriptShipInput(bossFightScript);
 }
 

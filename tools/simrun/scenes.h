@@ -54,6 +54,8 @@ void spawnGimmicksScene(strivalon::Game& game);
 void spawnRosterScene(strivalon::Game& game);
 // The stage 1 boss from its factory, fought by the scripted ship (scene "boss1").
 void spawnBoss1Scene(strivalon::Game& game);
+// The stage 2 boss from its factory, fought by the scripted ship (scene "boss2").
+void spawnBoss2Scene(strivalon::Game& game);
 // The stage02 boss with the script of the run directory (scene "boss2ex").
 void spawnBoss2exScene(strivalon::Game& game);
 // The stage 3 boss from its factory, fought by the scripted ship (scene "boss3").

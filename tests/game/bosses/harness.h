@@ -1,6 +1,8 @@
 #pragma once
 // A Game with a player for the boss tests, stepped one frame at a time.
+#include <algorithm>
 #include <memory>
+#include <vector>
 
 #include "game/frame/play/game.h"
 #include "vek/scheduler.h"
@@ -30,5 +32,29 @@ struct Harness {
     std::unique_ptr<vek::Scheduler> scheduler;
     std::unique_ptr<strivalon::Game> game;
 };
+
+// The objects of class T made since the last call, in creation order.
+template <class T>
+std::vector<T*> newObjects(strivalon::Game& g, int32_t& lastSerial) {
+    std::vector<T*> found;
+    int32_t newest = lastSerial;
+    for (strivalon::GameObject* o : g.getObjects()) {
+        T* t = dynamic_cast<T*>(o);
+        if (!t || o->getSerial() <= lastSerial) continue;
+        found.push_back(t);
+        newest = std::max(newest, o->getSerial());
+    }
+    lastSerial = newest;
+    return found;
+}
+
+// The living objects of class T.
+template <class T>
+int countLive(strivalon::Game& g) {
+    int n = 0;
+    for (strivalon::GameObject* o : g.getObjects())
+        if (dynamic_cast<T*>(o) && !o->isDead()) ++n;
+    return n;
+}
 
 } // namespace bosstest

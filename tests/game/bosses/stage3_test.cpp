@@ -22,30 +22,10 @@ using strivalon::stage3::Boss;
 using strivalon::stage3::CellBlock;
 using strivalon::stage3::CellGround;
 
+using bosstest::countLive;
+using bosstest::newObjects;
+
 namespace {
-
-// The objects of class T made since the last call, in creation order.
-template <class T>
-std::vector<T*> newObjects(Game& g, int32_t& lastSerial) {
-    std::vector<T*> found;
-    int32_t newest = lastSerial;
-    for (GameObject* o : g.getObjects()) {
-        T* t = dynamic_cast<T*>(o);
-        if (!t || o->getSerial() <= lastSerial) continue;
-        found.push_back(t);
-        newest = std::max(newest, o->getSerial());
-    }
-    lastSerial = newest;
-    return found;
-}
-
-template <class T>
-int countLive(Game& g) {
-    int n = 0;
-    for (GameObject* o : g.getObjects())
-        if (dynamic_cast<T*>(o) && !o->isDead()) ++n;
-    return n;
-}
 
 class Stage3Boss : public ::testing::Test {
 protected:

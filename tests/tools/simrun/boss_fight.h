@@ -12,13 +12,13 @@ namespace simruntest {
 
 struct Fight {
     std::vector<uint64_t> hashes;
-    bool sawAttack1 = false, sawAttack2 = false, sawEscape = false, bossGone = false;
+    bool sawAttack1 = false, sawAttack2 = false, sawEscape = false, sawDestroyed = false, bossGone = false;
 };
 
 template <class B>
 Fight runBossScene(const char* name, int threads, int frames) {
     Fight fight;
-    simrun::run(simruntest::sceneRun(name, threads, frames), [&](uint32_t, size_t, float, uint64_t h) {
+    simrun::run(sceneRun(name, threads, frames), [&](uint32_t, size_t, float, uint64_t h) {
         fight.hashes.push_back(h);
         bool boss = false;
         for (strivalon::GameObject* obj : static_cast<strivalon::Game*>(strivalon::getGame())->getObjects()) {
@@ -28,6 +28,7 @@ Fight runBossScene(const char* name, int threads, int frames) {
             fight.sawAttack1 |= b->inAttack1();
             fight.sawAttack2 |= b->inAttack2();
             fight.sawEscape |= b->inEscapeState();
+            fight.sawDestroyed |= b->inDestroyedState();
         }
         fight.bossGone = !boss;
     });
