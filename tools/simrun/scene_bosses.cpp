@@ -2,12 +2,8 @@
 // the ship, which fires at it: the laser held, rays released now and then,
 // sweeping up and down.
 #include "game/bosses/bosses.h"
-<<<<<<< HEAD
-#include "game/bosses/stage2ex.h"
-#include "game/bosses/stage3.h"
-=======
 #include "game/bosses/framework.h"
->>>>>>> boss2
+#include "game/bosses/stage2ex.h"
 #include "game/frame/input/input.h"
 #include "game/frame/play/game.h"
 #include "game/frame/play/scrollstate.h"

@@ -20,6 +20,8 @@ void resetScrollState() {
 
 void setScroll(float x, float y, float z) { scrollStep = vek::vector4(x, y, z, 0); }
 
+void setScroll(const vek::vector4& v) { setScroll(v.x, v.y, v.z); }
+
 void setDrift(float x, float y, float z) { scrollAccel = vek::vector4(x, y, z, 0); }
 
 } // namespace strivalon

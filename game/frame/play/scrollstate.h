@@ -22,6 +22,8 @@ extern vek::Box2 screenBounds;
 void resetScrollState();
 // scrollStep := (x, y, z, 0).
 void setScroll(float x, float y, float z);
+// scrollStep := (v.x, v.y, v.z, 0).
+void setScroll(const vek::vector4& v);
 // scrollAccel := (x, y, z, 0).
 void setDrift(float x, float y, float z);
 
