@@ -16,13 +16,19 @@ int lightKindOf(const vek::vector4& a, int kind) {
     return kind;
 }
 
+namespace {
+// A falling piece joins the renderer's list and bounces less.
+template <class T>
+void joinFalling(T* piece) {
+    LightGroundDrawer::add(piece);
+    piece->setBounce(0.05f);
+}
+} // namespace
+
 LGround::LGround() { LightGroundDrawer::add(this); }
 LGround::~LGround() = default;
 
-MiniFallBlock::MiniFallBlock() {
-    LightGroundDrawer::add(this);
-    setBounce(0.05f);
-}
+MiniFallBlock::MiniFallBlock() { joinFalling(this); }
 MiniFallBlock::~MiniFallBlock() = default;
 
 void MiniFallBlock::onConstruct(ConstructMessage*) { lightDirection = lightKindOf(getAccel(), lightDirection); }
@@ -34,10 +40,7 @@ void MiniFallBlock::onDestroy(DestroyMessage* m) {
 
 int32_t MiniFallBlock::getExplodeCount() { return static_cast<int32_t>(getVolume() * 0.000125f) / 2; }
 
-MiniFallGround::MiniFallGround() {
-    LightGroundDrawer::add(this);
-    setBounce(0.05f);
-}
+MiniFallGround::MiniFallGround() { joinFalling(this); }
 MiniFallGround::~MiniFallGround() = default;
 
 void MiniFallGround::onConstruct(ConstructMessage*) { lightDirection = lightKindOf(getAccel(), lightDirection); }
