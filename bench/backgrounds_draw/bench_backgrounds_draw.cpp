@@ -40,8 +40,8 @@ namespace {
 GameObject* noStage(int32_t) { return nullptr; }
 
 // A flat box in front of the view, registered with the lit-ground renderer.
-struct Ground : Box<HavePosition<IEffect>>, stage2::ILightDirection {
-    Ground(float x, int kind) {
+struct FlatGround : Box<HavePosition<IEffect>>, stage2::ILightDirection {
+    FlatGround(float x, int kind) {
         setPosition(vek::vector4(x, -150, 0, 1));
         setBox(vek::Box(vek::vector4(20, 15, 60, 1), vek::vector4(-20, -15, -60, 1)));
         setLightDirection(kind);
@@ -140,14 +140,14 @@ int main(int argc, char** argv) {
                 play();
             }
             {
-                std::vector<Ground*> grounds;
-                for (int i = 0; i < 20; ++i) grounds.push_back(new Ground(-400.0f + 40.0f * i, i % 4));
+                std::vector<FlatGround*> grounds;
+                for (int i = 0; i < 20; ++i) grounds.push_back(new FlatGround(-400.0f + 40.0f * i, i % 4));
                 const double ms = timeDraws(frames, play, [&game] {
                     game->getCamera()->apply();
                     stage2::LightGroundDrawer::current()->draw();
                 });
                 std::printf("grounds shader=%d: median draw %.2f ms\n", shader, ms);
-                for (Ground* g : grounds) game->getThreadSpecificMethod()->destroy(nullptr, g, 0);
+                for (FlatGround* g : grounds) game->getThreadSpecificMethod()->destroy(nullptr, g, 0);
                 for (int i = 0; i < 3; ++i) play();
             }
         }

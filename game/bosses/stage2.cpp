@@ -76,10 +76,6 @@ float doubledBy(GameObject* source, float amount) { return isThrownAtCore(source
 
 } // namespace
 
-// ---- LGround
-
-LGround::LGround() { LightGroundDrawer::add(this); }
-
 // ---- VBoundBlock
 
 VBoundBlock::VBoundBlock() {

@@ -14,13 +14,6 @@
 namespace strivalon {
 namespace stage2 {
 
-// A resting lit ground piece, drawn by the lit-ground renderer.
-class LGround : public Ground, public ILightDirection {
-public:
-    LGround();
-    float getDrawPriority() override { return -1.0f; }
-};
-
 // A block riding on a corridor piece, bouncing on it vertically.
 class VBoundBlock : public HaveVelocity<ChildEnemy> {
     typedef HaveVelocity<ChildEnemy> Base;

@@ -97,5 +97,7 @@ void LightGroundDrawer::drawGlow() {
         kFinal);
 }
 
+LGround::LGround() { LightGroundDrawer::add(this); }
+
 } // namespace stage2
 } // namespace strivalon

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "game/objects/background_kit.h"
+#include "game/objects/enemy.h"
 #include "game/objects/interfaces.h"
 #include "game/objects/position.h"
 
@@ -61,6 +62,13 @@ private:
     bool killed_ = false;
     vek::Ref<vek::FrameBufferObject> lines_[4];
     SceneGlow glow_;
+};
+
+// A resting lit ground: drawn by the renderer only.
+class LGround : public Ground, public ILightDirection {
+public:
+    LGround();
+    float getDrawPriority() override { return -1.0f; }
 };
 
 } // namespace stage2

@@ -1,6 +1,7 @@
 #include "game/bosses/bosses.h"
 #include "game/stages/backgrounds/lit_background.h"
 #include "game/stages/course_stage.h"
+#include "game/stages/stage2/scenes.h"
 
 namespace strivalon {
 namespace stage2 {
@@ -18,7 +19,13 @@ const BossSceneValues boss{L"\"function\"", "boss1.ogg", stage2::createBoss, fal
 class Stage : public CourseStage {
 public:
     Stage() : CourseStage(values) {}
-    SceneBase* createScene(int32_t n) override { return courseScene(n, 2, boss, kShortCourseEndScene, background); }
+    SceneBase* createScene(int32_t n) override {
+        switch (n) {
+        case 1: return new Scene1();
+        case 2: return new Scene2();
+        default: return courseScene(n, 2, boss, kShortCourseEndScene, background);
+        }
+    }
 };
 
 StageBase* createStage() { return new Stage(); }

@@ -1,58 +1,18 @@
 // Stage 3 in a play drawn by the App under Xvfb: one shot of each of its
 // four scenes ("screens_stage3_scene*.png").
-#include <cstdio>
-#include <string>
-
-#include "game/frame/play/course.h"
 #include "game/stages/stage3/scenes.h"
-#include "tests/game/stages/background_screens.h"
+#include "tests/game/stages/stage_screens.h"
 
 namespace screenstest {
 namespace {
 
-
-class Stage3Screens : public ShipScreens {
-protected:
-    void SetUp() override {
-        ShipScreens::SetUp();
-        saved = courseStageFactory();
-        courseStageFactory() = [](int32_t position) -> GameObject* {
-            return position == 1 ? strivalon::stage3::createStage() : nullptr;
-        };
-    }
-    void TearDown() override {
-        courseStageFactory() = saved;
-        ShipScreens::TearDown();
-    }
-    CourseStageFactory saved = nullptr;
-};
-
-TEST_F(Stage3Screens, EachSceneOnScreen) {
-    Player* ship = startPlay();
-    ASSERT_NE(ship, nullptr);
-    StageBase* stage = static_cast<StageBase*>(game->getStageObject());
-    ASSERT_NE(stage, nullptr);
+TEST_F(StageScreens, EachSceneOfStage3OnScreen) {
+    useStage([](int32_t position) -> GameObject* { return position == 1 ? strivalon::stage3::createStage() : nullptr; });
+    ASSERT_NE(startPlay(), nullptr);
     // The ring with the layer half turned, the second chunk's pillars and
     // arrows, the fighter hatches of the last chunk, the rush hatches.
-    const struct {
-        int32_t scene, frame;
-    } shots[] = {{1, 1700}, {2, 1560}, {3, 2700}, {4, 1900}};
-    for (const auto& s : shots) {
-        bool there = false;
-        for (int i = 0; i < 20000 && !there; ++i) {
-            if (Player* p = dynamic_cast<Player*>(game->getPlayer(0))) p->setInvincible(100);
-            SceneBase* scene = stage->getCurrentScene();
-            there = stage->getSceneCount() == s.scene && scene && scene->getSceneFrame() == s.frame;
-            frame(there);
-        }
-        ASSERT_TRUE(there) << "scene " << s.scene;
-        game->waitParallelPhase();
-        const std::string name = "stage3_scene" + std::to_string(s.scene);
-        screenshot(name);
-        const Light l = lightOf(grabBackBuffer());
-        EXPECT_EQ(glErrors(), 0u) << name;
-        EXPECT_GT(l.lit, 640 * 480 / 50) << name;
-    }
+    shootScenes({{1, 1700, "stage3_scene1"}, {2, 1560, "stage3_scene2"}, {3, 2700, "stage3_scene3"},
+                 {4, 1900, "stage3_scene4"}});
 }
 
 } // namespace
