@@ -140,6 +140,61 @@ TEST_F(Stage4Test, ADestroyLinkageTakesTheBlockWithItsTurret) {
     }
 }
 
+// A turning fighter flies distance / 2 frames, turns a quarter turn (the
+// other way mirrored) and is removed 370 frames after the turn began.
+TEST_F(Stage4Test, AT1FighterFliesItsDistanceTurnsAndGoes) {
+    courseStageFactory() = nullptr;
+    start();
+    setScroll(0.0f, 0.0f, 0.0f);
+    for (bool mirror : {false, true}) {
+        auto* c = new stage4::Fighter_Turns1(175.0f, mirror);
+        Fighter* f = new Fighter(RefPtr<IControler>(c));
+        f->setBound(vek::Box(vek::vector4(5000.0f, 5000.0f, 5000.0f)));
+        f->setPosition(vek::vector4(0.0f, 0.0f, 0.0f, 1.0f));
+        f->setDirection(vek::vector4(0.0f, 1.0f, 0.0f, 1.0f));
+        const int32_t serial = f->getSerial();
+        while (c->getCount() < 87) frame();
+        EXPECT_FLOAT_EQ(f->getPosition().y, 172.0f) << mirror;   // straight for 86 updates
+        while (c->getCount() < 107) frame();
+        EXPECT_FLOAT_EQ(f->getPosition().y, 172.0f) << mirror;   // no motion while turning
+        EXPECT_NEAR(f->getDirection().x, mirror ? 1.0f : -1.0f, 1e-5f) << mirror;
+        while (c->getCount() < 456) frame();
+        EXPECT_NEAR(f->getPosition().x, mirror ? 698.0f : -698.0f, 1e-2f) << mirror;
+        frame();
+        frame();
+        EXPECT_EQ(liveBySerial(serial), nullptr) << mirror;
+    }
+}
+
+// A shutter goes 200 down (or up) over 120 steps after its delay, waking its
+// hatches on the first step.
+TEST_F(Stage4Test, AShutterLiftsBy200AndWakesItsHatches) {
+    courseStageFactory() = nullptr;
+    start();
+    setScroll(0.0f, 0.0f, 0.0f);
+    for (bool down : {true, false}) {
+        StaticGround* g = new StaticGround();
+        g->setBox(vek::Box(vek::vector4(0.0f, 0.0f, -25.0f), vek::vector4(100.0f, 200.0f, 25.0f)));
+        g->setPosition(vek::vector4(down ? -600.0f : 600.0f, 0.0f, 0.0f, 1.0f));
+        SmallHatch* h = new SmallHatch();
+        h->setParent(g);
+        h->setGroup(g->getGroup());
+        auto* a = new stage4::Scene2::Act2(g, h, nullptr, 10, down);
+        const int32_t serial = a->getSerial(), hs = h->getSerial(), gs = g->getSerial();
+        for (int i = 0; i < 10; ++i) frame();
+        ASSERT_NE(liveBySerial(gs), nullptr) << down;
+        ASSERT_NE(liveBySerial(hs), nullptr) << down;
+        EXPECT_FALSE(h->getControler()) << down;
+        frame();
+        EXPECT_TRUE(h->getControler()) << down;
+        Layer* lift = a->getLift();
+        for (int i = 0; i < 119; ++i) frame();
+        EXPECT_NEAR(lift->getRelativePosition().y, down ? -200.0f : 200.0f, 1e-3f) << down;
+        frame();
+        EXPECT_EQ(liveBySerial(serial), nullptr) << down;
+    }
+}
+
 // Each scene's layout on its first frame and its last frame at the nominal scroll.
 TEST_F(Stage4Test, LayoutsAndSceneEnds) {
     play(1);

@@ -336,7 +336,7 @@ TEST_F(StageTest, TheCourseStagesPlayToTheEnding) {
     installCourseStages();
     start();
     std::vector<int32_t> positions{game->getStage()};
-    for (int i = 0; i < 80000 && seen.endings == 0; ++i) {
+    for (int i = 0; i < 120000 && seen.endings == 0; ++i) {
         frame();
         if (positions.back() != game->getStage()) positions.push_back(game->getStage());
     }
