@@ -39,12 +39,12 @@ vek::Box corners(const float (&b)[6]) {
 
 // ---- actors and controllers
 
-void ScrolledActor::onUpdate(UpdateMessage* m) {
-    HaveParent<Actor>::onUpdate(m);
-    followScroll(this);
+void SceneActor::onUpdate(UpdateMessage* m) {
+    ScrolledActor::onUpdate(m);
+    followScroll();
 }
 
-void ScrolledActor::killSelf() {
+void SceneActor::killSelf() {
     if (IThreadSpecificMethod* t = getThreadSpecificMethod()) t->kill(nullptr, this);
 }
 

@@ -46,7 +46,7 @@ typedef Row R;
 // ---- Scene1
 
 void Scene1::Act1::onUpdate(UpdateMessage* m) {
-    ScrolledActor::onUpdate(m);
+    SceneActor::onUpdate(m);
     ++count_;
     if (count_ == 60) {
         static const float start[7][2] = {{500, 350}, {400, -450}, {300, 550}, {200, -650},
@@ -74,7 +74,7 @@ void Scene1::Act1::onUpdate(UpdateMessage* m) {
 }
 
 void Scene1::Act2::onUpdate(UpdateMessage* m) {
-    ScrolledActor::onUpdate(m);
+    SceneActor::onUpdate(m);
     for (GameObject*& w : watched_) clearIfDead(w);
     if (!watched_[0] && !watched_[1] && !watched_[2] && !watched_[3]) {
         static const float off[7][2] = {{250, 200}, {180, 200}, {110, 200}, {60, 200},
@@ -92,7 +92,7 @@ void Scene1::Act2::onUpdate(UpdateMessage* m) {
 }
 
 void Scene1::Act3::onUpdate(UpdateMessage* m) {
-    ScrolledActor::onUpdate(m);
+    SceneActor::onUpdate(m);
     clearIfDead(hatch_);
     if (!hatch_) {
         static const Step steps[6] = {{30, 0, 0}, {70, 60, 0}, {70, 0, 60}, {110, 60, 60}, {110, 120, 0}, {110, 0, 120}};
@@ -185,7 +185,7 @@ void Scene1::progress(int32_t) {
 // ---- Scene2
 
 void Scene2::Act1::onUpdate(UpdateMessage* m) {
-    ScrolledActor::onUpdate(m);
+    SceneActor::onUpdate(m);
     if (delay_ > 0) {
         --delay_;
     } else {
@@ -384,7 +384,7 @@ const ZabGen kZabGens[4] = {
 } // namespace
 
 void Scene3::GenZab::onUpdate(UpdateMessage* m) {
-    ScrolledActor::onUpdate(m);
+    SceneActor::onUpdate(m);
     clearIfDead(watched_);
     const ZabGen& g = kZabGens[kind_ - 1];
     if (!watched_) {
@@ -415,7 +415,7 @@ void Scene3::Act3::onUpdate(UpdateMessage*) {
 }
 
 void Scene3::GenEgg::onUpdate(UpdateMessage* m) {
-    ScrolledActor::onUpdate(m);
+    SceneActor::onUpdate(m);
     clearIfDead(eggs_[0]);
     clearIfDead(eggs_[1]);
     if (delay_ > 0) {
@@ -430,7 +430,7 @@ void Scene3::GenEgg::onUpdate(UpdateMessage* m) {
 }
 
 void Scene3::GenHeavyFighter::onUpdate(UpdateMessage* m) {
-    ScrolledActor::onUpdate(m);
+    SceneActor::onUpdate(m);
     if (delay_ > 0) {
         --delay_;
     } else {

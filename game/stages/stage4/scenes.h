@@ -16,6 +16,7 @@
 #include "game/enemies/laserturret.h"
 #include "game/stages/heavy_turns.h"
 #include "game/stages/pillerblock.h"
+#include "game/stages/scrolled_actor.h"
 #include "game/stages/stage.h"
 #include "game/stages/stage4/elevators.h"
 
@@ -24,10 +25,11 @@ namespace stage4 {
 
 extern StageRandom random;
 
-// An actor carried along by the scroll.
-class ScrolledActor : public HaveParent<Actor> {
+// A scrolled actor of the scenes: made at a position, it follows the scroll
+// each update before its program runs, and counts its program's runs.
+class SceneActor : public ScrolledActor {
 public:
-    explicit ScrolledActor(const vek::vector4& p) { setPosition(p); }
+    explicit SceneActor(const vek::vector4& p) { setPosition(p); }
     void onUpdate(UpdateMessage* m) override;
 
 protected:
@@ -138,26 +140,26 @@ protected:
 class Scene1 : public LeftScrollScene {
 public:
     // Fighter columns, two heavy fighters, an arrow.
-    class Act1 : public ScrolledActor {
+    class Act1 : public SceneActor {
     public:
-        using ScrolledActor::ScrolledActor;
+        using SceneActor::SceneActor;
         void onUpdate(UpdateMessage* m) override;
     };
     // Zab pairs once all four hatches are gone.
-    class Act2 : public ScrolledActor {
+    class Act2 : public SceneActor {
     public:
         Act2(const vek::vector4& p, GameObject* a, GameObject* b, GameObject* c, GameObject* d)
-            : ScrolledActor(p), watched_{a, b, c, d} {}
+            : SceneActor(p), watched_{a, b, c, d} {}
         void onUpdate(UpdateMessage* m) override;
 
     private:
         GameObject* watched_[4];
     };
     // Six Zabs in a corner once its hatch is gone.
-    class Act3 : public ScrolledActor {
+    class Act3 : public SceneActor {
     public:
         Act3(const vek::vector4& p, GameObject* hatch, bool mirrorX, bool mirrorY)
-            : ScrolledActor(p), hatch_(hatch), mirrorX_(mirrorX), mirrorY_(mirrorY) {}
+            : SceneActor(p), hatch_(hatch), mirrorX_(mirrorX), mirrorY_(mirrorY) {}
         void onUpdate(UpdateMessage* m) override;
 
     private:
@@ -188,9 +190,9 @@ protected:
 class Scene2 : public LeftScrollScene {
 public:
     // Eighteen Zabs after its delay.
-    class Act1 : public ScrolledActor {
+    class Act1 : public SceneActor {
     public:
-        using ScrolledActor::ScrolledActor;
+        using SceneActor::SceneActor;
         void onUpdate(UpdateMessage* m) override;
 
     private:
@@ -247,10 +249,10 @@ protected:
 class Scene3 : public LeftScrollScene {
 public:
     // Rush Zabs once the watched object is gone; kind 1 to 4.
-    class GenZab : public ScrolledActor {
+    class GenZab : public SceneActor {
     public:
         GenZab(const vek::vector4& p, int kind, GameObject* watched)
-            : ScrolledActor(p), kind_(kind), watched_(watched) {}
+            : SceneActor(p), kind_(kind), watched_(watched) {}
         void onUpdate(UpdateMessage* m) override;
 
     private:
@@ -271,9 +273,9 @@ public:
         GameObject* ground_;
     };
     // Two missile eggs, each made again when lost.
-    class GenEgg : public ScrolledActor {
+    class GenEgg : public SceneActor {
     public:
-        using ScrolledActor::ScrolledActor;
+        using SceneActor::SceneActor;
         void onUpdate(UpdateMessage* m) override;
         Egg* getEgg(int i) const { return i >= 0 && i < 2 ? eggs_[i] : nullptr; }
 
@@ -282,9 +284,9 @@ public:
         Egg* eggs_[2] = {};
     };
     // A turning heavy fighter every 270 frames.
-    class GenHeavyFighter : public ScrolledActor {
+    class GenHeavyFighter : public SceneActor {
     public:
-        using ScrolledActor::ScrolledActor;
+        using SceneActor::SceneActor;
         void onUpdate(UpdateMessage* m) override;
 
     private:
