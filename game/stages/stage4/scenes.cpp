@@ -233,7 +233,7 @@ void Scene2::Act2::onUpdate(UpdateMessage*) {
         if (IThreadSpecificMethod* t = getThreadSpecificMethod()) t->kill(nullptr, this);
 }
 
-Scene2::Linkage1::Linkage1(IGear* gear, Ground* ground) : Linkage(gear, ground), gear_(gear), ground_(ground) {
+Scene2::GateLinkage::GateLinkage(IGear* gear, Ground* ground) : Linkage(gear, ground), gear_(gear), ground_(ground) {
     gear->minAngle = -500.0f;
     gear->maxAngle = 0.0f;
     gear->mode = IGear::NEGATIVE_ONLY;
@@ -243,12 +243,6 @@ void Scene2::Linkage1::link() {
     vek::Box b = ground_->getBox();
     b.min.y = -100.0f - 0.2f * gear_->getRotate();
     ground_->setBox(b);
-}
-
-Scene2::Linkage2::Linkage2(IGear* gear, Ground* ground) : Linkage(gear, ground), gear_(gear), ground_(ground) {
-    gear->minAngle = -500.0f;
-    gear->maxAngle = 0.0f;
-    gear->mode = IGear::NEGATIVE_ONLY;
 }
 
 void Scene2::Linkage2::link() {

@@ -214,27 +214,27 @@ public:
         bool down_;
         int32_t count_ = 0;
     };
-    // The gate's lower edge follows the gear.
-    class Linkage1 : public Linkage {
+    // A gate: a ground whose box edge follows a laser gear turned from 0 to -500.
+    class GateLinkage : public Linkage {
     public:
-        Linkage1(IGear* gear, Ground* ground);
-        void link() override;
+        GateLinkage(IGear* gear, Ground* ground);
         void unlink() override {}
 
-    private:
+    protected:
         IGear* gear_;
         Ground* ground_;
     };
-    // The gate's upper edge follows the gear.
-    class Linkage2 : public Linkage {
+    // The gate's lower edge follows the gear.
+    class Linkage1 : public GateLinkage {
     public:
-        Linkage2(IGear* gear, Ground* ground);
+        using GateLinkage::GateLinkage;
         void link() override;
-        void unlink() override {}
-
-    private:
-        IGear* gear_;
-        Ground* ground_;
+    };
+    // The gate's upper edge follows the gear.
+    class Linkage2 : public GateLinkage {
+    public:
+        using GateLinkage::GateLinkage;
+        void link() override;
     };
 
     Scene2();

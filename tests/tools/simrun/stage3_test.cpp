@@ -2,46 +2,11 @@
 // frame is the same at one and at eight threads.
 #include <gtest/gtest.h>
 
-#include <memory>
-#include <vector>
+#include "tests/tools/simrun/stage_hashes.h"
 
-#include "game/frame/play/course.h"
-#include "game/frame/play/game.h"
-#include "game/stages/course_stage.h"
-#include "tools/simrun/scene.h"
-#include "vek/scheduler.h"
-
-namespace {
-
-using namespace strivalon;
-
-std::vector<uint64_t> stage3Hashes(int threads) {
-    const CourseStageFactory saved = courseStageFactory();
-    installCourseStages();
-    std::vector<uint64_t> hashes;
-    {
-        vek::Scheduler scheduler(threads, false);
-        GameStartRecord record;
-        record.startStage = 3;
-        Game game(record);
-        const int32_t base = game.getObjects().empty() ? 0 : game.getObjects().front()->getSerial();
-        StageBase* stage = static_cast<StageBase*>(game.getStageObject());
-        // Scenes 1 to 4 take 16354 frames; the boss scene follows.
-        for (int f = 0; f < 16400 && stage->getSceneCount() <= 4; ++f) {
-            game.update();
-            game.waitParallelPhase();
-            hashes.push_back(simrun::hashState(game, base));
-        }
-        game.destroyAllObjects();
-    }
-    courseStageFactory() = saved;
-    return hashes;
-}
-
-} // namespace
-
+// Scenes 1 to 4 take 16354 frames; the boss scene follows.
 TEST(Stage3Scenes, TheStateHashesAreTheSameAtOneAndEightThreads) {
-    const std::vector<uint64_t> one = stage3Hashes(1);
+    const std::vector<uint64_t> one = simruntest::stageHashes(3, 4, 16400, 1);
     ASSERT_GT(one.size(), 16000u);
-    EXPECT_EQ(stage3Hashes(8), one);
+    EXPECT_EQ(simruntest::stageHashes(3, 4, 16400, 8), one);
 }
