@@ -202,21 +202,26 @@ TEST_F(Stage4Test, LayoutsAndSceneEnds) {
     ASSERT_NE(st, nullptr);
     std::map<int32_t, int32_t> last;
     std::map<int32_t, std::vector<size_t>> built;
+    std::map<int32_t, std::vector<int32_t>> builtAt;
     for (int i = 0; i < 16000 && st->getSceneCount() <= 4; ++i) {
         frame();
         auto* s = dynamic_cast<stage4::Scene*>(st->getCurrentScene());
         if (!s) continue;
         const int32_t n = st->getSceneCount();
         last[n] = s->getSceneFrame() - 1;
-        if (built[n].empty() || built[n].back() != s->getBuiltCount()) built[n].push_back(s->getBuiltCount());
+        if (s->getBuiltCount() && (built[n].empty() || built[n].back() != s->getBuiltCount())) {
+            built[n].push_back(s->getBuiltCount());
+            builtAt[n].push_back(last[n]);
+        }
     }
     EXPECT_EQ(last[1], 2839);
     EXPECT_EQ(last[2], 2600);
-    EXPECT_NEAR(last[3], 6844, 5);
+    EXPECT_EQ(last[3], 6844);
     EXPECT_EQ(last[4], 2749);
     EXPECT_EQ(built[1], std::vector<size_t>({31}));
     EXPECT_EQ(built[2], std::vector<size_t>({53}));
     EXPECT_EQ(built[3], std::vector<size_t>({57, 37}));
+    EXPECT_EQ(builtAt[3], std::vector<int32_t>({0, 3595})) << "layout B once the descent passes -500";
 }
 
 // The right side starts with a carrier, the left with a turtle; a lost ship
