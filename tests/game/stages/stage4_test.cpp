@@ -195,6 +195,27 @@ TEST_F(Stage4Test, AShutterLiftsBy200AndWakesItsHatches) {
     }
 }
 
+// A frame resting on a wall: the bars' hits reach the elevator through the
+// serial update and change its gear, alike at one and at eight threads.
+TEST_F(Stage4Test, AFrameOnAWallFeedsItsGearAtAnyThreadCount) {
+    courseStageFactory() = nullptr;
+    std::vector<float> speeds[2];
+    for (int k = 0; k < 2; ++k) {
+        start(GameStartRecord(), k == 0 ? 1 : 8);
+        setScroll(0.0f, 0.0f, 0.0f);
+        auto* e = new stage4::VElevator();
+        (new StaticGround())->setBox(vek::Box(vek::vector4(-150.0f, -120.0f, -40.0f), vek::vector4(150.0f, -90.0f, 40.0f)));
+        frame();
+        e->getGear()->setRotateSpeed(-0.5f);
+        for (int i = 0; i < 20; ++i) {
+            frame();
+            speeds[k].push_back(e->getGear()->getRotateSpeed());
+        }
+    }
+    EXPECT_EQ(speeds[0].back(), 0.0f) << "the wall stops the gear that drives the frame into it";
+    EXPECT_EQ(speeds[0], speeds[1]);
+}
+
 // Each scene's layout on its first frame and its last frame at the nominal scroll.
 TEST_F(Stage4Test, LayoutsAndSceneEnds) {
     play(1);
