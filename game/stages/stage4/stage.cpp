@@ -1,6 +1,7 @@
 #include "game/bosses/bosses.h"
 #include "game/stages/backgrounds/scene_background.h"
 #include "game/stages/course_stage.h"
+#include "game/stages/stage4/scenes.h"
 
 namespace strivalon {
 namespace stage4 {
@@ -18,7 +19,15 @@ const BossSceneValues boss{L"\"thread\"", "boss2.ogg", stage4::createBoss, true,
 class Stage : public CourseStage {
 public:
     Stage() : CourseStage(values) {}
-    SceneBase* createScene(int32_t n) override { return courseScene(n, 4, boss, kEndScene, background); }
+    SceneBase* createScene(int32_t n) override {
+        switch (n) {
+        case 1: return new Scene1();
+        case 2: return new Scene2();
+        case 3: return new Scene3();
+        case 4: return new Scene4();
+        default: return courseScene(n, 4, boss, kEndScene, background);
+        }
+    }
 };
 
 StageBase* createStage() { return new Stage(); }
