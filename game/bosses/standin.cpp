@@ -38,6 +38,5 @@ GameObject* standIn() { return new StandInBoss(); }
 
 namespace stage2 { GameObject* createBoss() { return standIn(); } }
 namespace stage5 { GameObject* createBoss() { return standIn(); } }
-namespace stage4ex { GameObject* createBoss() { return standIn(); } }
 
 } // namespace strivalon

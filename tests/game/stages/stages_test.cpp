@@ -331,12 +331,13 @@ TEST_F(StageTest, AChosenStageReturnsToTheTitle) {
 }
 
 // The course's own stages, with their bosses escaping (the stage 1 boss after its timer).
+// The frame budget only catches a course that hangs.
 TEST_F(StageTest, TheCourseStagesPlayToTheEnding) {
     LoadOperatorSettings().course = 1;
     installCourseStages();
     start();
     std::vector<int32_t> positions{game->getStage()};
-    for (int i = 0; i < 80000 && seen.endings == 0; ++i) {
+    for (int i = 0; i < 400000 && seen.endings == 0; ++i) {
         frame();
         if (positions.back() != game->getStage()) positions.push_back(game->getStage());
     }
