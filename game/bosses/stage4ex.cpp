@@ -130,7 +130,9 @@ void Fighter_Turn2::onUpdate(UpdateMessage*) {
     Fighter* f = getObject();
     if (!f) return;
     const float b = speed_ != 0.0f ? 2.0f / speed_ : 0.0f;
-    const int32_t wait = static_cast<int32_t>(b * 120.0f), turning = static_cast<int32_t>(b * 30.0f);
+    // A crawl waits no longer than the int range.
+    const int32_t wait = static_cast<int32_t>(std::min(b * 120.0f, 2.0e9f));
+    const int32_t turning = static_cast<int32_t>(std::min(b * 30.0f, 2.0e9f));
     const int32_t limits[4] = {wait, turning, wait, turning};
     if (phase_ < 4) {
         if (phase_ % 2 == 1 && turning > 0) turn(45.0f / (b * 30.0f) * sign_);
@@ -139,7 +141,6 @@ void Fighter_Turn2::onUpdate(UpdateMessage*) {
             frame_ = 0;
         }
     }
-    followScroll(f);
 }
 
 void Fighter_Turn3::onUpdate(UpdateMessage*) {
@@ -159,7 +160,6 @@ void Fighter_Turn3::onUpdate(UpdateMessage*) {
         ++phase_;
         frame_ = 0;
     }
-    followScroll(f);
 }
 
 // ---- the drum's parts
