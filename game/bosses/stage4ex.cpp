@@ -630,11 +630,6 @@ void Boss::LockBlock::draw() {
     setEmission(kBlack);
 }
 
-Boss::LockBlockManager::~LockBlockManager() {
-    for (LockBlock*& b : blocks_)
-        if (b) b->leaveManager();
-}
-
 void Boss::LockBlockManager::forget(LockBlock* b) {
     for (LockBlock*& s : blocks_)
         if (s == b) s = nullptr;

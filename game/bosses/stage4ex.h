@@ -256,11 +256,11 @@ public:
         float alpha_ = 0.0f;
     };
 
-    // The ring of up to eight lock blocks around the player.
+    // The ring of up to eight lock blocks around the player. The boss's end
+    // clears it (its blocks then forget it).
     class LockBlockManager {
     public:
         static constexpr int kSlots = 8;
-        ~LockBlockManager();
         // A new ring of n blocks around p; the old one goes first. n below 0
         // or above the slots is ignored.
         void lockPlayer(int64_t n, const vek::vector4& p);
