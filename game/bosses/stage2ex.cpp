@@ -8,6 +8,7 @@
 #include <typeinfo>
 
 #include "game/bosses/bosses.h"
+#include "game/bosses/scriptconfig.h"
 #include "game/enemies/blocks.h"
 #include "game/enemies/egg.h"
 #include "game/enemies/fighter.h"
@@ -612,15 +613,8 @@ Boss::Boss(const char* scriptPath) : BossBase(BossId::Stage2ex, gaugeColour()) {
         script_.run();
         script_.resume();
     }
-    const int32_t level = bossLevelIndex();
-    if (script_.exists("Config.auto_destroy_time")) {
-        // Beyond the timer's range it is clamped.
-        const float frames = std::trunc(script_.getFloat("Config.auto_destroy_time") * 60.0f);
-        setEscapeTimer(std::isnan(frames) ? 0 : static_cast<int32_t>(std::max(-2.0e9f, std::min(2.0e9f, frames))));
-    }
-    float maxLife = numbers_.maxLife[level];
-    if (script_.exists("Config.max_life"))
-        maxLife = script_.getFloat(("Config.max_life." + std::to_string(level)).c_str());
+    float maxLife = numbers_.maxLife[bossLevelIndex()];
+    readScriptConfig(script_, *this, maxLife);
 
     if (IGame* g = getGame()) g->setCameraRange(470.0f, 430.0f, -470.0f, -430.0f);
     setState(&Boss::stateEntry);
@@ -865,21 +859,12 @@ void Boss::stateEscape() {
 // ---- natives
 
 namespace {
-vek::vector4 at(lua_State* L, int i) {
-    return vek::vector4(ScriptVM::numberArg(L, i), ScriptVM::numberArg(L, i + 1), 0.0f);
-}
 void launch(MediumBlock* b, const vek::vector4& p, float scale, float accel) {
     b->setPosition(p);
     const float r1 = gameRandom();
     const float r2 = gameRandom();
     b->setVel(vek::vector4((2.0f * r2 - 0.5f) * scale, (2.0f * r1 - 1.0f) * scale, 0.0f, 0.0f));
     b->setAccel(vek::vector4(accel, 0.0f, 0.0f, 0.0f));
-}
-void thrown(MediumBlock* b, lua_State* L) {
-    b->setPosition(at(L, 1));
-    b->setVel(at(L, 3));
-    b->setAccel(vek::vector4(0.0f, 0.0f, 0.0f, 0.0f));
-    b->setSpeedDecay(1.0f);
 }
 } // namespace
 
@@ -899,18 +884,18 @@ int Boss::syncAppear(lua_State* L) {
 }
 
 int Boss::mediumBlock(lua_State* L) {
-    launch(new MediumBlock(), at(L, 1), 1.0f, 0.02f);
+    launch(new MediumBlock(), pointArg(L, 1), 1.0f, 0.02f);
     return 0;
 }
 
 int Boss::largeBlock(lua_State* L) {
-    launch(new LargeBlock(), at(L, 1), 0.8f, 0.012f);
+    launch(new LargeBlock(), pointArg(L, 1), 0.8f, 0.012f);
     return 0;
 }
 
 int Boss::fighter(lua_State* L) {
     Fighter* f = new Fighter(RefPtr<IControler>(new Fighter_Turn(0, ScriptVM::boolArg(L, 3), ScriptVM::boolArg(L, 4))));
-    f->setPosition(at(L, 1));
+    f->setPosition(pointArg(L, 1));
     return 0;
 }
 
@@ -927,12 +912,12 @@ int Boss::irand(lua_State* L) {
 }
 
 int Boss::type01(lua_State* L) {
-    thrown(new MediumBlock(), L);
+    throwBlock(new MediumBlock(), pointArg(L, 1), pointArg(L, 3));
     return 0;
 }
 
 int Boss::type02(lua_State* L) {
-    thrown(new LargeBlock(), L);
+    throwBlock(new LargeBlock(), pointArg(L, 1), pointArg(L, 3));
     return 0;
 }
 
@@ -941,29 +926,29 @@ int Boss::type04(lua_State* L) {
     Fighter* f;
     if (kind == 1) {
         f = new Fighter(RefPtr<IControler>(new Fighter_Straight(2.0f, false)));
-        f->setDirection(at(L, 4));
+        f->setDirection(pointArg(L, 4));
     } else {
         const int64_t path = ScriptVM::integerArg(L, 6);
         f = new Fighter(RefPtr<IControler>(
             new Fighter_Turn(path == 1 ? 1 : 0, ScriptVM::boolArg(L, 4), ScriptVM::boolArg(L, 5))));
         f->setDirection(vek::vector4(-999.0f, -999.0f, 0.0f, 0.0f));
     }
-    f->setPosition(at(L, 2));
+    f->setPosition(pointArg(L, 2));
     return 0;
 }
 
 int Boss::type05(lua_State* L) {
     Shell* s = new Shell(RefPtr<IControler>(new Shell_Blaster(3)));
     s->setBound(vek::Box(vek::vector4(-600.0f, -1000.0f, -1000.0f), vek::vector4(1500.0f, 1000.0f, 1000.0f)));
-    s->setPosition(at(L, 1));
-    s->setDirection(at(L, 3));
+    s->setPosition(pointArg(L, 1));
+    s->setDirection(pointArg(L, 3));
     return 0;
 }
 
 int Boss::type09a(lua_State* L) {
     Egg* e = new Egg(RefPtr<IControler>(new Egg_Missile(true)));
-    e->setPosition(at(L, 1));
-    e->setDirection(at(L, 3));
+    e->setPosition(pointArg(L, 1));
+    e->setDirection(pointArg(L, 3));
     return 0;
 }
 

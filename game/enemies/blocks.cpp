@@ -7,14 +7,13 @@
 
 namespace strivalon {
 
-namespace {
-
-// -v turned half a turn about n: the reflection about the contact plane.
-vek::vector4 reflect(const vek::vector4& v, const vek::vector4& n) {
+vek::vector4 reflectVelocity(const vek::vector4& v, const vek::vector4& n) {
     vek::matrix44 flip;
     rotateAxis(n, flip, 180.0f);
     return transformDirection(flip, vek::vector4(-v.x, -v.y, -v.z));
 }
+
+namespace {
 
 float enemyLife(GameObject* o) {
     BasicEnemy* e = dynamic_cast<BasicEnemy*>(o);
@@ -55,34 +54,7 @@ void MediumBlock::onCollide(CollideMessage* m) {
         }
         return;
     }
-    const vek::vector4 n = transformDirection(getParentInverseMatrix(), m->normal);
-    const float limit = std::fmax(v.length(), getMaxSpeed());
-    vek::vector4 p = getRelativePosition();
-    auto shift = [&p](const vek::vector4& d) {
-        p.x += d.x;
-        p.y += d.y;
-        p.z += d.z;
-    };
-    if (isGround(o)) {
-        v = reflect(v, n);
-        v.x += 0.2f * n.x;
-        v.y += 0.2f * n.y;
-        v.z = 0.0f;
-        shift(n);
-    } else if (isFraction(o)) {
-        v.x += 0.003f * n.x;
-        v.y += 0.003f * n.y;
-        v.z = 0.0f;
-    } else if (isEnemy(o)) {
-        shift(n * (v.length() + 0.5f));
-        v.x += 0.8f * n.x;
-        v.y += 0.8f * n.y;
-        v.z = 0.0f;
-    }
-    const float s = v.length();
-    if (s > limit) v = v * (limit / s);
-    setVel(v);
-    setPosition(p);
+    bounceBlock(this, o, m->normal);
 }
 
 void MediumBlock::onDestroy(DestroyMessage* m) {
@@ -111,7 +83,7 @@ void LargeBlock::onCollide(CollideMessage* m) {
     vek::vector4 v = getVel();
     vek::vector4 p = getRelativePosition();
     if (isGround(o) || getVolume() <= toSolid(o)->getVolume() || (isEnemy(o) && enemyLife(o) > 100.0f)) {
-        v = reflect(v, n);
+        v = reflectVelocity(v, n);
         v.z = 0.0f;
         p.x += 2.0f * n.x;
         p.y += 2.0f * n.y;

@@ -137,9 +137,9 @@ void Shell_Blaster::onUpdate(UpdateMessage*) {
     Shell* s = getObject();
     const int32_t n = ++count_;
     moveBy(s, s->getVel());
-    if (n < 250) return;
-    if (n < 550) {
-        if (n == 250) s->openPods();
+    if (n < slowFrame_) return;
+    if (n < leaveFrame_) {
+        if (n == slowFrame_) s->openPods();
         s->setVel(s->getDirection() * 0.4f);
         if (n % 80 == 40 && shots_ > 0) {
             const vek::vector4 d = worldDirection(s);

@@ -53,10 +53,12 @@ public:
     virtual void closePods() { getObject()->closePods(); }
 };
 
-// Cruises in, slows down, fires three blaster shots, closes and leaves fast.
+// Cruises in, slows down (with its pods open) at slowFrame, fires its
+// blaster shots, closes and leaves fast at leaveFrame.
 class Shell_Blaster : public Shell_Controler {
 public:
-    explicit Shell_Blaster(int32_t shots = 3) : shots_(shots) {}
+    explicit Shell_Blaster(int32_t shots = 3, int32_t slowFrame = 250, int32_t leaveFrame = 550)
+        : shots_(shots), slowFrame_(slowFrame), leaveFrame_(leaveFrame) {}
     void onConstruct(ConstructMessage* m) override;
     void onUpdate(UpdateMessage* m) override;
     int32_t getShotsLeft() const { return shots_; }
@@ -64,6 +66,7 @@ public:
 private:
     int32_t count_ = 0;
     int32_t shots_;
+    int32_t slowFrame_, leaveFrame_;
 };
 
 // Comes out of a hatch, turns toward the player, launches one missile, turns

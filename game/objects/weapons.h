@@ -152,6 +152,8 @@ public:
 
     float getSpeed() const { return speed_; }
     int32_t getFrame() const { return frame_; }
+    // What the speed gains a frame (0.02).
+    void setAcceleration(float a) { acceleration_ = a; }
 
 private:
     void collide();

@@ -204,6 +204,8 @@ const std::vector<NamedScene>& namedScenes() {
         {"boss2ex", "the stage02 boss with its script, fought by the scripted ship", SceneOptions{}, spawnBoss2exScene},
         {"boss3", "the stage 3 boss from its factory, fought by the scripted ship", SceneOptions{}, spawnBoss3Scene},
         {"boss4", "the stage 4 boss from its factory, fought by the scripted ship", SceneOptions{}, spawnBoss4Scene},
+        {"boss4ex", "the stage04 boss with its script, its sub-cores pushed at the drum from the ship", SceneOptions{},
+         spawnBoss4exScene},
         {"boss5", "the stage 5 boss from its factory, driven through its phases to its destruction", SceneOptions{},
          spawnBoss5Scene},
         {"course", "the stages of the course one after another (their bosses escape)",

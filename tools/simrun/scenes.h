@@ -62,6 +62,9 @@ void spawnBoss2exScene(strivalon::Game& game);
 void spawnBoss3Scene(strivalon::Game& game);
 // The stage 4 boss from its factory, fought by the scripted ship (scene "boss4").
 void spawnBoss4Scene(strivalon::Game& game);
+// The stage04 boss with the script of the run directory, its sub-cores
+// pushed at the drum from the ship (scene "boss4ex").
+void spawnBoss4exScene(strivalon::Game& game);
 // The stage 5 boss, taken through its phases by a driver (scene "boss5").
 void spawnBoss5Scene(strivalon::Game& game);
 // The ship's input of the boss scenes: laser, rays, up and down.

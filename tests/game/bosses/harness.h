@@ -1,13 +1,33 @@
 #pragma once
 // A Game with a player for the boss tests, stepped one frame at a time.
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdio>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "game/frame/play/game.h"
 #include "vek/scheduler.h"
 
 namespace bosstest {
+
+// A script file of the test's own, removed with it.
+struct ScriptFile {
+    explicit ScriptFile(const std::string& text) {
+        char tmpl[] = "/tmp/boss_testXXXXXX";
+        const int fd = mkstemp(tmpl);
+        path = tmpl;
+        if (fd >= 0) {
+            const ssize_t n = write(fd, text.data(), text.size());
+            (void)n;
+            close(fd);
+        }
+    }
+    ~ScriptFile() { std::remove(path.c_str()); }
+    std::string path;
+};
 
 struct Harness {
     explicit Harness(int32_t level = 1, int threads = 1);

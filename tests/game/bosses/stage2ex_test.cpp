@@ -24,21 +24,7 @@ namespace {
 const char* const kRealScript = STRIVALON_BINARY_DIR "/game/resource/arcade/script/boss2ex.nut";
 const char* const kQuietStart = "Config = { max_life = { 1000, 1000, 1000, 1000, 1000 } }\nsuspend()\nsuspend()\n";
 
-// A script file of the test's own, removed with it.
-struct ScriptFile {
-    explicit ScriptFile(const std::string& text) {
-        char tmpl[] = "/tmp/boss2ex_testXXXXXX";
-        const int fd = mkstemp(tmpl);
-        path = tmpl;
-        if (fd >= 0) {
-            const ssize_t n = write(fd, text.data(), text.size());
-            (void)n;
-            close(fd);
-        }
-    }
-    ~ScriptFile() { std::remove(path.c_str()); }
-    std::string path;
-};
+using bosstest::ScriptFile;
 
 struct CueRecorder : seam::CueDriver {
     CueRecorder() { seam::setCueDriver(this); }

@@ -13,7 +13,6 @@
 
 #include "arcade/frontend/operator_settings.h"
 #include "arcade/frontend/playlog.h"
-#include "game/bosses/standin.h"
 #include "game/frame/play/course.h"
 #include "game/frame/play/game.h"
 #include "game/frame/play/messenger.h"
@@ -331,12 +330,13 @@ TEST_F(StageTest, AChosenStageReturnsToTheTitle) {
 }
 
 // The course's own stages, with their bosses escaping (the stage 1 boss after its timer).
+// The frame budget only catches a course that hangs.
 TEST_F(StageTest, TheCourseStagesPlayToTheEnding) {
     LoadOperatorSettings().course = 1;
     installCourseStages();
     start();
     std::vector<int32_t> positions{game->getStage()};
-    for (int i = 0; i < 200000 && seen.endings == 0; ++i) {
+    for (int i = 0; i < 400000 && seen.endings == 0; ++i) {
         frame();
         if (positions.back() != game->getStage()) positions.push_back(game->getStage());
     }
@@ -374,24 +374,6 @@ TEST_F(StageTest, TheShortCourseEndScenesWaitForTheAllClearWindow) {
         game->destroyAllObjects();
         game.reset();
     }
-}
-
-TEST_F(StageTest, TheStandInBossDiesOfDamageOrEscapes) {
-    seen.lastScene = 0;
-    courseStageFactory() = nullptr;
-    start();
-    StandInBoss* shot = new StandInBoss();
-    frame();
-    game->getThreadSpecificMethod()->damage(nullptr, shot, StandInBoss::kLife + 1.0f, nullptr);
-    // Destroyed in this frame; the Game disposes of it in the next.
-    frame();
-    EXPECT_TRUE(shot->isDestroyed());
-    StandInBoss* left = new StandInBoss();
-    for (int i = 0; i < StandInBoss::kEscapeSeconds * 60 - 1; ++i) frame();
-    EXPECT_FALSE(left->isDead());
-    frame();
-    EXPECT_TRUE(left->isDead());
-    EXPECT_FALSE(left->isDestroyed()) << "it escaped";
 }
 
 TEST(MsequenceRandom, WordsAndNormalValuesOfTheFixedSeed) {

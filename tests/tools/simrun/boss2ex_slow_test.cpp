@@ -33,21 +33,6 @@ ScriptedFight runBoss2exScene(int threads, int frames) {
     return fight;
 }
 
-// The per-frame lines of a simrun of its own: the boss's counters live for
-// the whole program, so a repeat is compared between fresh processes.
-std::string simrunLines(const char* scene, int threads, int frames) {
-    const std::string cmd = std::string(STRIVALON_BINARY_DIR) + "/bin/simrun --scene " + scene + " --frames " +
-                            std::to_string(frames) + " --threads " + std::to_string(threads);
-    std::string out;
-    if (std::FILE* p = popen(cmd.c_str(), "r")) {
-        char buf[4096];
-        size_t n;
-        while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-        if (pclose(p) != 0) out += "\nexit status not 0";
-    }
-    return out;
-}
-
 } // namespace
 
 // The scripted ship against the stage02 boss and its script from the run
@@ -60,7 +45,7 @@ TEST(BossScenes, TheStage2exFightRepeatsAtOneAndEightThreads) {
     EXPECT_TRUE(fight.sawPhase2);
     EXPECT_TRUE(fight.sawEnd);
     EXPECT_TRUE(fight.bossGone);
-    const std::string one = simrunLines("boss2ex", 1, frames);
+    const std::string one = simruntest::simrunLines("boss2ex", 1, frames);
     ASSERT_NE(one.find("frame " + std::to_string(frames) + " "), std::string::npos) << one.substr(0, 2000);
-    EXPECT_EQ(simrunLines("boss2ex", 8, frames), one);
+    EXPECT_EQ(simruntest::simrunLines("boss2ex", 8, frames), one);
 }

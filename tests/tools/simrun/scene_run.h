@@ -1,5 +1,9 @@
 #pragma once
-// The run options of a named scene.
+// The run options of a named scene, and its per-frame lines from a simrun
+// process of its own.
+#include <cstdio>
+#include <string>
+
 #include "tools/simrun/scene.h"
 
 namespace simruntest {
@@ -12,6 +16,21 @@ inline simrun::RunOptions sceneRun(const char* name, int threads, int frames) {
     o.spawn = scene->spawn;
     o.sceneOptions = scene->options;
     return o;
+}
+
+// The per-frame lines of a simrun of its own: a boss's counters live for the
+// whole program, so a repeat is compared between fresh processes.
+inline std::string simrunLines(const char* scene, int threads, int frames) {
+    const std::string cmd = std::string(STRIVALON_BINARY_DIR) + "/bin/simrun --scene " + scene + " --frames " +
+                            std::to_string(frames) + " --threads " + std::to_string(threads);
+    std::string out;
+    if (std::FILE* p = popen(cmd.c_str(), "r")) {
+        char buf[4096];
+        size_t n;
+        while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+        if (pclose(p) != 0) out += "\nexit status not 0";
+    }
+    return out;
 }
 
 } // namespace simruntest
