@@ -2,7 +2,8 @@
 //   regsim [--name NAME]      (game side: STRIVALON_ZELBAIO=shm:NAME, default "shm")
 // Commands on standard input:
 //   coin B S [N]      add N coins (1) to board B slot S
-//   input B HEX       set input word 0 of board B
+//   input B HEX       set input word 0 of board B (a switch that comes on is
+//                     seen by the next read even when it went off before)
 //   board B 0|1       board B goes away or comes up
 //   fault B S 0|1     coin-slot condition
 //   show              print output word 0 and the coin counts
@@ -87,7 +88,7 @@ int main(int argc, char** argv) {
             } else if (cmd == "input") {
                 std::string hex;
                 in >> b >> hex;
-                regs.setInputWord(b & 1, 0, uint32_t(std::strtoul(hex.c_str(), nullptr, 16)));
+                regs.latchInputWord(b & 1, 0, uint32_t(std::strtoul(hex.c_str(), nullptr, 16)));
             } else if (cmd == "board") {
                 in >> b >> n;
                 regs.setBoardStatus(b & 1, n != 0);

@@ -292,6 +292,7 @@ private:
     void drive();
     void cabinetStep();
     void menuWalk();
+    void leaveMenu();
     void injectFault();
     void powerCut();
     void checkFiles(const char* when);
@@ -321,7 +322,8 @@ private:
     uint64_t lastBeat_ = 0;
     Clock::time_point lastBeatAt_;
     Clock::time_point lastCoinAt_;
-    Clock::time_point menuSince_;
+    Clock::time_point menuSince_, lastExitTry_;
+    int exitTries_ = 0;
     bool inMenu_ = false;
     std::vector<Run> runs_;
     std::map<std::string, int> faultCounts_;
@@ -462,6 +464,7 @@ void Soak::startGame() {
     runStart_ = Clock::now();
     rssBase_ = rssMax_ = fdBase_ = fdMax_ = -1;
     inMenu_ = false;
+    exitTries_ = 0;
     input_ = 0;
     ++restarts_;
 }
@@ -591,15 +594,29 @@ void Soak::menuWalk() {
     inMenu_ = true;
     menuSince_ = Clock::now();
     ++menuWalks_;
-    sleepMs(3000);
+    // The menu starts its bus and sound first; the board latches every press,
+    // so none is lost while it does.
+    sleepMs(5000);
     for (int i = 0; i < 8; ++i) {
-        press(randomIn(0, 2) ? kDown : kUp, 150);
-        sleepMs(300);
+        press(randomIn(0, 2) ? kDown : kUp, 300);
+        sleepMs(600);
     }
-    // EXIT is the other column's item.
-    press(kRight, 150);
-    sleepMs(300);
-    press(kButton0, 150);
+    leaveMenu();
+}
+
+// EXIT is the other column's item of the top page. Should the menu still be
+// there later (presses read together opened a page), a page's EXIT is one Up
+// from its first entry: the tries take turns.
+void Soak::leaveMenu() {
+    if (exitTries_++ % 2 == 0) {
+        press(kRight, 300);
+    } else {
+        log("the operator menu is still up: leaving a page");
+        press(kUp, 300);
+    }
+    sleepMs(600);
+    press(kButton0, 300);
+    lastExitTry_ = Clock::now();
 }
 
 void Soak::injectFault() {
@@ -779,8 +796,9 @@ void Soak::drive() {
         // The menu runs without updates of the game.
         if (inMenu_) {
             lastBeatAt_ = Clock::now();
-            if (secondsSince(menuSince_) > 120) {
-                hang_.fail("the operator menu did not end within 120 s");
+            if (secondsSince(lastExitTry_) > 20) leaveMenu();
+            if (secondsSince(menuSince_) > 180) {
+                hang_.fail("the operator menu did not end within 180 s");
                 log("menu stuck: cutting the power");
                 powerCut();
             }
