@@ -152,8 +152,31 @@ void BossBase::escapeMove(int32_t f, ChildLayer* layer, const vek::vector4& star
                                     start.z + d * direction.z, 1.0f));
 }
 
+void BossBase::escapeLayer(ChildLayer* layer, vek::vector4& start, const vek::vector4& direction) {
+    const int32_t f = getStateFrame();
+    if (f == 1) {
+        beginEscape();
+        if (layer) start = layer->getRelativePosition();
+    }
+    escapeMove(f, layer, start, direction);
+    if (f == numbers_.escapeEnd) {
+        killPart(layer);
+        killSelf();
+    }
+}
+
 void BossBase::killSelf() {
     if (IThreadSpecificMethod* t = messenger()) t->kill(nullptr, this);
+}
+
+void BossBase::killPart(GameObject* o) {
+    if (o)
+        if (IThreadSpecificMethod* t = messenger()) t->kill(nullptr, o);
+}
+
+void BossBase::destroyPart(GameObject* o, int32_t value) {
+    if (o)
+        if (IThreadSpecificMethod* t = messenger()) t->destroy(nullptr, o, value);
 }
 
 } // namespace strivalon

@@ -244,7 +244,27 @@ protected:
     void beginEscape();
     // The escape's movement: the layer goes to start + D t^2 direction.
     void escapeMove(int32_t f, ChildLayer* layer, const vek::vector4& start, const vek::vector4& direction);
+    // The whole escape state of a boss carried by one layer: the layer moves
+    // off from where it stood (kept in start) and goes with the boss at the end.
+    void escapeLayer(ChildLayer* layer, vek::vector4& start, const vek::vector4& direction);
     void killSelf();
+    // The layer a boss retains from its making: let go at the boss's kill
+    // while it lives, forgotten once dead.
+    template <class L>
+    static void letGoLayer(L* layer, bool& retained) {
+        if (retained && layer && !layer->isDead()) layer->release();
+        retained = false;
+    }
+    template <class L>
+    static void forgetDeadLayer(L*& layer, bool& retained) {
+        if (layer && layer->isDead()) {
+            layer = nullptr;
+            retained = false;
+        }
+    }
+    // A part, when there is one, is killed, or destroyed with the value given.
+    void killPart(GameObject* o);
+    void destroyPart(GameObject* o, int32_t value);
     IThreadSpecificMethod* messenger() { return getThreadSpecificMethod(); }
 
     const BossNumbers& numbers_;

@@ -441,8 +441,7 @@ Boss::Boss() : BossBase(BossId::Stage1, gaugeColour()) {
 }
 
 void Boss::onKill(KillMessage* m) {
-    if (topRetained_ && top_ && !top_->isDead()) top_->release();
-    topRetained_ = false;
+    letGoLayer(top_, topRetained_);
     BossBase::onKill(m);
 }
 
@@ -450,10 +449,7 @@ void Boss::clearDeadParts() {
     clearDead(arms_);
     clearDead(generators_);
     clearDead(bladeGenerators_);
-    if (top_ && top_->isDead()) {
-        top_ = nullptr;
-        topRetained_ = false;
-    }
+    forgetDeadLayer(top_, topRetained_);
     if (body_ && body_->isDead()) body_ = nullptr;
     if (armLayer_ && armLayer_->isDead()) armLayer_ = nullptr;
 }
@@ -469,11 +465,6 @@ int32_t Boss::getBladeGeneratorCount() const {
     int32_t n = 0;
     for (BladeGenerator* b : bladeGenerators_) n += b ? 1 : 0;
     return n;
-}
-
-void Boss::destroyPart(GameObject* o, int32_t value) {
-    if (o)
-        if (IThreadSpecificMethod* t = messenger()) t->destroy(nullptr, o, value);
 }
 
 void Boss::shieldGenerators(int32_t frames) {
@@ -709,8 +700,7 @@ void Boss::stateEscape() {
         escapeMove(f, top_, vek::vector4(0.0f, 0.0f, 0.0f), axis);
     }
     if (f == numbers_.escapeEnd) {
-        if (top_)
-            if (IThreadSpecificMethod* t = messenger()) t->kill(nullptr, top_);
+        killPart(top_);
         killSelf();
     }
 }

@@ -198,7 +198,6 @@ private:
     void throwBlock(int32_t interval, bool largeEveryFifth, float spreadX);
     void setCurve(const vek::BezierCurve::Key& k0, const vek::BezierCurve::Key& k1);
     void spawnFighter(int32_t f);
-    void destroyPart(GameObject* o, int32_t value);
 
     RotLayer* top_ = nullptr;
     ChildLayer* body_ = nullptr;

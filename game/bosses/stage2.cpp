@@ -356,8 +356,7 @@ Boss::Boss() : BossBase(BossId::Stage2, gaugeColour()) {
 }
 
 void Boss::onKill(KillMessage* m) {
-    if (baseRetained_ && base_ && !base_->isDead()) base_->release();
-    baseRetained_ = false;
+    letGoLayer(base_, baseRetained_);
     BossBase::onKill(m);
 }
 
@@ -365,10 +364,7 @@ void Boss::clearDeadParts() {
     clearDead(plates_);
     if (spin1_ && spin1_->isDead()) spin1_ = nullptr;
     if (spin2_ && spin2_->isDead()) spin2_ = nullptr;
-    if (base_ && base_->isDead()) {
-        base_ = nullptr;
-        baseRetained_ = false;
-    }
+    forgetDeadLayer(base_, baseRetained_);
 }
 
 void Boss::countFrame() {
@@ -386,11 +382,6 @@ void Boss::perFrame() {
 }
 
 bool Boss::keepsEnemy(GameObject* o) { return dynamic_cast<CoreParts*>(o) != nullptr; }
-
-void Boss::killPart(GameObject* o) {
-    if (o)
-        if (IThreadSpecificMethod* t = messenger()) t->kill(nullptr, o);
-}
 
 void Boss::buildCorridor() {
     corridor_.x += scrollStep.x;
@@ -566,27 +557,17 @@ void Boss::stateDestroyed() {
     if (spin1_) spin1_->setRotateSpeed(spin1_->getRotateSpeed() * 0.995f);
     if (spin2_) spin2_->setRotateSpeed(spin2_->getRotateSpeed() * 0.99f);
     if (f == numbers_.destroyedEnd) {
-        if (BasicEnemy* core = getCore())
-            if (IThreadSpecificMethod* t = messenger()) t->destroy(nullptr, core, 0);
+        destroyPart(getCore(), 0);
         // The plates go with the core.
         killPart(base_);
         killSelf();
     }
 }
 
+// Along the base's own x axis as it stands.
 void Boss::stateEscape() {
-    const int32_t f = getStateFrame();
-    if (f == 1) {
-        beginEscape();
-        if (base_) escapeStart_ = base_->getRelativePosition();
-    }
-    if (base_)
-        escapeMove(f, base_, escapeStart_,
-                   vek::matrix44::transform(base_->getMatrix(), vek::vector4(1.0f, 0.0f, 0.0f, 0.0f)));
-    if (f == numbers_.escapeEnd) {
-        killPart(base_);
-        killSelf();
-    }
+    const vek::vector4 x(1.0f, 0.0f, 0.0f, 0.0f);
+    escapeLayer(base_, escapeStart_, base_ ? vek::matrix44::transform(base_->getMatrix(), x) : x);
 }
 
 GameObject* createBoss() { return new Boss(); }

@@ -163,7 +163,6 @@ private:
     // The blocks' spawn place, from two draws.
     void spawnMediumBlockAtRandom();
     void layPiece(float y, const vek::Box& box, float blockY, float blockAccel);
-    void killPart(GameObject* o);
 
     // Kept by the class across frames and instances: the first attack's
     // pattern and pattern frame, the second attack's move to the player.

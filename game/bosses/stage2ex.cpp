@@ -731,8 +731,7 @@ void Boss::onUpdate(UpdateMessage* m) {
 }
 
 void Boss::onKill(KillMessage* m) {
-    if (outerRetained_ && outer_ && !outer_->isDead()) outer_->release();
-    outerRetained_ = false;
+    letGoLayer(outer_, outerRetained_);
     cue_.stop();
     BossBase::onKill(m);
 }
@@ -747,10 +746,7 @@ void Boss::clearDeadParts() {
     clearDead(coreParts_);
     clearDead(bits_);
     clearDead(shafts_);
-    if (outer_ && outer_->isDead()) {
-        outer_ = nullptr;
-        outerRetained_ = false;
-    }
+    forgetDeadLayer(outer_, outerRetained_);
     if (spin_ && spin_->isDead()) spin_ = nullptr;
     if (inner_ && inner_->isDead()) inner_ = nullptr;
 }
@@ -834,8 +830,7 @@ void Boss::stateDestroyed() {
     }
     destroyedGlow(f);
     if (f == numbers_.destroyedEnd) {
-        if (outer_)
-            if (IThreadSpecificMethod* t = messenger()) t->destroy(nullptr, outer_, 1);
+        destroyPart(outer_, 1);
         killSelf();
     }
 }
@@ -850,8 +845,7 @@ void Boss::stateEscape() {
     }
     if (outer_) escapeMove(f, outer_, escapeStart_, xAxis(outer_));
     if (f == numbers_.escapeEnd) {
-        if (outer_)
-            if (IThreadSpecificMethod* t = messenger()) t->kill(nullptr, outer_);
+        killPart(outer_);
         killSelf();
     }
 }

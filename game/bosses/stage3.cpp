@@ -270,17 +270,13 @@ Boss::Boss() : BossBase(BossId::Stage3, gaugeColour()) {
 }
 
 void Boss::onKill(KillMessage* m) {
-    if (topRetained_ && top_ && !top_->isDead()) top_->release();
-    topRetained_ = false;
+    letGoLayer(top_, topRetained_);
     BossBase::onKill(m);
 }
 
 void Boss::clearDeadParts() {
     clearDead(guards_);
-    if (top_ && top_->isDead()) {
-        top_ = nullptr;
-        topRetained_ = false;
-    }
+    forgetDeadLayer(top_, topRetained_);
     if (body_ && body_->isDead()) body_ = nullptr;
     if (guardLayer_ && guardLayer_->isDead()) guardLayer_ = nullptr;
     if (guardLayer2_ && guardLayer2_->isDead()) guardLayer2_ = nullptr;
@@ -296,11 +292,6 @@ void Boss::perFrame() {
 }
 
 bool Boss::keepsEnemy(GameObject* o) { return isExactly<Guard>(o); }
-
-void Boss::destroyPart(GameObject* o) {
-    if (o)
-        if (IThreadSpecificMethod* t = messenger()) t->destroy(nullptr, o, 1);
-}
 
 void Boss::raiseCells() {
     cells_.x += scrollStep.x;
@@ -474,26 +465,14 @@ void Boss::stateDestroyed() {
     destroyedGlow(f);
     static const struct { int32_t frame, guard; } falls[] = {{240, 2}, {280, 3}, {320, 1}, {360, 0}};
     for (const auto& fall : falls)
-        if (f == fall.frame) destroyPart(guards_[fall.guard]);
+        if (f == fall.frame) destroyPart(guards_[fall.guard], 1);
     if (f == numbers_.destroyedEnd) {
-        destroyPart(top_);
+        destroyPart(top_, 1);
         killSelf();
     }
 }
 
-void Boss::stateEscape() {
-    const int32_t f = getStateFrame();
-    if (f == 1) {
-        beginEscape();
-        if (top_) escapeStart_ = top_->getRelativePosition();
-    }
-    escapeMove(f, top_, escapeStart_, vek::vector4(1.0f, 0.0f, 0.0f, 0.0f));
-    if (f == numbers_.escapeEnd) {
-        if (top_)
-            if (IThreadSpecificMethod* t = messenger()) t->kill(nullptr, top_);
-        killSelf();
-    }
-}
+void Boss::stateEscape() { escapeLayer(top_, escapeStart_, vek::vector4(1.0f, 0.0f, 0.0f, 0.0f)); }
 
 GameObject* createBoss() { return new Boss(); }
 

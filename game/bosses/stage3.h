@@ -230,7 +230,6 @@ private:
     void throwBlocks();
     // Where the laser patterns aim: the closest player.
     vek::vector4 aim();
-    void destroyPart(GameObject* o);
 
     vek::Random random_{2};
     RotLayer* top_ = nullptr;

@@ -321,18 +321,14 @@ Boss::Boss() : BossBase(BossId::Stage4, gaugeColour()) {
 }
 
 void Boss::onKill(KillMessage* m) {
-    if (topRetained_ && top_ && !top_->isDead()) top_->release();
-    topRetained_ = false;
+    letGoLayer(top_, topRetained_);
     BossBase::onKill(m);
 }
 
 void Boss::clearDeadParts() {
     clearDead(parts_);
     clearDead(arms_);
-    if (top_ && top_->isDead()) {
-        top_ = nullptr;
-        topRetained_ = false;
-    }
+    forgetDeadLayer(top_, topRetained_);
 }
 
 bool Boss::escapeCountdownRuns() {
@@ -380,11 +376,6 @@ void Boss::sway() {
     sway_ += 0.05f;
     const vek::vector4 r = top_->getRelativePosition();
     top_->setPosition(vek::vector4(75.0f * std::sin(sway_ * vek::degToRad), r.y, r.z));
-}
-
-void Boss::destroyPart(GameObject* o, int32_t value) {
-    if (o)
-        if (IThreadSpecificMethod* t = messenger()) t->destroy(nullptr, o, value);
 }
 
 void Boss::stateEntry() {
@@ -512,19 +503,7 @@ void Boss::stateDestroyed() {
     }
 }
 
-void Boss::stateEscape() {
-    const int32_t f = getStateFrame();
-    if (f == 1) {
-        beginEscape();
-        if (top_) escapeStart_ = top_->getRelativePosition();
-    }
-    escapeMove(f, top_, escapeStart_, kAxisY);
-    if (f == numbers_.escapeEnd) {
-        if (top_)
-            if (IThreadSpecificMethod* t = messenger()) t->kill(nullptr, top_);
-        killSelf();
-    }
-}
+void Boss::stateEscape() { escapeLayer(top_, escapeStart_, kAxisY); }
 
 GameObject* createBoss() { return new Boss(); }
 

@@ -204,7 +204,6 @@ protected:
 private:
     static vek::vector4& gaugeColour();
     void sway();
-    void destroyPart(GameObject* o, int32_t value);
     void spawnAttack1(int32_t t);
     void spawnAttack2(int32_t f);
 

@@ -224,8 +224,7 @@ Boss::Boss() : BossBase(BossId::Stage5, gaugeColour()) {
 }
 
 void Boss::onKill(KillMessage* m) {
-    if (topRetained_ && top_ && !top_->isDead()) top_->release();
-    topRetained_ = false;
+    letGoLayer(top_, topRetained_);
     BossBase::onKill(m);
 }
 
@@ -239,10 +238,7 @@ int32_t Boss::getPhase() const {
 
 void Boss::clearDeadParts() {
     clearDead(parts_);
-    if (top_ && top_->isDead()) {
-        top_ = nullptr;
-        topRetained_ = false;
-    }
+    forgetDeadLayer(top_, topRetained_);
 }
 
 bool Boss::escapeCountdownRuns() {
@@ -489,9 +485,7 @@ void Boss::stateDestroyed() {
     destroyedGlow(f);
     if (f == 480) {
         if (scenery) scenery->startCollapse();
-        if (IThreadSpecificMethod* t = messenger()) {
-            if (BasicEnemy* c = getCore()) t->destroy(nullptr, c, 0);
-        }
+        destroyPart(getCore(), 0);
         killSelf();
     }
 }
@@ -508,8 +502,7 @@ void Boss::stateEscape() {
         top_->setPosition(escapeStart_ + axis * (400.0f * t * t));
     }
     if (f == 240) {
-        if (top_)
-            if (IThreadSpecificMethod* t = messenger()) t->kill(nullptr, top_);
+        killPart(top_);
         killSelf();
     }
 }

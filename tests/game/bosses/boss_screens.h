@@ -1,6 +1,8 @@
 #pragma once
 // A boss fight drawn by the App under Xvfb: frames stepped with the last of
 // them drawn, and the probes of the life gauge.
+#include <functional>
+
 #include "game/bosses/framework.h"
 #include "tests/game/frame/screens/shots.h"
 
@@ -23,24 +25,32 @@ protected:
         EXPECT_GT(p.b, 150);
         EXPECT_GT(p.b, p.r + 60);
     }
-    // White, filled to 80 % and no further.
-    static void expectWhiteGaugeAt80(const vek::Bitmap& shot) {
-        const Px p = at(shot, 300, 30);
+    // The gauge's fill is white at x.
+    static void expectWhiteGauge(const vek::Bitmap& shot, int x) {
+        const Px p = at(shot, x, 30);
         EXPECT_GT(p.r, 120);
         EXPECT_GT(p.g, 120);
+    }
+    // White, filled to 80 % and no further.
+    static void expectWhiteGaugeAt80(const vek::Bitmap& shot) {
+        expectWhiteGauge(shot, 300);
         EXPECT_LT(at(shot, 56 + 550 * 8 / 10 + 20, 30).r, 100) << "no fill beyond the life";
     }
 
-    // The core falls: the destroyed state drawn 260 frames on, and the boss
-    // gone 200 frames later.
-    void defeat(BossBase* boss, const std::string& shotName) {
+    // The core falls: the destroyed state drawn `burn` frames on (its picture
+    // checked by `check` when given), and the boss gone `gone` frames later.
+    void defeat(BossBase* boss, const std::string& shotName,
+                const std::function<void(const vek::Bitmap&)>& check = nullptr, int burn = 260, int gone = 200) {
         boss->getCore()->setLife(0.0f);
-        run(260);
+        run(burn);
         ASSERT_TRUE(boss->inDestroyedState());
         screenshot(shotName);
+        vek::Bitmap shot;
+        if (check) shot = grabBackBuffer();
         EXPECT_EQ(glErrors(), 0u);
+        if (check) check(shot);
         const int32_t serial = boss->getSerial();
-        run(200);
+        run(gone);
         EXPECT_EQ(liveBySerial(serial), nullptr) << "gone after its kill";
     }
 

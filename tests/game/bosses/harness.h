@@ -1,5 +1,6 @@
 #pragma once
 // A Game with a player for the boss tests, stepped one frame at a time.
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -8,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "game/bosses/framework.h"
 #include "game/frame/play/game.h"
 #include "vek/scheduler.h"
 
@@ -47,6 +49,17 @@ struct Harness {
             ++n;
         }
         return n;
+    }
+
+    // The core opens on the next frame: till then it cannot be hurt and the
+    // escape timer stands full; then the timer runs.
+    void expectCoreOpensNextFrame(strivalon::BossBase* boss, strivalon::IBossCore* core) {
+        EXPECT_TRUE(core->isCoreInvincible());
+        EXPECT_EQ(boss->getEscapeTimer(), 10800);
+        frame();
+        EXPECT_FALSE(core->isCoreInvincible());
+        frames(10);
+        EXPECT_EQ(boss->getEscapeTimer(), 10800 - 10);
     }
 
     std::unique_ptr<vek::Scheduler> scheduler;

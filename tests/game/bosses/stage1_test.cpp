@@ -26,14 +26,7 @@ protected:
     }
     IThreadSpecificMethod* messenger() { return h.game->getThreadSpecificMethod(); }
     // Frames until the boss is dead (at most limit).
-    int framesUntilDead(int limit) {
-        int n = 0;
-        while (!boss->isDead() && n < limit) {
-            h.frame();
-            ++n;
-        }
-        return n;
-    }
+    int framesUntilDead(int limit) { return h.framesUntilDead(boss, limit); }
     // Through the entry into the first attack.
     void enterAttack() {
         h.frames(500);

@@ -3,25 +3,18 @@
 // ("screens_boss2ex_*.png").
 #include "game/bosses/stage2ex.h"
 #include "game/frame/play/scrollstate.h"
-#include "tests/game/frame/screens/shots.h"
+#include "tests/game/bosses/boss_screens.h"
 
 namespace screenstest {
 namespace {
 
 using strivalon::stage2ex::Boss;
 
-TEST_F(ShipScreens, Stage2exBossEntryAndFight) {
-    Player* ship = startPlay();
+TEST_F(BossScreens, Stage2exBossEntryAndFight) {
+    ship = startPlay();
     ASSERT_NE(ship, nullptr);
     setScroll(0.0f, 0.0f, 0.0f);
     Boss* boss = new Boss(STRIVALON_BINARY_DIR "/game/resource/arcade/script/boss2ex.nut");
-    auto run = [&](int n) {
-        for (int i = 0; i < n; ++i) {
-            ship->setInvincible(100);
-            frame(i >= n - 60);
-        }
-        game->waitParallelPhase();
-    };
 
     run(290);
     ASSERT_TRUE(boss->inEntry());

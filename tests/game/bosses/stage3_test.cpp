@@ -69,12 +69,7 @@ TEST_F(Stage3Boss, TheEntryGlidesInAndTheCoreOpensAtAttackFrame120) {
     h.frame();
     EXPECT_EQ(scrollStep.y, 0.7f);
     for (int f = 2; f < 120; ++f) h.frame();
-    EXPECT_TRUE(core->isCoreInvincible());
-    EXPECT_EQ(boss->getEscapeTimer(), 10800);
-    h.frame();
-    EXPECT_FALSE(core->isCoreInvincible());
-    h.frames(10);
-    EXPECT_EQ(boss->getEscapeTimer(), 10800 - 10);
+    h.expectCoreOpensNextFrame(boss, core);
 }
 
 // Every throw (a large block every 220 boss frames, a medium one every 200)

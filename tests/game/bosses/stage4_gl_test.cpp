@@ -4,7 +4,7 @@
 #include "game/bosses/bosses.h"
 #include "game/bosses/stage4.h"
 #include "game/frame/play/scrollstate.h"
-#include "tests/game/frame/screens/shots.h"
+#include "tests/game/bosses/boss_screens.h"
 
 namespace screenstest {
 namespace {
@@ -12,29 +12,19 @@ namespace {
 using strivalon::stage4::ArmBase;
 using strivalon::stage4::Boss;
 
-TEST_F(ShipScreens, Stage4BossEntryAttackAndDestruction) {
-    Player* ship = startPlay();
+TEST_F(BossScreens, Stage4BossEntryAttackAndDestruction) {
+    ship = startPlay();
     ASSERT_NE(ship, nullptr);
     setScroll(0.0f, 0.0f, 0.0f);
     Boss* boss = dynamic_cast<Boss*>(stage4::createBoss());
     ASSERT_NE(boss, nullptr);
-    // The gauge's colour moves at each draw: the last 60 frames are drawn.
-    auto run = [&](int n) {
-        for (int i = 0; i < n; ++i) {
-            ship->setInvincible(100);
-            frame(i >= n - 60);
-        }
-        game->waitParallelPhase();
-    };
 
     run(100);
     ASSERT_TRUE(boss->inEntry());
     screenshot("boss4_entry");
     vek::Bitmap shot = grabBackBuffer();
     EXPECT_EQ(glErrors(), 0u);
-    const Px entryGauge = at(shot, 330, 30);
-    EXPECT_GT(entryGauge.b, 150);
-    EXPECT_GT(entryGauge.b, entryGauge.r + 60);
+    expectBlueGauge(shot);
     const vek::vector2 core = screen(boss->getCore()->getCenter());
     EXPECT_GT(sumAround(shot, core, 6, &Px::b), 13 * 13 * 40) << "the core is drawn";
 
@@ -45,10 +35,7 @@ TEST_F(ShipScreens, Stage4BossEntryAttackAndDestruction) {
     run(2);
     screenshot("boss4_attack");
     shot = grabBackBuffer();
-    const Px attackGauge = at(shot, 300, 30);
-    EXPECT_GT(attackGauge.r, 120);
-    EXPECT_GT(attackGauge.g, 120);
-    EXPECT_LT(at(shot, 56 + 550 * 8 / 10 + 20, 30).r, 100) << "no fill beyond the life";
+    expectWhiteGaugeAt80(shot);
     // Each arm's tall outer plate stands beside the frame, mirrored.
     for (int i = 0; i < 2; ++i) {
         ArmBase* arm = boss->getArm(i);
@@ -59,20 +46,13 @@ TEST_F(ShipScreens, Stage4BossEntryAttackAndDestruction) {
         EXPECT_GT(brightest(shot, screen(plate)), darkest(shot, screen(gap)) + 20) << "arm " << i;
     }
 
-    boss->getCore()->setLife(0.0f);
-    run(260);
-    ASSERT_TRUE(boss->inDestroyedState());
-    screenshot("boss4_destroyed");
-    shot = grabBackBuffer();
-    EXPECT_EQ(glErrors(), 0u);
-    // The frame's top plate glows orange.
-    const vek::vector2 top =
-        screen(vek::matrix44::transform(boss->getPart(0)->getMatrix(), vek::vector4(0.0f, 105.0f, 35.0f)));
-    const Px glow = at(shot, static_cast<int>(top.x), static_cast<int>(top.y));
-    EXPECT_GT(glow.r, glow.b + 60);
-    const int32_t serial = boss->getSerial();
-    run(200);
-    EXPECT_EQ(liveBySerial(serial), nullptr) << "gone after its kill";
+    defeat(boss, "boss4_destroyed", [&](const vek::Bitmap& burnt) {
+        // The frame's top plate glows orange.
+        const vek::vector2 top =
+            screen(vek::matrix44::transform(boss->getPart(0)->getMatrix(), vek::vector4(0.0f, 105.0f, 35.0f)));
+        const Px glow = at(burnt, static_cast<int>(top.x), static_cast<int>(top.y));
+        EXPECT_GT(glow.r, glow.b + 60);
+    });
 }
 
 } // namespace

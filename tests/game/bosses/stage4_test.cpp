@@ -87,12 +87,7 @@ TEST_F(Stage4Boss, TheEntryEndsInAPhaseThatBuildsBothArmsAtOnce) {
     }
     EXPECT_TRUE(core->isCoreInvincible());
     h.frames(58);
-    EXPECT_TRUE(core->isCoreInvincible());
-    EXPECT_EQ(boss->getEscapeTimer(), 10800);
-    h.frame();
-    EXPECT_FALSE(core->isCoreInvincible());
-    h.frames(10);
-    EXPECT_EQ(boss->getEscapeTimer(), 10800 - 10);
+    h.expectCoreOpensNextFrame(boss, core);
 }
 
 // An arm comes down 500 along a sine in 180 frames and is then in place;

@@ -4,27 +4,19 @@
 #include "game/bosses/bosses.h"
 #include "game/bosses/stage5.h"
 #include "game/frame/play/scrollstate.h"
-#include "tests/game/frame/screens/shots.h"
+#include "tests/game/bosses/boss_screens.h"
 
 namespace screenstest {
 namespace {
 
 using strivalon::stage5::Boss;
 
-TEST_F(ShipScreens, Stage5BossEntryAttackAndDestruction) {
-    Player* ship = startPlay();
+TEST_F(BossScreens, Stage5BossEntryAttackAndDestruction) {
+    ship = startPlay();
     ASSERT_NE(ship, nullptr);
     setScroll(0.0f, 0.0f, 0.0f);
     Boss* boss = dynamic_cast<Boss*>(stage5::createBoss());
     ASSERT_NE(boss, nullptr);
-    // The gauge's colour moves at each draw: the last 60 frames are drawn.
-    auto run = [&](int n) {
-        for (int i = 0; i < n; ++i) {
-            ship->setInvincible(100);
-            frame(i >= n - 60);
-        }
-        game->waitParallelPhase();
-    };
 
     run(330);
     ASSERT_TRUE(boss->inEntry());
@@ -37,9 +29,7 @@ TEST_F(ShipScreens, Stage5BossEntryAttackAndDestruction) {
     EXPECT_GT(coreBlue, 121 * 121 * 10) << "the core is drawn";
     EXPECT_GT(coreBlue, coreRed + coreRed / 10) << "blue";
     // The full gauge: the core can be hurt, so it is not blue.
-    const Px entryGauge = at(shot, 330, 30);
-    EXPECT_GT(entryGauge.r, 120);
-    EXPECT_GT(entryGauge.g, 120);
+    expectWhiteGauge(shot, 330);
 
     run(700);
     ASSERT_EQ(boss->getPhase(), 1);
@@ -48,22 +38,17 @@ TEST_F(ShipScreens, Stage5BossEntryAttackAndDestruction) {
     screenshot("boss5_attack");
     shot = grabBackBuffer();
     // The gauge fill, drawn over the play (what lies behind may show through).
-    EXPECT_GT(at(shot, 300, 30).r, 120);
-    EXPECT_GT(at(shot, 300, 30).g, 120);
+    expectWhiteGauge(shot, 300);
 
-    boss->getCore()->setLife(0.0f);
-    run(400);
-    ASSERT_TRUE(boss->inDestroyedState());
-    screenshot("boss5_destroyed");
-    shot = grabBackBuffer();
-    EXPECT_EQ(glErrors(), 0u);
-    // The core glows orange as it burns out.
-    const vek::vector2 burning = screen(boss->getCore()->getCenter());
-    const long burnRed = sumAround(shot, burning, 60, &Px::r), burnBlue = sumAround(shot, burning, 60, &Px::b);
-    EXPECT_GT(burnRed, burnBlue + burnBlue / 2);
-    const int32_t serial = boss->getSerial();
-    run(120);
-    EXPECT_EQ(liveBySerial(serial), nullptr) << "gone after its kill";
+    defeat(
+        boss, "boss5_destroyed",
+        [&](const vek::Bitmap& burnt) {
+            // The core glows orange as it burns out.
+            const vek::vector2 burning = screen(boss->getCore()->getCenter());
+            const long burnRed = sumAround(burnt, burning, 60, &Px::r), burnBlue = sumAround(burnt, burning, 60, &Px::b);
+            EXPECT_GT(burnRed, burnBlue + burnBlue / 2);
+        },
+        400, 120);
 }
 
 } // namespace

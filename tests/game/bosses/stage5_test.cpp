@@ -49,14 +49,7 @@ protected:
     IThreadSpecificMethod* messenger() { return h.game->getThreadSpecificMethod(); }
     Boss::Core* core() { return boss->getStage5Core(); }
     float maxLife() { return boss->getMaxLife(); }
-    int framesUntilDead(int limit) {
-        int n = 0;
-        while (!boss->isDead() && n < limit) {
-            h.frame();
-            ++n;
-        }
-        return n;
-    }
+    int framesUntilDead(int limit) { return h.framesUntilDead(boss, limit); }
     // Through the entry into phase 1, until the core's collision is on.
     void enterPhase1() {
         h.frames(361);

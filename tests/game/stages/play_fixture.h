@@ -53,4 +53,22 @@ protected:
     std::unique_ptr<strivalon::Game> game;
 };
 
+// A stage on the scene source given whose scenes 1, 2, ... are the test's
+// wrappers of the scene classes listed; nothing after the last.
+template <template <class> class Wrap, class... Scenes>
+class WrappedStage : public strivalon::StageBase {
+public:
+    explicit WrappedStage(strivalon::StageRandom& random) : random_(random) { strivalon::setupStageRandom(random_); }
+    ~WrappedStage() override { random_.reset(); }
+    strivalon::SceneBase* createScene(int32_t n) override {
+        strivalon::SceneBase* s = nullptr;
+        int32_t i = 0;
+        ((++i == n ? void(s = new Wrap<Scenes>(n)) : void()), ...);
+        return s;
+    }
+
+private:
+    strivalon::StageRandom& random_;
+};
+
 } // namespace stagestest

@@ -94,22 +94,10 @@ private:
 };
 
 // Stage 1's source and scenes, logged; nothing after Scene3.
-class LoggedStage : public StageBase {
-public:
-    LoggedStage() { setupStageRandom(stage1::random); }
-    ~LoggedStage() override { stage1::random.reset(); }
-    SceneBase* createScene(int32_t n) override {
-        switch (n) {
-        case 1: return new Logged<stage1::Scene1>(1);
-        case 2: return new Logged<stage1::Scene2>(2);
-        case 3: return new Logged<stage1::Scene3>(3);
-        default: return nullptr;
-        }
-    }
-};
+using LoggedStage = stagestest::WrappedStage<Logged, stage1::Scene1, stage1::Scene2, stage1::Scene3>;
 
 // The course ends with it.
-GameObject* loggedStage(int32_t position) { return position == 1 ? new LoggedStage() : nullptr; }
+GameObject* loggedStage(int32_t position) { return position == 1 ? new LoggedStage(stage1::random) : nullptr; }
 
 class Stage1Test : public stagestest::PlayFixture {
 protected:

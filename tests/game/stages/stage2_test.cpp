@@ -65,19 +65,8 @@ private:
     int32_t n_;
 };
 
-class LoggedStage : public StageBase {
-public:
-    LoggedStage() { setupStageRandom(stage2::random); }
-    ~LoggedStage() override { stage2::random.reset(); }
-    SceneBase* createScene(int32_t n) override {
-        switch (n) {
-        case 1: return new Logged<stage2::Scene1>(1);
-        case 2: return new Logged<stage2::Scene2>(2);
-        default: return nullptr;
-        }
-    }
-};
-GameObject* loggedStage(int32_t position) { return position == 3 ? new LoggedStage() : nullptr; }
+using LoggedStage = stagestest::WrappedStage<Logged, stage2::Scene1, stage2::Scene2>;
+GameObject* loggedStage(int32_t position) { return position == 3 ? new LoggedStage(stage2::random) : nullptr; }
 GameObject* noStage(int32_t) { return nullptr; }
 
 class Stage2Test : public stagestest::PlayFixture {

@@ -95,21 +95,9 @@ private:
 };
 
 // Stage 3's source and its four scenes, logged; nothing after them.
-class LoggedStage : public StageBase {
-public:
-    LoggedStage() { setupStageRandom(stage3::random); }
-    ~LoggedStage() override { stage3::random.reset(); }
-    SceneBase* createScene(int32_t n) override {
-        switch (n) {
-        case 1: return new Logged<stage3::Scene1>(1);
-        case 2: return new Logged<stage3::Scene2>(2);
-        case 3: return new Logged<stage3::Scene3>(3);
-        case 4: return new Logged<stage3::Scene4>(4);
-        default: return nullptr;
-        }
-    }
-};
-GameObject* loggedStage(int32_t position) { return position == 5 ? new LoggedStage() : nullptr; }
+using LoggedStage =
+    stagestest::WrappedStage<Logged, stage3::Scene1, stage3::Scene2, stage3::Scene3, stage3::Scene4>;
+GameObject* loggedStage(int32_t position) { return position == 5 ? new LoggedStage(stage3::random) : nullptr; }
 
 void log(const Spawn& s) {
     rec->spawns.push_back(s);
