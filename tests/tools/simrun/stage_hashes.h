@@ -2,7 +2,11 @@
 // The state hash of every frame of a course stage's scenes, played from its
 // first scene until scene `lastScene` is over (or `maxFrames`).
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <vector>
+
+#include "game/frame/input/inputclient.h"
 
 #include "game/frame/play/course.h"
 #include "game/frame/play/game.h"
@@ -31,6 +35,37 @@ inline std::vector<uint64_t> stageHashes(int threads, int32_t startStage, int32_
         }
         game.destroyAllObjects();
     }
+    courseStageFactory() = saved;
+    return hashes;
+}
+
+// The same for one stage alone, made by Make, its ship flown by `before`
+// (called ahead of each update with the frame number) or left alone.
+template <strivalon::StageBase* (*Make)()>
+std::vector<uint64_t> stageOnlyHashes(int threads, int32_t lastScene, int maxFrames,
+                                      const std::function<void(strivalon::Game&, int)>& before = {}) {
+    using namespace strivalon;
+    struct Only {
+        static GameObject* make(int32_t) { return Make(); }
+    };
+    const CourseStageFactory saved = courseStageFactory();
+    courseStageFactory() = Only::make;
+    setInputClient(std::make_shared<InputClientLocal>("stage"));
+    std::vector<uint64_t> hashes;
+    {
+        vek::Scheduler scheduler(threads, false);
+        Game game{GameStartRecord()};
+        const int32_t base = game.getObjects().empty() ? 0 : game.getObjects().front()->getSerial();
+        StageBase* stage = static_cast<StageBase*>(game.getStageObject());
+        for (int f = 0; f < maxFrames && stage->getSceneCount() <= lastScene; ++f) {
+            if (before) before(game, f);
+            game.update();
+            game.waitParallelPhase();
+            hashes.push_back(simrun::hashState(game, base));
+        }
+        game.destroyAllObjects();
+    }
+    resetInputClient();
     courseStageFactory() = saved;
     return hashes;
 }
