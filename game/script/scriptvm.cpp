@@ -47,6 +47,11 @@ ScriptVM::ScriptVM() {
     lua_getglobal(L_, LUA_COLIBNAME);
     lua_getfield(L_, -1, "yield");
     lua_setglobal(L_, "suspend");
+    for (const char* make : {"create", "wrap"}) {
+        lua_getfield(L_, -1, make);
+        lua_pushcclosure(L_, &ScriptVM::newCoroutine, 1);
+        lua_setfield(L_, -2, make);
+    }
     lua_pop(L_, 1);
 }
 
@@ -109,10 +114,31 @@ void ScriptVM::warn(void* ud, const char* msg, int) {
     if (msg[0] != '@') static_cast<ScriptVM*>(ud)->say(msg, std::strlen(msg));
 }
 
-void ScriptVM::limitHook(lua_State* L, lua_Debug*) { luaL_error(L, "instruction limit reached"); }
+// One budget for the step, whatever thread runs: a coroutine inherits the
+// hook but counts afresh, so each hook call takes its share off the budget.
+void ScriptVM::limitHook(lua_State* L, lua_Debug*) {
+    ScriptVM* vm = self(L);
+    vm->left_ -= vm->every_;
+    if (vm->left_ <= 0) luaL_error(L, "instruction limit reached");
+}
 
 void ScriptVM::armLimit(lua_State* L) {
-    lua_sethook(L, limitHook, LUA_MASKCOUNT, static_cast<int>(std::min<int64_t>(std::max<int64_t>(limit_, 1), INT32_MAX)));
+    left_ = std::max<int64_t>(limit_, 1);
+    every_ = static_cast<int>(std::min<int64_t>(left_, kHookEvery));
+    lua_sethook(L, limitHook, LUA_MASKCOUNT, every_);
+}
+
+// A new coroutine may run up to one hook interval uncounted: it pays that
+// when it is made.
+int ScriptVM::newCoroutine(lua_State* L) {
+    ScriptVM* vm = self(L);
+    vm->left_ -= vm->every_;
+    if (vm->left_ <= 0) luaL_error(L, "instruction limit reached");
+    const int n = lua_gettop(L);
+    lua_pushvalue(L, lua_upvalueindex(1));
+    lua_insert(L, 1);
+    lua_call(L, n, LUA_MULTRET);
+    return lua_gettop(L);
 }
 
 bool ScriptVM::loadFile(const std::string& path) {

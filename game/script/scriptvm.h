@@ -103,6 +103,7 @@ private:
     static int setMetatable(lua_State* L);
     static void warn(void* ud, const char* msg, int more);
     static void limitHook(lua_State* L, lua_Debug* ar);
+    static int newCoroutine(lua_State* L);
     void step(int args);
     void say(const char* text, size_t n);
     bool pushPath(const char* path);
@@ -114,6 +115,10 @@ private:
     bool closing_ = false;
     Sink sink_;
     int64_t limit_ = kInstructionLimit;
+    // The running step's budget, spent a hook interval at a time.
+    static constexpr int kHookEvery = 1000;
+    int64_t left_ = 0;
+    int every_ = kHookEvery;
 };
 
 } // namespace strivalon

@@ -188,6 +188,19 @@ TEST(ScriptVM, TheInstructionLimitEndsARunawayStep) {
     steps.vm.setInstructionLimit(20000);
     for (int i = 0; i < 50; ++i) steps.vm.resume();
     EXPECT_EQ(steps.owner.counted, 1);
+
+    // Coroutines share the step's budget: neither long bodies nor many short
+    // ones get past it.
+    for (const char* body : {"for i = 1, 100 do coroutine.wrap(function() for j = 1, 5000 do end end)() end",
+                             "for i = 1, 100 do local c = coroutine.create(function() for j = 1, 5000 do end end) "
+                             "coroutine.resume(c) end",
+                             "for i = 1, 1000 do coroutine.wrap(function() for j = 1, 100 do end end)() end"}) {
+        Machine co(std::string("count() suspend() ") + body + " count()");
+        co.vm.setInstructionLimit(100000);
+        co.vm.resume();
+        EXPECT_EQ(co.owner.counted, 1) << body;
+        EXPECT_NE(co.out.find("instruction limit"), std::string::npos) << body;
+    }
 }
 
 // Finalizers would run without the instruction limit (and while the
