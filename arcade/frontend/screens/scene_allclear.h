@@ -32,6 +32,7 @@ public:
     static std::string ScoreText(int32_t score);
 
     int State() const { return state_; }
+    const AllClearRequest& Request() const { return request_; }
     float OffsetY() const { return offsetY_; }
     float Alpha() const { return alpha_; }
     float ReminderAlpha() const { return reminderAlpha_; }
