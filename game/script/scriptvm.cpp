@@ -141,11 +141,11 @@ int ScriptVM::newCoroutine(lua_State* L) {
     return lua_gettop(L);
 }
 
-bool ScriptVM::loadFile(const std::string& path) {
+bool ScriptVM::loadChunk(const std::function<int(lua_State*)>& load) {
     if (!L_ || status_ != Status::NotLoaded) return false;
     co_ = lua_newthread(L_);
     luaL_ref(L_, LUA_REGISTRYINDEX);
-    if (luaL_loadfilex(co_, path.c_str(), "t") != LUA_OK) {
+    if (load(co_) != LUA_OK) {
         size_t n = 0;
         const char* msg = lua_tolstring(co_, -1, &n);
         if (msg) say(msg, n);
@@ -156,19 +156,14 @@ bool ScriptVM::loadFile(const std::string& path) {
     return true;
 }
 
+bool ScriptVM::loadFile(const std::string& path) {
+    return loadChunk([&](lua_State* co) { return luaL_loadfilex(co, path.c_str(), "t"); });
+}
+
 bool ScriptVM::loadText(const std::string& text, const std::string& name) {
-    if (!L_ || status_ != Status::NotLoaded) return false;
-    co_ = lua_newthread(L_);
-    luaL_ref(L_, LUA_REGISTRYINDEX);
-    if (luaL_loadbufferx(co_, text.data(), text.size(), ("=" + name).c_str(), "t") != LUA_OK) {
-        size_t n = 0;
-        const char* msg = lua_tolstring(co_, -1, &n);
-        if (msg) say(msg, n);
-        lua_settop(co_, 0);
-        return false;
-    }
-    status_ = Status::Loaded;
-    return true;
+    return loadChunk([&](lua_State* co) {
+        return luaL_loadbufferx(co, text.data(), text.size(), ("=" + name).c_str(), "t");
+    });
 }
 
 void ScriptVM::step(int args) {

@@ -104,6 +104,8 @@ private:
     static void warn(void* ud, const char* msg, int more);
     static void limitHook(lua_State* L, lua_Debug* ar);
     static int newCoroutine(lua_State* L);
+    // Loads the script's chunk into a thread of its own with `load`.
+    bool loadChunk(const std::function<int(lua_State*)>& load);
     void step(int args);
     void say(const char* text, size_t n);
     bool pushPath(const char* path);
