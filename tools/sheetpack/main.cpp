@@ -84,7 +84,10 @@ bool drawCell(vek::Bitmap& bm, const Entry& e, int x0, int y0, const std::string
     std::string label = e.get("text");
     if (e.get("upper") == "1")
         for (char& ch : label) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
-    if (!drawText(bm, font, label, px, x0, y0, e.width, e.height, color)) {
+    // textw=N: the text in the cell's left N pixels, the rest left clear.
+    const int textWidth = std::atoi(e.get("textw", "0").c_str());
+    const int w = textWidth > 0 ? std::min(textWidth, e.width) : e.width;
+    if (!drawText(bm, font, label, px, x0, y0, w, e.height, color)) {
         error = "cannot open the font " + font;
         return false;
     }

@@ -32,15 +32,24 @@ protected:
             const int32_t f = scene ? scene->getSceneFrame() : -2;
             if (before) before(f);
             app->update();
+            if (f == shotAt) {
+                screenshot(shotName);
+                EXPECT_GT(lightOf(grabBackBuffer()).lit, 640 * 480 / 100) << shotName;
+            }
             if (SceneAllClear::GetInstance()) return f;
         }
         return -1;
     }
+    int32_t shotAt = -1;
+    std::string shotName;
 };
 
 TEST_F(AllClearScreens, TheShortCourseOpensTheWindowAfterStage2AtFrame660) {
     useStage(endSceneOnly<stage2::createStage, 4, true>);
     ASSERT_NE(startPlay(), nullptr);
+    // The stage result on the way, its numbers counted up.
+    shotAt = 450;
+    shotName = "stage_result";
     EXPECT_EQ(windowFrame(), 660);
     ASSERT_NE(SceneAllClear::GetInstance(), nullptr);
     EXPECT_NE(SceneAllClear::GetInstance()->Request().form, SceneAllClear::kFormAllClear) << "the short course's form";
