@@ -34,7 +34,8 @@ const vek::vector4 kBlack(0.0f, 0.0f, 0.0f, 1.0f);
 const vek::vector4 kDocks[4] = {vek::vector4(0.0f, 100.0f, 0.0f), vek::vector4(100.0f, 0.0f, 0.0f),
                                 vek::vector4(0.0f, -100.0f, 0.0f), vek::vector4(-100.0f, 0.0f, 0.0f)};
 
-// Shared by every instance for the whole program.
+// Shared by the boss's parts; each boss starts them afresh, so that a fight
+// plays alike whatever came before it in the process.
 int32_t wobbleCounter = 180;
 int32_t spinFrames = 0;
 
@@ -607,6 +608,8 @@ vek::vector4& Boss::gaugeColour() {
 }
 
 Boss::Boss(const char* scriptPath) : BossBase(BossId::Stage2ex, gaugeColour()) {
+    wobbleCounter = 180;
+    spinFrames = 0;
     setEndStates(&Boss::stateDestroyed, &Boss::stateEscape);
     if (script_.loadFile(scriptPath)) {
         bindNatives();

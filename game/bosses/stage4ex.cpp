@@ -29,10 +29,12 @@ namespace {
 
 const vek::vector4 kBlack(0.0f, 0.0f, 0.0f, 1.0f);
 
-// Shared by every instance for the whole program.
+// Shared by the boss's parts; each boss starts them afresh, so that a fight
+// plays alike whatever came before it in the process.
 int32_t liveSubCores = 0;
 int32_t damageCounter = 0;
 vek::vector4 sweepVelocity(0.0f, 5.0f, 0.0f, 0.0f);
+MsequenceRandom mineGauss;   // the first launcher's mine targets
 
 float sinDeg(float d) { return std::sin(d * vek::degToRad); }
 float cosDeg(float d) { return std::cos(d * vek::degToRad); }
@@ -473,9 +475,8 @@ void Boss::CoreLauncher::shooting() {
         HaveSpinAttrib<ChildEnemy>::setPosition(vek::vector4(r.x + 10.0f, r.y, r.z));
         BurstMine* mine = new BurstMine();
         mine->setPosition(plus(p, scaled(ax, 200.0f)));
-        static MsequenceRandom gauss;
-        const float g1 = gauss.NextGaussian();
-        const float g2 = gauss.NextGaussian();
+        const float g1 = mineGauss.NextGaussian();
+        const float g2 = mineGauss.NextGaussian();
         const vek::vector4 target((g1 / 3.0f + 1.0f) * -400.0f, g2 / 3.0f * -400.0f, 0.0f);
         (void)gameRandom();
         const vek::vector4 at = mine->getPosition();
@@ -695,6 +696,9 @@ vek::vector4& Boss::gaugeColour() {
 int32_t Boss::subCoreCount() { return liveSubCores; }
 
 Boss::Boss(const char* scriptPath) : BossBase(BossId::Stage4ex, gaugeColour()) {
+    damageCounter = 0;
+    sweepVelocity = vek::vector4(0.0f, 5.0f, 0.0f, 0.0f);
+    mineGauss = MsequenceRandom();
     setEndStates(&Boss::stateDestroyed, &Boss::stateEscape);
     if (script_.loadFile(scriptPath)) {
         bindNatives();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "game/bosses/stage4ex.h"
 #include "game/frame/play/game.h"
@@ -12,13 +13,15 @@
 namespace {
 
 struct ScriptedFight {
+    std::vector<uint64_t> hashes;
     bool sawPhase2 = false, sawEscape = false, bossGone = false;
     int defeatFrame = -1, subCores = 0;
 };
 
 ScriptedFight runBoss4exScene(int threads, int frames) {
     ScriptedFight fight;
-    simrun::run(simruntest::sceneRun("boss4ex", threads, frames), [&](uint32_t f, size_t, float, uint64_t) {
+    simrun::run(simruntest::sceneRun("boss4ex", threads, frames), [&](uint32_t f, size_t, float, uint64_t h) {
+        fight.hashes.push_back(h);
         bool boss = false;
         for (strivalon::GameObject* obj : static_cast<strivalon::Game*>(strivalon::getGame())->getObjects()) {
             auto* b = dynamic_cast<strivalon::stage4ex::Boss*>(obj);
@@ -39,7 +42,7 @@ ScriptedFight runBoss4exScene(int threads, int frames) {
 // The real script keeps sub-cores on the field and opens the drum again in
 // its second phase; driven at the drum from the ship, they beat the boss
 // well before its 210-second escape. The same per-frame hashes at 1 and 8
-// threads, each in a fresh process.
+// threads, each in a fresh process, and twice in one.
 TEST(BossScenes, TheStage4exFightIsWonAndRepeatsAtOneAndEightThreads) {
     const int frames = 12600;
     const ScriptedFight fight = runBoss4exScene(1, frames);
@@ -49,6 +52,8 @@ TEST(BossScenes, TheStage4exFightIsWonAndRepeatsAtOneAndEightThreads) {
     EXPECT_GT(fight.defeatFrame, 0);
     EXPECT_LT(fight.defeatFrame, 12600 - 480);
     EXPECT_TRUE(fight.bossGone);
+    // A second fight in this process plays as the first.
+    EXPECT_EQ(runBoss4exScene(1, frames).hashes, fight.hashes);
     const std::string one = simruntest::simrunLines("boss4ex", 1, frames);
     ASSERT_NE(one.find("frame " + std::to_string(frames) + " "), std::string::npos) << one.substr(0, 2000);
     EXPECT_EQ(simruntest::simrunLines("boss4ex", 8, frames), one);
