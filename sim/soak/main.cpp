@@ -267,6 +267,7 @@ struct Check {
 struct Run {
     int coinsInserted = 0;
     bool cut = false;   // ended by a power cut
+    bool beat = false;  // its update count was seen: it got past its start-up
 };
 
 class Soak {
@@ -399,6 +400,11 @@ void Soak::setUp() {
                 "SDL_AUDIODRIVER=dummy",
                 "ALSOFT_DRIVERS=null"};
     if (!paced) gameEnv_.push_back("STRIVALON_TEST_PACING=free");
+    // An ASan build keeps freed blocks in quarantine (256 MiB by default),
+    // which the growth check would take for a leak.
+    std::string asan = "ASAN_OPTIONS=quarantine_size_mb=16";
+    if (const char* given = std::getenv("ASAN_OPTIONS")) asan += std::string(":") + given;
+    gameEnv_.push_back(asan);
 }
 
 void Soak::startRegsim() {
@@ -474,6 +480,7 @@ uint64_t Soak::gameFrames() {
     if (strivalon::readHeartbeat(heartbeat_.c_str(), n) && n != lastBeat_) {
         lastBeat_ = n;
         lastBeatAt_ = Clock::now();
+        if (!runs_.empty()) runs_.back().beat = true;
     }
     return framesDone_ + lastBeat_;
 }
@@ -849,16 +856,26 @@ void Soak::finalChecks() {
             else if (line.find(",INSERT COIN,") != std::string::npos && !logged.empty()) ++logged.back();
         }
     }
+    // A run cut before its start-up was over may have written no BOOT line;
+    // one that got past it has one.
+    std::vector<const Run*> booted;
+    for (const Run& r : runs_) booted.push_back(&r);
+    if (logged.size() != booted.size()) {
+        booted.clear();
+        for (const Run& r : runs_)
+            if (r.beat) booted.push_back(&r);
+    }
     int inserted = 0, counted = 0;
-    if (logged.size() != runs_.size())
-        coins_.fail(std::to_string(runs_.size()) + " runs but " + std::to_string(logged.size()) + " BOOT lines");
+    if (logged.size() != booted.size())
+        coins_.fail(std::to_string(runs_.size()) + " runs (" + std::to_string(booted.size()) + " past their start-up) but " +
+                    std::to_string(logged.size()) + " BOOT lines");
+    for (const Run& r : runs_) inserted += r.coinsInserted;
     // A line for each increase of the counter: never more lines than coins.
-    for (size_t i = 0; i < runs_.size() && i < logged.size(); ++i) {
-        inserted += runs_[i].coinsInserted;
+    for (size_t i = 0; i < booted.size() && i < logged.size(); ++i) {
         counted += logged[i];
-        if (logged[i] > runs_[i].coinsInserted)
+        if (logged[i] > booted[i]->coinsInserted)
             coins_.fail("run " + std::to_string(i + 1) + ": " + std::to_string(logged[i]) + " coin lines, " +
-                        std::to_string(runs_[i].coinsInserted) + " coins inserted");
+                        std::to_string(booted[i]->coinsInserted) + " coins inserted");
     }
     // What the game paid down is what its starts and continues took: COIN
     // coins each, give or take the play under way at each cut.
