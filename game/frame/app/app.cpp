@@ -284,6 +284,11 @@ void App::run() {
 
 void App::sleepMs(uint32_t ms) { SDL_Delay(ms); }
 
+void App::stepDraw() {
+    // Nothing is drawn into a window that is gone; the next update ends the App.
+    if (windowStillThere()) draw();
+}
+
 void App::runPacing(PacingHost& host, const TickSource& ticks) {
     for (;;) {
         try {

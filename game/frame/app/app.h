@@ -85,7 +85,7 @@ public:
 
     // PacingHost
     void stepUpdate() override { update(); }
-    void stepDraw() override { draw(); }
+    void stepDraw() override;
     bool isExitRequested() const override { return isExiting(); }
     bool isVsyncOn() const override;
     bool is30fpsOn() const override;

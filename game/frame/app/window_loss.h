@@ -10,5 +10,9 @@ namespace strivalon {
 // before. Once the video mode is set.
 void watchWindowLoss();
 bool windowLost();
+// Asks the X server whether the window is still there (one round trip):
+// drawing into a destroyed window makes the software renderer write past a
+// buffer of no size, so each frame asks before it draws.
+bool windowStillThere();
 
 } // namespace strivalon
