@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cinttypes>
+#include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
 
@@ -95,6 +97,32 @@ std::vector<SceneRecord> stageTotals(const std::vector<SceneRecord>& scenes) {
         t.bossTimeLeft = std::max(t.bossTimeLeft, r.bossTimeLeft);
     }
     return stages;
+}
+
+std::string sceneLine(const SceneRecord& r) {
+    const char* name = courseStageName(r.position);
+    char scene[16];
+    std::snprintf(scene, sizeof scene, "%d", static_cast<int>(r.scene));
+    char boss[40] = "";
+    if (r.scene && r.boss) std::snprintf(boss, sizeof boss, " boss");
+    else if (r.boss && r.bossTimeLeft > 0)
+        std::snprintf(boss, sizeof boss, " boss beaten, %d s left", static_cast<int>(r.bossTimeLeft));
+    else if (r.boss) std::snprintf(boss, sizeof boss, " boss escaped");
+    char line[200];
+    std::snprintf(line, sizeof line, "%-10s %5s %7d %7zu/%-7zu %6zu/%-6zu %6zu/%-6zu %016" PRIx64 "%s",
+                  name ? name : "?", r.scene ? scene : "all", static_cast<int>(r.frames), r.peak.objects,
+                  r.end.objects, r.peak.solids, r.end.solids, r.peak.fragments, r.end.fragments, r.hash, boss);
+    return line;
+}
+
+std::vector<std::string> courseLines(const std::vector<SceneRecord>& scenes) {
+    std::vector<std::string> lines;
+    size_t k = 0;
+    for (const SceneRecord& stage : stageTotals(scenes)) {
+        for (; k < scenes.size() && scenes[k].position == stage.position; ++k) lines.push_back(sceneLine(scenes[k]));
+        lines.push_back(sceneLine(stage));
+    }
+    return lines;
 }
 
 std::shared_ptr<InputClientReplay> liveReplayClient(const std::string& name) {

@@ -51,6 +51,12 @@ struct SceneRecord {
 // scene's end, the scenes' hashes folded, its boss.
 std::vector<SceneRecord> stageTotals(const std::vector<SceneRecord>& scenes);
 
+// simrun's line of a scene or stage record: name, scene ("all" for a
+// stage), frames, objects, solids and fragments (peak/end), hash, boss.
+std::string sceneLine(const SceneRecord& r);
+// The lines of every scene, each stage's after its scenes.
+std::vector<std::string> courseLines(const std::vector<SceneRecord>& scenes);
+
 // A replay client of one session whose words are pushed as the play goes.
 std::shared_ptr<strivalon::InputClientReplay> liveReplayClient(const std::string& name);
 

@@ -35,19 +35,6 @@ void usage() {
     for (const simrun::NamedScene& s : simrun::namedScenes()) std::fprintf(stderr, "    %-10s %s\n", s.name, s.what);
 }
 
-void printRecord(const simrun::SceneRecord& r) {
-    const char* name = strivalon::courseStageName(r.position);
-    char scene[16];
-    std::snprintf(scene, sizeof scene, "%d", static_cast<int>(r.scene));
-    char boss[40] = "";
-    if (r.scene && r.boss) std::snprintf(boss, sizeof boss, " boss");
-    else if (r.boss && r.bossTimeLeft > 0) std::snprintf(boss, sizeof boss, " boss beaten, %d s left", static_cast<int>(r.bossTimeLeft));
-    else if (r.boss) std::snprintf(boss, sizeof boss, " boss escaped");
-    std::printf("%-10s %5s %7d %7zu/%-7zu %6zu/%-6zu %6zu/%-6zu %016" PRIx64 "%s\n", name ? name : "?",
-                r.scene ? scene : "all", static_cast<int>(r.frames), r.peak.objects, r.end.objects, r.peak.solids,
-                r.end.solids, r.peak.fragments, r.end.fragments, r.hash, boss);
-}
-
 int runCourse(const simrun::CourseOptions& o, int threads) {
     std::printf("course %s, level %d, %s route, %d thread(s), seed %d\n", o.shortCourse ? "short" : "full",
                 static_cast<int>(o.level), o.lowerRoute ? "lower" : "upper", threads, static_cast<int>(o.seed));
@@ -65,13 +52,9 @@ int runCourse(const simrun::CourseOptions& o, int threads) {
         ended = course.ended();
     }
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    for (const std::string& line : simrun::courseLines(scenes)) std::printf("%s\n", line.c_str());
     uint64_t total = 1469598103934665603ull;
-    size_t k = 0;
-    for (const simrun::SceneRecord& stage : simrun::stageTotals(scenes)) {
-        for (; k < scenes.size() && scenes[k].position == stage.position; ++k) printRecord(scenes[k]);
-        printRecord(stage);
-        total = simrun::foldHash(total, stage.hash);
-    }
+    for (const simrun::SceneRecord& stage : simrun::stageTotals(scenes)) total = simrun::foldHash(total, stage.hash);
     rusage use{};
     getrusage(RUSAGE_SELF, &use);
     std::printf("course: %u frames (%.0f s at 60 Hz), wall %.1f s (%.0f frames/s, %.2fx real time), "
