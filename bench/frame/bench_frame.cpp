@@ -220,6 +220,41 @@ void scan(int threads, size_t top) {
     });
     v.resize(top);
     printScanFrames("heaviest frames by fragment count:", v);
+
+    // A frame alone may be one the machine held up: the seconds of each scene
+    // by their medians (counts at their peak) show where the weight stays.
+    std::vector<ScanFrame> seconds;
+    for (size_t i = 0; i < frames.size();) {
+        size_t j = i;
+        const simrun::CoursePoint& p = frames[i].point;
+        std::vector<double> step, serial, phase, batches;
+        ScanFrame w;
+        w.point = p;
+        for (; j < frames.size() && frames[j].point.position == p.position && frames[j].point.scene == p.scene &&
+               frames[j].point.frame / 60 == p.frame / 60;
+             ++j) {
+            const ScanFrame& f = frames[j];
+            step.push_back(f.sample.step);
+            serial.push_back(f.sample.serial);
+            phase.push_back(f.sample.phase);
+            batches.push_back(f.sample.batches);
+            w.counts.objects = std::max(w.counts.objects, f.counts.objects);
+            w.counts.solids = std::max(w.counts.solids, f.counts.solids);
+            w.counts.fragments = std::max(w.counts.fragments, f.counts.fragments);
+        }
+        w.sample = Sample{};
+        w.sample.step = median(step);
+        w.sample.serial = median(serial);
+        w.sample.phase = median(phase);
+        w.sample.batches = median(batches);
+        seconds.push_back(w);
+        i = j;
+    }
+    const size_t topSeconds = std::min(top, seconds.size());
+    std::partial_sort(seconds.begin(), seconds.begin() + topSeconds, seconds.end(),
+                      [](const ScanFrame& a, const ScanFrame& b) { return a.sample.step > b.sample.step; });
+    seconds.resize(topSeconds);
+    printScanFrames("heaviest seconds (60 frames of a scene from the point) by median step time (ms):", seconds);
 }
 
 std::string loadAverage() {
