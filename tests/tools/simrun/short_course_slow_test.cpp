@@ -60,16 +60,5 @@ TEST(ShortCourse, ItsStagesAndScenesRepeatAtEveryThreadCountAndInOneProcess) {
     const std::vector<std::string> lines = simrun::courseLines(first);
     for (int threads : {1, 2, 4, 8}) EXPECT_EQ(simrunLines(threads), lines) << threads << " threads";
 
-    // The stage02 boss's wobble and spin counters are kept for the whole
-    // program: a second fight in one process moves otherwise.
-    const std::vector<simrun::SceneRecord> again = shortCourse(8);
-    ASSERT_EQ(again.size(), first.size());
-    for (size_t k = 0; k < first.size(); ++k) {
-        const std::string at = simrun::pointText({first[k].position, first[k].scene, 0});
-        EXPECT_EQ(again[k].position, first[k].position) << at;
-        EXPECT_EQ(again[k].scene, first[k].scene) << at;
-        EXPECT_EQ(again[k].frames, first[k].frames) << at;
-        if (first[k].position == 2 && first[k].boss) continue;
-        EXPECT_EQ(again[k].hash, first[k].hash) << at;
-    }
+    EXPECT_EQ(simrun::courseLines(shortCourse(8)), lines) << "a second course in this process";
 }
