@@ -166,6 +166,15 @@ bool ResetGameResult() {
 
 OperatorSettings* GetOperatorSettings() { return g_pointer; }
 
+void SetOperatorSettings(const OperatorSettings* s) {
+  if (!s) {
+    g_pointer = nullptr;
+    return;
+  }
+  g_settings = *s;
+  g_pointer = &g_settings;
+}
+
 OperatorSettings& LoadOperatorSettings() {
   g_pointer = &g_settings;
   OperatorSettings& s = g_settings;

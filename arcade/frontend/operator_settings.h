@@ -41,6 +41,9 @@ OperatorSettings& LoadOperatorSettings();
 
 // The record; null before LoadOperatorSettings.
 OperatorSettings* GetOperatorSettings();
+// Puts a copy of `s` in place of the record without reading anything (null:
+// no record, as before loading); for headless tools.
+void SetOperatorSettings(const OperatorSettings* s);
 // The record, or the built-in defaults before it is loaded.
 const OperatorSettings& OperatorSettingsOrDefaults();
 

@@ -1,7 +1,11 @@
 // Frame benchmark: scripted scenes of moving, colliding solids and fragments
 // run for a number of frames with 1, 2, 4 and 8 task threads (the main thread
 // and its workers). Per thread count: medians of the serial update, of each
-// step of the parallel phase and of the whole logic step.
+// step of the parallel phase and of the whole logic step. Points of the course
+// are reached by playing the course up to them; a scan plays it through and
+// names its heaviest frames.
+#include <sys/resource.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cinttypes>
@@ -9,11 +13,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "game/frame/input/inputclient.h"
 #include "game/frame/play/game.h"
+#include "tools/simrun/course.h"
 #include "tools/simrun/scene.h"
 #include "vek/scheduler.h"
 
@@ -61,6 +67,27 @@ struct Run {
 
 bool pinMain = true, pinWorkers = true;
 
+// One frame of a play, timed: the update (its serial part) and the wait for its parallel phase.
+Sample timedFrame(Game& game, const PhaseTimes& times) {
+    const auto t0 = std::chrono::steady_clock::now();
+    game.update();
+    const auto ts = std::chrono::steady_clock::now();
+    game.waitParallelPhase();
+    const auto t1 = std::chrono::steady_clock::now();
+    Sample s;
+    s.step = std::chrono::duration<double, std::milli>(t1 - t0).count();
+    s.serial = std::chrono::duration<double, std::milli>(ts - t0).count();
+    s.phase = ms(times.total);
+    s.collide = ms(times.collide);
+    s.fractionCollide = ms(times.fractionCollide);
+    s.flush = ms(times.collideFlush + times.updateFlush);
+    s.update = ms(times.update);
+    s.upkeep = ms(times.upkeep);
+    s.sorts = ms(times.sorts);
+    s.batches = s.collide + s.fractionCollide + s.update + s.sorts;
+    return s;
+}
+
 Run runOnce(int threads, int frames, const simrun::SceneOptions& scene, simrun::SceneSpawner spawn) {
     setInputClient(std::make_shared<InputClientLocal>("bench"));
     Run run;
@@ -78,23 +105,7 @@ Run runOnce(int threads, int frames, const simrun::SceneOptions& scene, simrun::
         if (spawn) spawn(*game);
         else simrun::spawnScene(*game, scene);
         for (int f = 0; f < frames; ++f) {
-            const auto t0 = std::chrono::steady_clock::now();
-            game->update();
-            const auto ts = std::chrono::steady_clock::now();
-            game->waitParallelPhase();
-            const auto t1 = std::chrono::steady_clock::now();
-            Sample s;
-            s.step = std::chrono::duration<double, std::milli>(t1 - t0).count();
-            s.serial = std::chrono::duration<double, std::milli>(ts - t0).count();
-            s.phase = ms(times.total);
-            s.collide = ms(times.collide);
-            s.fractionCollide = ms(times.fractionCollide);
-            s.flush = ms(times.collideFlush + times.updateFlush);
-            s.update = ms(times.update);
-            s.upkeep = ms(times.upkeep);
-            s.sorts = ms(times.sorts);
-            s.batches = s.collide + s.fractionCollide + s.update + s.sorts;
-            run.frames.push_back(s);
+            run.frames.push_back(timedFrame(*game, times));
             run.hash = simrun::foldHash(run.hash, simrun::hashState(*game, base));
         }
         game->setPhaseTimes(nullptr);
@@ -103,6 +114,147 @@ Run runOnce(int threads, int frames, const simrun::SceneOptions& scene, simrun::
     vek::restoreThreadAffinity();
     resetInputClient();
     return run;
+}
+
+// The course is played up to a point on `fastThreads` threads, then frames
+// from it are timed on the thread count of the run.
+simrun::CourseOptions courseOptions;
+int fastThreads = 8;
+double fastSeconds = 0.0;
+
+Run runPoint(int threads, int frames, const simrun::CoursePoint& point) {
+    Run run;
+    {
+        std::unique_ptr<vek::Scheduler> scheduler(new vek::Scheduler(fastThreads, false, pinWorkers));
+        simrun::CourseRun course(courseOptions);
+        const auto t0 = std::chrono::steady_clock::now();
+        // Stops before the point's frame (a scene's frame 0 is seen once played: it is timed from 1).
+        auto reached = [&] {
+            const simrun::CoursePoint& p = course.point();
+            return p.position == point.position && p.scene == point.scene && p.frame + 1 >= point.frame;
+        };
+        while (!course.ended() && !reached()) course.step();
+        fastSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        if (course.ended()) throw std::runtime_error("the course ends before " + simrun::pointText(point));
+        scheduler.reset();
+        scheduler.reset(new vek::Scheduler(threads, false, pinWorkers));
+        if (pinMain) vek::pinThread(0);
+        course.game().refreshScheduler();
+        PhaseTimes times;
+        course.game().setPhaseTimes(&times);
+        for (int f = 0; f < frames && !course.ended(); ++f) {
+            course.beforeFrame();
+            run.frames.push_back(timedFrame(course.game(), times));
+            course.afterFrame();
+            run.hash = simrun::foldHash(run.hash, course.frameHash());
+        }
+        course.game().setPhaseTimes(nullptr);
+    }
+    vek::restoreThreadAffinity();
+    return run;
+}
+
+struct ScanFrame {
+    simrun::CoursePoint point;
+    Sample sample;
+    simrun::Counts counts;
+};
+
+void printScanFrames(const char* title, const std::vector<ScanFrame>& v) {
+    std::printf("\n%s\n  point                      step   serial    phase  batches  objects   solids fragments\n",
+                title);
+    for (const ScanFrame& f : v)
+        std::printf("  %-22s %8.3f %8.3f %8.3f %8.3f %8zu %8zu %8zu\n", simrun::pointText(f.point).c_str(),
+                    f.sample.step, f.sample.serial, f.sample.phase, f.sample.batches, f.counts.objects,
+                    f.counts.solids, f.counts.fragments);
+}
+
+// Plays the course once on `threads`, timing every frame; names the heaviest.
+void scan(int threads, size_t top) {
+    std::vector<ScanFrame> frames;
+    double wall = 0.0;
+    {
+        vek::Scheduler scheduler(threads, false, pinWorkers);
+        if (pinMain) vek::pinThread(0);
+        simrun::CourseRun course(courseOptions);
+        PhaseTimes times;
+        course.game().setPhaseTimes(&times);
+        const auto t0 = std::chrono::steady_clock::now();
+        while (!course.ended() && course.frames() < 1000000) {
+            course.beforeFrame();
+            ScanFrame f;
+            f.sample = timedFrame(course.game(), times);
+            course.afterFrame();
+            f.point = course.point();
+            f.counts = course.counts();
+            frames.push_back(f);
+        }
+        wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        course.game().setPhaseTimes(nullptr);
+    }
+    vek::restoreThreadAffinity();
+    rusage use{};
+    getrusage(RUSAGE_SELF, &use);
+    std::vector<double> steps;
+    double sum = 0.0;
+    for (const ScanFrame& f : frames) {
+        steps.push_back(f.sample.step);
+        sum += f.sample.step;
+    }
+    const double n = static_cast<double>(frames.size());
+    std::printf("course %s, level %d, %s route, %d thread(s): %zu frames in %.1f s (%.2fx real time), "
+                "step median %.3f ms, mean %.3f ms; peak resident %.1f MiB\n",
+                courseOptions.shortCourse ? "short" : "full", static_cast<int>(courseOptions.level),
+                courseOptions.lowerRoute ? "lower" : "upper", threads, frames.size(), wall,
+                wall > 0.0 ? n / 60.0 / wall : 0.0, median(steps), n > 0.0 ? sum / n : 0.0,
+                use.ru_maxrss / 1024.0);
+    top = std::min(top, frames.size());
+    std::vector<ScanFrame> v = frames;
+    std::partial_sort(v.begin(), v.begin() + top, v.end(),
+                      [](const ScanFrame& a, const ScanFrame& b) { return a.sample.step > b.sample.step; });
+    v.resize(top);
+    printScanFrames("heaviest frames by step time (ms):", v);
+    v = frames;
+    std::partial_sort(v.begin(), v.begin() + top, v.end(), [](const ScanFrame& a, const ScanFrame& b) {
+        return a.counts.fragments > b.counts.fragments;
+    });
+    v.resize(top);
+    printScanFrames("heaviest frames by fragment count:", v);
+
+    // A frame alone may be one the machine held up: the seconds of each scene
+    // by their medians (counts at their peak) show where the weight stays.
+    std::vector<ScanFrame> seconds;
+    for (size_t i = 0; i < frames.size();) {
+        size_t j = i;
+        const simrun::CoursePoint& p = frames[i].point;
+        std::vector<double> step, serial, phase, batches;
+        ScanFrame w;
+        w.point = p;
+        for (; j < frames.size() && frames[j].point.position == p.position && frames[j].point.scene == p.scene &&
+               frames[j].point.frame / 60 == p.frame / 60;
+             ++j) {
+            const ScanFrame& f = frames[j];
+            step.push_back(f.sample.step);
+            serial.push_back(f.sample.serial);
+            phase.push_back(f.sample.phase);
+            batches.push_back(f.sample.batches);
+            w.counts.objects = std::max(w.counts.objects, f.counts.objects);
+            w.counts.solids = std::max(w.counts.solids, f.counts.solids);
+            w.counts.fragments = std::max(w.counts.fragments, f.counts.fragments);
+        }
+        w.sample = Sample{};
+        w.sample.step = median(step);
+        w.sample.serial = median(serial);
+        w.sample.phase = median(phase);
+        w.sample.batches = median(batches);
+        seconds.push_back(w);
+        i = j;
+    }
+    const size_t topSeconds = std::min(top, seconds.size());
+    std::partial_sort(seconds.begin(), seconds.begin() + topSeconds, seconds.end(),
+                      [](const ScanFrame& a, const ScanFrame& b) { return a.sample.step > b.sample.step; });
+    seconds.resize(topSeconds);
+    printScanFrames("heaviest seconds (60 frames of a scene from the point) by median step time (ms):", seconds);
 }
 
 std::string loadAverage() {
@@ -116,11 +268,39 @@ std::string loadAverage() {
     return s;
 }
 
+// Per thread count the run with the median step time, its columns and speed-up.
+void printRuns(const std::vector<int>& threadCounts, std::vector<std::vector<Run>>& runs) {
+    std::printf("threads");
+    for (const Column& c : columns) std::printf(" %8s", c.name);
+    std::printf("  speed-up\n");
+    double base = 0.0;
+    for (size_t k = 0; k < threadCounts.size(); ++k) {
+        // The run with the median step time stands for its thread count.
+        std::vector<Run>& rs = runs[k];
+        std::sort(rs.begin(), rs.end(), [](const Run& a, const Run& b) {
+            return a.column(&Sample::step) < b.column(&Sample::step);
+        });
+        const Run& r = rs[rs.size() / 2];
+        const double step = r.column(&Sample::step);
+        if (k == 0) base = step;
+        std::printf("%7d", threadCounts[k]);
+        for (const Column& c : columns) std::printf(" %8.3f", r.column(c.field));
+        std::printf("  %8.2f", step > 0.0 ? base / step : 0.0);
+        bool same = true;
+        for (size_t j = 0; j < runs.size(); ++j)
+            for (const Run& o : runs[j]) same = same && o.hash == runs[0][0].hash;
+        std::printf("%s\n", same ? "" : "  (states differ between runs!)");
+    }
+    std::printf("state hash %016" PRIx64 "\n", runs[0][0].hash);
+}
+
 void usage() {
     std::fprintf(stderr,
                  "usage: bench_frame [--frames N] [--repeat R] [--threads 1,2,4,8] [--scene NAME]...\n"
                  "                   [--solids N] [--fragments N] [--level L] [--percentile P] [--no-pin]\n"
                  "                   [--no-pin-workers]\n"
+                 "       bench_frame --point STAGE:SCENE:FRAME... [--course full|short] [--route upper|lower]\n"
+                 "       bench_frame --scan [--course full|short] [--route upper|lower] [--level L] [--top N]\n"
                  "  --repeat R  runs every thread count R times, interleaved, and reports the\n"
                  "              median run (a shared machine varies from run to run)\n"
                  "  --scene     may be given more than once; without it: frame and fragments\n"
@@ -128,7 +308,13 @@ void usage() {
                  "              steadier on a busy machine\n"
                  "  --level L   the play's level 0-4 (the fragment mode: 4 is \"future\"), for every scene\n"
                  "  --no-pin    leaves the main thread unpinned (the game pins it to the first processor)\n"
-                 "  --no-pin-workers  leaves the workers unpinned\n");
+                 "  --no-pin-workers  leaves the workers unpinned\n"
+                 "  --point     a frame of the course (stage name or position 1-8, scene, frame in the\n"
+                 "              scene from 0: stage04:1:900) at --level (1), reached by playing the course\n"
+                 "              on the most threads of --threads, then timed as a scene; may be repeated\n"
+                 "  --scan      plays the course once at level 4 (or --level) on the most threads of\n"
+                 "              --threads and names its N (--top, 20) heaviest frames by step time and\n"
+                 "              by fragment count\n");
     for (const simrun::NamedScene& s : simrun::namedScenes()) std::fprintf(stderr, "    %-10s %s\n", s.name, s.what);
 }
 
@@ -138,7 +324,10 @@ int main(int argc, char** argv) {
     int frames = 600, repeat = 1;
     std::vector<int> threadCounts = {1, 2, 4, 8};
     std::vector<const simrun::NamedScene*> scenes;
-    long solids = -1, fragments = -1, level = -1;
+    long solids = -1, fragments = -1, level = -1, top = 20;
+    std::vector<simrun::CoursePoint> points;
+    simrun::CoursePoint point;
+    bool scanning = false;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         long v = 0;
@@ -150,6 +339,13 @@ int main(int argc, char** argv) {
         else if (a == "--scene" && hasValue && simrun::findScene(argv[i + 1])) scenes.push_back(simrun::findScene(argv[++i]));
         else if (a == "--percentile" && hasValue && simrun::parseNumber(argv[i + 1], 1, 99, v)) percentile = static_cast<int>(v), ++i;
         else if (a == "--level" && hasValue && simrun::parseNumber(argv[i + 1], 0, 4, v)) level = v, ++i;
+        else if (a == "--point" && hasValue && simrun::parsePoint(argv[i + 1], point)) points.push_back(point), ++i;
+        else if (a == "--scan") scanning = true;
+        else if (a == "--top" && hasValue && simrun::parseNumber(argv[i + 1], 1, 10000, v)) top = v, ++i;
+        else if (a == "--course" && hasValue && (!std::strcmp(argv[i + 1], "full") || !std::strcmp(argv[i + 1], "short")))
+            courseOptions.shortCourse = !std::strcmp(argv[++i], "short");
+        else if (a == "--route" && hasValue && (!std::strcmp(argv[i + 1], "upper") || !std::strcmp(argv[i + 1], "lower")))
+            courseOptions.lowerRoute = !std::strcmp(argv[++i], "lower");
         else if (a == "--no-pin") pinMain = false;
         else if (a == "--no-pin-workers") pinWorkers = false;
         else if (a == "--threads" && hasValue) {
@@ -169,7 +365,20 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
-    if (scenes.empty()) scenes = {simrun::findScene("frame"), simrun::findScene("fragments")};
+    const int most = *std::max_element(threadCounts.begin(), threadCounts.end());
+    if (scanning) {
+        courseOptions.level = level >= 0 ? static_cast<int32_t>(level) : 4;
+        std::printf("bench_frame: scan, %d processors, load %s\n", vek::processorCount(), loadAverage().c_str());
+        try {
+            scan(most, static_cast<size_t>(top));
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "bench_frame: %s\n", e.what());
+            return 1;
+        }
+        std::printf("\nload at the end %s\n", loadAverage().c_str());
+        return 0;
+    }
+    if (scenes.empty() && points.empty()) scenes = {simrun::findScene("frame"), simrun::findScene("fragments")};
 
     std::printf("bench_frame: %d frames, %d run(s) per thread count, %d processors, load %s\n", frames,
                 repeat, vek::processorCount(), loadAverage().c_str());
@@ -184,28 +393,26 @@ int main(int argc, char** argv) {
         for (int r = 0; r < repeat; ++r)
             for (size_t k = 0; k < threadCounts.size(); ++k) runs[k].push_back(runOnce(threadCounts[k], frames, scene, named->spawn));
 
-        std::printf("threads");
-        for (const Column& c : columns) std::printf(" %8s", c.name);
-        std::printf("  speed-up\n");
-        double base = 0.0;
-        for (size_t k = 0; k < threadCounts.size(); ++k) {
-            // The run with the median step time stands for its thread count.
-            std::vector<Run>& rs = runs[k];
-            std::sort(rs.begin(), rs.end(), [](const Run& a, const Run& b) {
-                return a.column(&Sample::step) < b.column(&Sample::step);
-            });
-            const Run& r = rs[rs.size() / 2];
-            const double step = r.column(&Sample::step);
-            if (k == 0) base = step;
-            std::printf("%7d", threadCounts[k]);
-            for (const Column& c : columns) std::printf(" %8.3f", r.column(c.field));
-            std::printf("  %8.2f", step > 0.0 ? base / step : 0.0);
-            bool same = true;
-            for (size_t j = 0; j < runs.size(); ++j)
-                for (const Run& o : runs[j]) same = same && o.hash == runs[0][0].hash;
-            std::printf("%s\n", same ? "" : "  (states differ between runs!)");
+        printRuns(threadCounts, runs);
+    }
+    courseOptions.level = level >= 0 ? static_cast<int32_t>(level) : 1;
+    fastThreads = most;
+    for (const simrun::CoursePoint& p : points) {
+        std::printf("\npoint %s of the %s course, level %d, %s route%s; %s in ms\n", simrun::pointText(p).c_str(),
+                    courseOptions.shortCourse ? "short" : "full", static_cast<int>(courseOptions.level),
+                    courseOptions.lowerRoute ? "lower" : "upper", pinWorkers ? "" : ", workers unpinned",
+                    percentile == 50 ? "medians" : ("p" + std::to_string(percentile)).c_str());
+        std::vector<std::vector<Run>> runs(threadCounts.size());
+        try {
+            for (int r = 0; r < repeat; ++r)
+                for (size_t k = 0; k < threadCounts.size(); ++k) runs[k].push_back(runPoint(threadCounts[k], frames, p));
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "bench_frame: %s\n", e.what());
+            return 1;
         }
-        std::printf("state hash %016" PRIx64 "\n", runs[0][0].hash);
+        std::printf("reached in %.1f s on %d threads; %zu frames timed\n", fastSeconds, fastThreads,
+                    runs[0][0].frames.size());
+        printRuns(threadCounts, runs);
     }
     std::printf("\nload at the end %s\n", loadAverage().c_str());
     return 0;

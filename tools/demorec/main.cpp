@@ -7,9 +7,6 @@
 // words become up or down toward the nearest enemy ahead of the ship, and the
 // header's score is the play's. The written file is played back once more;
 // a play that differs from the recorded one fails and leaves no file.
-#include <sys/mman.h>
-#include <unistd.h>
-
 #include <cinttypes>
 #include <cmath>
 #include <cstdio>
@@ -25,70 +22,13 @@
 #include "game/stages/course_stage.h"
 #include "game/stages/stage.h"
 #include "tools/replaytool/script.h"
+#include "tools/simrun/course.h"
 #include "tools/simrun/scene.h"
 #include "vek/scheduler.h"
 
 using namespace strivalon;
 
 namespace {
-
-// An enemy this far ahead of the ship, and no farther, is aimed at.
-constexpr float kAimAhead = 480.0f;
-// Nearer than this in y the ship holds its line.
-constexpr float kAimSlack = 6.0f;
-
-// A replay client with one session of no words yet, named as the session.
-std::shared_ptr<InputClientReplay> emptyReplayClient(const std::string& name) {
-    const int fd = memfd_create("demorec", 0);
-    if (fd < 0) throw std::runtime_error("no memory file");
-    gzFile out = gzdopen(dup(fd), "wb");
-    bool ok = out && writeInt32(out, 1) && writeInt32(out, static_cast<int32_t>(name.size())) &&
-              (name.empty() || gzwrite(out, name.data(), static_cast<unsigned>(name.size())) ==
-                                   static_cast<int>(name.size())) &&
-              writeInt32(out, 0);
-    if (out && gzclose(out) != Z_OK) ok = false;
-    if (!ok || lseek(fd, 0, SEEK_SET) != 0) {
-        close(fd);
-        throw std::runtime_error("cannot make the session");
-    }
-    gzFile in = gzdopen(fd, "rb");
-    if (!in) {
-        close(fd);
-        throw std::runtime_error("cannot read the session");
-    }
-    std::shared_ptr<InputClientReplay> client;
-    try {
-        client = std::make_shared<InputClientReplay>(in);
-    } catch (...) {
-        gzclose(in);
-        throw;
-    }
-    gzclose(in);
-    return client;
-}
-
-// Up or down toward the nearest live enemy ahead of the ship.
-uint16_t aimWord(Game& game) {
-    IPlayer* ship = game.getPlayer(0);
-    if (!ship) return 0;
-    const vek::vector4 p = ship->getPosition();
-    GameObject* target = nullptr;
-    float nearest = kAimAhead;
-    for (GameObject* o : game.getObjects()) {
-        if (!isEnemy(o) || isFraction(o) || o->isDead()) continue;
-        const vek::vector4& q = o->getPosition();
-        const float dx = q.x - p.x;
-        if (dx > 0.0f && dx < nearest) {
-            nearest = dx;
-            target = o;
-        }
-    }
-    if (!target) return 0;
-    const float dy = target->getPosition().y - p.y;
-    if (dy > kAimSlack) return kInputUp;
-    if (dy < -kAimSlack) return kInputDown;
-    return 0;
-}
 
 int32_t sceneOf(Game& game) {
     auto* stage = dynamic_cast<StageBase*>(game.getStageObject());
@@ -109,7 +49,7 @@ int record(const replayscript::Script& script, const std::string& out) {
     start.startScene = script.header.scene;
     start.seed = script.header.seed;
 
-    std::shared_ptr<InputClientReplay> client = emptyReplayClient(source.name);
+    std::shared_ptr<InputClientReplay> client = simrun::liveReplayClient(source.name);
     InputStream* stream = client->getSession(0)->stream.get();
     setInputClient(client);
 
@@ -123,7 +63,7 @@ int record(const replayscript::Script& script, const std::string& out) {
         int32_t scene = sceneOf(game);
         for (size_t n = 0; n < source.words.size(); ++n) {
             uint16_t w = source.words[n];
-            if (source.aim[n]) w |= aimWord(game);
+            if (source.aim[n]) w |= simrun::aimWord(game);
             played.words.push_back(w);
             stream->push(w);
             game.update();
