@@ -4,12 +4,27 @@
 #include <functional>
 
 #include "game/bosses/framework.h"
+#include "game/frame/play/scrollstate.h"
 #include "tests/game/frame/screens/shots.h"
 
 namespace screenstest {
 
 class BossScreens : public ShipScreens {
 protected:
+    // A play under way with its scroll at rest, for a boss to come into
+    // (under ASSERT_NO_FATAL_FAILURE).
+    void startBossPlay() {
+        ship = startPlay();
+        ASSERT_NE(ship, nullptr);
+        setScroll(0.0f, 0.0f, 0.0f);
+    }
+    // The frame just drawn, saved as `name` and read back, with no GL error.
+    vek::Bitmap shoot(const std::string& name) {
+        screenshot(name);
+        vek::Bitmap shot = grabBackBuffer();
+        EXPECT_EQ(glErrors(), 0u) << name;
+        return shot;
+    }
     // n frames, the ship kept unhurt; the gauge's colour moves at each draw,
     // so the last 60 are drawn.
     void run(int n) {

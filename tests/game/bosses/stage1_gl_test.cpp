@@ -2,7 +2,6 @@
 // blue gauge, its attack and its destruction ("screens_boss1_*.png").
 #include "game/bosses/bosses.h"
 #include "game/bosses/stage1.h"
-#include "game/frame/play/scrollstate.h"
 #include "tests/game/bosses/boss_screens.h"
 
 namespace screenstest {
@@ -11,17 +10,13 @@ namespace {
 using strivalon::stage1::Boss;
 
 TEST_F(BossScreens, Stage1BossEntryAttackAndDestruction) {
-    ship = startPlay();
-    ASSERT_NE(ship, nullptr);
-    setScroll(0.0f, 0.0f, 0.0f);
+    ASSERT_NO_FATAL_FAILURE(startBossPlay());
     Boss* boss = dynamic_cast<Boss*>(stage1::createBoss());
     ASSERT_NE(boss, nullptr);
 
     run(300);
     ASSERT_TRUE(boss->inEntry());
-    screenshot("boss1_entry");
-    vek::Bitmap shot = grabBackBuffer();
-    EXPECT_EQ(glErrors(), 0u);
+    vek::Bitmap shot = shoot("boss1_entry");
     expectBlueGauge(shot);
     const vek::vector2 core = screen(boss->getCore()->getCenter());
     EXPECT_GT(sumAround(shot, core, 6, &Px::b), 13 * 13 * 40) << "the core is drawn";

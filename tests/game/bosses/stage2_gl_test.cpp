@@ -4,7 +4,6 @@
 // ("screens_boss2_*.png").
 #include "game/bosses/bosses.h"
 #include "game/bosses/stage2.h"
-#include "game/frame/play/scrollstate.h"
 #include "tests/game/bosses/boss_screens.h"
 
 namespace screenstest {
@@ -14,17 +13,13 @@ using strivalon::stage2::Boss;
 using strivalon::stage2::LGround;
 
 TEST_F(BossScreens, Stage2BossEntryAttackAndDestruction) {
-    ship = startPlay();
-    ASSERT_NE(ship, nullptr);
-    setScroll(0.0f, 0.0f, 0.0f);
+    ASSERT_NO_FATAL_FAILURE(startBossPlay());
     Boss* boss = dynamic_cast<Boss*>(stage2::createBoss());
     ASSERT_NE(boss, nullptr);
 
     run(470);
     ASSERT_TRUE(boss->inEntry());
-    screenshot("boss2_entry");
-    vek::Bitmap shot = grabBackBuffer();
-    EXPECT_EQ(glErrors(), 0u);
+    vek::Bitmap shot = shoot("boss2_entry");
     expectBlueGauge(shot);
     const vek::vector2 core = screen(boss->getCore()->getCenter());
     EXPECT_GT(sumAround(shot, core, 4, &Px::b), 9 * 9 * 120) << "the core is drawn, blue-white";

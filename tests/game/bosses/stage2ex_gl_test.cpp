@@ -2,7 +2,6 @@
 // its entry (a white gauge, never blue) and its fight with the bits out
 // ("screens_boss2ex_*.png").
 #include "game/bosses/stage2ex.h"
-#include "game/frame/play/scrollstate.h"
 #include "tests/game/bosses/boss_screens.h"
 
 namespace screenstest {
@@ -11,16 +10,12 @@ namespace {
 using strivalon::stage2ex::Boss;
 
 TEST_F(BossScreens, Stage2exBossEntryAndFight) {
-    ship = startPlay();
-    ASSERT_NE(ship, nullptr);
-    setScroll(0.0f, 0.0f, 0.0f);
+    ASSERT_NO_FATAL_FAILURE(startBossPlay());
     Boss* boss = new Boss(STRIVALON_BINARY_DIR "/game/resource/arcade/script/boss2ex.nut");
 
     run(290);
     ASSERT_TRUE(boss->inEntry());
-    screenshot("boss2ex_entry");
-    vek::Bitmap shot = grabBackBuffer();
-    EXPECT_EQ(glErrors(), 0u);
+    vek::Bitmap shot = shoot("boss2ex_entry");
     // The core cannot be hurt yet, but the gauge stays white.
     const Px gauge = at(shot, 330, 30);
     EXPECT_GT(gauge.r, 120);

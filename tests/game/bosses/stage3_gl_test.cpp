@@ -3,7 +3,6 @@
 // bits and the cell wall, and its destruction ("screens_boss3_*.png").
 #include "game/bosses/bosses.h"
 #include "game/bosses/stage3.h"
-#include "game/frame/play/scrollstate.h"
 #include "game/objects/weapons.h"
 #include "tests/game/bosses/boss_screens.h"
 
@@ -13,17 +12,13 @@ namespace {
 using strivalon::stage3::Boss;
 
 TEST_F(BossScreens, Stage3BossEntryAttackAndDestruction) {
-    ship = startPlay();
-    ASSERT_NE(ship, nullptr);
-    setScroll(0.0f, 0.0f, 0.0f);
+    ASSERT_NO_FATAL_FAILURE(startBossPlay());
     Boss* boss = dynamic_cast<Boss*>(stage3::createBoss());
     ASSERT_NE(boss, nullptr);
 
     run(230);
     ASSERT_TRUE(boss->inEntry());
-    screenshot("boss3_entry");
-    vek::Bitmap shot = grabBackBuffer();
-    EXPECT_EQ(glErrors(), 0u);
+    vek::Bitmap shot = shoot("boss3_entry");
     expectBlueGauge(shot);
     const vek::vector2 core = screen(boss->getCore()->getCenter());
     EXPECT_GT(sumAround(shot, core, 4, &Px::b), 9 * 9 * 120) << "the core is drawn, blue-white";

@@ -3,7 +3,6 @@
 // ("screens_boss4_*.png").
 #include "game/bosses/bosses.h"
 #include "game/bosses/stage4.h"
-#include "game/frame/play/scrollstate.h"
 #include "tests/game/bosses/boss_screens.h"
 
 namespace screenstest {
@@ -13,17 +12,13 @@ using strivalon::stage4::ArmBase;
 using strivalon::stage4::Boss;
 
 TEST_F(BossScreens, Stage4BossEntryAttackAndDestruction) {
-    ship = startPlay();
-    ASSERT_NE(ship, nullptr);
-    setScroll(0.0f, 0.0f, 0.0f);
+    ASSERT_NO_FATAL_FAILURE(startBossPlay());
     Boss* boss = dynamic_cast<Boss*>(stage4::createBoss());
     ASSERT_NE(boss, nullptr);
 
     run(100);
     ASSERT_TRUE(boss->inEntry());
-    screenshot("boss4_entry");
-    vek::Bitmap shot = grabBackBuffer();
-    EXPECT_EQ(glErrors(), 0u);
+    vek::Bitmap shot = shoot("boss4_entry");
     expectBlueGauge(shot);
     const vek::vector2 core = screen(boss->getCore()->getCenter());
     EXPECT_GT(sumAround(shot, core, 6, &Px::b), 13 * 13 * 40) << "the core is drawn";

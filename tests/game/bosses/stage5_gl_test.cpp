@@ -3,7 +3,6 @@
 // ("screens_boss5_*.png").
 #include "game/bosses/bosses.h"
 #include "game/bosses/stage5.h"
-#include "game/frame/play/scrollstate.h"
 #include "tests/game/bosses/boss_screens.h"
 
 namespace screenstest {
@@ -12,17 +11,13 @@ namespace {
 using strivalon::stage5::Boss;
 
 TEST_F(BossScreens, Stage5BossEntryAttackAndDestruction) {
-    ship = startPlay();
-    ASSERT_NE(ship, nullptr);
-    setScroll(0.0f, 0.0f, 0.0f);
+    ASSERT_NO_FATAL_FAILURE(startBossPlay());
     Boss* boss = dynamic_cast<Boss*>(stage5::createBoss());
     ASSERT_NE(boss, nullptr);
 
     run(330);
     ASSERT_TRUE(boss->inEntry());
-    screenshot("boss5_entry");
-    vek::Bitmap shot = grabBackBuffer();
-    EXPECT_EQ(glErrors(), 0u);
+    vek::Bitmap shot = shoot("boss5_entry");
     const vek::vector2 core = screen(boss->getCore()->getCenter());
     // The core and its parts, tinted blue, whichever way they have turned.
     const long coreBlue = sumAround(shot, core, 60, &Px::b), coreRed = sumAround(shot, core, 60, &Px::r);
