@@ -305,6 +305,7 @@ private:
     void press(uint32_t bit, int ms);
     void coin();
     uint64_t gameFrames();
+    bool eventDue();
     void log(const std::string& line);
 
     std::mt19937 rng_;
@@ -320,6 +321,8 @@ private:
     FILE* report_ = nullptr;
 
     uint64_t framesDone_ = 0;        // game updates of ended runs
+    // The plan, by game time: the end, the next menu walk, the next power cut.
+    uint64_t target_ = 0, nextMenu_ = 0, nextCut_ = 0;
     uint64_t lastBeat_ = 0;
     Clock::time_point lastBeatAt_;
     Clock::time_point lastCoinAt_;
@@ -379,7 +382,9 @@ void Soak::setUp() {
         const std::string from = gameDir + "/" + n, to = runDir_ + "/" + n;
         if (exists(to)) continue;
         if (n == "config") {
+            // A cabinet's settings file: its menus read the board's buttons.
             std::ofstream(to) << readFile(from);
+            std::ofstream(runDir_ + "/target_config") << readFile(from);
         } else if (n == "record") {
             ::mkdir(to.c_str(), 0755);
             for (const std::string& f : listDir(from)) ::symlink((from + "/" + f).c_str(), (to + "/" + f).c_str());
@@ -485,6 +490,12 @@ uint64_t Soak::gameFrames() {
     return framesDone_ + lastBeat_;
 }
 
+// The end, a menu walk or a power cut is due.
+bool Soak::eventDue() {
+    const uint64_t n = gameFrames();
+    return n >= target_ || n >= nextMenu_ || (kills && n >= nextCut_ && lastBeat_ > 600);
+}
+
 // Coins on board 0's counter, slot 0, as the register owner shows them; -1 when it does not answer.
 int Soak::boardCounter() {
     const std::string out = logs_ + "/regsim.out";
@@ -559,18 +570,24 @@ void Soak::cabinetStep() {
         break;
     }
     case 1:
-        // Start, then the mode select's choices.
-        press(kStart, 250);
-        for (int i = 0; i < 4; ++i) {
-            sleepMs(700);
+        // Start, pressed again as a player does when the title is still
+        // fading in; then the mode select's choices (its card check first).
+        for (int i = 0; i < 3; ++i) {
+            press(kStart, 250);
+            sleepMs(550);
+        }
+        for (int i = 0; i < 6; ++i) {
+            sleepMs(550);
             press(kButton0, 250);
         }
         break;
     case 2: {
         // Flying: fire held, the lever round, now and then the lock-on button.
+        // Frames back to back outrun the wall clock: the flight ends when
+        // the plan has something due.
         const uint32_t dirs[4] = {kUp, kRight, kDown, kLeft};
         const int steps = randomIn(40, 200);
-        for (int i = 0; i < steps; ++i) {
+        for (int i = 0; i < steps && !eventDue(); ++i) {
             setInput(kButton0 | dirs[randomIn(0, 3)] | (randomIn(0, 5) == 0 ? kButton1 : 0));
             sleepMs(250);
         }
@@ -768,14 +785,14 @@ void Soak::sampleProcess() {
 }
 
 void Soak::drive() {
-    const uint64_t target = uint64_t(minutes * 3600.0);
+    target_ = uint64_t(minutes * 3600.0);
     const Clock::time_point start = Clock::now();
     Clock::time_point nextFault = Clock::now() + std::chrono::seconds(randomIn(10, 30));
     // Power cuts and menu walks by game time: the first ones early.
-    uint64_t nextCut = 3600ull * 3 / 2 + uint64_t(randomIn(0, 3600));
+    nextCut_ = 3600ull * 3 / 2 + uint64_t(randomIn(0, 3600));
     Clock::time_point nextSample = Clock::now();
-    uint64_t nextMenu = 3600ull + uint64_t(randomIn(0, 3600));
-    while (gameFrames() < target) {
+    nextMenu_ = 3600ull + uint64_t(randomIn(0, 3600));
+    while (gameFrames() < target_) {
         if (wallLimit > 0 && secondsSince(start) > wallLimit) {
             log("wall-time limit reached");
             break;
@@ -795,7 +812,7 @@ void Soak::drive() {
                                 std::to_string(status));
                 }
                 log(menuEnd ? "menu left: the game starts again" : "the game ended by itself");
-                        checkFiles("after the game ended");
+                checkFiles("after the game ended");
                 startGame();
                 continue;
             }
@@ -825,18 +842,23 @@ void Soak::drive() {
             sampleProcess();
             nextSample = Clock::now() + std::chrono::seconds(5);
         }
-        if (gameFrames() >= nextMenu) {
+        // Nobody plays or opens a cabinet that is still starting up.
+        if (lastBeat_ < 300) {
+            sleepMs(100);
+            continue;
+        }
+        if (gameFrames() >= nextMenu_) {
             menuWalk();
-            nextMenu = gameFrames() + 3600ull * uint64_t(randomIn(10, 25));
+            nextMenu_ = gameFrames() + 3600ull * uint64_t(randomIn(10, 25));
             continue;
         }
         if (faults && Clock::now() >= nextFault) {
             injectFault();
             nextFault = Clock::now() + std::chrono::seconds(randomIn(15, 90));
         }
-        if (kills && gameFrames() >= nextCut && lastBeat_ > 600) {
+        if (kills && gameFrames() >= nextCut_ && lastBeat_ > 600) {
             powerCut();
-            nextCut = gameFrames() + 3600ull * uint64_t(randomIn(3, 12));
+            nextCut_ = gameFrames() + 3600ull * uint64_t(randomIn(3, 12));
             continue;
         }
         cabinetStep();

@@ -39,6 +39,8 @@ TEST(SoakTest, AShortLifeOfTheCabinetKeepsEveryCheck) {
                               "check no crash: ok"})
         EXPECT_NE(out.find(check), std::string::npos) << check << "\n" << out;
     EXPECT_NE(out.find("1 power cuts"), std::string::npos) << out;
+    // The coins bought a play: the board's buttons steer the cabinet's menus.
+    EXPECT_EQ(out.find(" 0 plays"), std::string::npos) << out;
     if (!HasFailure()) std::system((std::string("rm -rf ") + work).c_str());
 }
 
