@@ -382,9 +382,7 @@ void Soak::setUp() {
         const std::string from = gameDir + "/" + n, to = runDir_ + "/" + n;
         if (exists(to)) continue;
         if (n == "config") {
-            // A cabinet's settings file: its menus read the board's buttons.
             std::ofstream(to) << readFile(from);
-            std::ofstream(runDir_ + "/target_config") << readFile(from);
         } else if (n == "record") {
             ::mkdir(to.c_str(), 0755);
             for (const std::string& f : listDir(from)) ::symlink((from + "/" + f).c_str(), (to + "/" + f).c_str());
@@ -393,6 +391,10 @@ void Soak::setUp() {
             std::exit(2);
         }
     }
+    // A cabinet's settings file (the desk's, or none: the defaults), so that
+    // its menus read the board's buttons.
+    const std::string target = runDir_ + "/target_config";
+    if (!exists(target)) std::ofstream(target) << (exists(gameDir + "/config") ? readFile(gameDir + "/config") : "");
     shm_ = "soak-" + std::to_string(::getpid());
     socket_ = runtime_ + "/service.sock";
     report_ = std::fopen((work + "/report.txt").c_str(), "w");
@@ -609,8 +611,16 @@ void Soak::cabinetStep() {
 void Soak::menuWalk() {
     log("test switch");
     press(kTest, 300);
+    // A switch thrown while the bus is still coming up is not seen: thrown again.
     const Clock::time_point t = Clock::now();
-    while (secondsSince(t) < 60 && game_.running() && childrenOf(game_.pid).empty()) sleepMs(100);
+    Clock::time_point thrown = t;
+    while (secondsSince(t) < 60 && game_.running() && childrenOf(game_.pid).empty()) {
+        if (secondsSince(thrown) > 8) {
+            press(kTest, 300);
+            thrown = Clock::now();
+        }
+        sleepMs(100);
+    }
     if (childrenOf(game_.pid).empty()) {
         log("the operator menu did not start");
         return;
