@@ -25,46 +25,71 @@ void usage() {
     std::fprintf(stderr,
                  "usage: simrun [--threads N] [--frames N] [--seed N] [--replay FILE] [--no-scene]\n"
                  "              [--scene NAME] [--solids N] [--fragments N]\n"
-                 "       simrun --course full|short [--level L] [--route upper|lower] [--threads N] [--seed N]\n"
+                 "       simrun --course full|short [--level L] [--route upper|lower] [--courses N] [--threads N]\n"
+                 "              [--seed N]\n"
                  "  --threads N  task threads: the main thread and N - 1 workers (0: one per processor)\n"
                  "  --course     the whole course flown by the scripted ship as a replay (full: stage 1 to\n"
                  "               the ending; short: the practice course); per stage and scene the frames,\n"
                  "               the object, solid and fragment counts (peak/end) and the state hash\n"
                  "  --level L    the course's level 0-4 (default 1); --route: stage04's route (upper)\n"
+                 "  --courses N  plays the course N times in one process (1); each must hash alike\n"
                  "  --scene NAME the scripted scene (--solids and --fragments after it change it):\n");
     for (const simrun::NamedScene& s : simrun::namedScenes()) std::fprintf(stderr, "    %-10s %s\n", s.name, s.what);
 }
 
-int runCourse(const simrun::CourseOptions& o, int threads) {
+// The resident size now, from /proc (0 when it cannot be read).
+double residentMiB() {
+    FILE* f = std::fopen("/proc/self/status", "r");
+    if (!f) return 0.0;
+    char line[256];
+    long kib = 0;
+    while (std::fgets(line, sizeof line, f))
+        if (std::sscanf(line, "VmRSS: %ld kB", &kib) == 1) break;
+    std::fclose(f);
+    return kib / 1024.0;
+}
+
+int runCourse(const simrun::CourseOptions& o, int threads, int courses) {
     std::printf("course %s, level %d, %s route, %d thread(s), seed %d\n", o.shortCourse ? "short" : "full",
                 static_cast<int>(o.level), o.lowerRoute ? "lower" : "upper", threads, static_cast<int>(o.seed));
     std::printf("stage      scene  frames objects (peak/end) solids      fragments     hash\n");
-    const auto t0 = std::chrono::steady_clock::now();
-    std::vector<simrun::SceneRecord> scenes;
-    uint32_t frames = 0;
-    bool ended = false;
-    {
-        vek::Scheduler scheduler(threads, false);
-        simrun::CourseRun course(o);
-        while (!course.ended() && course.frames() < kCourseFrameLimit) course.step();
-        scenes = course.scenes();
-        frames = course.frames();
-        ended = course.ended();
-    }
-    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    for (const std::string& line : simrun::courseLines(scenes)) std::printf("%s\n", line.c_str());
-    uint64_t total = 1469598103934665603ull;
-    for (const simrun::SceneRecord& stage : simrun::stageTotals(scenes)) total = simrun::foldHash(total, stage.hash);
-    rusage use{};
-    getrusage(RUSAGE_SELF, &use);
-    std::printf("course: %u frames (%.0f s at 60 Hz), wall %.1f s (%.0f frames/s, %.2fx real time), "
-                "peak resident %.1f MiB\n",
-                frames, frames / 60.0, wall, wall > 0.0 ? frames / wall : 0.0,
-                wall > 0.0 ? frames / 60.0 / wall : 0.0, use.ru_maxrss / 1024.0);
-    std::printf("hash: %016" PRIx64 "\n", total);
-    if (!ended) {
-        std::fprintf(stderr, "simrun: the course did not end within %u frames\n", kCourseFrameLimit);
-        return 1;
+    uint64_t firstTotal = 0;
+    for (int k = 1; k <= courses; ++k) {
+        const auto t0 = std::chrono::steady_clock::now();
+        std::vector<simrun::SceneRecord> scenes;
+        uint32_t frames = 0;
+        bool ended = false;
+        {
+            vek::Scheduler scheduler(threads, false);
+            simrun::CourseRun course(o);
+            while (!course.ended() && course.frames() < kCourseFrameLimit) course.step();
+            scenes = course.scenes();
+            frames = course.frames();
+            ended = course.ended();
+        }
+        const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        if (k == 1)
+            for (const std::string& line : simrun::courseLines(scenes)) std::printf("%s\n", line.c_str());
+        uint64_t total = 1469598103934665603ull;
+        for (const simrun::SceneRecord& stage : simrun::stageTotals(scenes)) total = simrun::foldHash(total, stage.hash);
+        rusage use{};
+        getrusage(RUSAGE_SELF, &use);
+        if (courses > 1) std::printf("course %d of %d\n", k, courses);
+        std::printf("course: %u frames (%.0f s at 60 Hz), wall %.1f s (%.0f frames/s, %.2fx real time), "
+                    "peak resident %.1f MiB, resident after it %.1f MiB\n",
+                    frames, frames / 60.0, wall, wall > 0.0 ? frames / wall : 0.0,
+                    wall > 0.0 ? frames / 60.0 / wall : 0.0, use.ru_maxrss / 1024.0, residentMiB());
+        std::printf("hash: %016" PRIx64 "\n", total);
+        std::fflush(stdout);
+        if (!ended) {
+            std::fprintf(stderr, "simrun: the course did not end within %u frames\n", kCourseFrameLimit);
+            return 1;
+        }
+        if (k == 1) firstTotal = total;
+        else if (total != firstTotal) {
+            std::fprintf(stderr, "simrun: course %d went otherwise than the first\n", k);
+            return 1;
+        }
     }
     return 0;
 }
@@ -74,6 +99,7 @@ int main(int argc, char** argv) {
     simrun::RunOptions o;
     simrun::CourseOptions course;
     bool courseRun = false, courseOnly = false;
+    int courses = 1;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         long v = 0;
@@ -106,6 +132,7 @@ int main(int argc, char** argv) {
             courseRun = true;
             course.shortCourse = !std::strcmp(argv[++i], "short");
         }
+        else if (a == "--courses") courses = static_cast<int>(value(1, 100)), courseOnly = true;
         else if (a == "--level") course.level = static_cast<int32_t>(value(0, 4)), courseOnly = true;
         else if (a == "--route" && i + 1 < argc && (!std::strcmp(argv[i + 1], "upper") || !std::strcmp(argv[i + 1], "lower")))
             course.lowerRoute = !std::strcmp(argv[++i], "lower"), courseOnly = true;
@@ -115,13 +142,13 @@ int main(int argc, char** argv) {
         }
     }
     if (courseOnly && !courseRun) {
-        std::fprintf(stderr, "simrun: --level and --route go with --course\n");
+        std::fprintf(stderr, "simrun: --level, --route and --courses go with --course\n");
         return 2;
     }
     if (courseRun) {
         course.seed = o.seed;
         try {
-            return runCourse(course, o.threads);
+            return runCourse(course, o.threads, courses);
         } catch (const std::exception& e) {
             std::fprintf(stderr, "simrun: %s\n", e.what());
             return 1;
