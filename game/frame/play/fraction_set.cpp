@@ -260,16 +260,17 @@ void FractionSet::findInRange(size_t ix0, size_t ix1, size_t iy0, size_t iy1, st
     }
 }
 
-void FractionSet::findNear(const Entry* p, float r, std::vector<uint32_t>& out) const {
-    const vek::vector4& pos = *p->position;
-    const size_t px = static_cast<size_t>(xIndexOf(p)), py = static_cast<size_t>(yIndexOf(p));
+void FractionSet::findNearSlot(size_t slot, float r, std::vector<uint32_t>& out) const {
+    const size_t px = static_cast<size_t>(xIndex_[slot]), py = static_cast<size_t>(yIndex_[slot]);
+    // The copies hold the live values: nothing moves under a snapshot.
+    const float x = xItems_[px].x, y = yValues_[py];
     const size_t n = xItems_.size();
     // The orders were sorted before the serial update, which may have moved
     // fragments since: the bounds depend on these searches' exact probes.
-    const size_t ix0 = lowerX(xItems_, 0, px, pos.x - r);
-    const size_t ix1 = lowerX(xItems_, px, n, pos.x + r);
-    const size_t iy0 = lowerY(yValues_, 0, py, pos.y - r);
-    const size_t iy1 = lowerY(yValues_, py, n, pos.y + r);
+    const size_t ix0 = lowerX(xItems_, 0, px, x - r);
+    const size_t ix1 = lowerX(xItems_, px, n, x + r);
+    const size_t iy0 = lowerY(yValues_, 0, py, y - r);
+    const size_t iy1 = lowerY(yValues_, py, n, y + r);
     findInRange(ix0, ix1, iy0, iy1, out);
 }
 

@@ -76,7 +76,9 @@ public:
     static constexpr float COLUMN = 24.0f;
     void findInRange(size_t ix0, size_t ix1, size_t iy0, size_t iy1, std::vector<uint32_t>& out) const;
     // The same for one fragment: what lies in the square +-r about it.
-    void findNear(const Entry* p, float r, std::vector<uint32_t>& out) const;
+    void findNear(const Entry* p, float r, std::vector<uint32_t>& out) const { findNearSlot(static_cast<size_t>(p->slot), r, out); }
+    // The same by slot, its position read from the snapshot.
+    void findNearSlot(size_t slot, float r, std::vector<uint32_t>& out) const;
 
     size_t size() const { return entries_.size(); }
     // Positions in the X and Y orders, by slot: arrays of their own, so that

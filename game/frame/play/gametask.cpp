@@ -63,20 +63,22 @@ void FractionCollideTask::setRange(uint32_t first, uint32_t last) {
 void FractionCollideTask::exec() {
     // The phase copied the positions along the orders; none has moved since.
     if (!set_->hasSnapshot()) return;   // orders not built yet
-    const auto& entries = set_->getEntries();
     const auto& xs = set_->getXItems();
+    const auto& xIndex = set_->getXIndices();
     vek::CollisionDetector detector;
+    // Entries by slot, read through the copies: an entry or its object is
+    // touched only for a hit.
     for (uint32_t i = first_; i < last_; ++i) {
-        const FractionSet::Entry* p = entries[i];
-        vek::ICollisionModel* pm = xs[static_cast<size_t>(set_->xIndexOf(p))].model;
+        const FractionSet::XItem& self = xs[static_cast<size_t>(xIndex[i])];
+        vek::ICollisionModel* pm = self.model;
         if (!pm) continue;
-        Solid* ps = static_cast<Solid*>(p->object);
-        set_->findNear(p, 12.0f, near_);
+        set_->findNearSlot(i, 12.0f, near_);
         for (uint32_t k : near_) {
             const FractionSet::XItem& e = xs[k];
-            if (e.serial <= p->serial) continue;
+            if (e.serial <= self.serial) continue;
             vek::ICollisionModel* em = e.model;
             if (!em || !detector.detect(pm, em)) continue;
+            Solid* ps = static_cast<Solid*>(self.entry->object);
             Solid* es = static_cast<Solid*>(e.entry->object);
             const vek::vector4 nrm = detector.normal;
             messenger.collide(ps, es, detector.point, nrm, detector.depth);
