@@ -36,6 +36,7 @@
 #include "platform/datadir/datadir.h"
 #include "tools/simrun/course.h"
 #include "tools/simrun/scene.h"
+#include "vek/glstate.h"
 
 using namespace strivalon;
 
@@ -135,13 +136,24 @@ Figures drawPoint(CourseWindow& window, const simrun::CourseOptions& options, co
     Figures out;
     simrun::CourseRun course(options);
     const Clock::time_point t0 = Clock::now();
-    if (!simrun::playTo(course, point)) throw std::runtime_error("the course ends before " + simrun::pointText(point));
+    // The update reads the view's matrices: it runs in the panel's projection, as the game's panel runs it.
+    bool reached = false;
+    {
+        vek::ViewStateSaver saver;
+        window.setupProjection();
+        reached = simrun::playTo(course, point);
+    }
+    if (!reached) throw std::runtime_error("the course ends before " + simrun::pointText(point));
     fastSeconds = std::chrono::duration<double>(Clock::now() - t0).count();
     kgui::View* root = kgui::View::getRoot();
     window.game = &course.game();
     const int warm = 10;
     for (int f = 0; f < warm + frames && !course.ended(); ++f) {
-        course.step();
+        {
+            vek::ViewStateSaver saver;
+            window.setupProjection();
+            course.step();
+        }
         out.hash = simrun::foldHash(out.hash, course.frameHash());
         if (f == warm) out.counts = course.counts();
         window.split = f % 2 == 1;
