@@ -279,8 +279,8 @@ int main(int argc, char** argv) {
         return 2;
     }
 
-    // Each point and setting in a process of its own: a second course played
-    // and drawn in one process does not repeat the first.
+    // Each point and setting in a process of its own: a fresh App, window and
+    // GL state.
     int status = 0;
     for (const simrun::CoursePoint& p : points) {
         for (int shader = 0; shader <= 1; ++shader) {
