@@ -128,14 +128,9 @@ Run runPoint(int threads, int frames, const simrun::CoursePoint& point) {
         std::unique_ptr<vek::Scheduler> scheduler(new vek::Scheduler(fastThreads, false, pinWorkers));
         simrun::CourseRun course(courseOptions);
         const auto t0 = std::chrono::steady_clock::now();
-        // Stops before the point's frame (a scene's frame 0 is seen once played: it is timed from 1).
-        auto reached = [&] {
-            const simrun::CoursePoint& p = course.point();
-            return p.position == point.position && p.scene == point.scene && p.frame + 1 >= point.frame;
-        };
-        while (!course.ended() && !reached()) course.step();
+        const bool reached = simrun::playTo(course, point);
         fastSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-        if (course.ended()) throw std::runtime_error("the course ends before " + simrun::pointText(point));
+        if (!reached) throw std::runtime_error("the course ends before " + simrun::pointText(point));
         scheduler.reset();
         scheduler.reset(new vek::Scheduler(threads, false, pinWorkers));
         if (pinMain) vek::pinThread(0);

@@ -280,4 +280,14 @@ void CourseRun::step() {
     afterFrame();
 }
 
+bool playTo(CourseRun& course, const CoursePoint& point) {
+    // A scene's frame 0 is seen once played: a point is reached from frame 1.
+    auto reached = [&] {
+        const CoursePoint& p = course.point();
+        return p.position == point.position && p.scene == point.scene && p.frame + 1 >= point.frame;
+    };
+    while (!course.ended() && !reached()) course.step();
+    return !course.ended();
+}
+
 } // namespace simrun

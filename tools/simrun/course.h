@@ -106,4 +106,8 @@ private:
     std::vector<SceneRecord> scenes_;
 };
 
+// Plays the course up to the frame before `point` (its next step plays the
+// point's frame); false when the course ends first.
+bool playTo(CourseRun& course, const CoursePoint& point);
+
 } // namespace simrun

@@ -130,9 +130,13 @@ void drawGameFrame(const GameFrameDraw& d)
     if (d.light) d.light->enable();
     if (d.drawList) {
         sortForDraw(*d.drawList);
-        for (GameObject* o : *d.drawList) o->draw();
+        for (GameObject* o : *d.drawList) {
+            if (d.probe) d.probe(o);
+            o->draw();
+        }
     }
     if (d.light) d.light->disable();
+    if (d.probe) d.probe(nullptr);
     if (d.score) drawHud(d.overlay, *d.score, d.frame);
     if (d.replay && d.drawHowToPlay) d.drawHowToPlay();
 }

@@ -108,6 +108,9 @@ struct GameFrameDraw {
     uint32_t frame = 0;
     bool replay = false;
     std::function<void()> drawHowToPlay;
+    // Called before each object of the draw list and, with null, before the
+    // head-up display (a benchmark's timing; draws nothing).
+    std::function<void(GameObject*)> probe;
 };
 void drawGameFrame(const GameFrameDraw& d);
 

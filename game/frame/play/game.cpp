@@ -347,6 +347,7 @@ void Game::draw() {
     d.overlay = overlay_.get();
     d.frame = frame_;
     d.replay = isReplay();   // the play overlay and how-to-play overlay come with the front end
+    d.probe = drawProbe_;
     drawGameFrame(d);
 }
 

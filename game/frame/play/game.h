@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <ctime>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -121,6 +122,8 @@ public:
     void waitParallelPhase();
     // Each parallel phase writes its times here (null: none are taken).
     void setPhaseTimes(PhaseTimes* sink) { phaseTimes_ = sink; }
+    // Passed to the frame's draw (GameFrameDraw::probe).
+    void setDrawProbe(std::function<void(GameObject*)> probe) { drawProbe_ = std::move(probe); }
 
     // Wall clock in whole seconds, for the frame-rate count.
     static std::time_t (*wallClock)();
@@ -145,6 +148,7 @@ private:
     ObjectList objects_;
     ObjectList diedThisFrame_, diedLastFrame_;
     ObjectList drawList_;
+    std::function<void(GameObject*)> drawProbe_;
     ObjectList newObjects_;
     ObjectList waiting_;   // added while the parallel phase ran
     ObjectList newFractions_;

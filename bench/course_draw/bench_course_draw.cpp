@@ -1,0 +1,305 @@
+// Draw benchmark of course points: the game program's App in a scratch run
+// directory (the built resource tree, no cabinet) with its 640 x 480 window,
+// the course played up to a point as bench_frame --point reaches it, then its
+// frames played and drawn through the root view as the game draws them, with
+// "shader" 0 and then 1. Every other frame is split into background (draw
+// priority 0 and below), objects, fragments (the fragment batch), particles
+// (priorities 5 to 7), overlays (10 and above, and the head-up display) and
+// the front end (the root view's clear, its other windows and the buffer
+// swap), with glFinish between the parts; the frames between are timed whole,
+// without the glFinish calls.
+#include <GL/glew.h>
+#include <SDL/SDL.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cinttypes>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "game/frame/app/app.h"
+#include "game/frame/app/counters.h"
+#include "game/frame/app/startup.h"
+#include "game/frame/app/view.h"
+#include "game/frame/config/config.h"
+#include "game/frame/play/game.h"
+#include "game/objects/fraction.h"
+#include "kgui/view.h"
+#include "platform/datadir/datadir.h"
+#include "tools/simrun/course.h"
+#include "tools/simrun/scene.h"
+#include "vek/glstate.h"
+
+using namespace strivalon;
+
+namespace {
+
+typedef std::chrono::steady_clock Clock;
+
+enum Part { kBackground, kObjects, kFragments, kParticles, kOverlays, kFrontEnd, kParts };
+const char* const partNames[kParts] = {"background", "objects", "fragments", "particles", "overlays", "front end"};
+
+Part partOf(GameObject* o) {
+    if (!o) return kOverlays;   // the head-up display
+    if (dynamic_cast<Fraction::Drawer*>(o)) return kFragments;
+    const float p = o->getDrawPriority();
+    if (p <= 0.0f) return kBackground;
+    if (p >= 10.0f) return kOverlays;
+    if (p >= 5.0f && p < 7.0f) return kParticles;
+    return kObjects;
+}
+
+double ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
+double median(std::vector<double> v) {
+    if (v.empty()) return 0.0;
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+std::string loadAverage() {
+    char buf[128] = {0};
+    if (FILE* f = std::fopen("/proc/loadavg", "r")) {
+        if (!std::fgets(buf, sizeof buf, f)) buf[0] = 0;
+        std::fclose(f);
+    }
+    std::string s(buf);
+    while (!s.empty() && (s.back() == '\n' || s.back() == ' ')) s.pop_back();
+    return s;
+}
+
+// Draws the course's Game where the game's panel would be, as the panel does.
+class CourseWindow : public kgui::Window {
+public:
+    explicit CourseWindow(kgui::Window* root)
+        : kgui::Window(0, root, vek::vector2(0, 0), vek::vector2(640, 480), L"course") {}
+
+    Game* game = nullptr;
+    bool split = false;
+    double parts[kParts] = {};
+
+    void draw() override {
+        if (!game) return;
+        if (split) {
+            glFinish();
+            current_ = kBackground;
+            mark_ = Clock::now();
+            game->setDrawProbe([this](GameObject* o) {
+                const Part p = partOf(o);
+                if (p == current_) return;
+                glFinish();
+                const Clock::time_point now = Clock::now();
+                parts[current_] += ms(now - mark_);
+                current_ = p;
+                mark_ = now;
+            });
+        } else {
+            game->setDrawProbe(nullptr);
+        }
+        glEnable(GL_LIGHTING);
+        glEnable(GL_DEPTH_TEST);
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        game->draw();
+        glDisable(GL_DEPTH_TEST);
+        glDisable(GL_LIGHTING);
+        kgui::Window::draw();
+        if (split) {
+            glFinish();
+            parts[current_] += ms(Clock::now() - mark_);
+            game->setDrawProbe(nullptr);
+        }
+    }
+
+private:
+    Part current_ = kBackground;
+    Clock::time_point mark_;
+};
+
+struct Figures {
+    std::vector<double> whole, split, parts[kParts];
+    simrun::Counts counts;
+    uint64_t hash = 0;   // folded over the drawn frames
+};
+
+// Plays the course to the point, then plays and draws `frames` frames of it.
+Figures drawPoint(CourseWindow& window, const simrun::CourseOptions& options, const simrun::CoursePoint& point,
+                  int frames, double& fastSeconds) {
+    Figures out;
+    simrun::CourseRun course(options);
+    const Clock::time_point t0 = Clock::now();
+    // The update reads the view's matrices: it runs in the panel's projection, as the game's panel runs it.
+    bool reached = false;
+    {
+        vek::ViewStateSaver saver;
+        window.setupProjection();
+        reached = simrun::playTo(course, point);
+    }
+    if (!reached) throw std::runtime_error("the course ends before " + simrun::pointText(point));
+    fastSeconds = std::chrono::duration<double>(Clock::now() - t0).count();
+    kgui::View* root = kgui::View::getRoot();
+    window.game = &course.game();
+    const int warm = 10;
+    for (int f = 0; f < warm + frames && !course.ended(); ++f) {
+        {
+            vek::ViewStateSaver saver;
+            window.setupProjection();
+            course.step();
+        }
+        out.hash = simrun::foldHash(out.hash, course.frameHash());
+        if (f == warm) out.counts = course.counts();
+        window.split = f % 2 == 1;
+        std::fill(std::begin(window.parts), std::end(window.parts), 0.0);
+        glFinish();
+        const Clock::time_point a = Clock::now();
+        root->draw();
+        glFinish();
+        const double total = ms(Clock::now() - a);
+        if (f < warm) continue;
+        if (!window.split) {
+            out.whole.push_back(total);
+            continue;
+        }
+        double inGame = 0.0;
+        for (int p = 0; p < kFrontEnd; ++p) inGame += window.parts[p];
+        window.parts[kFrontEnd] = total - inGame;
+        out.split.push_back(total);
+        for (int p = 0; p < kParts; ++p) out.parts[p].push_back(window.parts[p]);
+    }
+    window.game = nullptr;
+    return out;
+}
+
+// The App, its window and one point's frames drawn with one setting.
+int drawInProcess(const simrun::CourseOptions& options, const simrun::CoursePoint& p, int shader, int frames,
+                  int threads) {
+    char tmpl[] = "/tmp/bench-course-XXXXXX";
+    const std::string dir = mkdtemp(tmpl);
+    const std::string resource = std::string(STRIVALON_BINARY_DIR) + "/game/resource";
+    std::filesystem::create_directories(dir + "/data");
+    std::filesystem::create_directories(dir + "/record");
+    if (chdir(dir.c_str()) != 0 || symlink(resource.c_str(), "resource") != 0) {
+        std::fprintf(stderr, "bench_course_draw: no run directory in %s\n", dir.c_str());
+        return 1;
+    }
+    if (FILE* f = std::fopen("config", "w")) {
+        std::fprintf(f, "vsync=0\nthread=%d\n", threads);
+        std::fclose(f);
+    }
+    setenv("SDL_AUDIODRIVER", "dummy", 0);
+    setenv("STRIVALON_CABINET", "off", 1);
+    setenv("STRIVALON_RUNTIME_DIR", dir.c_str(), 1);
+    platform::setDataDir(dir + "/data");
+    startUp();
+    App* app = createApp(0, nullptr);
+    if (!app) {
+        std::fprintf(stderr, "bench_course_draw: the program did not start\n");
+        return 1;
+    }
+    const char* lp = std::getenv("LP_NUM_THREADS");
+    std::printf("bench_course_draw: %s, %s, LP_NUM_THREADS %s, %d game threads, %d frames a point\n",
+                glGetString(GL_RENDERER), glGetString(GL_VERSION), lp ? lp : "unset", threads, frames);
+    // The root view keeps its own windows (counters, coin overlay); the
+    // first screen gives way to the course's play.
+    View* view = app->getGameView();
+    for (kgui::Window* w : std::vector<kgui::Window*>(view->getChildren().begin(), view->getChildren().end()))
+        if (w != view->getFPSCounter() && w != view->getObjCounter() && w != view->getCoinOverlay()) w->setVisible(false);
+    CourseWindow* window = new CourseWindow(view);
+    int status = 0;
+    try {
+        app->getConfig()->shader = shader != 0;
+        const std::string load = loadAverage();
+        double fast = 0.0;
+        const Figures f = drawPoint(*window, options, p, frames, fast);
+        std::printf("\npoint %s of the %s course, level %d, %s route, shader %d: reached in %.1f s; "
+                    "%zu objects, %zu fragments, state hash %016" PRIx64 "; load %s\n",
+                    simrun::pointText(p).c_str(), options.shortCourse ? "short" : "full",
+                    static_cast<int>(options.level), options.lowerRoute ? "lower" : "upper", shader, fast,
+                    f.counts.objects, f.counts.fragments, f.hash, load.c_str());
+        std::printf("  whole frame %.2f ms (median of %zu); split frames %.2f ms (%zu):", median(f.whole),
+                    f.whole.size(), median(f.split), f.split.size());
+        for (int k = 0; k < kParts; ++k) std::printf(" %s %.2f", partNames[k], median(f.parts[k]));
+        std::printf(" (medians, ms)\n");
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "bench_course_draw: %s\n", e.what());
+        status = 1;
+    }
+    delete window;
+    app->release();
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+    return status;
+}
+
+void usage() {
+    std::fprintf(stderr,
+                 "usage: bench_course_draw --point STAGE:SCENE:FRAME... [--level L] [--course full|short]\n"
+                 "                         [--route upper|lower] [--frames N] [--shader 0|1] [--threads N]\n"
+                 "  --point   a frame of the course as bench_frame --point takes it; may be repeated\n"
+                 "  --frames  frames drawn from the point (default 120: half split, half whole)\n"
+                 "  --shader  only that setting (default both)\n"
+                 "  --threads the game's task threads (default 7)\n");
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    simrun::CourseOptions options;
+    std::vector<simrun::CoursePoint> points;
+    simrun::CoursePoint point;
+    int frames = 120, threads = 7, onlyShader = -1;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        long v = 0;
+        const bool hasValue = i + 1 < argc;
+        if (a == "--point" && hasValue && simrun::parsePoint(argv[i + 1], point)) points.push_back(point), ++i;
+        else if (a == "--level" && hasValue && simrun::parseNumber(argv[i + 1], 0, 4, v)) options.level = static_cast<int32_t>(v), ++i;
+        else if (a == "--frames" && hasValue && simrun::parseNumber(argv[i + 1], 2, 100000, v)) frames = static_cast<int>(v), ++i;
+        else if (a == "--threads" && hasValue && simrun::parseNumber(argv[i + 1], 1, 64, v)) threads = static_cast<int>(v), ++i;
+        else if (a == "--shader" && hasValue && simrun::parseNumber(argv[i + 1], 0, 1, v)) onlyShader = static_cast<int>(v), ++i;
+        else if (a == "--course" && hasValue && (!std::strcmp(argv[i + 1], "full") || !std::strcmp(argv[i + 1], "short")))
+            options.shortCourse = !std::strcmp(argv[++i], "short");
+        else if (a == "--route" && hasValue && (!std::strcmp(argv[i + 1], "upper") || !std::strcmp(argv[i + 1], "lower")))
+            options.lowerRoute = !std::strcmp(argv[++i], "lower");
+        else {
+            usage();
+            return 2;
+        }
+    }
+    if (points.empty()) {
+        usage();
+        return 2;
+    }
+
+    // Each point and setting in a process of its own: a fresh App, window and
+    // GL state.
+    int status = 0;
+    for (const simrun::CoursePoint& p : points) {
+        for (int shader = 0; shader <= 1; ++shader) {
+            if (onlyShader >= 0 && shader != onlyShader) continue;
+            std::fflush(stdout);
+            const pid_t child = fork();
+            if (child < 0) {
+                std::perror("bench_course_draw: fork");
+                return 1;
+            }
+            if (child == 0) {
+                const int s = drawInProcess(options, p, shader, frames, threads);
+                std::fflush(stdout);
+                _exit(s);
+            }
+            int ws = 0;
+            if (waitpid(child, &ws, 0) != child || !WIFEXITED(ws) || WEXITSTATUS(ws) != 0) status = 1;
+        }
+    }
+    std::printf("\nload at the end %s\n", loadAverage().c_str());
+    return status;
+}
