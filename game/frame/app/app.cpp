@@ -1,5 +1,7 @@
 #include "game/frame/app/app.h"
 
+#include <cstdio>
+
 #include <cstdlib>
 #include <ctime>
 
@@ -257,6 +259,7 @@ bool App::handleEvent(kgui::Event* event) {
 void App::prepareForExit() {
     if (exitPrepared_) return;
     exitPrepared_ = true;
+    reportPacing();
     if (scheduler_) scheduler_->waitAll();
     if (config_) config_->save();
     if (clearFlag_) clearFlag_->save();
@@ -280,9 +283,19 @@ void App::run() {
         return;
     }
     runPacing(*this, ticks_);
+    reportPacing();
 }
 
 void App::sleepMs(uint32_t ms) { SDL_Delay(ms); }
+
+// The pacer's figure for the run, once: a late frame came after its deadline
+// had passed by a whole period.
+void App::reportPacing() {
+    if (pacingReported_ || pacedFrames_ == 0) return;
+    pacingReported_ = true;
+    std::fprintf(stderr, "strivalon: %llu of %llu paced frames late\n", static_cast<unsigned long long>(lateFrames_),
+                 static_cast<unsigned long long>(pacedFrames_));
+}
 
 void App::stepDraw() {
     // Nothing is drawn into a window that is gone; the next update ends the App.
@@ -324,7 +337,9 @@ void App::timedLoop(PacingHost& host, const TickSource& ticks, uint32_t period, 
         const uint32_t now = ticks() * 3u;
         if (now - base >= period) {
             base = now;  // late by a whole period or more: no catch-up frames
+            host.notePeriod(true);
         } else {
+            host.notePeriod(false);
             // Sleeps into the millisecond before the deadline's and spins
             // only through what is left of it: the same step times without
             // a busy processor.

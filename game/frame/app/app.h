@@ -39,6 +39,9 @@ public:
     virtual int getFramesLastSecond() const = 0;
     // Gives the processor away for about `ms` milliseconds.
     virtual void sleepMs(uint32_t ms) = 0;
+    // A timed loop's period began: late when its deadline had passed by a
+    // whole period (its steps are lost, not caught up).
+    virtual void notePeriod(bool late) { (void)late; }
 };
 
 class App : public kgui::App, public PacingHost {
@@ -92,6 +95,13 @@ public:
     void switchVsyncOff() override;
     int getFramesLastSecond() const override;
     void sleepMs(uint32_t ms) override;
+    void notePeriod(bool late) override {
+        ++pacedFrames_;
+        if (late) ++lateFrames_;
+    }
+    // The timed loops' periods so far and the late ones among them.
+    uint64_t getPacedFrames() const { return pacedFrames_; }
+    uint64_t getLateFrames() const { return lateFrames_; }
 
 private:
     RefPtr<Resource> resource_;
@@ -102,6 +112,9 @@ private:
     float pointerX_ = 0, pointerY_ = 0;
     TickSource ticks_;
     bool exitPrepared_ = false;
+    uint64_t pacedFrames_ = 0, lateFrames_ = 0;
+    bool pacingReported_ = false;
+    void reportPacing();
 };
 
 // Allocates and constructs the App; what the constructor throws propagates.

@@ -54,6 +54,11 @@ struct SimHost : strivalon::PacingHost {
         ++sleeps;
         now += uint64_t(ms) * 1000u;
     }
+    void notePeriod(bool late) override {
+        ++periods;
+        if (late) ++latePeriods;
+    }
+    int periods = 0, latePeriods = 0;
     bool canSleep = true;
     int sleeps = 0;
     uint64_t reads = 0;
@@ -110,6 +115,17 @@ TEST(PacingTest, LateFrameRebasesWithoutCatchUp) {
     for (size_t i = 11; i < 14; ++i) EXPECT_NEAR(double(host.drawTimes[i] - host.drawTimes[i - 1]), 16667.0, 700.0);
     // A second lost: about 58 frames, not 60.
     EXPECT_NEAR(host.draws, 58, 2);
+    // The long frame made one period late, and the pacer counted it.
+    EXPECT_EQ(host.latePeriods, 1);
+    EXPECT_EQ(host.periods, host.draws);
+}
+
+TEST(PacingTest, FramesWithinTheirPeriodAreNeverCountedLate) {
+    SimHost host;
+    host.drawCost = 12000;  // 13 ms of the 16.7 with the update
+    App::runPacing(host, host.clock());
+    EXPECT_NEAR(host.periods, 600, 3);
+    EXPECT_EQ(host.latePeriods, 0);
 }
 
 TEST(PacingTest, VsyncLoopSwitchesOnTheFrameRateAndThe30fpsSetting) {
