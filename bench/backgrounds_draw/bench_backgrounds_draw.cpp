@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "arcade/frontend/screens/title_background.h"
+#include "bench/common/bench_common.h"
 #include "game/frame/app/app.h"
 #include "game/frame/app/startup.h"
 #include "game/frame/config/config.h"
@@ -73,29 +74,10 @@ double timeDraws(int frames, const std::function<void()>& update, const std::fun
 
 int main(int argc, char** argv) {
     const int frames = argc > 1 ? std::max(40, std::atoi(argv[1])) : 200;
-    char tmpl[] = "/tmp/bench-bg-XXXXXX";
-    const std::string dir = mkdtemp(tmpl);
     const std::string resource = std::string(STRIVALON_BINARY_DIR) + "/game/resource";
-    std::filesystem::create_directories(dir + "/data");
-    std::filesystem::create_directories(dir + "/record");
-    if (chdir(dir.c_str()) != 0 || symlink(resource.c_str(), "resource") != 0) {
-        std::fprintf(stderr, "bench_backgrounds_draw: no run directory in %s\n", dir.c_str());
-        return 1;
-    }
-    if (FILE* f = std::fopen("config", "w")) {
-        std::fputs("vsync=0\nthread=2\n", f);
-        std::fclose(f);
-    }
-    setenv("SDL_AUDIODRIVER", "dummy", 0);
-    setenv("STRIVALON_CABINET", "off", 1);
-    setenv("STRIVALON_RUNTIME_DIR", dir.c_str(), 1);
-    platform::setDataDir(dir + "/data");
-    startUp();
-    App* app = createApp(0, nullptr);
-    if (!app) {
-        std::fprintf(stderr, "bench_backgrounds_draw: the program did not start\n");
-        return 1;
-    }
+    App* app = bench::openScratchApp("bench_backgrounds_draw", resource.c_str(), 2);
+    if (!app) return 1;
+    const std::string dir = std::filesystem::current_path().string();  // the scratch run directory
     std::printf("bench_backgrounds_draw: %s, %s, %d frames\n", glGetString(GL_RENDERER), glGetString(GL_VERSION), frames);
     courseStageFactory() = noStage;
     IConfig* config = app->getConfig();

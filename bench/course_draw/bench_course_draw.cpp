@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/common/bench_common.h"
 #include "game/frame/app/app.h"
 #include "game/frame/app/counters.h"
 #include "game/frame/app/startup.h"
@@ -65,16 +66,7 @@ double median(std::vector<double> v) {
     return v[v.size() / 2];
 }
 
-std::string loadAverage() {
-    char buf[128] = {0};
-    if (FILE* f = std::fopen("/proc/loadavg", "r")) {
-        if (!std::fgets(buf, sizeof buf, f)) buf[0] = 0;
-        std::fclose(f);
-    }
-    std::string s(buf);
-    while (!s.empty() && (s.back() == '\n' || s.back() == ' ')) s.pop_back();
-    return s;
-}
+using bench::loadAverage;
 
 // Draws the course's Game where the game's panel would be, as the panel does.
 class CourseWindow : public kgui::Window {
@@ -181,29 +173,10 @@ Figures drawPoint(CourseWindow& window, const simrun::CourseOptions& options, co
 // The App, its window and one point's frames drawn with one setting.
 int drawInProcess(const simrun::CourseOptions& options, const simrun::CoursePoint& p, int shader, int frames,
                   int threads) {
-    char tmpl[] = "/tmp/bench-course-XXXXXX";
-    const std::string dir = mkdtemp(tmpl);
     const std::string resource = std::string(STRIVALON_BINARY_DIR) + "/game/resource";
-    std::filesystem::create_directories(dir + "/data");
-    std::filesystem::create_directories(dir + "/record");
-    if (chdir(dir.c_str()) != 0 || symlink(resource.c_str(), "resource") != 0) {
-        std::fprintf(stderr, "bench_course_draw: no run directory in %s\n", dir.c_str());
-        return 1;
-    }
-    if (FILE* f = std::fopen("config", "w")) {
-        std::fprintf(f, "vsync=0\nthread=%d\n", threads);
-        std::fclose(f);
-    }
-    setenv("SDL_AUDIODRIVER", "dummy", 0);
-    setenv("STRIVALON_CABINET", "off", 1);
-    setenv("STRIVALON_RUNTIME_DIR", dir.c_str(), 1);
-    platform::setDataDir(dir + "/data");
-    startUp();
-    App* app = createApp(0, nullptr);
-    if (!app) {
-        std::fprintf(stderr, "bench_course_draw: the program did not start\n");
-        return 1;
-    }
+    App* app = bench::openScratchApp("bench_course_draw", resource.c_str(), threads);
+    if (!app) return 1;
+    const std::string dir = std::filesystem::current_path().string();  // the scratch run directory
     const char* lp = std::getenv("LP_NUM_THREADS");
     std::printf("bench_course_draw: %s, %s, LP_NUM_THREADS %s, %d game threads, %d frames a point\n",
                 glGetString(GL_RENDERER), glGetString(GL_VERSION), lp ? lp : "unset", threads, frames);

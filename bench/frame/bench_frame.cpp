@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/common/bench_common.h"
 #include "game/frame/input/inputclient.h"
 #include "game/frame/play/game.h"
 #include "tools/simrun/course.h"
@@ -252,16 +253,7 @@ void scan(int threads, size_t top) {
     printScanFrames("heaviest seconds (60 frames of a scene from the point) by median step time (ms):", seconds);
 }
 
-std::string loadAverage() {
-    char buf[128] = {0};
-    if (FILE* f = std::fopen("/proc/loadavg", "r")) {
-        if (!std::fgets(buf, sizeof buf, f)) buf[0] = 0;
-        std::fclose(f);
-    }
-    std::string s(buf);
-    while (!s.empty() && (s.back() == '\n' || s.back() == ' ')) s.pop_back();
-    return s;
-}
+using bench::loadAverage;
 
 // Per thread count the run with the median step time, its columns and speed-up.
 void printRuns(const std::vector<int>& threadCounts, std::vector<std::vector<Run>>& runs) {

@@ -1,0 +1,62 @@
+// What the benchmark programs share: the load average for their reports, and
+// a scratch run directory for those that open the game's App and window.
+#pragma once
+
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "game/frame/app/app.h"
+#include "game/frame/app/startup.h"
+#include "platform/datadir/datadir.h"
+
+namespace bench {
+
+// /proc/loadavg's line, or empty.
+inline std::string loadAverage() {
+    char buf[128] = {0};
+    if (FILE* f = std::fopen("/proc/loadavg", "r")) {
+        if (!std::fgets(buf, sizeof buf, f)) buf[0] = 0;
+        std::fclose(f);
+    }
+    std::string s(buf);
+    while (!s.empty() && (s.back() == '\n' || s.back() == ' ')) s.pop_back();
+    return s;
+}
+
+// Moves into a new directory under /tmp with the built resources linked, a
+// settings file with no vertical sync and `threads` task threads, and the data
+// drive inside it, and opens the App there (no cabinet, no sound device).
+// Null, said on stderr, when that fails.
+inline strivalon::App* openScratchApp(const char* program, const char* resourceDir, int threads) {
+    std::string tmpl = std::string("/tmp/") + program + "-XXXXXX";
+    if (!mkdtemp(&tmpl[0])) {
+        std::fprintf(stderr, "%s: no run directory under /tmp\n", program);
+        return nullptr;
+    }
+    const std::string dir = tmpl;
+    std::error_code ec;
+    std::filesystem::create_directories(dir + "/data", ec);
+    std::filesystem::create_directories(dir + "/record", ec);
+    if (chdir(dir.c_str()) != 0 || symlink(resourceDir, "resource") != 0) {
+        std::fprintf(stderr, "%s: no run directory in %s\n", program, dir.c_str());
+        return nullptr;
+    }
+    if (FILE* f = std::fopen("config", "w")) {
+        std::fprintf(f, "vsync=0\nthread=%d\n", threads);
+        std::fclose(f);
+    }
+    setenv("SDL_AUDIODRIVER", "dummy", 0);
+    setenv("STRIVALON_CABINET", "off", 1);
+    setenv("STRIVALON_RUNTIME_DIR", dir.c_str(), 1);
+    platform::setDataDir(dir + "/data");
+    strivalon::startUp();
+    strivalon::App* app = strivalon::createApp(0, nullptr);
+    if (!app) std::fprintf(stderr, "%s: the program did not start\n", program);
+    return app;
+}
+
+} // namespace bench
