@@ -305,6 +305,7 @@ private:
     void press(uint32_t bit, int ms);
     void coin();
     uint64_t gameFrames();
+    bool cutDue();
     bool eventDue();
     void log(const std::string& line);
 
@@ -492,10 +493,13 @@ uint64_t Soak::gameFrames() {
     return framesDone_ + lastBeat_;
 }
 
+// A power cut is due: its time has come and this run is well past its start-up.
+bool Soak::cutDue() { return kills && gameFrames() >= nextCut_ && lastBeat_ > 600; }
+
 // The end, a menu walk or a power cut is due.
 bool Soak::eventDue() {
     const uint64_t n = gameFrames();
-    return n >= target_ || n >= nextMenu_ || (kills && n >= nextCut_ && lastBeat_ > 600);
+    return n >= target_ || n >= nextMenu_ || cutDue();
 }
 
 // Coins on board 0's counter, slot 0, as the register owner shows them; -1 when it does not answer.
@@ -866,7 +870,7 @@ void Soak::drive() {
             injectFault();
             nextFault = Clock::now() + std::chrono::seconds(randomIn(15, 90));
         }
-        if (kills && gameFrames() >= nextCut_ && lastBeat_ > 600) {
+        if (cutDue()) {
             powerCut();
             nextCut_ = gameFrames() + 3600ull * uint64_t(randomIn(3, 12));
             continue;
