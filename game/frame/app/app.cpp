@@ -1,7 +1,6 @@
 #include "game/frame/app/app.h"
 
 #include <cstdio>
-
 #include <cstdlib>
 #include <ctime>
 

@@ -99,9 +99,6 @@ public:
         ++pacedFrames_;
         if (late) ++lateFrames_;
     }
-    // The timed loops' periods so far and the late ones among them.
-    uint64_t getPacedFrames() const { return pacedFrames_; }
-    uint64_t getLateFrames() const { return lateFrames_; }
 
 private:
     RefPtr<Resource> resource_;
@@ -112,7 +109,7 @@ private:
     float pointerX_ = 0, pointerY_ = 0;
     TickSource ticks_;
     bool exitPrepared_ = false;
-    uint64_t pacedFrames_ = 0, lateFrames_ = 0;
+    uint64_t pacedFrames_ = 0, lateFrames_ = 0;   // the timed loops' periods, and the late ones
     bool pacingReported_ = false;
     void reportPacing();
 };
