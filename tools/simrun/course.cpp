@@ -32,8 +32,6 @@ constexpr float kAimSlack = 6.0f;
 constexpr int32_t kRouteFrom = 560, kRouteUntil = 900;
 constexpr float kRouteHeight = 100.0f;
 
-uint64_t fnvOffset() { return 1469598103934665603ull; }
-
 // The attract demo's round of 600 frames: laser, locks, rays, laser, charge.
 uint16_t roundWord(uint32_t n, bool& aim) {
     const uint32_t f = n % 600;
@@ -85,7 +83,7 @@ std::vector<SceneRecord> stageTotals(const std::vector<SceneRecord>& scenes) {
         if (stages.empty() || stages.back().position != r.position) {
             SceneRecord t;
             t.position = r.position;
-            t.hash = fnvOffset();
+            t.hash = kHashStart;
             stages.push_back(t);
         }
         SceneRecord& t = stages.back();
@@ -259,7 +257,7 @@ void CourseRun::afterFrame() {
         SceneRecord r;
         r.position = point_.position;
         r.scene = point_.scene;
-        r.hash = fnvOffset();
+        r.hash = kHashStart;
         scenes_.push_back(r);
     }
     SceneRecord& r = scenes_.back();

@@ -70,7 +70,7 @@ int runCourse(const simrun::CourseOptions& o, int threads, int courses) {
         const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
         if (k == 1)
             for (const std::string& line : simrun::courseLines(scenes)) std::printf("%s\n", line.c_str());
-        uint64_t total = 1469598103934665603ull;
+        uint64_t total = simrun::kHashStart;
         for (const simrun::SceneRecord& stage : simrun::stageTotals(scenes)) total = simrun::foldHash(total, stage.hash);
         rusage use{};
         getrusage(RUSAGE_SELF, &use);

@@ -248,7 +248,7 @@ void spawnScene(Game& game, const SceneOptions& o) {
 }
 
 uint64_t hashState(Game& game, int32_t baseSerial) {
-    uint64_t h = 1469598103934665603ull;
+    uint64_t h = kHashStart;
     fnvValue(h, game.getFrame());
     const ObjectList& objects = game.getObjects();
     fnvValue(h, static_cast<uint64_t>(objects.size()));
@@ -291,7 +291,7 @@ uint64_t run(const RunOptions& options,
     }
     setInputClient(client);
 
-    uint64_t total = 1469598103934665603ull;
+    uint64_t total = kHashStart;
     // The course's stages for this run only.
     struct StageScope {
         CourseStageFactory saved = courseStageFactory();

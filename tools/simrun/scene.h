@@ -104,7 +104,9 @@ void spawnScene(strivalon::Game& game, const SceneOptions& options);
 // Serials are counted from baseSerial, so runs in one process compare equal.
 uint64_t hashState(strivalon::Game& game, int32_t baseSerial = 0);
 
-// Folds one frame hash into the hash of a run.
+// Where a hash starts (the FNV-1a offset basis), and the fold of one frame
+// hash into the hash of a run.
+constexpr uint64_t kHashStart = 1469598103934665603ull;
 uint64_t foldHash(uint64_t total, uint64_t frame);
 
 struct RunOptions {

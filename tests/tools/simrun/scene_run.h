@@ -18,11 +18,8 @@ inline simrun::RunOptions sceneRun(const char* name, int threads, int frames) {
     return o;
 }
 
-// The per-frame lines of a simrun of its own: a boss's counters live for the
-// whole program, so a repeat is compared between fresh processes.
-inline std::string simrunLines(const char* scene, int threads, int frames) {
-    const std::string cmd = std::string(STRIVALON_BINARY_DIR) + "/bin/simrun --scene " + scene + " --frames " +
-                            std::to_string(frames) + " --threads " + std::to_string(threads);
+// What a command prints, with a line "exit status not 0" after it when it fails.
+inline std::string commandOutput(const std::string& cmd) {
     std::string out;
     if (std::FILE* p = popen(cmd.c_str(), "r")) {
         char buf[4096];
@@ -31,6 +28,13 @@ inline std::string simrunLines(const char* scene, int threads, int frames) {
         if (pclose(p) != 0) out += "\nexit status not 0";
     }
     return out;
+}
+
+// The per-frame lines of a simrun of its own: a boss's counters live for the
+// whole program, so a repeat is compared between fresh processes.
+inline std::string simrunLines(const char* scene, int threads, int frames) {
+    return commandOutput(std::string(STRIVALON_BINARY_DIR) + "/bin/simrun --scene " + scene + " --frames " +
+                         std::to_string(frames) + " --threads " + std::to_string(threads));
 }
 
 } // namespace simruntest

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/tools/simrun/scene_run.h"
 #include "tools/simrun/course.h"
 #include "vek/scheduler.h"
 
@@ -26,15 +27,8 @@ std::vector<simrun::SceneRecord> shortCourse(int threads) {
 
 // The scene and stage lines of a fresh simrun's short course.
 std::vector<std::string> simrunLines(int threads) {
-    const std::string cmd =
-        std::string(STRIVALON_BINARY_DIR) + "/bin/simrun --course short --threads " + std::to_string(threads);
-    std::string out;
-    if (std::FILE* p = popen(cmd.c_str(), "r")) {
-        char buf[4096];
-        size_t n;
-        while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-        if (pclose(p) != 0) out += "exit status not 0\n";
-    }
+    const std::string out = simruntest::commandOutput(std::string(STRIVALON_BINARY_DIR) +
+                                                      "/bin/simrun --course short --threads " + std::to_string(threads));
     std::vector<std::string> lines;
     std::istringstream in(out);
     bool table = false;
