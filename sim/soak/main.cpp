@@ -618,7 +618,9 @@ void Soak::menuWalk() {
     // A switch thrown while the bus is still coming up is not seen: thrown again.
     const Clock::time_point t = Clock::now();
     Clock::time_point thrown = t;
-    while (secondsSince(t) < 60 && game_.running() && childrenOf(game_.pid).empty()) {
+    // The wait gives way to a power cut or the end that falls due meanwhile.
+    while (secondsSince(t) < 60 && game_.running() && childrenOf(game_.pid).empty() && !cutDue() &&
+           gameFrames() < target_) {
         if (secondsSince(thrown) > 8) {
             press(kTest, 300);
             thrown = Clock::now();
