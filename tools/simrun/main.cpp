@@ -1,6 +1,7 @@
 // Headless simulation runner: runs a play without window or GL and prints one
 // hash of the game state per frame, or plays the whole course and prints its
 // stages and scenes.
+#include <malloc.h>
 #include <sys/resource.h>
 
 #include <chrono>
@@ -49,6 +50,9 @@ double residentMiB() {
     return kib / 1024.0;
 }
 
+// What the heap holds in use now: the resident size also keeps pages freed to the allocator.
+double heapInUseMiB() { return mallinfo2().uordblks / (1024.0 * 1024.0); }
+
 int runCourse(const simrun::CourseOptions& o, int threads, int courses) {
     std::printf("course %s, level %d, %s route, %d thread(s), seed %d\n", o.shortCourse ? "short" : "full",
                 static_cast<int>(o.level), o.lowerRoute ? "lower" : "upper", threads, static_cast<int>(o.seed));
@@ -76,9 +80,9 @@ int runCourse(const simrun::CourseOptions& o, int threads, int courses) {
         getrusage(RUSAGE_SELF, &use);
         if (courses > 1) std::printf("course %d of %d\n", k, courses);
         std::printf("course: %u frames (%.0f s at 60 Hz), wall %.1f s (%.0f frames/s, %.2fx real time), "
-                    "peak resident %.1f MiB, resident after it %.1f MiB\n",
+                    "peak resident %.1f MiB, resident after it %.1f MiB, heap in use %.1f MiB\n",
                     frames, frames / 60.0, wall, wall > 0.0 ? frames / wall : 0.0,
-                    wall > 0.0 ? frames / 60.0 / wall : 0.0, use.ru_maxrss / 1024.0, residentMiB());
+                    wall > 0.0 ? frames / 60.0 / wall : 0.0, use.ru_maxrss / 1024.0, residentMiB(), heapInUseMiB());
         std::printf("hash: %016" PRIx64 "\n", total);
         std::fflush(stdout);
         if (!ended) {

@@ -1,7 +1,9 @@
 // The short course flown by the scripted ship to its end: the same stages,
 // scenes, counts and state hashes in this process as in fresh simruns at 1, 2,
-// 4 and 8 threads, and once more in this process.
+// 4 and 8 threads, and once more in this process, which then holds no more
+// heap than after the first.
 #include <gtest/gtest.h>
+#include <malloc.h>
 
 #include <cstdio>
 #include <sstream>
@@ -54,5 +56,12 @@ TEST(ShortCourse, ItsStagesAndScenesRepeatAtEveryThreadCountAndInOneProcess) {
     const std::vector<std::string> lines = simrun::courseLines(first);
     for (int threads : {1, 2, 4, 8}) EXPECT_EQ(simrunLines(threads), lines) << threads << " threads";
 
-    EXPECT_EQ(simrun::courseLines(shortCourse(8)), lines) << "a second course in this process";
+    const size_t heapAfterFirst = mallinfo2().uordblks;
+    std::vector<simrun::SceneRecord> second = shortCourse(8);
+    const size_t heapAfterSecond = mallinfo2().uordblks;
+    EXPECT_EQ(simrun::courseLines(second), lines) << "a second course in this process";
+    std::fprintf(stderr, "heap in use after the first course %zu bytes, after the second %zu\n", heapAfterFirst,
+                 heapAfterSecond);
+    // The second course's records are the only thing it leaves.
+    EXPECT_LT(heapAfterSecond, heapAfterFirst + 64 * 1024) << "the second course left heap behind";
 }
