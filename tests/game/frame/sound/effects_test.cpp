@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "game/frame/sound/sound.h"
 #include "game/frame/sound/xactsound.h"
 #include "game/objects/refcounter.h"
@@ -103,11 +105,16 @@ TEST(SoundEffects, VolumesLoopsAndPitchAsRecorded) {
     EXPECT_NEAR(restoredAt.to - restoredAt.from, restored.to - restored.from, slack);
 
     // The whine: its slow part from its onset, the fast part after the slow
-    // part's length, the one-shot after both.
+    // part's length, the one-shot after both, found by its own tone: it
+    // follows the whine without a gap, and a mixer running late shortens the
+    // whine in the file against the wall clock.
     const double whineAt = r.firstWindow(cursor, 0.01, true);
     ASSERT_GE(whineAt, 0.0);
     const double fastAt = whineAt + (slow.to - slow.from), endAt = fastAt + (fast.to - fast.from);
     EXPECT_NEAR(r.frequency(whineAt + 0.05, fastAt - 0.1), 400.0, 4.0);
     EXPECT_NEAR(r.frequency(fastAt + 0.1, endAt - 0.1), 600.0, 6.0);
-    EXPECT_GT(r.rms(endAt + 0.03, endAt + 0.15), full * 0.2);  // the one-shot did sound
+    double shotAt = -1.0;
+    for (double t = fastAt; shotAt < 0.0 && t + 0.03 <= r.seconds(); t += 0.005)
+        if (std::abs(r.frequency(t, t + 0.03) - 1000.0) < 20.0 && r.rms(t, t + 0.03) > full * 0.2) shotAt = t;
+    EXPECT_GE(shotAt, 0.0) << "the one-shot did not sound";
 }
