@@ -323,7 +323,9 @@ TEST(ProgramGlTest, AWindowDestroyedOrClosedEndsTheGameWithItsShutdown) {
         const std::string data = run.path() + "/data";
         for (int coin = 1; coin <= 3; ++coin) {
             reg.write("coin 0 0 1\n");
-            for (int i = 0; i < 1500 && playLogLines(data, "INSERT COIN") < coin; ++i)
+            // The game counts coins once its coin screen runs: on a loaded
+            // machine that can be long after its window shows.
+            for (int i = 0; i < kHangMs / 20 && playLogLines(data, "INSERT COIN") < coin; ++i)
                 std::this_thread::sleep_for(std::chrono::milliseconds(20));
             ASSERT_EQ(playLogLines(data, "INSERT COIN"), coin) << readFile(run.path() + "/stderr.txt");
         }
