@@ -339,6 +339,7 @@ private:
     // Wall times at which the game stopped polling its I/O: each end of a run
     // and each start of the operator menu.
     std::vector<std::time_t> ioStops_;
+    std::vector<std::time_t> faultTimes_;  // wall times of the injected peer faults
     std::map<std::string, int> faultCounts_;
     int cuts_ = 0, menuWalks_ = 0, cardsShown_ = 0, restarts_ = 0, crashes_ = 0;
     uint32_t input_ = 0;
@@ -719,6 +720,7 @@ void Soak::injectFault() {
         return;
     }
     ++faultCounts_[name];
+    faultTimes_.push_back(std::time(nullptr));
     log("fault: " + name);
 }
 
@@ -911,10 +913,18 @@ std::time_t lineTime(const std::string& line) {
 
 // Every I/O ERROR of the play log has its I/O READY within the bound, unless
 // the game stopped polling its I/O first (a power cut, the menu, the end).
+// The bound runs from the error, or from the last peer fault injected while
+// it lasted (a peer that goes on failing keeps the bus down meanwhile).
 void Soak::checkIOBack() {
     int errors = 0;
     long longest = 0;
     std::time_t pending = -1;  // the I/O ERROR waiting for its READY
+    auto since = [&](std::time_t until) {
+        std::time_t from = pending;
+        for (std::time_t f : faultTimes_)
+            if (f > from && f <= until) from = f;
+        return long(until - from);
+    };
     auto errorAt = [&pending] {
         char at[16];
         std::tm tm{};
@@ -926,9 +936,9 @@ void Soak::checkIOBack() {
     auto unanswered = [&](const char* when) {
         if (pending < 0) return;
         const auto stop = std::lower_bound(ioStops_.begin(), ioStops_.end(), pending);
-        if (stop == ioStops_.end() || *stop - pending > ioSeconds)
-            ioBack_.fail(errorAt() + " had no I/O READY " + when + ", its run went on for more than " +
-                         std::to_string(ioSeconds) + " s");
+        if (stop == ioStops_.end() || since(*stop) > ioSeconds)
+            ioBack_.fail(errorAt() + " had no I/O READY " + when + " though the game polled on for more than " +
+                         std::to_string(ioSeconds) + " s after it or its last fault");
         pending = -1;
     };
     for (const std::string& n : listDir(data_)) {
@@ -943,16 +953,17 @@ void Soak::checkIOBack() {
                 ++errors;
                 if (pending < 0) pending = t;
             } else if (line.find(",I/O READY,") != std::string::npos && pending >= 0) {
-                longest = std::max(longest, long(t - pending));
-                if (t - pending > ioSeconds)
-                    ioBack_.fail(errorAt() + " had its I/O READY after " + std::to_string(t - pending) + " s");
+                const long back = since(t);
+                longest = std::max(longest, back);
+                if (back > ioSeconds)
+                    ioBack_.fail(errorAt() + " had its I/O READY " + std::to_string(back) + " s after it or its last fault");
                 pending = -1;
             }
         }
     }
     unanswered("at the end");
     ioBack_.detail = (ioBack_.ok ? "" : ioBack_.detail + "; ") + std::to_string(errors) +
-                     " I/O errors, the longest back after " + std::to_string(longest) + " s";
+                     " I/O errors, the longest back " + std::to_string(longest) + " s after it or its last fault";
 }
 
 void Soak::finalChecks() {
