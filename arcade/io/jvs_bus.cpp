@@ -64,6 +64,8 @@ struct Bus {
     JvsNodeRecord records[JVS_MAX_RECORDS];
     std::vector<uint8_t> lastPacket;
     int resends = 0;
+    // The last failure was a node's answer (a refusal, a bad status), not silence.
+    bool refused = false;
     // Reply parser state.
     std::vector<uint8_t> rx;
     size_t rxPos = 0;
@@ -322,12 +324,14 @@ bool readReply(uint8_t address, std::vector<uint8_t>& data) {
             uint8_t status = data[0];
             if (status < 1 || status > 4) {
                 failure("node %d answered with status %d", address, status);
+                b.refused = true;
                 return false;
             }
             if (status != 3) return true;
             // The node saw a bad checksum: send the packet again.
             if (++b.resends > kMaxTries) {
                 failure("node %d kept reporting bad checksums", address);
+                b.refused = true;
                 return false;
             }
             if (!sendRaw(b.lastPacket)) return false;
@@ -354,6 +358,7 @@ bool exchangeOk(uint8_t address, const uint8_t* data, size_t len, std::vector<ui
     if (!exchange(address, data, len, reply)) return false;
     if (reply.size() >= 2 && reply[0] == 1 && reply[1] == 1) return true;
     failure("node %d refused request %02X", address, data[0]);
+    bus().refused = true;
     return false;
 }
 
@@ -447,6 +452,7 @@ bool runFrame() {
         if (!readReply(uint8_t(node), reply)) return false;
         if (reply[0] != 1) {
             failure("node %d answered a frame with status %d", node, reply[0]);
+            b.refused = true;
             return false;
         }
         if (!b.hook) continue;
@@ -468,6 +474,7 @@ bool runFrame() {
 int runBus(bool again, bool& ready) {
     Bus& b = bus();
     ready = false;
+    b.refused = false;
     int s = startUp(again);
     if (s != JVS_STATE_DONE) return s;
     ready = true;
@@ -490,7 +497,8 @@ int runBus(bool again, bool& ready) {
 
 // Runs the bus until the stop. An error shows in the state (negative) and
 // the bus starts again after a wait that doubles with every failed attempt,
-// back to the first after the nodes answered.
+// back to the first after the nodes answered the start or refused a request:
+// a node that refuses is there, and is asked again soon.
 void threadMain() {
     Bus& b = bus();
     sched_param sp{};
@@ -503,7 +511,7 @@ void threadMain() {
         bool ready = false;
         int s = runBus(failed, ready);
         if (b.stop || s == JVS_STATE_STOPPED) return;
-        if (ready) wait = JVS_RETRY_FIRST_MS;
+        if (ready || b.refused) wait = JVS_RETRY_FIRST_MS;
         std::fprintf(stderr, "JVS bus: %s; resetting the bus in %u s\n", lastError().c_str(),
                      unsigned(wait / 1000));
         setState(s);

@@ -61,7 +61,8 @@ public:
 enum { JVS_REPLY_BYTE_LIMIT = 1024, JVS_REPLY_DEADLINE_MS = 100 };
 
 // After an error the bus resets and addresses its nodes again, first after
-// this long, each failed attempt doubling the wait up to the longest. The
+// this long, each failed attempt doubling the wait up to the longest; an
+// attempt that a node refused (it answered) waits the first again. The
 // state stays negative until the nodes answer.
 enum { JVS_RETRY_FIRST_MS = 1000, JVS_RETRY_LONGEST_MS = 30000 };
 

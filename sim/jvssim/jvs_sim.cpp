@@ -271,7 +271,9 @@ void JvsSim::handlePacket(uint8_t addr, const std::vector<uint8_t>& data, bool s
                     break;
                 }
             if (!target) return;
-            target->address = data[1];
+            // A node that refuses the assignment (status 2 or 3) keeps no address.
+            const bool refused = !babbling_ && refusalNext(addr);
+            if (!refused) target->address = data[1];
             lastBroadcastReplier_ = target;
             updateSense();
             sendReply(target, 0xFF, {0x01, 0x01}, false, true);
@@ -395,6 +397,13 @@ bool JvsSim::answer(Node* node, uint8_t addr, const std::vector<uint8_t>& d,
         }
     }
     return true;
+}
+
+bool JvsSim::refusalNext(uint8_t addr) const {
+    for (const PendingFault& f : faults_)
+        if (f.address < 0 || f.address == int(addr))
+            return f.fault == Fault::Status2 || f.fault == Fault::Status3;
+    return false;
 }
 
 void JvsSim::sendReply(Node* node, uint8_t addr, std::vector<uint8_t> reply, bool sensitive,

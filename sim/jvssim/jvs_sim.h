@@ -120,6 +120,8 @@ private:
                 std::vector<uint8_t>& reply, bool& sensitive);
     void sendReply(Node* node, uint8_t addr, std::vector<uint8_t> reply, bool sensitive,
                    bool remember);
+    // The next reply to a packet for addr gets a status 2 or 3 fault.
+    bool refusalNext(uint8_t addr) const;
     void updateSense();
     Node* nodeAt(uint8_t address);
     Node* readerNode(int reader);

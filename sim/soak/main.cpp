@@ -10,7 +10,7 @@
 // Checks, one line each at the end, any failure gives exit status 1: the
 // game never hangs (a watchdog on its update count), every coin is counted
 // once, the stored files are whole after every cut, memory and descriptors
-// stay flat, no sanitizer report.
+// stay flat, the cabinet I/O comes back after each error, no sanitizer report.
 #include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -27,6 +27,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <fstream>
 #include <map>
 #include <random>
@@ -45,7 +46,8 @@ namespace {
 
 const char kUsage[] =
     "usage: soak [--minutes M] [--seed N] [--game DIR] [--bin DIR] [--work DIR]\n"
-    "            [--no-faults] [--no-kills] [--hang-seconds S] [--paced] [--wall-limit S]\n"
+    "            [--no-faults] [--no-kills] [--hang-seconds S] [--io-seconds S] [--paced]\n"
+    "            [--wall-limit S]\n"
     "  --minutes M       game time to run, in minutes (10)\n"
     "  --seed N          the driver's random source (1)\n"
     "  --game DIR        the game's run directory (../game beside this program)\n"
@@ -54,6 +56,7 @@ const char kUsage[] =
     "  --no-faults       no peer faults\n"
     "  --no-kills        no power cuts of the game\n"
     "  --hang-seconds S  updates standing still this long is a hang (120)\n"
+    "  --io-seconds S    an I/O ERROR in the play log needs its I/O READY within S s (60)\n"
     "  --paced           the game's own pacing (default: frames back to back)\n"
     "  --wall-limit S    ends after S seconds of wall time, game time reached or not\n"
     "Needs an X display (DISPLAY). Prints its checks; exit 1 when one fails.\n";
@@ -278,6 +281,7 @@ public:
     std::string gameDir, binDir, work;
     bool faults = true, kills = true, paced = false;
     int hangSeconds = 120;
+    int ioSeconds = 60;
     int wallLimit = 0;
 
     int run();
@@ -298,6 +302,7 @@ private:
     void powerCut();
     void checkFiles(const char* when);
     void sampleProcess();
+    void checkIOBack();
     void finalChecks();
     void setInput(uint32_t bits);
     int boardCounter();
@@ -331,6 +336,10 @@ private:
     int exitTries_ = 0;
     bool inMenu_ = false;
     std::vector<Run> runs_;
+    // Wall times at which the game stopped polling its I/O: each end of a run
+    // and each start of the operator menu.
+    std::vector<std::time_t> ioStops_;
+    std::vector<std::time_t> faultTimes_;  // wall times of the injected peer faults
     std::map<std::string, int> faultCounts_;
     int cuts_ = 0, menuWalks_ = 0, cardsShown_ = 0, restarts_ = 0, crashes_ = 0;
     uint32_t input_ = 0;
@@ -345,7 +354,8 @@ private:
     long worstRssGrowth_ = 0, worstFdGrowth_ = 0;
     size_t debrisMax_ = 0;
     Check hang_{"no hang"}, coins_{"coins conserved"}, files_{"stored files whole"},
-        growth_{"memory and descriptors flat"}, sanitizer_{"no sanitizer report"}, exits_{"no crash"};
+        growth_{"memory and descriptors flat"}, ioBack_{"I/O back after errors"},
+        sanitizer_{"no sanitizer report"}, exits_{"no crash"};
 };
 
 // Input word 0 of board 0 (the desk cabinet's layout).
@@ -632,6 +642,7 @@ void Soak::menuWalk() {
         return;
     }
     inMenu_ = true;
+    ioStops_.push_back(std::time(nullptr));
     menuSince_ = Clock::now();
     ++menuWalks_;
     // The menu starts its bus and sound first; the board latches every press,
@@ -709,11 +720,13 @@ void Soak::injectFault() {
         return;
     }
     ++faultCounts_[name];
+    faultTimes_.push_back(std::time(nullptr));
     log("fault: " + name);
 }
 
 void Soak::endGame(bool cut) {
     const int status = stop(game_, cut ? SIGKILL : SIGTERM);
+    ioStops_.push_back(std::time(nullptr));
     framesDone_ += lastBeat_;
     lastBeat_ = 0;
     runs_.back().cut = cut;
@@ -819,6 +832,7 @@ void Soak::drive() {
             const pid_t r = ::waitpid(game_.pid, &status, WNOHANG);
             if (r == game_.pid) {
                 game_.pid = -1;
+                ioStops_.push_back(std::time(nullptr));
                 framesDone_ += lastBeat_;
                 lastBeat_ = 0;
                 const bool menuEnd = WIFEXITED(status) && WEXITSTATUS(status) == 75;
@@ -880,6 +894,76 @@ void Soak::drive() {
         cabinetStep();
     }
     log("game time reached after " + std::to_string(int(secondsSince(start))) + " s of wall time");
+}
+
+// The UTC time of a play-log line ("...,YYYY/MM/DD,HH:MM:SS,..."); -1 when it has none.
+std::time_t lineTime(const std::string& line) {
+    for (size_t p = line.find('/'); p != std::string::npos; p = line.find('/', p + 1)) {
+        if (p < 4) continue;
+        std::tm tm{};
+        if (std::sscanf(line.c_str() + p - 4, "%4d/%2d/%2d,%2d:%2d:%2d", &tm.tm_year, &tm.tm_mon, &tm.tm_mday,
+                        &tm.tm_hour, &tm.tm_min, &tm.tm_sec) == 6) {
+            tm.tm_year -= 1900;
+            tm.tm_mon -= 1;
+            return timegm(&tm);
+        }
+    }
+    return -1;
+}
+
+// Every I/O ERROR of the play log has its I/O READY within the bound, unless
+// the game stopped polling its I/O first (a power cut, the menu, the end).
+// The bound runs from the error, or from the last peer fault injected while
+// it lasted (a peer that goes on failing keeps the bus down meanwhile).
+void Soak::checkIOBack() {
+    int errors = 0;
+    long longest = 0;
+    std::time_t pending = -1;  // the I/O ERROR waiting for its READY
+    auto since = [&](std::time_t until) {
+        std::time_t from = pending;
+        for (std::time_t f : faultTimes_)
+            if (f > from && f <= until) from = f;
+        return long(until - from);
+    };
+    auto errorAt = [&pending] {
+        char at[16];
+        std::tm tm{};
+        gmtime_r(&pending, &tm);
+        std::strftime(at, sizeof at, "%H:%M:%S", &tm);
+        return std::string("the I/O ERROR at ") + at + " UTC";
+    };
+    // The run ended without a READY: fine when the game stopped polling in time.
+    auto unanswered = [&](const char* when) {
+        if (pending < 0) return;
+        const auto stop = std::lower_bound(ioStops_.begin(), ioStops_.end(), pending);
+        if (stop == ioStops_.end() || since(*stop) > ioSeconds)
+            ioBack_.fail(errorAt() + " had no I/O READY " + when + " though the game polled on for more than " +
+                         std::to_string(ioSeconds) + " s after it or its last fault");
+        pending = -1;
+    };
+    for (const std::string& n : listDir(data_)) {
+        if (n.compare(0, 3, "log") || n.size() < 8 || n.compare(n.size() - 4, 4, ".csv")) continue;
+        std::istringstream s(readFile(data_ + "/" + n));
+        std::string line;
+        while (std::getline(s, line)) {
+            const std::time_t t = lineTime(line);
+            if (line.find(",BOOT,") != std::string::npos) {
+                unanswered("before the next start");
+            } else if (line.find(",I/O ERROR,") != std::string::npos) {
+                ++errors;
+                if (pending < 0) pending = t;
+            } else if (line.find(",I/O READY,") != std::string::npos && pending >= 0) {
+                const long back = since(t);
+                longest = std::max(longest, back);
+                if (back > ioSeconds)
+                    ioBack_.fail(errorAt() + " had its I/O READY " + std::to_string(back) + " s after it or its last fault");
+                pending = -1;
+            }
+        }
+    }
+    unanswered("at the end");
+    ioBack_.detail = (ioBack_.ok ? "" : ioBack_.detail + "; ") + std::to_string(errors) +
+                     " I/O errors, the longest back " + std::to_string(longest) + " s after it or its last fault";
 }
 
 void Soak::finalChecks() {
@@ -968,6 +1052,7 @@ int Soak::run() {
     checkFiles("at the end");
     for (Child* c : {&svcsim_, &jvssim_, &cabsim_, &regsim_}) stop(*c);
     finalChecks();
+    checkIOBack();
     if (report_) std::fclose(report_);
 
     int plays = 0;
@@ -987,7 +1072,7 @@ int Soak::run() {
     }
     std::printf("soak: %d peer faults, debris at most %zu \".part\" files\n", faultsTotal, debrisMax_);
     bool ok = true;
-    for (const Check* c : {&hang_, &coins_, &files_, &growth_, &sanitizer_, &exits_}) {
+    for (const Check* c : {&hang_, &coins_, &files_, &growth_, &ioBack_, &sanitizer_, &exits_}) {
         std::printf("check %s: %s%s%s\n", c->name.c_str(), c->ok ? "ok" : "FAILED", c->detail.empty() ? "" : ": ",
                     c->detail.c_str());
         ok = ok && c->ok;
@@ -1015,6 +1100,7 @@ int main(int argc, char** argv) {
         else if (!std::strcmp(a, "--paced")) s.paced = true;
         else if (!std::strcmp(a, "--wall-limit")) s.wallLimit = int(simcli::number(argc, argv, i, kUsage, 1, 1000000));
         else if (!std::strcmp(a, "--hang-seconds")) s.hangSeconds = int(simcli::number(argc, argv, i, kUsage, 5, 3600));
+        else if (!std::strcmp(a, "--io-seconds")) s.ioSeconds = int(simcli::number(argc, argv, i, kUsage, 5, 3600));
         else simcli::unknown(argv, i, kUsage);
     }
     if (!std::getenv("DISPLAY")) {

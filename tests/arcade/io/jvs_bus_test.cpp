@@ -279,6 +279,23 @@ TEST_F(JvsBusTest, RetransmitCarriesTheNodeAddress) {
     EXPECT_EQ(hex(p[1].raw), "E0 02 02 2F 33");
 }
 
+// A node that reports a bad checksum for its assignment has not taken the
+// address: the resends address it, within the one start.
+TEST_F(JvsBusTest, AssignmentReportedUnreadIsSentAgain) {
+    startSim({NodeKind::Reader});
+    sim->injectFault(Fault::Status3, 2, 0xFF);
+    ASSERT_EQ(JvsStart("COM2", testHook), 1);
+    ASSERT_EQ(waitSettled(), JVS_STATE_DONE) << sim->formatLog();
+    int resets = 0, assignments = 0;
+    for (const jvssim::LogEntry& e : packets()) {
+        resets += hex(e.data) == "F0 D9";
+        assignments += hex(e.data) == "F1 01";
+    }
+    EXPECT_EQ(resets, 1);
+    EXPECT_EQ(assignments, 3);
+    EXPECT_EQ(JvsGetNodeCount(), 1);
+}
+
 // Ten resets a second apart, the error, and after a second the next ten.
 TEST_F(JvsBusTest, NoNodeGivesTenResetsThenErrorThenTriesAgain) {
     startSim({});

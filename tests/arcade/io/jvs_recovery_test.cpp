@@ -55,6 +55,11 @@ public:
         std::lock_guard<std::mutex> g(m_);
         delayMs_ = ms;
     }
+    // The next n packets are refused (status 2); a refused assignment takes no address.
+    void refuse(int n) {
+        std::lock_guard<std::mutex> g(m_);
+        refusals_ = n;
+    }
     // Silent in [from, until) of the fake clock.
     void setSilent(uint32_t from, uint32_t until) {
         std::lock_guard<std::mutex> g(m_);
@@ -82,9 +87,13 @@ public:
         sent_.push_back(Sent{now, addr, d});
         if (silent(now)) return true;
         std::vector<uint8_t> r;
-        if (d.size() == 1 && d[0] == 0x2F) {
+        const bool reset = addr == 0xFF && d.size() == 2 && d[0] == 0xF0;
+        if (!reset && refusals_ > 0) {
+            --refusals_;
+            r = {0x02};
+        } else if (d.size() == 1 && d[0] == 0x2F) {
             r = last_;
-        } else if (addr == 0xFF && d.size() == 2 && d[0] == 0xF0) {
+        } else if (reset) {
             addressed_ = false;
         } else if (addr == 0xFF && d.size() == 2 && d[0] == 0xF1) {
             addressed_ = true;
@@ -144,6 +153,7 @@ private:
     uint32_t delayMs_ = 1;
     uint32_t silentFrom_ = UINT32_MAX, silentUntil_ = 0;
     bool addressed_ = false;
+    int refusals_ = 0;
     std::vector<uint8_t> last_;
     std::deque<std::pair<uint32_t, uint8_t>> inFlight_;
     std::vector<Sent> sent_;
@@ -279,6 +289,38 @@ TEST(JvsRecovery, LateRepliesMissedFramesAndNodesThatGo) {
             }
         }
     }
+}
+
+// A node that answers but refuses is there: after the refused frame and
+// each refused assignment the next attempt comes after the first wait.
+TEST(JvsRecovery, RefusingNodeIsAskedAgainAfterTheFirstWait) {
+    ManualClock clock;
+    BusGuard guard;
+    JvsSetClock(&clock);
+    auto* line = new TimedNodeLine(clock);
+    ASSERT_EQ(JvsStartOn(std::unique_ptr<JvsLine>(line), hook), 1);
+    ASSERT_EQ(waitFor([](int s) { return s != JVS_STATE_STARTING; }), JVS_STATE_DONE);
+    const size_t before = line->sent().size();
+    line->refuse(6);  // the frame, then five assignments
+    const uint8_t ctl[2] = {0x01, 0x02};
+    JvsQueue(0, ctl, 2);
+    ASSERT_EQ(JvsRelease(), 1);
+    // (The error may be over before this thread looks.)
+    ASSERT_EQ(waitFor([&](int s) { return s == JVS_STATE_DONE && !resetRounds(line->sent(), before).empty(); }),
+              JVS_STATE_DONE);
+    const std::vector<TimedNodeLine::Sent> log = line->sent();
+    const std::vector<uint32_t> rounds = resetRounds(log, before);
+    ASSERT_EQ(rounds.size(), 6u);
+    EXPECT_GE(rounds[0] - log[before].timeMs, 1000u);
+    EXPECT_LT(rounds[0] - log[before].timeMs, 1100u);
+    // A round is a reset, a second, the refused assignment; then the first wait.
+    for (size_t k = 0; k + 1 < rounds.size(); ++k) {
+        EXPECT_GE(rounds[k + 1] - rounds[k], 2000u) << "after round " << k;
+        EXPECT_LT(rounds[k + 1] - rounds[k], 2100u) << "after round " << k;
+    }
+    JvsQueue(0, ctl, 2);
+    ASSERT_EQ(JvsRelease(), 1);
+    EXPECT_EQ(waitFor([](int s) { return s == JVS_STATE_DONE || s < 0; }), JVS_STATE_DONE);
 }
 
 }  // namespace

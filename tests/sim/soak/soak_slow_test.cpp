@@ -35,7 +35,8 @@ TEST(SoakTest, AShortLifeOfTheCabinetKeepsEveryCheck) {
     const std::string out = runAndRead(cmd, status);
     EXPECT_EQ(status, 0) << out;
     for (const char* check : {"check no hang: ok", "check coins conserved: ok", "check stored files whole: ok",
-                              "check memory and descriptors flat: ok", "check no sanitizer report: ok",
+                              "check memory and descriptors flat: ok", "check I/O back after errors: ok",
+                              "check no sanitizer report: ok",
                               "check no crash: ok"})
         EXPECT_NE(out.find(check), std::string::npos) << check << "\n" << out;
     EXPECT_NE(out.find("1 power cuts"), std::string::npos) << out;
