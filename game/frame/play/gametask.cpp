@@ -5,6 +5,7 @@
 
 #include "game/frame/play/fraction_set.h"
 #include "game/frame/play/game.h"
+#include "game/frame/play/prefetch.h"
 #include "game/objects/object.h"
 #include "vek/collision.h"
 
@@ -98,6 +99,8 @@ void FractionUpdateTask::setRange(uint32_t first, uint32_t last) {
 
 void FractionUpdateTask::exec() {
     for (uint32_t i = first_; i < last_; ++i) {
+        // The queues were filled on other threads (or long ago on this one).
+        prefetchAhead(*list_, i, last_);
         GameObject* o = (*list_)[i];
         messenger.setCurrentObject(o);
         AsyncTurnScope turn(o, &messenger);
