@@ -271,14 +271,18 @@ void Game::update() {
 
     // Collected after the walk, in list order, so that an object that died
     // outside its own update (its queue processed by another) is neither left
-    // in the grid nor never deleted.
+    // in the grid nor never deleted; each object is asked once.
+    size_t kept = 0;
     for (GameObject* o : objects_) {
-        if (!o->isDead()) continue;
+        if (!o->isDead()) {
+            objects_[kept++] = o;
+            continue;
+        }
         grid_.remove(o, vek::Box());
         diedThisFrame_.push_back(o);
     }
+    objects_.resize(kept);
     auto dead = [](GameObject* o) { return o->isDead(); };
-    objects_.erase(std::remove_if(objects_.begin(), objects_.end(), dead), objects_.end());
     drawList_.erase(std::remove_if(drawList_.begin(), drawList_.end(), dead), drawList_.end());
     solids_.erase(std::remove_if(solids_.begin(), solids_.end(), dead), solids_.end());
 
