@@ -197,8 +197,9 @@ size_t FractionSet::beginSnapshot() {
 void FractionSet::copyPositions(size_t first, size_t last) {
     for (size_t i = first; i < last; ++i) {
         const Entry* e = xOrder_[i];
-        xItems_[i] = XItem{e->position->x, yIndex_[static_cast<size_t>(e->slot)], e->serial, e,
-                           isSolid(e->object) ? static_cast<Solid*>(e->object)->getCollisionModel() : nullptr};
+        GameObject* o = e->object;
+        xItems_[i] = XItem{e->position->x, yIndex_[static_cast<size_t>(e->slot)], e->serial, !o->isDead(), o,
+                           isSolid(o) ? static_cast<Solid*>(o)->getCollisionModel() : nullptr};
         yValues_[i] = yOrder_[i]->position->y;
     }
     // The columns that start in this piece (they may run past its end); the
@@ -310,7 +311,7 @@ void FractionSet::queryBox(float minX, float minY, float maxX, float maxY,
         const size_t iy1 = lowerY(yValues_, iy0, n, maxY);
         thread_local std::vector<uint32_t> found;
         findInRange(ix0, ix1, iy0, iy1, found);
-        for (uint32_t i : found) result.push_back(xItems_[i].entry->object);
+        for (uint32_t i : found) result.push_back(xItems_[i].object);
         return;
     }
     size_t ix0 = lowerX(xOrder_, 0, n, minX);

@@ -83,8 +83,13 @@ void ThreadSpecificMethod::kill(GameObject* from, GameObject* to) {
 void ThreadSpecificMethod::collide(GameObject* from, GameObject* to, const vek::vector4& point,
                                    const vek::vector4& normal, float distance) {
     if (!alive(to)) return;
+    collideLive(liveOrNull(from), to, point, normal, distance);
+}
+
+void ThreadSpecificMethod::collideLive(GameObject* from, GameObject* to, const vek::vector4& point,
+                                       const vek::vector4& normal, float distance) {
     CollideMessage* m = collidePool_.take();
-    m->from = liveOrNull(from);
+    m->from = from;
     m->to = to;
     m->point = point;
     m->normal = vek::vector4(normal.x, normal.y, normal.z, 0.0f);

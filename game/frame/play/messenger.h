@@ -98,6 +98,9 @@ public:
     void collide(GameObject* from, GameObject* to, const vek::vector4& point,
                  const vek::vector4& normal, float distance) override;
     void accel(GameObject* from, GameObject* to, const vek::vector4& v) override;
+    // collide() between two objects the caller knows to be alive.
+    void collideLive(GameObject* from, GameObject* to, const vek::vector4& point, const vek::vector4& normal,
+                     float distance);
     void call(GameObject* from, GameObject* to, const std::string& name,
               const boost::any& value) override;
 
