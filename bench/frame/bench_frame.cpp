@@ -287,6 +287,7 @@ void usage() {
                  "                   [--solids N] [--fragments N] [--level L] [--percentile P] [--no-pin]\n"
                  "                   [--no-pin-workers]\n"
                  "       bench_frame --point STAGE:SCENE:FRAME... [--course full|short] [--route upper|lower]\n"
+                 "                   [--fast-threads N]\n"
                  "       bench_frame --scan [--course full|short] [--route upper|lower] [--level L] [--top N]\n"
                  "  --repeat R  runs every thread count R times, interleaved, and reports the\n"
                  "              median run (a shared machine varies from run to run)\n"
@@ -299,6 +300,7 @@ void usage() {
                  "  --point     a frame of the course (stage name or position 1-8, scene, frame in the\n"
                  "              scene from 0: stage04:1:900) at --level (1), reached by playing the course\n"
                  "              on the most threads of --threads, then timed as a scene; may be repeated\n"
+                 "  --fast-threads N  plays the course to a point on N threads instead\n"
                  "  --scan      plays the course once at level 4 (or --level) on the most threads of\n"
                  "              --threads and names its N (--top, 20) heaviest frames by step time and\n"
                  "              by fragment count\n");
@@ -311,7 +313,7 @@ int main(int argc, char** argv) {
     int frames = 600, repeat = 1;
     std::vector<int> threadCounts = {1, 2, 4, 8};
     std::vector<const simrun::NamedScene*> scenes;
-    long solids = -1, fragments = -1, level = -1, top = 20;
+    long solids = -1, fragments = -1, level = -1, top = 20, fast = 0;
     std::vector<simrun::CoursePoint> points;
     simrun::CoursePoint point;
     bool scanning = false;
@@ -328,6 +330,7 @@ int main(int argc, char** argv) {
         else if (a == "--level" && hasValue && simrun::parseNumber(argv[i + 1], 0, 4, v)) level = v, ++i;
         else if (a == "--point" && hasValue && simrun::parsePoint(argv[i + 1], point)) points.push_back(point), ++i;
         else if (a == "--scan") scanning = true;
+        else if (a == "--fast-threads" && hasValue && simrun::parseNumber(argv[i + 1], 1, 64, v)) fast = v, ++i;
         else if (a == "--top" && hasValue && simrun::parseNumber(argv[i + 1], 1, 10000, v)) top = v, ++i;
         else if (a == "--course" && hasValue && (!std::strcmp(argv[i + 1], "full") || !std::strcmp(argv[i + 1], "short")))
             courseOptions.shortCourse = !std::strcmp(argv[++i], "short");
@@ -383,7 +386,7 @@ int main(int argc, char** argv) {
         printRuns(threadCounts, runs);
     }
     courseOptions.level = level >= 0 ? static_cast<int32_t>(level) : 1;
-    fastThreads = most;
+    fastThreads = fast > 0 ? static_cast<int>(fast) : most;
     for (const simrun::CoursePoint& p : points) {
         std::printf("\npoint %s of the %s course, level %d, %s route%s; %s in ms\n", simrun::pointText(p).c_str(),
                     courseOptions.shortCourse ? "short" : "full", static_cast<int>(courseOptions.level),

@@ -197,8 +197,9 @@ size_t FractionSet::beginSnapshot() {
 void FractionSet::copyPositions(size_t first, size_t last) {
     for (size_t i = first; i < last; ++i) {
         const Entry* e = xOrder_[i];
-        xItems_[i] = XItem{e->position->x, yIndex_[static_cast<size_t>(e->slot)], e->serial, e,
-                           isSolid(e->object) ? static_cast<Solid*>(e->object)->getCollisionModel() : nullptr};
+        GameObject* o = e->object;
+        xItems_[i] = XItem{e->position->x, yIndex_[static_cast<size_t>(e->slot)], e->serial, !o->isDead(), o,
+                           isSolid(o) ? static_cast<Solid*>(o)->getCollisionModel() : nullptr};
         yValues_[i] = yOrder_[i]->position->y;
     }
     // The columns that start in this piece (they may run past its end); the
@@ -239,13 +240,24 @@ void FractionSet::findInRange(size_t ix0, size_t ix1, size_t iy0, size_t iy1, st
     for (size_t k = ix0; k < ix1;) {
         // Each column's finds in X order; the columns follow one another.
         const Column c = columnOf_[k];
-        const auto end = byY_.begin() + c.end;
-        auto it = byY_.begin() + static_cast<std::ptrdiff_t>(probePartition(
-                                    byY_.data(), c.begin, c.end,
-                                    [key = static_cast<uint64_t>(iy0) << 32](uint64_t v) { return v < key; }));
+        const size_t lo = std::max<size_t>(ix0, c.begin), hi = std::min<size_t>(ix1, c.end);
+        const size_t first = probePartition(byY_.data(), c.begin, c.end,
+                                            [key = static_cast<uint64_t>(iy0) << 32](uint64_t v) { return v < key; });
+        const size_t last = probePartition(byY_.data(), first, c.end,
+                                           [key = static_cast<uint64_t>(iy1 + 1) << 32](uint64_t v) { return v < key; });
+        if (hi - lo <= 2 * (last - first)) {
+            // Most of the column's stretch is in the Y range (a pile): read
+            // the stretch as it stands, already in X order.
+            for (size_t i = lo; i < hi; ++i) {
+                const size_t yi = static_cast<size_t>(xItems_[i].yIndex);
+                if (yi >= iy0 && yi <= iy1) out.push_back(static_cast<uint32_t>(i));
+            }
+            k = c.end;
+            continue;
+        }
         const size_t from = out.size();
-        for (; it != end && (*it >> 32) <= iy1; ++it) {
-            const uint32_t xi = static_cast<uint32_t>(*it);
+        for (size_t i = first; i < last; ++i) {
+            const uint32_t xi = static_cast<uint32_t>(byY_[i]);
             if (xi >= ix0 && xi < ix1) out.push_back(xi);
         }
         if (out.size() - from > 24) std::sort(out.begin() + static_cast<std::ptrdiff_t>(from), out.end());
@@ -310,7 +322,7 @@ void FractionSet::queryBox(float minX, float minY, float maxX, float maxY,
         const size_t iy1 = lowerY(yValues_, iy0, n, maxY);
         thread_local std::vector<uint32_t> found;
         findInRange(ix0, ix1, iy0, iy1, found);
-        for (uint32_t i : found) result.push_back(xItems_[i].entry->object);
+        for (uint32_t i : found) result.push_back(xItems_[i].object);
         return;
     }
     size_t ix0 = lowerX(xOrder_, 0, n, minX);

@@ -33,7 +33,8 @@ public:
         float x;
         int32_t yIndex;
         int32_t serial;
-        const Entry* entry;
+        bool live;                     // not dead at the copy (none dies under a snapshot)
+        GameObject* object;
         vek::ICollisionModel* model;   // the object's, at the copy
     };
 

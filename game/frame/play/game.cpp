@@ -13,6 +13,7 @@
 #include "game/frame/app/app.h"
 #include "game/frame/input/inputclient.h"
 #include "game/frame/play/players.h"
+#include "game/frame/play/prefetch.h"
 #include "game/frame/input/replay.h"
 #include "game/frame/play/scrollstate.h"
 #include "game/objects/bloom.h"
@@ -50,35 +51,6 @@ GameObject* buildStage(int32_t position) {
 
 // The grid side of a solid: solids without the fraction flag.
 bool inGrid(GameObject* o) { return isSolid(o) && !isFraction(o); }
-
-// A walk over the objects waits on memory that other processors wrote last:
-// the next objects are asked for ahead. Their first lines a few places ahead,
-// their queues and first messages once those lines are in. The walk writes
-// all of them (queues, state, cached matrices, the messages' marks): they are
-// asked for to be written, or each would be fetched once more for the write.
-const size_t kAhead = 8;
-inline void prefetchForWrite(const void* p) {
-#if defined(__x86_64__)
-    asm volatile("prefetchw %0" : : "m"(*static_cast<const char*>(p)));
-#else
-    __builtin_prefetch(p, 1);
-#endif
-}
-inline void prefetchLines(const void* p, int lines) {
-    for (int k = 0; k < lines; ++k) prefetchForWrite(static_cast<const char*>(p) + 64 * k);
-}
-inline void prefetchAhead(const ObjectList& list, size_t i) {
-    const size_t n = list.size();
-    if (i + kAhead < n) prefetchLines(list[i + kAhead], 4);
-    if (i + kAhead / 2 < n) {
-        const std::vector<Message*>& q = list[i + kAhead / 2]->getQueue();
-        if (!q.empty()) prefetchForWrite(q.data());
-    }
-    if (i + 2 < n) {
-        const std::vector<Message*>& q = list[i + 2]->getQueue();
-        for (size_t k = 0; k < q.size() && k < 4; ++k) prefetchLines(q[k], 2);
-    }
-}
 
 // The world box of a solid's collision model, when it has one.
 bool boundsOf(GameObject* o, vek::Box& box) {
@@ -275,7 +247,7 @@ void Game::update() {
 
     // Serial update; objects created during the walk are walked too.
     for (size_t i = 0; i < objects_.size(); ++i) {
-        prefetchAhead(objects_, i);
+        prefetchAhead(objects_, i, objects_.size());
         GameObject* o = objects_[i];
         const bool grid = inGrid(o);
         // Out of the grid's queries during its own update.
@@ -299,14 +271,18 @@ void Game::update() {
 
     // Collected after the walk, in list order, so that an object that died
     // outside its own update (its queue processed by another) is neither left
-    // in the grid nor never deleted.
+    // in the grid nor never deleted; each object is asked once.
+    size_t kept = 0;
     for (GameObject* o : objects_) {
-        if (!o->isDead()) continue;
+        if (!o->isDead()) {
+            objects_[kept++] = o;
+            continue;
+        }
         grid_.remove(o, vek::Box());
         diedThisFrame_.push_back(o);
     }
+    objects_.resize(kept);
     auto dead = [](GameObject* o) { return o->isDead(); };
-    objects_.erase(std::remove_if(objects_.begin(), objects_.end(), dead), objects_.end());
     drawList_.erase(std::remove_if(drawList_.begin(), drawList_.end(), dead), drawList_.end());
     solids_.erase(std::remove_if(solids_.begin(), solids_.end(), dead), solids_.end());
 

@@ -5,6 +5,7 @@
 
 #include "game/frame/play/fraction_set.h"
 #include "game/frame/play/game.h"
+#include "game/frame/play/prefetch.h"
 #include "game/objects/object.h"
 #include "vek/collision.h"
 
@@ -78,11 +79,17 @@ void FractionCollideTask::exec() {
             if (e.serial <= self.serial) continue;
             vek::ICollisionModel* em = e.model;
             if (!em || !detector.detect(pm, em)) continue;
-            Solid* ps = static_cast<Solid*>(self.entry->object);
-            Solid* es = static_cast<Solid*>(e.entry->object);
+            GameObject* ps = self.object;
+            GameObject* es = e.object;
             const vek::vector4 nrm = detector.normal;
-            messenger.collide(ps, es, detector.point, nrm, detector.depth);
-            messenger.collide(es, ps, detector.point, negated(nrm), detector.depth);
+            if (self.live && e.live) {
+                // Both alive at the copy, so now: their lines stay where they are.
+                messenger.collideLive(ps, es, detector.point, nrm, detector.depth);
+                messenger.collideLive(es, ps, detector.point, negated(nrm), detector.depth);
+            } else {
+                messenger.collide(ps, es, detector.point, nrm, detector.depth);
+                messenger.collide(es, ps, detector.point, negated(nrm), detector.depth);
+            }
         }
     }
 }
@@ -98,6 +105,8 @@ void FractionUpdateTask::setRange(uint32_t first, uint32_t last) {
 
 void FractionUpdateTask::exec() {
     for (uint32_t i = first_; i < last_; ++i) {
+        // The queues were filled on other threads (or long ago on this one).
+        prefetchAhead(*list_, i, last_);
         GameObject* o = (*list_)[i];
         messenger.setCurrentObject(o);
         AsyncTurnScope turn(o, &messenger);

@@ -1,6 +1,7 @@
 #include "game/frame/play/messenger.h"
 
 #include "game/frame/play/game_interface.h"
+#include "game/frame/play/prefetch.h"
 #include "game/objects/object.h"
 
 namespace strivalon {
@@ -82,8 +83,13 @@ void ThreadSpecificMethod::kill(GameObject* from, GameObject* to) {
 void ThreadSpecificMethod::collide(GameObject* from, GameObject* to, const vek::vector4& point,
                                    const vek::vector4& normal, float distance) {
     if (!alive(to)) return;
+    collideLive(liveOrNull(from), to, point, normal, distance);
+}
+
+void ThreadSpecificMethod::collideLive(GameObject* from, GameObject* to, const vek::vector4& point,
+                                       const vek::vector4& normal, float distance) {
     CollideMessage* m = collidePool_.take();
-    m->from = liveOrNull(from);
+    m->from = from;
     m->to = to;
     m->point = point;
     m->normal = vek::vector4(normal.x, normal.y, normal.z, 0.0f);
@@ -145,7 +151,21 @@ size_t ThreadSpecificMethodAsync::getParkedCount() const {
 }
 
 void ThreadSpecificMethodAsync::deliver(std::vector<Message*>& list) {
-    for (Message* m : list) {
+    const size_t n = list.size();
+    for (size_t k = 0; k < n; ++k) {
+        // Receivers and senders are anywhere: their lines, then the
+        // receivers' queues, asked for a few messages ahead.
+        if (k + 8 < n) prefetchForWrite(list[k + 8]);
+        if (k + 4 < n) {
+            const Message* a = list[k + 4];
+            if (a->to) prefetchForWrite(a->to);
+            if (a->from) __builtin_prefetch(a->from);
+        }
+        if (k + 2 < n && list[k + 2]->to) {
+            const std::vector<Message*>& q = list[k + 2]->to->getQueue();
+            prefetchForWrite(q.data() + q.size());
+        }
+        Message* m = list[k];
         if (!alive(m->to)) continue;   // left unmarked: the pool takes it again
         m->from = liveOrNull(m->from);
         if (m->getType() == MESSAGE_DAMAGE) {

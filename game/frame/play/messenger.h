@@ -51,10 +51,14 @@ template <class M>
 class MessagePool {
 public:
     static const size_t CHUNK = 64;
+    static const size_t AHEAD = 8;
 
     M* take() {
         while (cursor_ < list_.size() && list_[cursor_]->inUse.load(std::memory_order_acquire)) ++cursor_;
         if (cursor_ == list_.size()) grow();
+        // Messages a receiver released last frame sit in its processor's
+        // cache: the next ones are asked for while this one is filled.
+        if (cursor_ + AHEAD < list_.size()) __builtin_prefetch(list_[cursor_ + AHEAD], 1);
         return list_[cursor_++];
     }
     void rewind() { cursor_ = 0; }
@@ -94,6 +98,9 @@ public:
     void collide(GameObject* from, GameObject* to, const vek::vector4& point,
                  const vek::vector4& normal, float distance) override;
     void accel(GameObject* from, GameObject* to, const vek::vector4& v) override;
+    // collide() between two objects the caller knows to be alive.
+    void collideLive(GameObject* from, GameObject* to, const vek::vector4& point, const vek::vector4& normal,
+                     float distance);
     void call(GameObject* from, GameObject* to, const std::string& name,
               const boost::any& value) override;
 

@@ -121,6 +121,7 @@ TEST(FractionSet, OrdersMatchAFullSortAndCopiesMatchLivePositions) {
         set.add(all.back().get());
     };
     for (int i = 0; i < 2000; ++i) spawn(std::floor(where(rng)), where(rng));   // many equal x
+    for (int i = 0; i < 600; ++i) spawn(where(rng) * 0.1f, where(rng) * 0.1f);   // a pile
     for (int frame = 0; frame < 60; ++frame) {
         for (Bare* b : live) {
             const unsigned r = rng() % 100;
