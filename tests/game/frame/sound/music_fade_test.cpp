@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "game/frame/sound/music.h"
 #include "game/frame/sound/xactsound.h"
 #include "game/objects/refcounter.h"
@@ -88,13 +90,18 @@ TEST(MusicFade, FadesToSilenceOnceAndStaysLockedUntilNewMusic) {
     // Silent until the next music, which plays at full volume. Where it starts
     // is read from the recording: on a busy machine the mixer's start of the
     // title may lag, which moves every later event against the wall clock.
+    // The switch too is found by its tone, after the stage music.
     const double stage = r.firstWindow(silent + 0.03, full * 0.5, true);
     ASSERT_GT(stage, 0.0);
-    EXPECT_GT(stage, wav(stageAt) - 0.25) << "no music before the next one started";
+    EXPECT_GT(stage - silent, (stageAt - fadeEndedAt) - 0.25) << "no music before the next one started";
     EXPECT_LT(r.rms(silent + 0.03, stage - 0.03), full * 0.01);
     EXPECT_GT(r.rms(stage + 0.1, stage + 0.4), full * 0.9);
     EXPECT_NEAR(r.frequency(stage + 0.1, stage + 0.4), 660.0, 4.0);
-    double sw = wav(switchAt);
+    double sw = -1.0;
+    for (double t = stage + 0.1; sw < 0.0 && t + 0.05 <= r.seconds(); t += 0.005)
+        if (std::abs(r.frequency(t, t + 0.05) - 440.0) < 10.0) sw = t;
+    ASSERT_GT(sw, 0.0) << "the title did not come back";
+    EXPECT_GT(sw - stage, (switchAt - stageAt) - 0.25) << "the stage music played until the switch";
     EXPECT_GT(r.rms(sw + 0.05, sw + 0.35), full * 0.9);
     EXPECT_NEAR(r.frequency(sw + 0.05, sw + 0.35), 440.0, 3.0);
 }
