@@ -290,6 +290,24 @@ int pacedInProcess(CourseWindow& window, const simrun::CourseOptions& options, c
     }
     printSplit("all frames", all);
     if (!late.empty()) printSplit("late frames", late);
+    // Late frames whose own work fit the period began late: the pacer's wait overshot.
+    size_t fitting = 0;
+    for (const PacedPlay::Frame* f : late) fitting += f->wait + f->update + f->draw + f->frontEnd < 50.0 / 3.0;
+    std::printf("  late frames whose own work fits the period: %zu\n", fitting);
+    std::printf("  late by scene:");
+    for (size_t i = 0; i < play.frames.size();) {
+        const simrun::CoursePoint& at = play.frames[i].point;
+        size_t n = 0, l = 0;
+        for (; i < play.frames.size() && play.frames[i].point.position == at.position &&
+               play.frames[i].point.scene == at.scene;
+             ++i, ++n)
+            l += play.frames[i].late;
+        simrun::CoursePoint scene = at;
+        scene.frame = 0;
+        const std::string name = simrun::pointText(scene);
+        std::printf(" %s %zu of %zu;", name.substr(0, name.size() - 2).c_str(), l, n);
+    }
+    std::printf("\n");
     size_t shown = 0;
     for (const PacedPlay::Frame* f : late) {
         if (++shown > 30) break;
