@@ -82,8 +82,9 @@ struct ClipRows {
     float row[4][4];   // rows x, y, z, w of projection x modelview
 };
 
+// All zero without a context: nothing is then left out.
 ClipRows clipRows() {
-    float p[16], mv[16];
+    float p[16] = {}, mv[16] = {};
     glGetFloatv(GL_PROJECTION_MATRIX, p);
     glGetFloatv(GL_MODELVIEW_MATRIX, mv);
     ClipRows c;
