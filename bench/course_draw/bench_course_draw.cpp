@@ -294,20 +294,22 @@ int pacedInProcess(CourseWindow& window, const simrun::CourseOptions& options, c
     size_t fitting = 0;
     for (const PacedPlay::Frame* f : late) fitting += f->wait + f->update + f->draw + f->frontEnd < 50.0 / 3.0;
     std::printf("  late frames whose own work fits the period: %zu\n", fitting);
-    std::printf("  late by scene:");
+    // Each scene's late frames and their split.
     for (size_t i = 0; i < play.frames.size();) {
         const simrun::CoursePoint& at = play.frames[i].point;
-        size_t n = 0, l = 0;
+        std::vector<const PacedPlay::Frame*> lateHere;
+        size_t n = 0;
         for (; i < play.frames.size() && play.frames[i].point.position == at.position &&
                play.frames[i].point.scene == at.scene;
              ++i, ++n)
-            l += play.frames[i].late;
+            if (play.frames[i].late) lateHere.push_back(&play.frames[i]);
         simrun::CoursePoint scene = at;
         scene.frame = 0;
-        const std::string name = simrun::pointText(scene);
-        std::printf(" %s %zu of %zu;", name.substr(0, name.size() - 2).c_str(), l, n);
+        std::string name = simrun::pointText(scene);
+        name = name.substr(0, name.size() - 2) + " late of " + std::to_string(n);
+        if (lateHere.empty()) std::printf("  %s (0)\n", name.c_str());
+        else printSplit(name.c_str(), lateHere);
     }
-    std::printf("\n");
     size_t shown = 0;
     for (const PacedPlay::Frame* f : late) {
         if (++shown > 30) break;
