@@ -7,7 +7,8 @@
 // (priorities 5 to 7), overlays (10 and above, and the head-up display) and
 // the front end (the root view's clear, its other windows and the buffer
 // swap), with glFinish between the parts; the frames between are timed whole,
-// without the glFinish calls.
+// without the glFinish calls. --paced plays the frames under the App's pacer
+// instead and counts its late frames.
 #include <GL/glew.h>
 #include <SDL/SDL.h>
 #include <stdlib.h>
@@ -77,9 +78,11 @@ public:
     Game* game = nullptr;
     bool split = false;
     double parts[kParts] = {};
+    double drawMs = 0.0;   // the last draw, without the front end
 
     void draw() override {
         if (!game) return;
+        const Clock::time_point start = Clock::now();
         if (split) {
             glFinish();
             current_ = kBackground;
@@ -109,6 +112,7 @@ public:
             parts[current_] += ms(Clock::now() - mark_);
             game->setDrawProbe(nullptr);
         }
+        drawMs = ms(Clock::now() - start);
     }
 
 private:
@@ -170,9 +174,172 @@ Figures drawPoint(CourseWindow& window, const simrun::CourseOptions& options, co
     return out;
 }
 
+// The course played on from the point under the App's 60 Hz pacer, as the
+// game plays it: the update leaves its parallel phase running through the
+// draw, the next update waits for it.
+class PacedPlay : public PacingHost {
+public:
+    struct Frame {
+        double wait = 0, update = 0, draw = 0, frontEnd = 0;
+        double idle = 0;   // from the end of the frame before (the pacer's wait)
+        simrun::CoursePoint point;
+        size_t objects = 0, fragments = 0;
+        bool late = false;
+    };
+
+    PacedPlay(simrun::CourseRun& course, CourseWindow& window, int frames)
+        : course_(course), window_(window), limit_(static_cast<size_t>(frames)) {}
+
+    void stepUpdate() override {
+        Game& game = course_.game();
+        const Clock::time_point a = Clock::now();
+        game.waitParallelPhase();
+        const Clock::time_point b = Clock::now();
+        if (played_) course_.afterFrame(false);
+        {
+            vek::ViewStateSaver saver;
+            window_.setupProjection();
+            course_.beforeFrame();
+            game.update();
+        }
+        played_ = true;
+        current_ = Frame();
+        if (!frames.empty()) current_.idle = ms(a - lastEnd_);
+        current_.wait = ms(b - a);
+        current_.update = ms(Clock::now() - b);
+        current_.point = course_.point();
+    }
+    void stepDraw() override {
+        const Clock::time_point a = Clock::now();
+        kgui::View::getRoot()->draw();   // the swap is its last call
+        current_.draw = window_.drawMs;
+        current_.frontEnd = ms(Clock::now() - a) - window_.drawMs;
+        const simrun::Counts c = course_.counts();
+        current_.objects = c.objects;
+        current_.fragments = c.fragments;
+        frames.push_back(current_);
+        lastEnd_ = Clock::now();
+    }
+    bool isExitRequested() const override { return frames.size() >= limit_ || course_.ended(); }
+    bool isVsyncOn() const override { return false; }
+    bool is30fpsOn() const override { return false; }
+    void switchVsyncOff() override {}
+    int getFramesLastSecond() const override { return 0; }
+    void sleepMs(uint32_t t) override { SDL_Delay(t); }
+    // The period after a frame is late when that frame overran it.
+    void notePeriod(bool late) override {
+        ++periods;
+        if (!late) return;
+        ++lates;
+        if (!frames.empty()) frames.back().late = true;
+    }
+
+    std::vector<Frame> frames;
+    uint64_t periods = 0, lates = 0;
+
+private:
+    simrun::CourseRun& course_;
+    CourseWindow& window_;
+    size_t limit_;
+    bool played_ = false;
+    Frame current_;
+    Clock::time_point lastEnd_;
+};
+
+void printSplit(const char* what, const std::vector<const PacedPlay::Frame*>& frames) {
+    std::vector<double> wait, update, draw, front, total, idle;
+    double maxTotal = 0.0;
+    for (const PacedPlay::Frame* f : frames) {
+        idle.push_back(f->idle);
+        wait.push_back(f->wait);
+        update.push_back(f->update);
+        draw.push_back(f->draw);
+        front.push_back(f->frontEnd);
+        total.push_back(f->wait + f->update + f->draw + f->frontEnd);
+        maxTotal = std::max(maxTotal, total.back());
+    }
+    std::printf("  %s (%zu): frame %.2f ms (max %.2f): logic %.2f (phase wait %.2f, update %.2f), draw %.2f, "
+                "front end with the swap %.2f; the pacer's wait before it %.2f (medians)\n",
+                what, frames.size(), median(total), maxTotal, median(wait) + median(update), median(wait),
+                median(update), median(draw), median(front), median(idle));
+}
+
+int pacedInProcess(CourseWindow& window, const simrun::CourseOptions& options, const simrun::CoursePoint& p,
+                   int frames) {
+    simrun::CourseRun course(options);
+    {
+        vek::ViewStateSaver saver;
+        window.setupProjection();
+        if (!simrun::playTo(course, p)) throw std::runtime_error("the course ends before " + simrun::pointText(p));
+    }
+    window.game = &course.game();
+    const std::string load = loadAverage();
+    PacedPlay play(course, window, frames);
+    App::timedLoop(play, [] { return SDL_GetTicks(); }, 50, 1, false);
+    course.game().waitParallelPhase();
+    window.game = nullptr;
+    std::printf("\npaced play from %s of the %s course, level %d, to %s: %" PRIu64 " of %" PRIu64
+                " paced frames late; load %s (at the end %s)\n",
+                simrun::pointText(p).c_str(), options.shortCourse ? "short" : "full", static_cast<int>(options.level),
+                simrun::pointText(course.point()).c_str(), play.lates, play.periods, load.c_str(),
+                loadAverage().c_str());
+    std::vector<const PacedPlay::Frame*> all, late;
+    for (const PacedPlay::Frame& f : play.frames) {
+        all.push_back(&f);
+        if (f.late) late.push_back(&f);
+    }
+    printSplit("all frames", all);
+    if (!late.empty()) printSplit("late frames", late);
+    // Late frames whose own work fit the period began late: the pacer's wait overshot.
+    size_t fitting = 0;
+    for (const PacedPlay::Frame* f : late) fitting += f->wait + f->update + f->draw + f->frontEnd < 50.0 / 3.0;
+    std::printf("  late frames whose own work fits the period: %zu\n", fitting);
+    // Each scene's late frames and their split.
+    for (size_t i = 0; i < play.frames.size();) {
+        const simrun::CoursePoint& at = play.frames[i].point;
+        std::vector<const PacedPlay::Frame*> lateHere;
+        size_t n = 0;
+        for (; i < play.frames.size() && play.frames[i].point.position == at.position &&
+               play.frames[i].point.scene == at.scene;
+             ++i, ++n)
+            if (play.frames[i].late) lateHere.push_back(&play.frames[i]);
+        simrun::CoursePoint scene = at;
+        scene.frame = 0;
+        std::string name = simrun::pointText(scene);
+        name = name.substr(0, name.size() - 2) + " late of " + std::to_string(n);
+        if (lateHere.empty()) std::printf("  %s (0)\n", name.c_str());
+        else printSplit(name.c_str(), lateHere);
+    }
+    size_t shown = 0;
+    for (const PacedPlay::Frame* f : late) {
+        if (++shown > 30) break;
+        std::printf("  late at %s: %zu objects, %zu fragments; logic %.2f (wait %.2f), draw %.2f, front end %.2f; "
+                    "pacer's wait before %.2f ms\n",
+                    simrun::pointText(f->point).c_str(), f->objects, f->fragments, f->wait + f->update, f->wait,
+                    f->draw, f->frontEnd, f->idle);
+    }
+    return 0;
+}
+
+void drawFigures(CourseWindow& window, const simrun::CourseOptions& options, const simrun::CoursePoint& p, int shader,
+                 int frames) {
+    const std::string load = loadAverage();
+    double fast = 0.0;
+    const Figures f = drawPoint(window, options, p, frames, fast);
+    std::printf("\npoint %s of the %s course, level %d, %s route, shader %d: reached in %.1f s; "
+                "%zu objects, %zu fragments, state hash %016" PRIx64 "; load %s\n",
+                simrun::pointText(p).c_str(), options.shortCourse ? "short" : "full", static_cast<int>(options.level),
+                options.lowerRoute ? "lower" : "upper", shader, fast, f.counts.objects, f.counts.fragments, f.hash,
+                load.c_str());
+    std::printf("  whole frame %.2f ms (median of %zu); split frames %.2f ms (%zu):", median(f.whole), f.whole.size(),
+                median(f.split), f.split.size());
+    for (int k = 0; k < kParts; ++k) std::printf(" %s %.2f", partNames[k], median(f.parts[k]));
+    std::printf(" (medians, ms)\n");
+}
+
 // The App, its window and one point's frames drawn with one setting.
 int drawInProcess(const simrun::CourseOptions& options, const simrun::CoursePoint& p, int shader, int frames,
-                  int threads) {
+                  int threads, bool paced) {
     const std::string resource = std::string(STRIVALON_BINARY_DIR) + "/game/resource";
     App* app = bench::openScratchApp("bench_course_draw", resource.c_str(), threads);
     if (!app) return 1;
@@ -189,18 +356,12 @@ int drawInProcess(const simrun::CourseOptions& options, const simrun::CoursePoin
     int status = 0;
     try {
         app->getConfig()->shader = shader != 0;
-        const std::string load = loadAverage();
-        double fast = 0.0;
-        const Figures f = drawPoint(*window, options, p, frames, fast);
-        std::printf("\npoint %s of the %s course, level %d, %s route, shader %d: reached in %.1f s; "
-                    "%zu objects, %zu fragments, state hash %016" PRIx64 "; load %s\n",
-                    simrun::pointText(p).c_str(), options.shortCourse ? "short" : "full",
-                    static_cast<int>(options.level), options.lowerRoute ? "lower" : "upper", shader, fast,
-                    f.counts.objects, f.counts.fragments, f.hash, load.c_str());
-        std::printf("  whole frame %.2f ms (median of %zu); split frames %.2f ms (%zu):", median(f.whole),
-                    f.whole.size(), median(f.split), f.split.size());
-        for (int k = 0; k < kParts; ++k) std::printf(" %s %.2f", partNames[k], median(f.parts[k]));
-        std::printf(" (medians, ms)\n");
+        if (paced) {
+            std::printf("shader %d\n", shader);
+            status = pacedInProcess(*window, options, p, frames);
+        } else {
+            drawFigures(*window, options, p, shader, frames);
+        }
     } catch (const std::exception& e) {
         std::fprintf(stderr, "bench_course_draw: %s\n", e.what());
         status = 1;
@@ -215,11 +376,13 @@ int drawInProcess(const simrun::CourseOptions& options, const simrun::CoursePoin
 void usage() {
     std::fprintf(stderr,
                  "usage: bench_course_draw --point STAGE:SCENE:FRAME... [--level L] [--course full|short]\n"
-                 "                         [--route upper|lower] [--frames N] [--shader 0|1] [--threads N]\n"
+                 "                         [--route upper|lower] [--frames N] [--shader 0|1] [--threads N] [--paced]\n"
                  "  --point   a frame of the course as bench_frame --point takes it; may be repeated\n"
                  "  --frames  frames drawn from the point (default 120: half split, half whole)\n"
                  "  --shader  only that setting (default both)\n"
-                 "  --threads the game's task threads (default 7)\n");
+                 "  --threads the game's task threads (default 7)\n"
+                 "  --paced   plays --frames frames from the point under the App's 60 Hz pacer instead (shader 0\n"
+                 "            unless --shader): the late count, the frame split of all and of the late frames\n");
 }
 
 } // namespace
@@ -229,6 +392,7 @@ int main(int argc, char** argv) {
     std::vector<simrun::CoursePoint> points;
     simrun::CoursePoint point;
     int frames = 120, threads = 7, onlyShader = -1;
+    bool paced = false;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         long v = 0;
@@ -238,6 +402,7 @@ int main(int argc, char** argv) {
         else if (a == "--frames" && hasValue && simrun::parseNumber(argv[i + 1], 2, 100000, v)) frames = static_cast<int>(v), ++i;
         else if (a == "--threads" && hasValue && simrun::parseNumber(argv[i + 1], 1, 64, v)) threads = static_cast<int>(v), ++i;
         else if (a == "--shader" && hasValue && simrun::parseNumber(argv[i + 1], 0, 1, v)) onlyShader = static_cast<int>(v), ++i;
+        else if (a == "--paced") paced = true;
         else if (a == "--course" && hasValue && (!std::strcmp(argv[i + 1], "full") || !std::strcmp(argv[i + 1], "short")))
             options.shortCourse = !std::strcmp(argv[++i], "short");
         else if (a == "--route" && hasValue && (!std::strcmp(argv[i + 1], "upper") || !std::strcmp(argv[i + 1], "lower")))
@@ -252,6 +417,7 @@ int main(int argc, char** argv) {
         return 2;
     }
 
+    if (paced && onlyShader < 0) onlyShader = 0;
     // Each point and setting in a process of its own: a fresh App, window and
     // GL state.
     int status = 0;
@@ -265,7 +431,7 @@ int main(int argc, char** argv) {
                 return 1;
             }
             if (child == 0) {
-                const int s = drawInProcess(options, p, shader, frames, threads);
+                const int s = drawInProcess(options, p, shader, frames, threads, paced);
                 std::fflush(stdout);
                 _exit(s);
             }

@@ -18,6 +18,7 @@ namespace strivalon {
 namespace {
 const float kFast = 5.0f;
 const float kRadius = 6.0f;
+const float kCubeHalf = 7.0f;   // of the model "cube"
 
 const size_t kCubeFloats = 24 * 10;   // 24 vertices of GL_C4F_N3F_V3F
 
@@ -73,14 +74,84 @@ const DrawnCube& drawnCube() {
     return cube;
 }
 
-// The indices of `cubes` drawn cubes one after another.
-const std::vector<GLuint>& cubeIndices(size_t cubes) {
-    static std::vector<GLuint> indices;
-    const DrawnCube& d = drawnCube();
-    const GLuint n = static_cast<GLuint>(d.vertices.size());
-    for (size_t q = indices.size() / d.indices.size(); q < cubes; ++q)
-        for (GLuint i : d.indices) indices.push_back(static_cast<GLuint>(q) * n + i);
-    return indices;
+// The eye as a homogeneous point of the world: E . y = det[Px; Py; y; Pw]
+// over the rows of projection x modelview. A triangle (a, b, c) in front of
+// the eye is wound counter-clockwise on the screen when
+// ((b - a) x (c - a)) . (E.xyz - a E.w) > 0 (orthographic: E.w = 0).
+struct ClipRows {
+    float row[4][4];   // rows x, y, z, w of projection x modelview
+};
+
+// All zero without a context: nothing is then left out.
+ClipRows clipRows() {
+    float p[16] = {}, mv[16] = {};
+    glGetFloatv(GL_PROJECTION_MATRIX, p);
+    glGetFloatv(GL_MODELVIEW_MATRIX, mv);
+    ClipRows c;
+    for (int k = 0; k < 4; ++k)
+        for (int j = 0; j < 4; ++j)
+            c.row[k][j] = p[k] * mv[j * 4] + p[4 + k] * mv[j * 4 + 1] + p[8 + k] * mv[j * 4 + 2] + p[12 + k] * mv[j * 4 + 3];
+    return c;
+}
+
+void eyePoint(const ClipRows& clip, float e[4]) {
+    const float* r[3] = {clip.row[0], clip.row[1], clip.row[3]};
+    // Cofactors along the third row of [x; y; . ; w].
+    auto det3 = [&](int c0, int c1, int c2) {
+        return r[0][c0] * (r[1][c1] * r[2][c2] - r[1][c2] * r[2][c1]) -
+               r[0][c1] * (r[1][c0] * r[2][c2] - r[1][c2] * r[2][c0]) +
+               r[0][c2] * (r[1][c0] * r[2][c1] - r[1][c1] * r[2][c0]);
+    };
+    e[0] = det3(1, 2, 3);
+    e[1] = -det3(0, 2, 3);
+    e[2] = det3(0, 1, 3);
+    e[3] = -det3(0, 1, 2);
+}
+
+// Whether GL may find the triangle facing the eye: only faces turned away
+// by far more than rounding are left out; culling decides the rest.
+inline bool mayFaceEye(const float* a, const float* b, const float* c, const float e[4], float eyeSize) {
+    const float u[3] = {b[0] - a[0], b[1] - a[1], b[2] - a[2]};
+    const float v[3] = {c[0] - a[0], c[1] - a[1], c[2] - a[2]};
+    const float n[3] = {u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0]};
+    const float d[3] = {e[0] - a[0] * e[3], e[1] - a[1] * e[3], e[2] - a[2] * e[3]};
+    const float side = n[0] * d[0] + n[1] * d[1] + n[2] * d[2];
+    if (side >= 0.0f) return true;
+    const float size = (std::fabs(n[0]) + std::fabs(n[1]) + std::fabs(n[2])) *
+                       (eyeSize + (std::fabs(a[0]) + std::fabs(a[1]) + std::fabs(a[2])) * std::fabs(e[3]));
+    return !(side < -1e-4f * size);
+}
+
+// The six planes of the clip volume (w +- x, w +- y, w +- z): a point is
+// inside where every plane . (p, 1) >= 0.
+struct ClipPlanes {
+    float plane[6][4];
+};
+
+ClipPlanes clipPlanes(const ClipRows& c) {
+    ClipPlanes out;
+    for (int k = 0; k < 3; ++k)
+        for (int j = 0; j < 4; ++j) {
+            out.plane[2 * k][j] = c.row[3][j] + c.row[k][j];
+            out.plane[2 * k + 1][j] = c.row[3][j] - c.row[k][j];
+        }
+    return out;
+}
+
+// Whether the cube at the matrix lies wholly outside one plane of the clip
+// volume, by more than rounding: GL would clip all of it away.
+inline bool outsideClip(const ClipPlanes& c, const float* m, float half) {
+    for (const float* p : c.plane) {
+        const float centre = p[0] * m[12] + p[1] * m[13] + p[2] * m[14] + p[3];
+        if (centre >= 0.0f) continue;
+        // The box's reach along the plane's normal.
+        const float reach = half * (std::fabs(p[0] * m[0] + p[1] * m[1] + p[2] * m[2]) +
+                                    std::fabs(p[0] * m[4] + p[1] * m[5] + p[2] * m[6]) +
+                                    std::fabs(p[0] * m[8] + p[1] * m[9] + p[2] * m[10]));
+        const float size = std::fabs(p[0] * m[12]) + std::fabs(p[1] * m[13]) + std::fabs(p[2] * m[14]) + std::fabs(p[3]);
+        if (centre + reach < -1e-4f * (size + reach)) return true;
+    }
+    return false;
 }
 } // namespace
 
@@ -94,7 +165,7 @@ float fractionImpactDamage() {
 const std::vector<CubeVertex>& cubeModelVertices() {
     static const std::vector<CubeVertex> vertices = [] {
         vek::vector4 p[24], n[24];
-        buildBoxVertices(p, vek::vector4(7, 7, 7), vek::vector4(-7, -7, -7));
+        buildBoxVertices(p, vek::vector4(kCubeHalf, kCubeHalf, kCubeHalf), vek::vector4(-kCubeHalf, -kCubeHalf, -kCubeHalf));
         buildBoxNormals(n);
         std::vector<CubeVertex> v;
         for (int i = 0; i < 24; ++i) v.push_back(CubeVertex{n[i].x, n[i].y, n[i].z, p[i].x, p[i].y, p[i].z});
@@ -288,22 +359,41 @@ void Fraction::Drawer::buildBatch(std::vector<float>& out) {
 
 void Fraction::Drawer::build() {
     // Sized for every member once; kept from frame to frame.
-    const std::vector<CubeVertex>& cube = drawnCube().vertices;
+    const DrawnCube& drawn = drawnCube();
+    const std::vector<CubeVertex>& cube = drawn.vertices;
     const size_t floats = cube.size() * 10;
     if (batch_.size() < members.size() * floats) batch_.resize(members.size() * floats);
-    cubes_ = 0;
+    if (indices_.size() < members.size() * drawn.indices.size()) indices_.resize(members.size() * drawn.indices.size());
+    const ClipRows clip = clipRows();
+    const ClipPlanes planes = clipPlanes(clip);
+    float e[4];
+    eyePoint(clip, e);
+    const float eyeSize = std::fabs(e[0]) + std::fabs(e[1]) + std::fabs(e[2]);
+    // What GL would clip or cull away is left out: cubes outside the view,
+    // and the triangles of faces turned away from the eye (with the corners
+    // only they use).
+    const GLuint n = static_cast<GLuint>(cube.size());
+    GLuint first = 0;
     float* p = batch_.data();
+    GLuint* q = indices_.data();
     for (Fraction* f : members) {
-        if (!f->isVisible()) continue;
+        if (!f->isVisible() || outsideClip(planes, f->getDrawMatrix().m, kCubeHalf)) continue;
         const float r = glowRed(f->getDrawHeat());
+        float* const start = p;
         for (const CubeVertex& c : cube) p = writeVertex(p, f->getDrawMatrix().m, c, r, r * 0.25f);
-        ++cubes_;
+        for (size_t k = 0; k < drawn.indices.size(); k += 6) {
+            const GLuint* face = &drawn.indices[k];
+            if (!mayFaceEye(start + face[0] * 10 + 7, start + face[1] * 10 + 7, start + face[2] * 10 + 7, e, eyeSize))
+                continue;
+            for (int i = 0; i < 6; ++i) *q++ = first + face[i];
+        }
+        first += n;
     }
+    indexCount_ = static_cast<size_t>(q - indices_.data());
 }
 
 void Fraction::Drawer::submit() {
-    if (cubes_ == 0) return;
-    const std::vector<GLuint>& indices = cubeIndices(cubes_);
+    if (indexCount_ == 0) return;
     glShadeModel(GL_FLAT);
     glDisable(GL_BLEND);
     // Closed cubes wound counter-clockwise seen from outside: the faces
@@ -317,8 +407,7 @@ void Fraction::Drawer::submit() {
     glEnable(GL_COLOR_MATERIAL);
     glColorMaterial(GL_FRONT, GL_EMISSION);
     glInterleavedArrays(GL_C4F_N3F_V3F, 0, batch_.data());
-    glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(cubes_ * drawnCube().indices.size()), GL_UNSIGNED_INT,
-                   indices.data());
+    glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(indexCount_), GL_UNSIGNED_INT, indices_.data());
     glDisable(GL_COLOR_MATERIAL);
     if (!cull) glDisable(GL_CULL_FACE);
     setEmission(vek::vector4(0.0f, 0.0f, 0.0f, 1.0f));

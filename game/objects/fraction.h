@@ -48,7 +48,8 @@ public:
 
     private:
         std::vector<float> batch_;
-        size_t cubes_ = 0;
+        std::vector<unsigned> indices_;   // the faces that may face the eye
+        size_t indexCount_ = 0;
     };
 
     // Joins the Game and the current drawer; drifts by scrollAccel.

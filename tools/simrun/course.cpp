@@ -248,9 +248,9 @@ void CourseRun::beforeFrame() {
     client_->getSession(0)->stream->push(w);
 }
 
-void CourseRun::afterFrame() {
+void CourseRun::afterFrame(bool hashed) {
     ++frames_;
-    frameHash_ = hashState(*game_, base_);
+    frameHash_ = hashed ? hashState(*game_, base_) : 0;
     const CoursePoint last = point_;
     followStage();
     if (scenes_.empty() || (!ended_ && (point_.position != last.position || point_.scene != last.scene))) {
@@ -266,7 +266,7 @@ void CourseRun::afterFrame() {
     point_.frame = r.frames++;
     r.end = counts();
     countMax(r.peak, r.end);
-    r.hash = foldHash(r.hash, frameHash_);
+    if (hashed) r.hash = foldHash(r.hash, frameHash_);
     r.boss = r.boss || game_->isBossMode();
     r.bossTimeLeft = std::max(r.bossTimeLeft, game_->getBossTimeLeft());
 }

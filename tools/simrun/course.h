@@ -75,8 +75,8 @@ public:
     void step();
     // The ship's word of the next frame.
     void beforeFrame();
-    // Hashes and counts the frame just played.
-    void afterFrame();
+    // Hashes and counts the frame just played (a paced play skips the hash).
+    void afterFrame(bool hashed = true);
 
     // The last stage is over.
     bool ended() const { return ended_; }

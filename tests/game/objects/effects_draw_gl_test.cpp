@@ -71,8 +71,9 @@ TEST(EffectsDraw, SpriteAndFragmentBatchesReachTheScreen) {
 
 // The fragment batch as indexed triangles gives the picture of its quads,
 // pixel for pixel, with back faces culled as the game's view does: tumbling,
-// glowing and overlapping cubes, in the game's perspective and in an
-// orthographic view; the caller's culling state is kept.
+// glowing and overlapping cubes, cubes across and beyond the edges of the
+// view, in the game's perspective and in an orthographic view; the caller's
+// culling state is kept.
 TEST(EffectsDraw, FragmentTrianglesDrawTheQuadsPicture) {
     std::string failure;
     if (!openGLWindow(failure)) GTEST_SKIP() << failure;
@@ -85,6 +86,19 @@ TEST(EffectsDraw, FragmentTrianglesDrawTheQuadsPicture) {
                                     static_cast<float>(i % 3) * 9.0f));
         f->setAccel(vek::vector4(0, 0, 0, 0));
         f->setVel(vek::vector4(i % 4 == 0 ? 6.0f : 0.0f, 0, 0, 1));   // fast ones glow
+        cubes.push_back(f);
+    }
+    // Along the sides of both views (x 160 / 200, y 120 / 150 at z 0), on
+    // the near plane of the perspective (z 250) and behind its eye.
+    const float edges[][3] = {{-230, 0, 0}, {-205, 10, 0}, {-200, -30, 4}, {-166, 40, 0}, {-160, -60, 0},
+                              {158, 60, 0},  {165, 0, 0},   {172, -20, 0}, {203, 30, 0},  {226, -40, 0},
+                              {0, 127, 0},   {30, -120, 0}, {-40, 156, 0}, {60, -150, 0}, {10, 180, 0},
+                              {40, -30, 250}, {35, -25, 246}, {40, -30, 300}};
+    for (const float* e : edges) {
+        Fraction* f = TCache<Fraction>::getInstance().create();
+        f->setPosition(vek::vector4(e[0], e[1], e[2]));
+        f->setAccel(vek::vector4(0, 0, 0, 0));
+        f->setVel(vek::vector4(0, 0, 0, 1));
         cubes.push_back(f);
     }
     for (int step = 0; step < 20; ++step)
