@@ -6,6 +6,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <climits>
 
@@ -125,23 +126,35 @@ void SpinLock::lock()
     }
 }
 
-void WakeWord::wait(uint32_t seen, long spinNanos, const std::atomic<int>* busy, long busyNanos,
-                    const std::atomic<long>* until)
+namespace {
+
+// Spins while `word` is `seen`; false once it changed.
+bool spinOn(const std::atomic<uint32_t>& word, uint32_t seen, long spinNanos, const std::atomic<int>* busy,
+            long busyNanos, const std::atomic<long>* until)
 {
     // Clock reads are cheap next to a sleep, but not free: look every 64 turns.
     const long start = nowNanos();
     for (unsigned i = 1;; ++i) {
         if (word.load(std::memory_order_acquire) != seen)
-            return;
+            return false;
         cpuRelax();
         if ((i & 63) == 0) {
             const long now = nowNanos(), spun = now - start;
             const bool phase = busy && spun < busyNanos && busy->load(std::memory_order_relaxed) > 0;
             const bool expected = until && now < until->load(std::memory_order_relaxed);
             if (spun >= spinNanos && !phase && !expected)
-                break;
+                return true;
         }
     }
+}
+
+} // namespace
+
+void WakeWord::wait(uint32_t seen, long spinNanos, const std::atomic<int>* busy, long busyNanos,
+                    const std::atomic<long>* until)
+{
+    if (!spinOn(word, seen, spinNanos, busy, busyNanos, until))
+        return;
     sleepers.fetch_add(1, std::memory_order_seq_cst);
     // The kernel compares the word with `seen` before sleeping: a change made
     // after our last look is never slept through.
@@ -155,6 +168,71 @@ void WakeWord::notify(int count)
     word.fetch_add(1, std::memory_order_seq_cst);
     if (sleepers.load(std::memory_order_seq_cst) > 0)
         syscall(SYS_futex, reinterpret_cast<uint32_t*>(&word), FUTEX_WAKE_PRIVATE, count, nullptr, nullptr, 0);
+}
+
+void IdleWorkers::wait(TaskThread& self, uint32_t seen, long spinNanos, const std::atomic<int>* busy,
+                       long busyNanos, const std::atomic<long>* until)
+{
+    // A spinner sees every change of the word: a notify wakes sleepers only
+    // for the tasks that the spinners cannot take.
+    spinning.fetch_add(1, std::memory_order_seq_cst);
+    const bool sleep = spinOn(word, seen, spinNanos, busy, busyNanos, until);
+    if (!sleep) {
+        spinning.fetch_sub(1, std::memory_order_seq_cst);
+        return;
+    }
+    uint32_t mine;
+    {
+        std::lock_guard<SpinLock> guard(lock);
+        spinning.fetch_sub(1, std::memory_order_seq_cst);
+        // Counted before the last look: a notify after it finds us listed.
+        sleeping.fetch_add(1, std::memory_order_seq_cst);
+        if (word.load(std::memory_order_seq_cst) != seen) {
+            sleeping.fetch_sub(1, std::memory_order_relaxed);
+            return;
+        }
+        mine = self.sleepWord.load(std::memory_order_relaxed);
+        asleep.push_back(&self);
+        self.listed = true;
+    }
+    syscall(SYS_futex, reinterpret_cast<uint32_t*>(&self.sleepWord), FUTEX_WAIT_PRIVATE, mine, nullptr, nullptr, 0);
+    std::lock_guard<SpinLock> guard(lock);
+    if (self.listed) {
+        // Woken by something else than a notify: off the list.
+        asleep.erase(std::find(asleep.begin(), asleep.end(), &self));
+        self.listed = false;
+        sleeping.fetch_sub(1, std::memory_order_relaxed);
+    }
+}
+
+void IdleWorkers::notify(int count)
+{
+    word.fetch_add(1, std::memory_order_seq_cst);
+    if (sleeping.load(std::memory_order_seq_cst) == 0)
+        return;
+    if (count != INT32_MAX)
+        count -= spinning.load(std::memory_order_seq_cst);
+    TaskThread* woken[16];
+    for (;;) {
+        int n = 0;
+        {
+            std::lock_guard<SpinLock> guard(lock);
+            while (n < 16 && count > 0 && !asleep.empty()) {
+                TaskThread* t = asleep.back();
+                asleep.pop_back();
+                t->listed = false;
+                sleeping.fetch_sub(1, std::memory_order_relaxed);
+                t->sleepWord.fetch_add(1, std::memory_order_seq_cst);
+                woken[n++] = t;
+                --count;
+            }
+        }
+        for (int i = 0; i < n; ++i)
+            syscall(SYS_futex, reinterpret_cast<uint32_t*>(&woken[i]->sleepWord), FUTEX_WAKE_PRIVATE, 1, nullptr,
+                    nullptr, 0);
+        if (n < 16)
+            return;
+    }
 }
 
 TaskThread::TaskThread(Scheduler* s, int p) : scheduler(s), processor(p)
@@ -175,7 +253,7 @@ void TaskThread::run()
     else
         restoreThreadAffinity();
     while (stop.load(std::memory_order_acquire) == 0) {
-        TaskPtr task = scheduler->waitForTask();
+        TaskPtr task = scheduler->waitForTask(*this);
         if (task)
             scheduler->runTask(task);
     }
@@ -252,12 +330,12 @@ void Scheduler::pushTask(const TaskPtr& task)
     wake(1, owned);
 }
 
-void Scheduler::wakeWorkers()
+void Scheduler::wakeWorkers(int count)
 {
-    if (workers.empty())
+    if (workers.empty() || count <= 0)
         return;
     expectUntil.store(impl::nowNanos() + impl::BUSY_SPIN_NS, std::memory_order_relaxed);
-    workWord.notify(INT32_MAX);
+    workWord.notify(count);
 }
 
 void Scheduler::wake(int n, bool owned)
@@ -300,7 +378,7 @@ TaskPtr Scheduler::popTask()
     return popLocked();
 }
 
-TaskPtr Scheduler::waitForTask()
+TaskPtr Scheduler::waitForTask(impl::TaskThread& self)
 {
     const uint32_t seen = workWord.snapshot();
     {
@@ -310,7 +388,7 @@ TaskPtr Scheduler::waitForTask()
             return task;
         ++idleCount;
     }
-    workWord.wait(seen, impl::WORKER_SPIN_NS, &running, impl::BUSY_SPIN_NS, &expectUntil);
+    workWord.wait(self, seen, impl::WORKER_SPIN_NS, &running, impl::BUSY_SPIN_NS, &expectUntil);
     return popTask();
 }
 

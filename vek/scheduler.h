@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <climits>
 #include <cstdint>
 #include <exception>
 #include <functional>
@@ -72,6 +73,27 @@ private:
     std::atomic<int> sleepers{0};
 };
 
+class TaskThread;
+
+// The workers' word: spinning workers watch it; a worker that sleeps sleeps on
+// a word of its own, and a notify for n tasks wakes the n that fell asleep
+// last: their caches hold the lines of the latest batches.
+class IdleWorkers {
+public:
+    uint32_t snapshot() const { return word.load(std::memory_order_seq_cst); }
+    // As WakeWord::wait, for the worker `self`.
+    void wait(TaskThread& self, uint32_t seen, long spinNanos, const std::atomic<int>* busy, long busyNanos,
+              const std::atomic<long>* until);
+    void notify(int count);
+
+private:
+    std::atomic<uint32_t> word{0};
+    std::atomic<int> sleeping{0};
+    std::atomic<int> spinning{0};
+    SpinLock lock;
+    std::vector<TaskThread*> asleep; // latest last
+};
+
 class alignas(64) TaskThread {
 public:
     // processor < 0: not pinned.
@@ -84,8 +106,13 @@ public:
 
 private:
     friend class vek::Scheduler;
+    friend class IdleWorkers;
     Scheduler* scheduler;
     std::atomic<int> stop{0};
+    // Its sleep: the word it sleeps on, whether it is in the sleepers' list
+    // (guarded by that list's lock).
+    std::atomic<uint32_t> sleepWord{0};
+    bool listed = false;
     int processor;
     std::thread thread;
 };
@@ -125,11 +152,11 @@ public:
     static std::atomic<Scheduler*> instance;
 
     void pushTask(const TaskPtr& task);
-    // Tasks are on their way: idle workers wake now and spin for them a while
-    // instead of being woken from their sleep by the push.
-    void wakeWorkers();
+    // Tasks are on their way: up to `count` idle workers wake now and spin for
+    // them a while instead of being woken from their sleep by the push.
+    void wakeWorkers(int count = INT32_MAX);
     TaskPtr popTask();
-    TaskPtr waitForTask();
+    TaskPtr waitForTask(impl::TaskThread& self);
 
     // Runs queued tasks until `task` is done; rethrows what its exec() threw.
     void waitTask(Task& task);
@@ -190,7 +217,7 @@ private:
     int idleCount = 0;
     bool stopping = false;
     // Changed by every push and by stop: idle workers sleep on it.
-    alignas(64) impl::WakeWord workWord;
+    alignas(64) impl::IdleWorkers workWord;
     // Changed by every push and every finished task: waiters sleep on it.
     alignas(64) impl::WakeWord doneWord;
     // Tasks taken from the queue and not yet done.

@@ -262,12 +262,14 @@ void Game::update() {
         }
     }
 
-    // The parallel phase follows shortly: the workers are woken now, so that
-    // they are running when its first batch comes; not when its batches are
-    // too small to share.
+    // The parallel phase follows shortly: the workers it will use are woken
+    // now, so that they are running when its first batch comes; none when
+    // its batches are too small to share.
     const size_t threads = static_cast<size_t>(tasks.getThreadCount());
-    const bool shared = runnersFor(sliceCount(objects_.size()), threads) > 1;
-    if (shared) tasks.wakeWorkers();
+    phaseRunners_ = phaseRunners(objects_.size(), solids_.size(), fractions_.size(), threads);
+    const bool shared = phaseRunners_ > 1;
+    // The phase's own task takes one of them.
+    if (shared) tasks.wakeWorkers(static_cast<int>(phaseRunners_));
 
     // Collected after the walk, in list order, so that an object that died
     // outside its own update (its queue processed by another) is neither left

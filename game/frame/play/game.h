@@ -177,6 +177,7 @@ private:
     uint32_t collideSlices_ = 0, fractionCollideSlices_ = 0, updateSlices_ = 0;
     bool pushed_ = false;
     bool keptPhase_ = false;   // the pending phase runs in waitParallelPhase()
+    size_t phaseRunners_ = 1;  // threads the pending phase may use
     PhaseTimes* phaseTimes_ = nullptr;
 };
 

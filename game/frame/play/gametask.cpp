@@ -154,9 +154,9 @@ void SliceRunners::run(vek::Scheduler& s, const std::vector<vek::TaskPtr>& batch
     runners = std::max<size_t>(1, std::min(runners, batch.size()));
     while (runners_.size() < runners) runners_.push_back(std::make_shared<Runner>(this));
     // This thread is the first runner; the push publishes the state above.
-    s.pushTasks(runners_.begin() + 1, runners_.begin() + static_cast<std::ptrdiff_t>(runners));
+    if (runners > 1) s.pushTasks(runners_.begin() + 1, runners_.begin() + static_cast<std::ptrdiff_t>(runners));
     drain();
-    s.waitTasks(runners_.begin() + 1, runners_.begin() + static_cast<std::ptrdiff_t>(runners));
+    if (runners > 1) s.waitTasks(runners_.begin() + 1, runners_.begin() + static_cast<std::ptrdiff_t>(runners));
     batch_ = nullptr;
     markAfter_ = 0;
     if (error_) {
@@ -172,7 +172,7 @@ void FlushPartTask::exec() {
     for (const vek::TaskPtr& t : *batch_) static_cast<SolidTask*>(t.get())->messenger.flushPart(part_);
 }
 
-void AsyncUpdateTask::flushBatch(vek::Scheduler& s) {
+void AsyncUpdateTask::flushBatch(vek::Scheduler& s, size_t threads) {
     // Worth the workers when there is much to deliver. Each part holds all of
     // its receivers' messages in slice order: the queues come out as from
     // one flush after another in slice order.
@@ -184,7 +184,7 @@ void AsyncUpdateTask::flushBatch(vek::Scheduler& s) {
         if (flushTasks_.empty())
             for (size_t p = 0; p < ThreadSpecificMethodAsync::PARTS; ++p)
                 flushTasks_.push_back(std::make_shared<FlushPartTask>(&batch_, p));
-        runners_.run(s, flushTasks_, static_cast<size_t>(s.getThreadCount()));
+        runners_.run(s, flushTasks_, threads);
         for (auto& t : batch_) static_cast<SolidTask*>(t.get())->messenger.endFlush();
     } else {
         for (auto& t : batch_) static_cast<SolidTask*>(t.get())->messenger.flush();
@@ -211,6 +211,15 @@ const size_t TASKS_PER_RUNNER = 2;
 
 size_t runnersFor(size_t tasks, size_t threads) {
     return std::max<size_t>(1, std::min(threads, tasks / TASKS_PER_RUNNER));
+}
+
+size_t phaseRunners(size_t objects, size_t solids, size_t fragments, size_t threads) {
+    const size_t pieces = (fragments + CopyPositionsTask::PIECE - 1) / CopyPositionsTask::PIECE;
+    size_t n = runnersFor(sliceCount(solids) + sliceCount(fragments), threads);
+    n = std::max(n, runnersFor(sliceCount(objects), threads));
+    n = std::max(n, runnersFor(2 * pieces, threads));
+    if (fragments >= CopyPositionsTask::PIECE) n = std::max<size_t>(n, std::min<size_t>(2, threads));
+    return n;
 }
 
 namespace {
@@ -275,7 +284,8 @@ void AsyncUpdateTask::exec() {
     // Nothing moves until the update batch: searches read copied positions,
     // until the upkeep or whatever ends the phase. The copying is a batch of
     // its own: it also gets the workers going for the collisions.
-    const size_t threads = static_cast<size_t>(s.getThreadCount());
+    // No batch runs on more threads than the phase woke (one when kept).
+    const size_t threads = std::max<size_t>(1, g.phaseRunners_);
     // Messages are parked by receiver for a parallel flush only when the
     // phase is shared at all (a kept phase runs on the main thread).
     const bool partitioned = !g.keptPhase_ && threads > 1;
@@ -302,7 +312,7 @@ void AsyncUpdateTask::exec() {
     runners_.run(s, batch_, runnersFor(batch_.size(), threads));
     clock.lapAt(&PhaseTimes::collide, runners_.getMarkTime());
     clock.lap(&PhaseTimes::fractionCollide);
-    flushBatch(s);
+    flushBatch(s, threads);
     clock.lap(&PhaseTimes::collideFlush);
 
     // asyncUpdate of every object.
@@ -311,7 +321,7 @@ void AsyncUpdateTask::exec() {
     g.updateSlices_ = sliceCount(g.objects_.size());
     runners_.run(s, batch_, runnersFor(batch_.size(), threads));
     clock.lap(&PhaseTimes::update);
-    flushBatch(s);
+    flushBatch(s, threads);
     clock.lap(&PhaseTimes::updateFlush);
 
     // Fragment upkeep and the two orders. Fragments may have moved in their

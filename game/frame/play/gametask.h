@@ -170,7 +170,7 @@ public:
 
 private:
     // Delivers the slices' parked messages and empties the batch.
-    void flushBatch(vek::Scheduler& s);
+    void flushBatch(vek::Scheduler& s, size_t threads);
 
     Game* game_;
     SliceRunners runners_;
@@ -183,6 +183,11 @@ private:
 // Threads for a batch of `tasks` tasks out of `threads`: a small batch runs on
 // the phase's own thread alone.
 size_t runnersFor(size_t tasks, size_t threads);
+
+// Threads for a frame's parallel phase: as many as its largest batch runs on,
+// from the counts at the end of the serial update. One: the phase stays on
+// the main thread.
+size_t phaseRunners(size_t objects, size_t solids, size_t fragments, size_t threads);
 
 // Number of slices for n objects.
 inline uint32_t sliceCount(size_t n) {

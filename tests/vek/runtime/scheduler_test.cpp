@@ -404,6 +404,35 @@ TEST(Scheduler, IdleWorkersAndWaitersSleepAndABatchWakesThem)
     EXPECT_TRUE(slow->isDone());
 }
 
+// A push to sleeping workers wakes the one that fell asleep last (its cache
+// holds the last batch), and a wake for one task wakes one worker.
+TEST(Scheduler, APushWakesTheLatestSleeperAndNoMore)
+{
+    Unpin unpin;
+    vek::Scheduler s(8, false);
+    std::thread::id last;
+    for (int round = 0; round < 6; ++round) {
+        ASSERT_TRUE(othersFallAsleep(7)) << "round " << round;
+        std::thread::id ran;
+        auto t = task([&] { ran = std::this_thread::get_id(); });
+        s.pushTask(t);
+        while (!t->isDone())
+            std::this_thread::sleep_for(100us);
+        if (round > 0) {
+            EXPECT_EQ(ran, last) << "round " << round;
+        }
+        last = ran;
+    }
+    ASSERT_TRUE(othersFallAsleep(7));
+    s.wakeWorkers(1);
+    size_t most = 0;
+    for (int i = 0; i < 50; ++i) {
+        const std::vector<char> st = otherThreadStates();
+        most = std::max<size_t>(most, static_cast<size_t>(st.size() - std::count(st.begin(), st.end(), 'S')));
+    }
+    EXPECT_LE(most, 1u);
+}
+
 TEST(Scheduler, UnpinnedCallerKeepsItsMaskUntilPinned)
 {
     Unpin unpin;

@@ -261,6 +261,29 @@ TEST_F(ParallelPhase, SmallBatchesStayOnThePhasesThread) {
     }
 }
 
+// A phase uses as many threads as its largest batch: the collisions count the
+// slices of the solids and of the fragments, the update those of the objects,
+// the sort keys two pieces of 1024 fragments each, the two sorts two threads.
+TEST(PhaseRunners, FollowTheLargestBatch) {
+    struct Case {
+        size_t objects, solids, fragments, threads, runners;
+    } cases[] = {
+        {0, 0, 0, 8, 1},
+        {800, 600, 200, 8, 1},         // three slices everywhere: kept
+        {800, 601, 200, 8, 2},         // four collision slices
+        {800, 601, 200, 1, 1},
+        {5000, 4000, 1000, 8, 8},
+        {5000, 4000, 1000, 4, 4},
+        {1100, 0, 1024, 8, 2},         // the two sorts
+        {900, 0, 1024, 8, 2},
+        {2100, 0, 2048, 8, 3},
+        {30000, 0, 20000, 8, 8},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(phaseRunners(c.objects, c.solids, c.fragments, c.threads), c.runners)
+            << c.objects << " " << c.solids << " " << c.fragments << " on " << c.threads;
+}
+
 TEST(SliceRunners, RunEveryTaskOnceAndGiveBackTheFirstError) {
     vek::Scheduler s(4, false);
     SliceRunners runners;
