@@ -230,8 +230,7 @@ TEST_F(DesktopCabinetTest, LateNodeIsWaitedForButASilentOneFails) {
     link.Poll();
     EXPECT_EQ(link.io->GetStatus(), -1);
     // Back a second later, by itself.
-    EXPECT_EQ(JvsBusTest::waitState([](int s) { return s == JVS_STATE_DONE; }, 20000),
-              JVS_STATE_DONE);
+    EXPECT_EQ(JvsBusTest::waitState([](int s) { return s == JVS_STATE_DONE; }), JVS_STATE_DONE);
     for (int i = 0; i < 5 && link.io->GetStatus() != 1; ++i) frame(link);
     EXPECT_EQ(link.io->GetStatus(), 1);
 }

@@ -1,3 +1,4 @@
+#include <condition_variable>
 #include <cstring>
 #include <mutex>
 #include <string>
@@ -18,9 +19,21 @@ struct HookCall {
 std::mutex gHookMutex;
 std::vector<HookCall> gCalls;
 int gOverrun = 0;  // when set, the first request claims this many bytes
+// While set, the hook waits: the frame cannot end.
+std::condition_variable gHookOpened;
+bool gHookHeld = false;
+
+void holdHook(bool held) {
+    {
+        std::lock_guard<std::mutex> g(gHookMutex);
+        gHookHeld = held;
+    }
+    gHookOpened.notify_all();
+}
 
 int testHook(int node, const uint8_t* req, int len, const uint8_t* reply, int remaining) {
-    std::lock_guard<std::mutex> g(gHookMutex);
+    std::unique_lock<std::mutex> g(gHookMutex);
+    gHookOpened.wait_for(g, testsupport::kHangBudget, [] { return !gHookHeld; });
     gCalls.push_back(HookCall{node, std::vector<uint8_t>(req, req + len), remaining});
     if (gOverrun) return gOverrun;
     if (reply[0] != 1) return -1;
@@ -143,9 +156,10 @@ TEST_F(JvsBusTest, ReleaseSendsOnePacketPerNodeWithRequests) {
     ASSERT_EQ(JvsQueue(2, out, 3), 1);
     sim->clearLog();
     for (int frame = 0; frame < 3; ++frame) {
+        holdHook(true);
         ASSERT_EQ(JvsRelease(), 1);
-        EXPECT_EQ(JvsRelease(), 0);
-        ASSERT_EQ(waitState([](int s) { return s != JVS_STATE_DONE; }, 1000) >= 0, true);
+        EXPECT_EQ(JvsRelease(), 0);  // the frame is still running
+        holdHook(false);
         ASSERT_EQ(waitSettled(), JVS_STATE_DONE);
     }
     std::vector<jvssim::LogEntry> p = packets();
@@ -181,7 +195,6 @@ TEST_F(JvsBusTest, HookClaimingTooMuchEndsTheWalk) {
     JvsQueue(1, flags, 2);
     JvsQueue(1, &data, 1);
     ASSERT_EQ(JvsRelease(), 1);
-    waitState([](int s) { return s != JVS_STATE_DONE; }, 1000);
     ASSERT_EQ(waitSettled(), JVS_STATE_DONE);
     std::lock_guard<std::mutex> g(gHookMutex);
     gOverrun = 0;
@@ -207,10 +220,13 @@ TEST_F(JvsBusTest, ReplyFaults) {
         const uint8_t ctl[2] = {0x01, 0x02};
         JvsQueue(0, ctl, 2);
         sim->injectFault(c.fault, c.count, 0);
+        sim->forceSense(1);  // no node after a reset: a failed bus stays failed
         sim->clearLog();
         ASSERT_EQ(JvsRelease(), 1);
-        waitState([](int s) { return s != JVS_STATE_DONE; }, 1000);
         EXPECT_EQ(waitSettled(), c.endState) << sim->formatLog();
+        if (c.endState != JVS_STATE_DONE) {
+            ASSERT_TRUE(waitReset());
+        }
         std::vector<jvssim::LogEntry> p = packetsBeforeReset();
         if (c.fault == Fault::BadChecksum || c.fault == Fault::Silence ||
             c.fault == Fault::WrongAddress) {
@@ -224,7 +240,6 @@ TEST_F(JvsBusTest, ReplyFaults) {
         }
         if (c.endState == JVS_STATE_DONE) {  // and the bus goes on
             ASSERT_EQ(JvsRelease(), 1);
-            waitState([](int s) { return s != JVS_STATE_DONE; }, 1000);
             EXPECT_EQ(waitSettled(), JVS_STATE_DONE);
         } else {
             EXPECT_EQ(JvsRelease(), 0);
@@ -245,15 +260,16 @@ TEST_F(JvsBusTest, BabblingLineFailsTheFrameAndNeverHoldsTheStop) {
         const uint8_t ctl[2] = {0x01, 0x02};
         JvsQueue(0, ctl, 2);
         sim->injectFault(Fault::Babble, 1, 0);
+        sim->forceSense(1);  // the failed bus stays failed
         sim->clearLog();
         ASSERT_EQ(JvsRelease(), 1);
         if (stopEarly) {
-            waitState([](int s) { return s == JVS_STATE_HANDLING; }, 1000);
+            waitState([](int s) { return s == JVS_STATE_HANDLING || s < 0; });
             JvsStop();
             EXPECT_EQ(JvsGetState(), JVS_STATE_STOPPED);
         } else {
-            waitState([](int s) { return s != JVS_STATE_DONE; }, 1000);
             EXPECT_EQ(waitSettled(), JVS_STATE_ERROR);
+            ASSERT_TRUE(waitReset());
             std::vector<jvssim::LogEntry> p = packetsBeforeReset();
             ASSERT_EQ(p.size(), 6u);  // the packet and five retransmit requests
             for (size_t i = 1; i < p.size(); ++i) EXPECT_EQ(hex(p[i].raw), "E0 00 02 2F 31");
@@ -272,7 +288,6 @@ TEST_F(JvsBusTest, RetransmitCarriesTheNodeAddress) {
     sim->injectFault(Fault::BadChecksum, 1, 2);
     sim->clearLog();
     ASSERT_EQ(JvsRelease(), 1);
-    waitState([](int s) { return s != JVS_STATE_DONE; }, 1000);
     ASSERT_EQ(waitSettled(), JVS_STATE_DONE);
     std::vector<jvssim::LogEntry> p = packets();
     ASSERT_EQ(p.size(), 2u);
@@ -299,12 +314,16 @@ TEST_F(JvsBusTest, AssignmentReportedUnreadIsSentAgain) {
 // Ten resets a second apart, the error, and after a second the next ten.
 TEST_F(JvsBusTest, NoNodeGivesTenResetsThenErrorThenTriesAgain) {
     startSim({});
+    JvsSetNodeWatch(nullptr);  // no answers to wait for: the resets keep their time
+    // Time stands still from the error until it is read here.
+    auto read = std::make_shared<std::atomic<bool>>(false);
+    clock.holdWhile([read] { return !*read && JvsGetState() == JVS_STATE_ERROR; });
     uint32_t t0 = clock.nowMs();
     ASSERT_EQ(JvsStart("COM2", testHook), 1);
     ASSERT_EQ(waitState([](int s) { return s != JVS_STATE_STARTING; }), JVS_STATE_ERROR);
     uint32_t elapsed = clock.nowMs() - t0;
-    for (int i = 0; i < 5000 && sim->packetCount() < 11; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    *read = true;
+    ASSERT_TRUE(testsupport::waitFor([&] { return sim->packetCount() >= 11; }));
     EXPECT_EQ(JvsGetState(), JVS_STATE_ERROR);
     EXPECT_EQ(JvsRelease(), 0);
     JvsStop();
@@ -369,12 +388,15 @@ TEST_F(JvsBusTest, LogShowsLineChanges) {
     startSim({NodeKind::Reader});
     ASSERT_EQ(JvsStart("COM2", testHook), 1);
     ASSERT_EQ(waitSettled(), JVS_STATE_DONE);
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    // The line is set just after the state.
     bool rts = false, sense = false;
-    for (const auto& e : sim->log()) {
-        rts = rts || e.kind == jvssim::LogEntry::Rts;
-        sense = sense || (e.kind == jvssim::LogEntry::Sense && e.value == 1);
-    }
+    testsupport::waitFor([&] {
+        for (const auto& e : sim->log()) {
+            rts = rts || e.kind == jvssim::LogEntry::Rts;
+            sense = sense || (e.kind == jvssim::LogEntry::Sense && e.value == 1);
+        }
+        return rts;
+    });
     EXPECT_TRUE(rts);
     EXPECT_TRUE(sense);  // after the last address
 }

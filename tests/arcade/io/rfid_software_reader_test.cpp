@@ -3,12 +3,14 @@
 
 #include <atomic>
 #include <cstring>
+#include <mutex>
 #include <thread>
 
 #include "arcade/io/rfid_reader.h"
 #include "platform/cabsvc/cabsvc.h"
 #include "platform/serial/clock.h"
 #include "runtime_env.h"
+#include "tests/support/wait.h"
 
 namespace {
 
@@ -31,7 +33,10 @@ public:
         stop_ = true;
         thread_.join();
     }
-    std::vector<uint8_t> requests;
+    std::vector<uint8_t> requests() {
+        std::lock_guard<std::mutex> g(lock_);
+        return requests_;
+    }
 
 private:
     void run() {
@@ -41,7 +46,10 @@ private:
             while (!in.empty()) {
                 size_t need = in[0] == 0x00 ? 6 : 10;
                 if (in.size() < need) break;
-                requests.insert(requests.end(), in.begin(), in.begin() + long(need));
+                {
+                    std::lock_guard<std::mutex> g(lock_);
+                    requests_.insert(requests_.end(), in.begin(), in.begin() + long(need));
+                }
                 bool serial = in[0] == 0x00;
                 in.erase(in.begin(), in.begin() + long(need));
                 if (mode_ == Mode::Silent) continue;
@@ -60,10 +68,15 @@ private:
         }
     }
     Mode mode_;
+    std::mutex lock_;
+    std::vector<uint8_t> requests_;
     platform::cabsvc::PipeServer server_;
     std::atomic<bool> stop_{false};
     std::thread thread_;
 };
+
+// Reply time-out of a service that answers: only a hang runs it out.
+constexpr int kAnswerMs = int(std::chrono::milliseconds(testsupport::kHangBudget).count());
 
 class SoftwareReaderTest : public ::testing::Test {
 protected:
@@ -108,7 +121,7 @@ TEST_F(SoftwareReaderTest, Outcomes) {
     for (const Case& c : cases) {
         SCOPED_TRACE(int(c.mode) * 10 + c.state);
         ReaderService service(c.mode);
-        RFIDReaderSW reader(&clock, 50);
+        RFIDReaderSW reader(&clock, c.mode == Mode::Silent ? 50 : kAnswerMs);
         ASSERT_TRUE(reader.connected());
         rec = RFIDReadRecord{};
         RFIDSetSerialCount(rec, -1);
@@ -132,17 +145,18 @@ TEST_F(SoftwareReaderTest, Outcomes) {
 
 TEST_F(SoftwareReaderTest, IdReadSendsTheSerial) {
     ReaderService service(Mode::Card);
-    RFIDReaderSW reader(&clock, 200);
+    RFIDReaderSW reader(&clock, kAnswerMs);
     const uint8_t serial[8] = {9, 8, 7, 6, 5, 4, 3, 2};
     ASSERT_EQ(reader.StartIdRead(&rec, serial, 1000), 0);
     EXPECT_EQ(rec.idAvailable, 0);
     EXPECT_EQ(run(reader), 11);
     EXPECT_EQ(rec.result, RFID_RESULT_OK);
     EXPECT_EQ(rec.idAvailable, 1);
-    ASSERT_EQ(service.requests.size(), 10u);
-    EXPECT_EQ(service.requests[0], 0x01);
-    EXPECT_EQ(service.requests[1], 0x00);
-    EXPECT_TRUE(std::memcmp(service.requests.data() + 2, serial, 8) == 0);
+    const std::vector<uint8_t> requests = service.requests();
+    ASSERT_EQ(requests.size(), 10u);
+    EXPECT_EQ(requests[0], 0x01);
+    EXPECT_EQ(requests[1], 0x00);
+    EXPECT_TRUE(std::memcmp(requests.data() + 2, serial, 8) == 0);
     // Cancel: 4 when idle, else ends the read.
     EXPECT_EQ(reader.Cancel(&rec), 4);
     reader.StartSerialRead(&rec, 1000);
