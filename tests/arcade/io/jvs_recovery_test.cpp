@@ -196,6 +196,14 @@ struct BusGuard {
     }
 };
 
+// The bus started on a timed node line under the clock, its first start done.
+void startOnTimedLine(ManualClock& clock, TimedNodeLine*& line) {
+    JvsSetClock(&clock);
+    line = new TimedNodeLine(clock);
+    ASSERT_EQ(JvsStartOn(std::unique_ptr<JvsLine>(line), hook), 1);
+    ASSERT_EQ(waitFor([](int s) { return s != JVS_STATE_STARTING; }), JVS_STATE_DONE);
+}
+
 TEST(JvsRecovery, LateRepliesMissedFramesAndNodesThatGo) {
     enum Node { kAnswers, kMissesOneFrame, kStopsFiveSeconds, kGone };
     struct Case {
@@ -216,10 +224,8 @@ TEST(JvsRecovery, LateRepliesMissedFramesAndNodesThatGo) {
         SCOPED_TRACE(c.what);
         ManualClock clock;
         BusGuard guard;
-        JvsSetClock(&clock);
-        auto* line = new TimedNodeLine(clock);
-        ASSERT_EQ(JvsStartOn(std::unique_ptr<JvsLine>(line), hook), 1);
-        ASSERT_EQ(waitFor([](int s) { return s != JVS_STATE_STARTING; }), JVS_STATE_DONE);
+        TimedNodeLine* line = nullptr;
+        ASSERT_NO_FATAL_FAILURE(startOnTimedLine(clock, line));
         line->setDelay(c.delayMs);
         const uint32_t t0 = clock.nowMs();
         switch (c.node) {
@@ -296,10 +302,8 @@ TEST(JvsRecovery, LateRepliesMissedFramesAndNodesThatGo) {
 TEST(JvsRecovery, RefusingNodeIsAskedAgainAfterTheFirstWait) {
     ManualClock clock;
     BusGuard guard;
-    JvsSetClock(&clock);
-    auto* line = new TimedNodeLine(clock);
-    ASSERT_EQ(JvsStartOn(std::unique_ptr<JvsLine>(line), hook), 1);
-    ASSERT_EQ(waitFor([](int s) { return s != JVS_STATE_STARTING; }), JVS_STATE_DONE);
+    TimedNodeLine* line = nullptr;
+    ASSERT_NO_FATAL_FAILURE(startOnTimedLine(clock, line));
     const size_t before = line->sent().size();
     line->refuse(6);  // the frame, then five assignments
     const uint8_t ctl[2] = {0x01, 0x02};
