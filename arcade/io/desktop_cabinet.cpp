@@ -31,16 +31,8 @@ DesktopCabinet* gInstance = nullptr;
 
 }  // namespace
 
-// The bus's view of the in-process node's progress.
-class DesktopCabinet::NodeWatch : public JvsNodeWatch {
-public:
-    explicit NodeWatch(jvssim::JvsSim& sim) : sim_(sim) {}
-    uint64_t bytesTaken() override { return sim_.bytesTaken(); }
-    uint64_t bytesSent() override { return sim_.bytesSent(); }
-
-private:
-    jvssim::JvsSim& sim_;
-};
+uint64_t DesktopCabinet::NodeWatch::bytesTaken() { return sim_.bytesTaken(); }
+uint64_t DesktopCabinet::NodeWatch::bytesSent() { return sim_.bytesSent(); }
 
 DesktopCabinet::DesktopCabinet() : registers_(new zelbaio::RegisterFile) {
     std::memcpy(keys_, kDefaultKeys, sizeof(keys_));

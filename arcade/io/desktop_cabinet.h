@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "arcade/io/jvs_bus.h"
 #include "platform/serial/clock.h"
 
 namespace zelbaio {
@@ -65,8 +66,19 @@ public:
         void sleepMs(uint32_t ms) override;
     };
 
+    // A node simulator's progress, for the bus: a simulator that a busy
+    // machine keeps waiting is still answering.
+    class NodeWatch : public JvsNodeWatch {
+    public:
+        explicit NodeWatch(jvssim::JvsSim& sim) : sim_(sim) {}
+        uint64_t bytesTaken() override;
+        uint64_t bytesSent() override;
+
+    private:
+        jvssim::JvsSim& sim_;
+    };
+
 private:
-    class NodeWatch;
     void apply();
 
     NodeClock clock_;

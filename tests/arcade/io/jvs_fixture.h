@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "arcade/io/desktop_cabinet.h"
 #include "arcade/io/jvs_bus.h"
 #include "platform/serial/clock.h"
 #include "platform/serial/serial_line.h"
@@ -44,28 +45,16 @@ private:
     std::function<bool()> hold_;
 };
 
-// The simulator's progress, for the bus: a simulator that a busy machine
-// keeps waiting is still answering.
-class SimWatch : public JvsNodeWatch {
-public:
-    explicit SimWatch(jvssim::JvsSim& sim) : sim_(sim) {}
-    uint64_t bytesTaken() override { return sim_.bytesTaken(); }
-    uint64_t bytesSent() override { return sim_.bytesSent(); }
-
-private:
-    jvssim::JvsSim& sim_;
-};
-
 class JvsBusTest : public ::testing::Test {
 protected:
     FastClock clock;
     std::unique_ptr<jvssim::JvsSim> sim;
-    std::unique_ptr<SimWatch> watch;
+    std::unique_ptr<DesktopCabinet::NodeWatch> watch;
 
     void startSim(std::vector<jvssim::NodeKind> chain) {
         sim.reset(new jvssim::JvsSim(chain, &clock));
         ASSERT_TRUE(sim->start());
-        watch.reset(new SimWatch(*sim));
+        watch.reset(new DesktopCabinet::NodeWatch(*sim));
         JvsSetNodeWatch(watch.get());
         platform::setSerialPortOverride("COM2", sim->devicePath(), sim->linesPath());
         JvsSetClock(&clock);
