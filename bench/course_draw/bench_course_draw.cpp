@@ -80,6 +80,15 @@ public:
     double parts[kParts] = {};
     double drawMs = 0.0;   // the last draw, without the front end
 
+    // The update reads the view's matrices: it runs in the panel's
+    // projection, as the game's panel runs it.
+    template <class F>
+    auto inProjection(F&& f) {
+        vek::ViewStateSaver saver;
+        setupProjection();
+        return f();
+    }
+
     void draw() override {
         if (!game) return;
         const Clock::time_point start = Clock::now();
@@ -132,24 +141,14 @@ Figures drawPoint(CourseWindow& window, const simrun::CourseOptions& options, co
     Figures out;
     simrun::CourseRun course(options);
     const Clock::time_point t0 = Clock::now();
-    // The update reads the view's matrices: it runs in the panel's projection, as the game's panel runs it.
-    bool reached = false;
-    {
-        vek::ViewStateSaver saver;
-        window.setupProjection();
-        reached = simrun::playTo(course, point);
-    }
-    if (!reached) throw std::runtime_error("the course ends before " + simrun::pointText(point));
+    if (!window.inProjection([&] { return simrun::playTo(course, point); }))
+        throw std::runtime_error("the course ends before " + simrun::pointText(point));
     fastSeconds = std::chrono::duration<double>(Clock::now() - t0).count();
     kgui::View* root = kgui::View::getRoot();
     window.game = &course.game();
     const int warm = 10;
     for (int f = 0; f < warm + frames && !course.ended(); ++f) {
-        {
-            vek::ViewStateSaver saver;
-            window.setupProjection();
-            course.step();
-        }
+        window.inProjection([&] { course.step(); });
         out.hash = simrun::foldHash(out.hash, course.frameHash());
         if (f == warm) out.counts = course.counts();
         window.split = f % 2 == 1;
@@ -196,12 +195,10 @@ public:
         game.waitParallelPhase();
         const Clock::time_point b = Clock::now();
         if (played_) course_.afterFrame(false);
-        {
-            vek::ViewStateSaver saver;
-            window_.setupProjection();
+        window_.inProjection([&] {
             course_.beforeFrame();
             game.update();
-        }
+        });
         played_ = true;
         current_ = Frame();
         if (!frames.empty()) current_.idle = ms(a - lastEnd_);
@@ -267,11 +264,8 @@ void printSplit(const char* what, const std::vector<const PacedPlay::Frame*>& fr
 int pacedInProcess(CourseWindow& window, const simrun::CourseOptions& options, const simrun::CoursePoint& p,
                    int frames) {
     simrun::CourseRun course(options);
-    {
-        vek::ViewStateSaver saver;
-        window.setupProjection();
-        if (!simrun::playTo(course, p)) throw std::runtime_error("the course ends before " + simrun::pointText(p));
-    }
+    if (!window.inProjection([&] { return simrun::playTo(course, p); }))
+        throw std::runtime_error("the course ends before " + simrun::pointText(p));
     window.game = &course.game();
     const std::string load = loadAverage();
     PacedPlay play(course, window, frames);
