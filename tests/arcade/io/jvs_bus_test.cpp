@@ -388,14 +388,14 @@ TEST_F(JvsBusTest, LogShowsLineChanges) {
     startSim({NodeKind::Reader});
     ASSERT_EQ(JvsStart("COM2", testHook), 1);
     ASSERT_EQ(waitSettled(), JVS_STATE_DONE);
-    // The line is set just after the state.
+    // The lines may be logged just after the state.
     bool rts = false, sense = false;
     testsupport::waitFor([&] {
         for (const auto& e : sim->log()) {
             rts = rts || e.kind == jvssim::LogEntry::Rts;
             sense = sense || (e.kind == jvssim::LogEntry::Sense && e.value == 1);
         }
-        return rts;
+        return rts && sense;
     });
     EXPECT_TRUE(rts);
     EXPECT_TRUE(sense);  // after the last address
