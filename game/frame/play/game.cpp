@@ -266,7 +266,7 @@ void Game::update() {
     // now, so that they are running when its first batch comes; none when
     // its batches are too small to share.
     const size_t threads = static_cast<size_t>(tasks.getThreadCount());
-    phaseRunners_ = phaseRunners(objects_.size(), solids_.size(), fractions_.size(), threads);
+    phaseRunners_ = phaseRunners(objects_.size(), solids_.size(), fractions_.size(), threads, asyncTask_->getWork());
     const bool shared = phaseRunners_ > 1;
     // The phase's own task takes one of them.
     if (shared) tasks.wakeWorkers(static_cast<int>(phaseRunners_));

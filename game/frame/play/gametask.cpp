@@ -127,21 +127,27 @@ int64_t steadyNanos() {
 
 void SliceRunners::drain() {
     const std::vector<vek::TaskPtr>& batch = *batch_;
+    int64_t busy = 0;
     for (;;) {
         const size_t k = next_.fetch_add(1, std::memory_order_relaxed);
-        if (k >= batch.size()) return;
+        if (k >= batch.size()) break;
+        const int64_t t0 = steadyNanos();
         try {
             batch[k]->exec();
         } catch (...) {
             if (!failed_.exchange(true, std::memory_order_acq_rel)) error_ = std::current_exception();
         }
+        const int64_t t1 = steadyNanos();
+        busy += t1 - t0;
         if (k < markAfter_ && marked_.fetch_add(1, std::memory_order_acq_rel) + 1 == markAfter_)
-            markTime_.store(steadyNanos(), std::memory_order_release);
+            markTime_.store(t1, std::memory_order_release);
     }
+    work_.fetch_add(busy, std::memory_order_relaxed);
 }
 
 void SliceRunners::run(vek::Scheduler& s, const std::vector<vek::TaskPtr>& batch, size_t runners) {
     markTime_.store(0, std::memory_order_relaxed);
+    work_.store(0, std::memory_order_relaxed);
     if (batch.empty()) {
         markAfter_ = 0;
         return;
@@ -204,20 +210,28 @@ void FractionSortByYTask::exec() { set_->finishSort(false); }
 
 // ---- the parallel phase
 
-// A runner is worth its hand-over with two slices or pieces or more: with
-// one each, the batches of the small scenes took longer on 4 and 8 threads
-// than on 2 (bench_frame).
+// A runner is worth its hand-over with two slices or pieces or more, and
+// once the batch's work is known, with RUNNER_WORK_NS of it.
 const size_t TASKS_PER_RUNNER = 2;
+const int64_t RUNNER_WORK_NS = 30000;
 
-size_t runnersFor(size_t tasks, size_t threads) {
-    return std::max<size_t>(1, std::min(threads, tasks / TASKS_PER_RUNNER));
+// Solids cost the most each (grid searches, models); a slice of each batch
+// is small enough that the last one taken ends soon after the others.
+const uint32_t COLLIDE_SLICE = 64, FRAGMENT_SLICE = 150, UPDATE_SLICE = 128;
+
+size_t runnersFor(size_t tasks, size_t threads, int64_t work) {
+    size_t n = std::min(threads, tasks / TASKS_PER_RUNNER);
+    if (work >= 0) n = std::min(n, static_cast<size_t>(work / RUNNER_WORK_NS));
+    return std::max<size_t>(1, n);
 }
 
-size_t phaseRunners(size_t objects, size_t solids, size_t fragments, size_t threads) {
+size_t phaseRunners(size_t objects, size_t solids, size_t fragments, size_t threads, const PhaseWork& work) {
     const size_t pieces = (fragments + CopyPositionsTask::PIECE - 1) / CopyPositionsTask::PIECE;
-    size_t n = runnersFor(sliceCount(solids) + sliceCount(fragments), threads);
-    n = std::max(n, runnersFor(sliceCount(objects), threads));
-    n = std::max(n, runnersFor(2 * pieces, threads));
+    size_t n = runnersFor(sliceCount(solids, COLLIDE_SLICE) + sliceCount(fragments, FRAGMENT_SLICE), threads,
+                          work.collide);
+    n = std::max(n, runnersFor(sliceCount(objects, UPDATE_SLICE), threads, work.update));
+    n = std::max(n, runnersFor(pieces, threads, work.copies));
+    n = std::max(n, runnersFor(2 * pieces, threads, work.keys));
     if (fragments >= CopyPositionsTask::PIECE) n = std::max<size_t>(n, std::min<size_t>(2, threads));
     return n;
 }
@@ -225,13 +239,13 @@ size_t phaseRunners(size_t objects, size_t solids, size_t fragments, size_t thre
 namespace {
 // With workers, the slices park their messages by receiver for the parallel flush.
 template <class T, class Make>
-void prepareSlices(std::vector<std::shared_ptr<T>>& tasks, size_t count, Make make,
+void prepareSlices(std::vector<std::shared_ptr<T>>& tasks, size_t count, uint32_t size, Make make,
                    std::vector<vek::TaskPtr>& batch, bool partitioned) {
-    const uint32_t slices = sliceCount(count);
+    const uint32_t slices = sliceCount(count, size);
     while (tasks.size() < slices) tasks.push_back(make());
     for (uint32_t k = 0; k < slices; ++k) {
         tasks[k]->messenger.setPartitioned(partitioned);
-        tasks[k]->setRange(k * SolidTask::SLICE_SIZE, k * SolidTask::SLICE_SIZE + SolidTask::SLICE_SIZE);
+        tasks[k]->setRange(k * size, k * size + size);
         batch.push_back(tasks[k]);
     }
 }
@@ -292,7 +306,8 @@ void AsyncUpdateTask::exec() {
     const size_t copies = g.fractions_.beginSnapshot();
     batch_.clear();
     addPieces(copyTasks_, 0, copies, &g.fractions_, batch_);
-    runners_.run(s, batch_, runnersFor(batch_.size(), threads));
+    runners_.run(s, batch_, runnersFor(batch_.size(), threads, work_.copies));
+    if (!batch_.empty()) work_.note(work_.copies, runners_.getWork());
     g.fractions_.endSnapshot(copies);
     struct Drop {
         FractionSet& set;
@@ -301,25 +316,27 @@ void AsyncUpdateTask::exec() {
 
     // Collision of solids, then of fragments.
     batch_.clear();
-    prepareSlices(g.collideTasks_, g.solids_.size(),
+    prepareSlices(g.collideTasks_, g.solids_.size(), COLLIDE_SLICE,
                   [&] { return std::make_shared<CollideTask>(&g.solids_, &g); }, batch_, partitioned);
-    g.collideSlices_ = sliceCount(g.solids_.size());
-    prepareSlices(g.fractionCollideTasks_, g.fractions_.size(),
+    g.collideSlices_ = sliceCount(g.solids_.size(), COLLIDE_SLICE);
+    prepareSlices(g.fractionCollideTasks_, g.fractions_.size(), FRAGMENT_SLICE,
                   [&] { return std::make_shared<FractionCollideTask>(&g.fractions_, &g); }, batch_, partitioned);
-    g.fractionCollideSlices_ = sliceCount(g.fractions_.size());
+    g.fractionCollideSlices_ = sliceCount(g.fractions_.size(), FRAGMENT_SLICE);
     // Collide slices are taken first; the clock notes when they were done.
     runners_.setMark(g.collideSlices_);
-    runners_.run(s, batch_, runnersFor(batch_.size(), threads));
+    runners_.run(s, batch_, runnersFor(batch_.size(), threads, work_.collide));
+    if (!batch_.empty()) work_.note(work_.collide, runners_.getWork());
     clock.lapAt(&PhaseTimes::collide, runners_.getMarkTime());
     clock.lap(&PhaseTimes::fractionCollide);
     flushBatch(s, threads);
     clock.lap(&PhaseTimes::collideFlush);
 
     // asyncUpdate of every object.
-    prepareSlices(g.fractionUpdateTasks_, g.objects_.size(),
+    prepareSlices(g.fractionUpdateTasks_, g.objects_.size(), UPDATE_SLICE,
                   [&] { return std::make_shared<FractionUpdateTask>(&g.objects_, &g); }, batch_, partitioned);
-    g.updateSlices_ = sliceCount(g.objects_.size());
-    runners_.run(s, batch_, runnersFor(batch_.size(), threads));
+    g.updateSlices_ = sliceCount(g.objects_.size(), UPDATE_SLICE);
+    runners_.run(s, batch_, runnersFor(batch_.size(), threads, work_.update));
+    if (!batch_.empty()) work_.note(work_.update, runners_.getWork());
     clock.lap(&PhaseTimes::update);
     flushBatch(s, threads);
     clock.lap(&PhaseTimes::updateFlush);
@@ -336,7 +353,8 @@ void AsyncUpdateTask::exec() {
     const size_t xPieces = addPieces(keyTasks_, 0, g.fractions_.beginSort(true), &g.fractions_, batch_);
     const size_t pieces = addPieces(keyTasks_, xPieces, g.fractions_.beginSort(false), &g.fractions_, batch_);
     for (size_t k = 0; k < pieces; ++k) keyTasks_[k]->x = k < xPieces;
-    runners_.run(s, batch_, runnersFor(batch_.size(), threads));
+    runners_.run(s, batch_, runnersFor(batch_.size(), threads, work_.keys));
+    if (!batch_.empty()) work_.note(work_.keys, runners_.getWork());
     batch_.clear();
     // The two sorts on two threads only when there is something to sort.
     runners_.run(s, g.sortTasks_, g.fractions_.size() >= CopyPositionsTask::PIECE ? threads : 1);

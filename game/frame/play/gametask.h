@@ -14,13 +14,11 @@ namespace strivalon {
 class Game;
 class FractionSet;
 
-// A slice of up to SLICE_SIZE objects with its own messenger, reused from
-// frame to frame. Slices run on different threads at once: each sits on
-// cache lines of its own.
+// A slice of objects with its own messenger, reused from frame to frame.
+// Slices run on different threads at once: each sits on cache lines of its
+// own.
 class alignas(64) SolidTask : public vek::Task {
 public:
-    static const uint32_t SLICE_SIZE = 300;
-
     explicit SolidTask(IGame* game) : messenger(game) {}
     virtual void setRange(uint32_t first, uint32_t last) {
         first_ = first;
@@ -135,6 +133,8 @@ public:
     // Runs the batch on up to `runners` threads (this one included) and
     // waits for all of it.
     void run(vek::Scheduler& s, const std::vector<vek::TaskPtr>& batch, size_t runners);
+    // What the last run's tasks took together, in nanoseconds.
+    int64_t getWork() const { return work_.load(std::memory_order_relaxed); }
     // For the phase's clock: with m > 0, run() notes when the first m tasks
     // of the batch were all done (steady clock, nanoseconds).
     void setMark(size_t m) { markAfter_ = m; }
@@ -157,8 +157,16 @@ private:
     alignas(64) std::atomic<size_t> next_{0};
     alignas(64) std::atomic<size_t> marked_{0};
     std::atomic<int64_t> markTime_{0};
+    std::atomic<int64_t> work_{0};
     std::atomic<bool> failed_{false};
     std::exception_ptr error_;
+};
+
+// What each batch of the last phases took on all its threads together
+// (nanoseconds, a running mean); -1 before the first.
+struct PhaseWork {
+    int64_t copies = -1, collide = -1, update = -1, keys = -1;
+    void note(int64_t& field, int64_t ns) { field = field < 0 ? ns : (3 * field + ns) / 4; }
 };
 
 // The parallel phase of a frame, on a worker while the main thread draws (one
@@ -167,6 +175,7 @@ class AsyncUpdateTask : public vek::Task {
 public:
     explicit AsyncUpdateTask(Game* game) : game_(game) {}
     void exec() override;
+    const PhaseWork& getWork() const { return work_; }
 
 private:
     // Delivers the slices' parked messages and empties the batch.
@@ -178,20 +187,27 @@ private:
     std::vector<std::shared_ptr<CopyPositionsTask>> copyTasks_;
     std::vector<std::shared_ptr<SortKeysTask>> keyTasks_;
     std::vector<vek::TaskPtr> flushTasks_;
+    PhaseWork work_;
 };
 
+// Objects a slice of each batch takes.
+extern const uint32_t COLLIDE_SLICE, FRAGMENT_SLICE, UPDATE_SLICE;
+// A batch's work (ns on all threads) a runner must get to be worth its hand-over.
+extern const int64_t RUNNER_WORK_NS;
+
 // Threads for a batch of `tasks` tasks out of `threads`: a small batch runs on
-// the phase's own thread alone.
-size_t runnersFor(size_t tasks, size_t threads);
+// the phase's own thread alone. With `work` (what the batch took last, ns,
+// on all threads together) known, as many as it keeps busy, one task each
+// at most.
+size_t runnersFor(size_t tasks, size_t threads, int64_t work = -1);
 
 // Threads for a frame's parallel phase: as many as its largest batch runs on,
-// from the counts at the end of the serial update. One: the phase stays on
-// the main thread.
-size_t phaseRunners(size_t objects, size_t solids, size_t fragments, size_t threads);
+// from the counts at the end of the serial update and the work of the last
+// phases. One: the phase stays on the main thread.
+size_t phaseRunners(size_t objects, size_t solids, size_t fragments, size_t threads,
+                    const PhaseWork& work = PhaseWork());
 
-// Number of slices for n objects.
-inline uint32_t sliceCount(size_t n) {
-    return static_cast<uint32_t>((n + SolidTask::SLICE_SIZE - 1) / SolidTask::SLICE_SIZE);
-}
+// Number of slices for n objects, `size` a slice.
+inline uint32_t sliceCount(size_t n, uint32_t size) { return static_cast<uint32_t>((n + size - 1) / size); }
 
 } // namespace strivalon

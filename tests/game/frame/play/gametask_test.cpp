@@ -24,19 +24,20 @@ using PhaseFixture = test::GameFixture;
 using ParallelPhase = PhaseFixture;
 
 TEST_F(ParallelPhase, SliceCounts) {
+    const int n = static_cast<int>(COLLIDE_SLICE);
     struct Case {
         int solids;
         uint32_t slices;
-    } cases[] = {{0, 0}, {300, 1}, {301, 2}};
+    } cases[] = {{0, 0}, {n, 1}, {n + 1, 2}};
     for (const Case& c : cases) {
         restart();
         for (int i = 0; i < c.solids; ++i) new Ball(vek::vector4(3000.0f, 0, 0, 1), 1.0f);
         frame();
         EXPECT_EQ(game->getCollideSliceCount(), c.slices) << c.solids;
-        if (c.solids == 301) {
+        if (c.solids == n + 1) {
             const auto& second = game->getCollideTasks()[1];
-            EXPECT_EQ(second->getFirst(), 300u);
-            EXPECT_EQ(second->getLast(), 301u);
+            EXPECT_EQ(second->getFirst(), COLLIDE_SLICE);
+            EXPECT_EQ(second->getLast(), COLLIDE_SLICE + 1);
         }
     }
 }
@@ -240,11 +241,9 @@ struct CountTask : vek::Task {
     }
 };
 
-// Every task of a batch runs exactly once across the runners; an error of
-// one task comes back once all have run, and the next batch starts clean.
-// A batch of fewer than two slices a runner is not handed to other threads:
-// 850 objects and the Game's own (three slices) on four threads run on the
-// phase's own thread.
+// A batch of fewer than two slices a runner is not handed to other threads,
+// whatever its work: two and a half update slices of objects and the Game's
+// own (three slices) on four threads run on the phase's own thread.
 TEST_F(ParallelPhase, SmallBatchesStayOnThePhasesThread) {
     struct Recorder : Ball {
         using Ball::Ball;
@@ -252,38 +251,67 @@ TEST_F(ParallelPhase, SmallBatchesStayOnThePhasesThread) {
         std::thread::id ranOn;
     };
     std::vector<Recorder*> all;
-    for (int i = 0; i < 850; ++i) all.push_back(new Recorder(vek::vector4(40.0f * static_cast<float>(i), 0, 0, 1), 1.0f));
+    for (uint32_t i = 0; i < 2 * UPDATE_SLICE + UPDATE_SLICE / 2; ++i)
+        all.push_back(new Recorder(vek::vector4(40.0f * static_cast<float>(i), 0, 0, 1), 1.0f));
     for (int f = 0; f < 20; ++f) {
         frame();
+        ASSERT_EQ(game->getUpdateSliceCount(), 3u);
         std::set<std::thread::id> threads;
         for (Recorder* r : all) threads.insert(r->ranOn);
         ASSERT_EQ(threads.size(), 1u) << "frame " << f;
     }
 }
 
-// A phase uses as many threads as its largest batch: the collisions count the
-// slices of the solids and of the fragments, the update those of the objects,
-// the sort keys two pieces of 1024 fragments each, the two sorts two threads.
-TEST(PhaseRunners, FollowTheLargestBatch) {
+// A batch runs on a thread for every RUNNER_WORK_NS of its work (from the
+// last phases), at most one for two tasks, at least one; before its work is
+// known, on one for two tasks. A phase uses as many threads as its largest
+// batch: the collisions count the slices of the solids and of the fragments,
+// the update those of the objects, the copies a piece of 1024 fragments
+// each, the sort keys two, the two sorts two threads.
+TEST(PhaseRunners, FollowTheWorkOfTheLargestBatch) {
+    const int64_t ms = 1000000;
     struct Case {
-        size_t objects, solids, fragments, threads, runners;
-    } cases[] = {
-        {0, 0, 0, 8, 1},
-        {800, 600, 200, 8, 1},         // three slices everywhere: kept
-        {800, 601, 200, 8, 2},         // four collision slices
-        {800, 601, 200, 1, 1},
-        {5000, 4000, 1000, 8, 8},
-        {5000, 4000, 1000, 4, 4},
-        {1100, 0, 1024, 8, 2},         // the two sorts
-        {900, 0, 1024, 8, 2},
-        {2100, 0, 2048, 8, 3},
-        {30000, 0, 20000, 8, 8},
+        size_t tasks, threads;
+        int64_t work;
+        size_t runners;
+    } batches[] = {
+        {0, 8, -1, 1},   {3, 8, -1, 1},      {4, 8, -1, 2},        {40, 8, -1, 8},
+        {40, 8, 0, 1},   {40, 8, 10 * ms, 8}, {40, 4, 10 * ms, 4}, {5, 8, 10 * ms, 2},
+        {40, 8, RUNNER_WORK_NS - 1, 1}, {40, 8, 3 * RUNNER_WORK_NS, 3},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(phaseRunners(c.objects, c.solids, c.fragments, c.threads), c.runners)
+    for (const Case& c : batches)
+        EXPECT_EQ(runnersFor(c.tasks, c.threads, c.work), c.runners)
+            << c.tasks << " tasks, " << c.work << " ns on " << c.threads;
+
+    PhaseWork idle;   // every batch measured, none worth a second thread
+    idle.copies = idle.collide = idle.update = idle.keys = RUNNER_WORK_NS - 1;
+    PhaseWork busy = idle;
+    busy.collide = 100 * ms;
+    struct Phase {
+        size_t objects, solids, fragments, threads;
+        const PhaseWork* work;
+        size_t runners;
+    } phases[] = {
+        {0, 0, 0, 8, nullptr, 1},
+        {2, 2 * COLLIDE_SLICE - 1, 0, 8, nullptr, 1},   // one collision slice a thread: kept
+        {2, 4 * COLLIDE_SLICE, 0, 8, nullptr, 2},
+        {2, 4 * COLLIDE_SLICE, 0, 1, nullptr, 1},
+        {2, 4 * COLLIDE_SLICE, 0, 8, &idle, 1},          // many slices, little work: kept
+        {2, 40 * COLLIDE_SLICE, 0, 8, &busy, 8},
+        {2, 40 * COLLIDE_SLICE, 0, 4, &busy, 4},
+        {20 * UPDATE_SLICE, 0, 0, 8, nullptr, 8},
+        {20 * UPDATE_SLICE, 0, 0, 8, &idle, 1},
+        {1100, 0, 1024, 8, &idle, 2},                   // the two sorts
+        {4096, 0, 4096, 8, nullptr, 8},
+    };
+    for (const Phase& c : phases)
+        EXPECT_EQ(phaseRunners(c.objects, c.solids, c.fragments, c.threads, c.work ? *c.work : PhaseWork()),
+                  c.runners)
             << c.objects << " " << c.solids << " " << c.fragments << " on " << c.threads;
 }
 
+// Every task of a batch runs exactly once across the runners; an error of
+// one task comes back once all have run, and the next batch starts clean.
 TEST(SliceRunners, RunEveryTaskOnceAndGiveBackTheFirstError) {
     vek::Scheduler s(4, false);
     SliceRunners runners;
