@@ -64,15 +64,21 @@ void FractionSet::add(GameObject* o) {
     owned_.push_back(std::move(e));
 }
 
-void FractionSet::compact() {
+size_t FractionSet::markDropped(size_t first, size_t last) {
     // Each object is asked once.
-    removing_.clear();
-    for (Entry* e : entries_)
+    size_t n = 0;
+    for (size_t i = first; i < last; ++i) {
+        Entry* e = entries_[i];
         if (e->object->isDead()) {
             e->dropped = true;
-            removing_.push_back(e);
+            ++n;
         }
-    if (removing_.empty()) return;
+    }
+    return n;
+}
+
+void FractionSet::compact(size_t dropped) {
+    if (dropped == 0) return;
     // The orders without the removed entries start the next sorts.
     auto live = [](std::vector<Entry*>& list) {
         list.erase(std::remove_if(list.begin(), list.end(), [](const Entry* e) { return e->dropped; }), list.end());
@@ -98,7 +104,6 @@ void FractionSet::compact() {
     // Numbered again by the next sorts.
     xIndex_.resize(kept);
     yIndex_.resize(kept);
-    removing_.clear();
     // The orders still point at removed entries until the next sort.
     xOrder_.clear();
     yOrder_.clear();

@@ -20,7 +20,7 @@ public:
         int32_t serial;
         const vek::vector4* position;   // the object's live position
         int32_t slot = 0;       // where it stands in getEntries()
-        bool dropped = false;   // found dead by compact()
+        bool dropped = false;   // found dead by markDropped()
     };
 
     FractionSet() = default;
@@ -40,7 +40,13 @@ public:
 
     void add(GameObject* o);
     // Drops the entries whose objects are dead.
-    void compact();
+    void compact() { compact(markDropped(0, entries_.size())); }
+    // The same in steps: markDropped() marks the entries of [first, last)
+    // whose objects are dead (pieces may run on several threads at once) and
+    // returns how many; compact(dropped), with their sum over all entries,
+    // drops them.
+    size_t markDropped(size_t first, size_t last);
+    void compact(size_t dropped);
     void sortByX();
     void sortByY();
     // The same in steps, the keys in pieces that may run on several threads
@@ -104,7 +110,6 @@ private:
     std::vector<Entry*> entries_;
     std::vector<int32_t> xIndex_, yIndex_;
     std::vector<Entry*> xOrder_, yOrder_;
-    std::vector<Entry*> removing_;
     // The last orders once compact() cleared them, and the entries added
     // since the last sorts: where the next sorts start.
     std::vector<Entry*> lastX_, lastY_, addedX_, addedY_;

@@ -202,6 +202,10 @@ void AsyncUpdateTask::flushBatch(vek::Scheduler& s, size_t threads) {
 
 void CopyPositionsTask::exec() { set_->copyPositions(first, last); }
 
+// ---- upkeep
+
+void MarkDroppedTask::exec() { dropped = set_->markDropped(first, last); }
+
 // ---- sorts
 
 void SortKeysTask::exec() { set_->makeKeys(x, first, last); }
@@ -231,6 +235,7 @@ size_t phaseRunners(size_t objects, size_t solids, size_t fragments, size_t thre
                           work.collide);
     n = std::max(n, runnersFor(sliceCount(objects, UPDATE_SLICE), threads, work.update));
     n = std::max(n, runnersFor(pieces, threads, work.copies));
+    n = std::max(n, runnersFor(pieces, threads, work.marks));
     n = std::max(n, runnersFor(2 * pieces, threads, work.keys));
     if (fragments >= CopyPositionsTask::PIECE) n = std::max<size_t>(n, std::min<size_t>(2, threads));
     return n;
@@ -346,7 +351,15 @@ void AsyncUpdateTask::exec() {
     g.fractions_.dropSnapshot();
     for (GameObject* o : g.newFractions_) g.fractions_.add(o);
     g.newFractions_.clear();
-    g.fractions_.compact();
+    // Asking every fragment whether it died reads lines the update left on
+    // other threads: in pieces.
+    batch_.clear();
+    const size_t marks = addPieces(markTasks_, 0, g.fractions_.size(), &g.fractions_, batch_);
+    runners_.run(s, batch_, runnersFor(batch_.size(), threads, work_.marks));
+    if (!batch_.empty()) work_.note(work_.marks, runners_.getWork());
+    size_t dropped = 0;
+    for (size_t k = 0; k < marks; ++k) dropped += markTasks_[k]->dropped;
+    g.fractions_.compact(dropped);
     clock.lap(&PhaseTimes::upkeep);
     // The keys in pieces on every thread, then each order on one.
     batch_.clear();

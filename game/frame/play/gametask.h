@@ -100,6 +100,18 @@ private:
     FractionSet* set_;
 };
 
+// Marks the entries of a piece of the fragments whose objects died.
+class alignas(64) MarkDroppedTask : public vek::Task {
+public:
+    static const size_t PIECE = 1024;
+    explicit MarkDroppedTask(FractionSet* set) : set_(set) {}
+    void exec() override;
+    size_t first = 0, last = 0, dropped = 0;
+
+private:
+    FractionSet* set_;
+};
+
 // Makes a piece of the sort keys of one fragment order.
 class alignas(64) SortKeysTask : public vek::Task {
 public:
@@ -165,7 +177,7 @@ private:
 // What each batch of the last phases took on all its threads together
 // (nanoseconds, a running mean); -1 before the first.
 struct PhaseWork {
-    int64_t copies = -1, collide = -1, update = -1, keys = -1;
+    int64_t copies = -1, collide = -1, update = -1, marks = -1, keys = -1;
     void note(int64_t& field, int64_t ns) { field = field < 0 ? ns : (3 * field + ns) / 4; }
 };
 
@@ -185,6 +197,7 @@ private:
     SliceRunners runners_;
     std::vector<vek::TaskPtr> batch_;
     std::vector<std::shared_ptr<CopyPositionsTask>> copyTasks_;
+    std::vector<std::shared_ptr<MarkDroppedTask>> markTasks_;
     std::vector<std::shared_ptr<SortKeysTask>> keyTasks_;
     std::vector<vek::TaskPtr> flushTasks_;
     PhaseWork work_;

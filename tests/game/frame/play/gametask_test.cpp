@@ -266,8 +266,8 @@ TEST_F(ParallelPhase, SmallBatchesStayOnThePhasesThread) {
 // last phases), at most one for two tasks, at least one; before its work is
 // known, on one for two tasks. A phase uses as many threads as its largest
 // batch: the collisions count the slices of the solids and of the fragments,
-// the update those of the objects, the copies a piece of 1024 fragments
-// each, the sort keys two, the two sorts two threads.
+// the update those of the objects, the copies and the marks a piece of 1024
+// fragments each, the sort keys two, the two sorts two threads.
 TEST(PhaseRunners, FollowTheWorkOfTheLargestBatch) {
     const int64_t ms = 1000000;
     struct Case {
@@ -284,7 +284,7 @@ TEST(PhaseRunners, FollowTheWorkOfTheLargestBatch) {
             << c.tasks << " tasks, " << c.work << " ns on " << c.threads;
 
     PhaseWork idle;   // every batch measured, none worth a second thread
-    idle.copies = idle.collide = idle.update = idle.keys = RUNNER_WORK_NS - 1;
+    idle.copies = idle.collide = idle.update = idle.marks = idle.keys = RUNNER_WORK_NS - 1;
     PhaseWork busy = idle;
     busy.collide = 100 * ms;
     struct Phase {
