@@ -217,15 +217,15 @@ void FractionSortByYTask::exec() { set_->finishSort(false); }
 // A runner is worth its hand-over with two slices or pieces or more, and
 // once the batch's work is known, with RUNNER_WORK_NS of it.
 const size_t TASKS_PER_RUNNER = 2;
-const int64_t RUNNER_WORK_NS = 30000;
+const int64_t RUNNER_WORK_NS = 30000, UPDATE_RUNNER_WORK_NS = 100000;
 
 // Solids cost the most each (grid searches, models); a slice of each batch
 // is small enough that the last one taken ends soon after the others.
 const uint32_t COLLIDE_SLICE = 64, FRAGMENT_SLICE = 150, UPDATE_SLICE = 128;
 
-size_t runnersFor(size_t tasks, size_t threads, int64_t work) {
+size_t runnersFor(size_t tasks, size_t threads, int64_t work, int64_t perRunner) {
     size_t n = std::min(threads, tasks / TASKS_PER_RUNNER);
-    if (work >= 0) n = std::min(n, static_cast<size_t>(work / RUNNER_WORK_NS));
+    if (work >= 0) n = std::min(n, static_cast<size_t>(work / perRunner));
     return std::max<size_t>(1, n);
 }
 
@@ -233,7 +233,7 @@ size_t phaseRunners(size_t objects, size_t solids, size_t fragments, size_t thre
     const size_t pieces = (fragments + CopyPositionsTask::PIECE - 1) / CopyPositionsTask::PIECE;
     size_t n = runnersFor(sliceCount(solids, COLLIDE_SLICE) + sliceCount(fragments, FRAGMENT_SLICE), threads,
                           work.collide);
-    n = std::max(n, runnersFor(sliceCount(objects, UPDATE_SLICE), threads, work.update));
+    n = std::max(n, runnersFor(sliceCount(objects, UPDATE_SLICE), threads, work.update, UPDATE_RUNNER_WORK_NS));
     n = std::max(n, runnersFor(pieces, threads, work.copies));
     n = std::max(n, runnersFor(pieces, threads, work.marks));
     n = std::max(n, runnersFor(2 * pieces, threads, work.keys));
@@ -340,7 +340,7 @@ void AsyncUpdateTask::exec() {
     prepareSlices(g.fractionUpdateTasks_, g.objects_.size(), UPDATE_SLICE,
                   [&] { return std::make_shared<FractionUpdateTask>(&g.objects_, &g); }, batch_, partitioned);
     g.updateSlices_ = sliceCount(g.objects_.size(), UPDATE_SLICE);
-    runners_.run(s, batch_, runnersFor(batch_.size(), threads, work_.update));
+    runners_.run(s, batch_, runnersFor(batch_.size(), threads, work_.update, UPDATE_RUNNER_WORK_NS));
     if (!batch_.empty()) work_.note(work_.update, runners_.getWork());
     clock.lap(&PhaseTimes::update);
     flushBatch(s, threads);

@@ -205,14 +205,16 @@ private:
 
 // Objects a slice of each batch takes.
 extern const uint32_t COLLIDE_SLICE, FRAGMENT_SLICE, UPDATE_SLICE;
-// A batch's work (ns on all threads) a runner must get to be worth its hand-over.
-extern const int64_t RUNNER_WORK_NS;
+// A batch's work (ns on all threads) a runner must get to be worth its
+// hand-over; the update's more: it writes its objects, and the serial update
+// that follows reads each one back from the thread that wrote it.
+extern const int64_t RUNNER_WORK_NS, UPDATE_RUNNER_WORK_NS;
 
 // Threads for a batch of `tasks` tasks out of `threads`: a small batch runs on
 // the phase's own thread alone. With `work` (what the batch took last, ns,
 // on all threads together) known, as many as it keeps busy, one task each
-// at most.
-size_t runnersFor(size_t tasks, size_t threads, int64_t work = -1);
+// at most (one for every `perRunner` of it).
+size_t runnersFor(size_t tasks, size_t threads, int64_t work = -1, int64_t perRunner = RUNNER_WORK_NS);
 
 // Threads for a frame's parallel phase: as many as its largest batch runs on,
 // from the counts at the end of the serial update and the work of the last

@@ -287,6 +287,8 @@ TEST(PhaseRunners, FollowTheWorkOfTheLargestBatch) {
     idle.copies = idle.collide = idle.update = idle.marks = idle.keys = RUNNER_WORK_NS - 1;
     PhaseWork busy = idle;
     busy.collide = 100 * ms;
+    PhaseWork updates = idle;   // an update is shared only for more work
+    updates.update = 3 * RUNNER_WORK_NS;
     struct Phase {
         size_t objects, solids, fragments, threads;
         const PhaseWork* work;
@@ -301,6 +303,7 @@ TEST(PhaseRunners, FollowTheWorkOfTheLargestBatch) {
         {2, 40 * COLLIDE_SLICE, 0, 4, &busy, 4},
         {20 * UPDATE_SLICE, 0, 0, 8, nullptr, 8},
         {20 * UPDATE_SLICE, 0, 0, 8, &idle, 1},
+        {20 * UPDATE_SLICE, 0, 0, 8, &updates, 1},
         {1100, 0, 1024, 8, &idle, 2},                   // the two sorts
         {4096, 0, 4096, 8, nullptr, 8},
     };
