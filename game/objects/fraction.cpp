@@ -420,8 +420,12 @@ void Fraction::Drawer::submit() {
 }
 
 void Fraction::Drawer::draw() {
+    // A software renderer rasterises what it was given while the batch is
+    // built, and the batch while the rest of the frame is set up.
+    glFlush();
     build();
     submit();
+    glFlush();
 }
 
 // ---- spawning
