@@ -304,9 +304,14 @@ int pacedInProcess(CourseWindow& window, const simrun::CourseOptions& options, c
         if (lateHere.empty()) std::printf("  %s (0)\n", name.c_str());
         else printSplit(name.c_str(), lateHere);
     }
+    // The first 15 late frames of each scene.
     size_t shown = 0;
-    for (const PacedPlay::Frame* f : late) {
-        if (++shown > 30) break;
+    for (size_t i = 0; i < late.size(); ++i) {
+        const PacedPlay::Frame* f = late[i];
+        const bool sameScene = i > 0 && late[i - 1]->point.position == f->point.position &&
+                               late[i - 1]->point.scene == f->point.scene;
+        shown = sameScene ? shown + 1 : 1;
+        if (shown > 15) continue;
         std::printf("  late at %s: %zu objects, %zu fragments; logic %.2f (wait %.2f), draw %.2f, front end %.2f; "
                     "pacer's wait before %.2f ms\n",
                     simrun::pointText(f->point).c_str(), f->objects, f->fragments, f->wait + f->update, f->wait,

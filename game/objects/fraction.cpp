@@ -390,6 +390,7 @@ void Fraction::Drawer::build() {
         first += n;
     }
     indexCount_ = static_cast<size_t>(q - indices_.data());
+    vertexCount_ = first;
 }
 
 void Fraction::Drawer::submit() {
@@ -407,7 +408,9 @@ void Fraction::Drawer::submit() {
     glEnable(GL_COLOR_MATERIAL);
     glColorMaterial(GL_FRONT, GL_EMISSION);
     glInterleavedArrays(GL_C4F_N3F_V3F, 0, batch_.data());
-    glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(indexCount_), GL_UNSIGNED_INT, indices_.data());
+    // The range spares GL a scan of the indices for it.
+    glDrawRangeElements(GL_TRIANGLES, 0, vertexCount_ - 1, static_cast<GLsizei>(indexCount_), GL_UNSIGNED_INT,
+                        indices_.data());
     glDisable(GL_COLOR_MATERIAL);
     if (!cull) glDisable(GL_CULL_FACE);
     setEmission(vek::vector4(0.0f, 0.0f, 0.0f, 1.0f));
@@ -417,8 +420,12 @@ void Fraction::Drawer::submit() {
 }
 
 void Fraction::Drawer::draw() {
+    // A software renderer rasterises what it was given while the batch is
+    // built, and the batch while the rest of the frame is set up.
+    glFlush();
     build();
     submit();
+    glFlush();
 }
 
 // ---- spawning

@@ -50,6 +50,7 @@ public:
         std::vector<float> batch_;
         std::vector<unsigned> indices_;   // the faces that may face the eye
         size_t indexCount_ = 0;
+        unsigned vertexCount_ = 0;
     };
 
     // Joins the Game and the current drawer; drifts by scrollAccel.
