@@ -181,8 +181,11 @@ void TitlePanel::update() {
 }
 
 void TitlePanel::draw() {
-    kgui::Panel::draw();
-    if (background_) title::drawBackground3D(*background_, *this);
+    // The background clears the whole frame: the panel's fill would not show.
+    if (background_)
+        title::drawBackground3D(*background_, *this);
+    else
+        kgui::Panel::draw();
     {
         vek::ViewStateSaver saver;
         setupProjection();
