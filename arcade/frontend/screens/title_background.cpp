@@ -88,7 +88,11 @@ void Background::draw() {
         fog_->enable();
         const float blockColour[4] = {0.6f, 0.6f, 0.8f, 1}, plain[4] = {0.8f, 0.8f, 0.8f, 1};
         glMaterialfv(GL_FRONT, GL_DIFFUSE, blockColour);
+        // Opaque (the material's alpha is 1): blending would give the same.
+        const GLboolean blend = glIsEnabled(GL_BLEND);
+        glDisable(GL_BLEND);
         for (const Block& b : blocks_) b.draw();
+        if (blend) glEnable(GL_BLEND);
         glMaterialfv(GL_FRONT, GL_DIFFUSE, plain);
         fog_->disable();
     }
