@@ -76,7 +76,8 @@ void Background::update() {
     for (Block& b : blocks_) b.update();
 }
 
-void Background::draw() {
+bool Background::draw(float dim) {
+    const bool dimmed = dim < 1 && !backgroundGlowOpen();
     glClearColor(0, 0, 0, 0);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     light_->enable();
@@ -88,12 +89,34 @@ void Background::draw() {
         fog_->enable();
         const float blockColour[4] = {0.6f, 0.6f, 0.8f, 1}, plain[4] = {0.8f, 0.8f, 0.8f, 1};
         glMaterialfv(GL_FRONT, GL_DIFFUSE, blockColour);
+        // Opaque (the material's alpha is 1): no blending, or only the
+        // dimming, which gives what the dark layer gives (dst * (1 - a)).
+        const GLboolean blend = glIsEnabled(GL_BLEND);
+        GLint src = GL_ONE, dst = GL_ZERO;
+        if (dimmed) {
+            glGetIntegerv(GL_BLEND_SRC, &src);
+            glGetIntegerv(GL_BLEND_DST, &dst);
+            glEnable(GL_BLEND);
+            glBlendColor(dim, dim, dim, dim);
+            glBlendFunc(GL_CONSTANT_COLOR, GL_ZERO);
+        } else {
+            glDisable(GL_BLEND);
+        }
         for (const Block& b : blocks_) b.draw();
+        if (dimmed) {
+            glBlendFunc(static_cast<GLenum>(src), static_cast<GLenum>(dst));
+            glBlendColor(0, 0, 0, 0);
+        }
+        if (blend)
+            glEnable(GL_BLEND);
+        else
+            glDisable(GL_BLEND);
         glMaterialfv(GL_FRONT, GL_DIFFUSE, plain);
         fog_->disable();
     }
     if (backgroundGlowOpen()) drawGlow();
     light_->disable();
+    return dimmed;
 }
 
 void Background::drawGlow() {
@@ -115,16 +138,17 @@ void Background::drawGlow() {
 
 Background* createBackground() { return new (std::nothrow) Background(); }
 
-void drawBackground3D(Background& background, kgui::Window& panel) {
+bool drawBackground3D(Background& background, kgui::Window& panel, float dim) {
     vek::ViewStateSaver saver;
     panel.setupProjection();
     glEnable(GL_LIGHTING);
     glEnable(GL_DEPTH_TEST);
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    background.draw();
+    const bool dimmed = background.draw(dim);
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_LIGHTING);
+    return dimmed;
 }
 
 }  // namespace title

@@ -34,8 +34,10 @@ public:
 
     void update();
     // The lit pass: clears colour and depth, then the blocks nearest first;
-    // then the glow when the settings allow it.
-    void draw();
+    // then the glow when the settings allow it. dim below 1 darkens the
+    // blocks as they are written, as a black layer of alpha 1 - dim laid
+    // over them would, when no glow follows; returns whether it did.
+    bool draw(float dim = 1.0f);
     // Whether the glow's textures, programs and targets exist.
     bool hasGlow() const { return glow_.created(); }
 
@@ -59,8 +61,8 @@ Background* createBackground();
 
 // The background in the 3D set-up the screens share: matrices and viewport
 // saved, the panel's projection set up, lighting and depth test on while it
-// draws, everything restored afterwards.
-void drawBackground3D(Background& background, kgui::Window& panel);
+// draws, everything restored afterwards. dim as for Background::draw.
+bool drawBackground3D(Background& background, kgui::Window& panel, float dim = 1.0f);
 
 }  // namespace title
 }  // namespace strivalon

@@ -1,5 +1,6 @@
 #include "game/frame/app/app.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -287,6 +288,12 @@ void App::run() {
 
 void App::sleepMs(uint32_t ms) { SDL_Delay(ms); }
 
+void PacingHost::sleepUs(uint32_t us) {
+    timespec ts{0, static_cast<long>(us) * 1000L};
+    while (nanosleep(&ts, &ts) != 0 && errno == EINTR) {
+    }
+}
+
 // The pacer's figure for the run, once: a late frame came after its deadline
 // had passed by a whole period.
 void App::reportPacing() {
@@ -327,6 +334,11 @@ void App::vsyncLoop(PacingHost& host) {
     }
 }
 
+namespace {
+// The wait's step within the deadline's millisecond.
+const uint32_t kLastTickNapUs = 200;
+}  // namespace
+
 void App::timedLoop(PacingHost& host, const TickSource& ticks, uint32_t period, int updatesPerDraw,
                     bool fps30) {
     // Thirds of a millisecond, unsigned: both periods are whole numbers and
@@ -339,15 +351,18 @@ void App::timedLoop(PacingHost& host, const TickSource& ticks, uint32_t period, 
             host.notePeriod(true);
         } else {
             host.notePeriod(false);
-            // Sleeps into the millisecond before the deadline's and spins
-            // only through what is left of it: the same step times without
-            // a busy processor.
+            // Sleeps into the millisecond before the deadline's, then in
+            // short naps until the tick turns: the same step times (a nap
+            // late at most) without a busy processor.
             for (;;) {
                 const uint32_t elapsed = ticks() * 3u - base;
                 if (elapsed >= period) break;
                 // The deadline's tick is this many ticks away.
                 const uint32_t ticksLeft = (period - elapsed + 2u) / 3u;
-                if (ticksLeft >= 2) host.sleepMs(ticksLeft - 1);
+                if (ticksLeft >= 2)
+                    host.sleepMs(ticksLeft - 1);
+                else
+                    host.sleepUs(kLastTickNapUs);
             }
             base += period;
         }

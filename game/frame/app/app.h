@@ -39,6 +39,8 @@ public:
     virtual int getFramesLastSecond() const = 0;
     // Gives the processor away for about `ms` milliseconds.
     virtual void sleepMs(uint32_t ms) = 0;
+    // The same for about `us` microseconds (less than a tick).
+    virtual void sleepUs(uint32_t us);
     // A timed loop's period began: late when its deadline had passed by a
     // whole period (its steps are lost, not caught up).
     virtual void notePeriod(bool late) { (void)late; }

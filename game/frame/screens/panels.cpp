@@ -181,8 +181,14 @@ void TitlePanel::update() {
 }
 
 void TitlePanel::draw() {
-    kgui::Panel::draw();
-    if (background_) title::drawBackground3D(*background_, *this);
+    const float shade = 0.2f;
+    // The background clears the whole frame: the panel's fill would not show;
+    // it lays the shade on its blocks itself where it can.
+    bool shaded = false;
+    if (background_)
+        shaded = title::drawBackground3D(*background_, *this, 1 - shade);
+    else
+        kgui::Panel::draw();
     {
         vek::ViewStateSaver saver;
         setupProjection();
@@ -190,8 +196,10 @@ void TitlePanel::draw() {
         glDisable(GL_LIGHTING);
         glEnable(GL_BLEND);
         glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-        glColor4f(0, 0, 0, 0.2f);
-        kgui::fillRect(vek::Rect(getSize(), vek::vector2(0, 0)));
+        if (!shaded) {
+            glColor4f(0, 0, 0, shade);
+            kgui::fillRect(vek::Rect(getSize(), vek::vector2(0, 0)));
+        }
         App* app = getApp();
         vek::Ref<vek::Texture> tex;
         if (app && app->getResource()) {

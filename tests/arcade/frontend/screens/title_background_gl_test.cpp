@@ -2,9 +2,12 @@
 // "shader" on and "simplebg" off, and adds light. Pictures:
 // build/tests/screens_title_{lit,glow}.png.
 #include <memory>
+#include <vector>
 
 #include "arcade/frontend/screens/title_background.h"
 #include "game/frame/config/config.h"
+#include "game/objects/background_kit.h"
+#include "vek/glstate.h"
 #include "tests/game/frame/screens/fixture.h"
 #include "tests/support/gl/standing_state.h"
 
@@ -49,6 +52,50 @@ TEST_F(TitleBackgroundGlTest, GlowOnlyWithShaderOnAndSimpleBackgroundOff) {
     EXPECT_TRUE(bg->hasGlow()) << err;
     EXPECT_EQ(err.find("no such uniform"), std::string::npos) << err;
     EXPECT_GT(blueOf("title_glow"), lit * 1.2) << "the glow adds blue light";
+    config->shader = false;
+}
+
+// The dimmed lit pass is the lit pass under a black layer of alpha 1 - dim
+// over every pixel; with the glow on the background leaves the layer to the
+// screen.
+TEST_F(TitleBackgroundGlTest, DimmedBlocksMatchABlackLayerOverThem) {
+    ASSERT_NE(TitlePanel::current(), nullptr);
+    kgui::Window& panel = *TitlePanel::current();
+    std::unique_ptr<title::Background> bg(title::createBackground());
+    ASSERT_NE(bg, nullptr);
+    IConfig* config = getApp()->getConfig();
+    config->shader = false;
+    for (int i = 0; i < 3; ++i) bg->update();
+    const auto read = [] {
+        std::vector<unsigned char> px(640 * 480 * 4);
+        glReadBuffer(GL_BACK);
+        glReadPixels(0, 0, 640, 480, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+        for (size_t i = 3; i < px.size(); i += 4) px[i] = 0;  // alpha is not shown
+        return px;
+    };
+    EXPECT_FALSE(title::drawBackground3D(*bg, panel));
+    {
+        vek::ScreenMatrixSaver screen(1, 1);
+        glDisable(GL_DEPTH_TEST);
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        glColor4f(0, 0, 0, 0.2f);
+        drawQuad(vek::vector2(0, 0), vek::vector2(1, 1));
+        glColor4f(1, 1, 1, 1);
+    }
+    const std::vector<unsigned char> layered = read();
+    EXPECT_TRUE(title::drawBackground3D(*bg, panel, 0.8f));
+    const std::vector<unsigned char> dimmed = read();
+    size_t lit = 0, differing = 0;
+    for (size_t i = 0; i < dimmed.size(); ++i) {
+        lit += dimmed[i] != 0;
+        differing += dimmed[i] != layered[i];
+    }
+    EXPECT_GT(lit, 640u * 480u / 10) << "blocks were drawn";
+    EXPECT_EQ(differing, 0u);
+
+    config->shader = true;
+    EXPECT_FALSE(title::drawBackground3D(*bg, panel, 0.8f)) << "the glow comes over the blocks";
     config->shader = false;
 }
 

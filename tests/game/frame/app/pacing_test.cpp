@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -24,6 +25,7 @@ struct SimHost : strivalon::PacingHost {
 
     uint32_t ticks() {
         ++reads;
+        maxReadsInARow = std::max(maxReadsInARow, ++readsInARow);
         now += 100;
         return static_cast<uint32_t>(now / 1000);
     }
@@ -31,6 +33,7 @@ struct SimHost : strivalon::PacingHost {
         return [this] { return ticks(); };
     }
     void stepUpdate() override {
+        readsInARow = 0;
         ++updates;
         updateTicks.push_back(static_cast<uint32_t>(now / 1000));
         now += updateCost;
@@ -52,7 +55,14 @@ struct SimHost : strivalon::PacingHost {
     void sleepMs(uint32_t ms) override {
         if (!canSleep) return;   // the old way: every wait is spun
         ++sleeps;
+        readsInARow = 0;
         now += uint64_t(ms) * 1000u;
+    }
+    void sleepUs(uint32_t us) override {
+        if (!canSleep) return;
+        ++naps;
+        readsInARow = 0;
+        now += us;
     }
     void notePeriod(bool late) override {
         ++periods;
@@ -60,8 +70,10 @@ struct SimHost : strivalon::PacingHost {
     }
     int periods = 0, latePeriods = 0;
     bool canSleep = true;
-    int sleeps = 0;
+    int sleeps = 0, naps = 0;
     uint64_t reads = 0;
+    // Clock reads with no sleep or step between them: a spin shows as many.
+    int readsInARow = 0, maxReadsInARow = 0;
     std::vector<uint32_t> updateTicks;
 };
 
@@ -80,9 +92,9 @@ TEST(PacingTest, SixtyLogicStepsASecondInBothTimedLoops) {
     EXPECT_EQ(thirty.vsyncOffs, 0);
 }
 
-// The timed loops sleep into the millisecond before each deadline: the steps
-// come at the same ticks as when every wait is spun, with a few clock reads a
-// frame.
+// The timed loops sleep into the millisecond before each deadline and nap
+// through that one: the steps come at the same ticks as when every wait is
+// spun, and no wait reads the clock twice without sleeping.
 TEST(PacingTest, WaitsSleepAndKeepTheStepTimes) {
     for (bool fps30 : {false, true}) {
         SimHost spun, slept;
@@ -94,9 +106,11 @@ TEST(PacingTest, WaitsSleepAndKeepTheStepTimes) {
         }
         EXPECT_EQ(slept.updateTicks, spun.updateTicks) << fps30;
         EXPECT_GT(slept.sleeps, slept.draws / 2) << fps30;
-        // Spun only within the deadline's last millisecond (a read is 0.1 ms).
-        EXPECT_LT(slept.reads, static_cast<uint64_t>(slept.draws) * 13) << fps30;
-        EXPECT_GT(spun.reads, static_cast<uint64_t>(spun.draws) * 100) << fps30;
+        EXPECT_GT(slept.naps, slept.draws / 2) << fps30;
+        EXPECT_LT(slept.reads, static_cast<uint64_t>(slept.draws) * 8) << fps30;
+        // base, now and the first wait's read at the start; two a frame after
+        EXPECT_LE(slept.maxReadsInARow, 3) << fps30;
+        EXPECT_GT(spun.maxReadsInARow, 100) << fps30;
     }
 }
 
@@ -109,10 +123,11 @@ TEST(PacingTest, LateFrameRebasesWithoutCatchUp) {
     };
     App::runPacing(host, host.clock());
     ASSERT_GT(host.drawTimes.size(), 14u);
-    // After the long frame the next starts at once, then the 16.7 ms rhythm resumes.
+    // After the long frame the next starts at once, then the 16.7 ms rhythm
+    // resumes (whole ticks, each step at most a nap after its tick).
     const uint64_t longEnd = host.drawTimes[9];
     EXPECT_LT(host.drawTimes[10] - longEnd, 5000u);
-    for (size_t i = 11; i < 14; ++i) EXPECT_NEAR(double(host.drawTimes[i] - host.drawTimes[i - 1]), 16667.0, 700.0);
+    for (size_t i = 11; i < 14; ++i) EXPECT_NEAR(double(host.drawTimes[i] - host.drawTimes[i - 1]), 16667.0, 1000.0);
     // A second lost: about 58 frames, not 60.
     EXPECT_NEAR(host.draws, 58, 2);
     // The long frame made one period late, and the pacer counted it.
