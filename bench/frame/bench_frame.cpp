@@ -150,6 +150,47 @@ Run runPoint(int threads, int frames, const simrun::CoursePoint& point) {
     return run;
 }
 
+// The same from one play: the course is played to the point once, then each
+// thread count in turn times the next frames (a count's first frame, on its
+// fresh workers, untimed). The frames differ between counts, so do the hashes.
+std::vector<std::vector<Run>> runPointOnce(const std::vector<int>& threadCounts, int repeat, int frames,
+                                           const simrun::CoursePoint& point) {
+    std::vector<std::vector<Run>> runs(threadCounts.size());
+    {
+        // The course's Game is gone before its scheduler.
+        std::unique_ptr<vek::Scheduler> scheduler(new vek::Scheduler(fastThreads, false, pinWorkers));
+        simrun::CourseRun course(courseOptions);
+        const auto t0 = std::chrono::steady_clock::now();
+        const bool reached = simrun::playTo(course, point);
+        fastSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        if (!reached) throw std::runtime_error("the course ends before " + simrun::pointText(point));
+        // A profiler may be attached from here.
+        std::fprintf(stderr, "bench_frame: at %s, timing\n", simrun::pointText(point).c_str());
+        PhaseTimes times;
+        for (int r = 0; r < repeat; ++r)
+            for (size_t k = 0; k < threadCounts.size(); ++k) {
+                scheduler.reset();
+                scheduler.reset(new vek::Scheduler(threadCounts[k], false, pinWorkers));
+                if (pinMain) vek::pinThread(0);
+                course.game().refreshScheduler();
+                course.game().setPhaseTimes(&times);
+                Run run;
+                for (int f = 0; f <= frames && !course.ended(); ++f) {
+                    course.beforeFrame();
+                    const Sample s = timedFrame(course.game(), times);
+                    if (f > 0) run.frames.push_back(s);
+                    course.afterFrame();
+                    run.hash = simrun::foldHash(run.hash, course.frameHash());
+                }
+                course.game().setPhaseTimes(nullptr);
+                if (run.frames.empty()) throw std::runtime_error("the course ends after " + simrun::pointText(point));
+                runs[k].push_back(run);
+            }
+    }
+    vek::restoreThreadAffinity();
+    return runs;
+}
+
 struct ScanFrame {
     simrun::CoursePoint point;
     Sample sample;
@@ -256,7 +297,7 @@ void scan(int threads, size_t top) {
 using bench::loadAverage;
 
 // Per thread count the run with the median step time, its columns and speed-up.
-void printRuns(const std::vector<int>& threadCounts, std::vector<std::vector<Run>>& runs) {
+void printRuns(const std::vector<int>& threadCounts, std::vector<std::vector<Run>>& runs, bool sameFrames = true) {
     std::printf("threads");
     for (const Column& c : columns) std::printf(" %8s", c.name);
     std::printf("  speed-up\n");
@@ -276,9 +317,9 @@ void printRuns(const std::vector<int>& threadCounts, std::vector<std::vector<Run
         bool same = true;
         for (size_t j = 0; j < runs.size(); ++j)
             for (const Run& o : runs[j]) same = same && o.hash == runs[0][0].hash;
-        std::printf("%s\n", same ? "" : "  (states differ between runs!)");
+        std::printf("%s\n", same || !sameFrames ? "" : "  (states differ between runs!)");
     }
-    std::printf("state hash %016" PRIx64 "\n", runs[0][0].hash);
+    if (sameFrames) std::printf("state hash %016" PRIx64 "\n", runs[0][0].hash);
 }
 
 void usage() {
@@ -287,7 +328,7 @@ void usage() {
                  "                   [--solids N] [--fragments N] [--level L] [--percentile P] [--no-pin]\n"
                  "                   [--no-pin-workers]\n"
                  "       bench_frame --point STAGE:SCENE:FRAME... [--course full|short] [--route upper|lower]\n"
-                 "                   [--fast-threads N]\n"
+                 "                   [--fast-threads N] [--one-play]\n"
                  "       bench_frame --scan [--course full|short] [--route upper|lower] [--level L] [--top N]\n"
                  "  --repeat R  runs every thread count R times, interleaved, and reports the\n"
                  "              median run (a shared machine varies from run to run)\n"
@@ -301,6 +342,8 @@ void usage() {
                  "              scene from 0: stage04:1:900) at --level (1), reached by playing the course\n"
                  "              on the most threads of --threads, then timed as a scene; may be repeated\n"
                  "  --fast-threads N  plays the course to a point on N threads instead\n"
+                 "  --one-play  plays the course to a point once; the thread counts (and --repeat's\n"
+                 "              rounds) then time the frames that follow, one count after another\n"
                  "  --scan      plays the course once at level 4 (or --level) on the most threads of\n"
                  "              --threads and names its N (--top, 20) heaviest frames by step time and\n"
                  "              by fragment count\n");
@@ -316,7 +359,7 @@ int main(int argc, char** argv) {
     long solids = -1, fragments = -1, level = -1, top = 20, fast = 0;
     std::vector<simrun::CoursePoint> points;
     simrun::CoursePoint point;
-    bool scanning = false;
+    bool scanning = false, onePlay = false;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         long v = 0;
@@ -330,6 +373,7 @@ int main(int argc, char** argv) {
         else if (a == "--level" && hasValue && simrun::parseNumber(argv[i + 1], 0, 4, v)) level = v, ++i;
         else if (a == "--point" && hasValue && simrun::parsePoint(argv[i + 1], point)) points.push_back(point), ++i;
         else if (a == "--scan") scanning = true;
+        else if (a == "--one-play") onePlay = true;
         else if (a == "--fast-threads" && hasValue && simrun::parseNumber(argv[i + 1], 1, 64, v)) fast = v, ++i;
         else if (a == "--top" && hasValue && simrun::parseNumber(argv[i + 1], 1, 10000, v)) top = v, ++i;
         else if (a == "--course" && hasValue && (!std::strcmp(argv[i + 1], "full") || !std::strcmp(argv[i + 1], "short")))
@@ -394,15 +438,17 @@ int main(int argc, char** argv) {
                     percentile == 50 ? "medians" : ("p" + std::to_string(percentile)).c_str());
         std::vector<std::vector<Run>> runs(threadCounts.size());
         try {
-            for (int r = 0; r < repeat; ++r)
-                for (size_t k = 0; k < threadCounts.size(); ++k) runs[k].push_back(runPoint(threadCounts[k], frames, p));
+            if (onePlay) runs = runPointOnce(threadCounts, repeat, frames, p);
+            else
+                for (int r = 0; r < repeat; ++r)
+                    for (size_t k = 0; k < threadCounts.size(); ++k) runs[k].push_back(runPoint(threadCounts[k], frames, p));
         } catch (const std::exception& e) {
             std::fprintf(stderr, "bench_frame: %s\n", e.what());
             return 1;
         }
         std::printf("reached in %.1f s on %d threads; %zu frames timed\n", fastSeconds, fastThreads,
                     runs[0][0].frames.size());
-        printRuns(threadCounts, runs);
+        printRuns(threadCounts, runs, !onePlay);
     }
     std::printf("\nload at the end %s\n", loadAverage().c_str());
     return 0;
