@@ -49,6 +49,9 @@ GameObject* buildStage(int32_t position) {
     return stage;
 }
 
+// Lines of an object the serial walk asks for ahead (a fragment is 408 bytes).
+const int kWalkLines = 8;
+
 // The grid side of a solid: solids without the fraction flag.
 bool inGrid(GameObject* o) { return isSolid(o) && !isFraction(o); }
 
@@ -245,9 +248,11 @@ void Game::update() {
     billboard_ = billboardMatrix(camera_.getPosition(), camera_.getTarget());
     camera_.apply();
 
-    // Serial update; objects created during the walk are walked too.
+    // Serial update; objects created during the walk are walked too. A
+    // fragment's sync reads and writes all of its lines, last written on a
+    // worker: the whole of it is asked for.
     for (size_t i = 0; i < objects_.size(); ++i) {
-        prefetchAhead(objects_, i, objects_.size());
+        prefetchAhead(objects_, i, objects_.size(), kWalkLines);
         GameObject* o = objects_[i];
         const bool grid = inGrid(o);
         // Out of the grid's queries during its own update.

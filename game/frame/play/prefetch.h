@@ -22,11 +22,11 @@ inline void prefetchLines(const void* p, int lines) {
     for (int k = 0; k < lines; ++k) prefetchForWrite(static_cast<const char*>(p) + 64 * k);
 }
 
-// For a walk of list[i] in [.., end): the first lines of the objects a few
-// places ahead, their queues and first messages once those lines are in.
+// For a walk of list[i] in [.., end): the first `lines` lines of the objects a
+// few places ahead, their queues and first messages once those lines are in.
 const size_t kAhead = 8;
-inline void prefetchAhead(const std::vector<GameObject*>& list, size_t i, size_t end) {
-    if (i + kAhead < end) prefetchLines(list[i + kAhead], 4);
+inline void prefetchAhead(const std::vector<GameObject*>& list, size_t i, size_t end, int lines = 4) {
+    if (i + kAhead < end) prefetchLines(list[i + kAhead], lines);
     if (i + kAhead / 2 < end) {
         const std::vector<Message*>& q = list[i + kAhead / 2]->getQueue();
         if (!q.empty()) prefetchForWrite(q.data());
