@@ -219,9 +219,11 @@ void FractionSortByYTask::exec() { set_->finishSort(false); }
 const size_t TASKS_PER_RUNNER = 2;
 const int64_t RUNNER_WORK_NS = 30000, UPDATE_RUNNER_WORK_NS = 100000;
 
-// Solids cost the most each (grid searches, models); a slice of each batch
-// is small enough that the last one taken ends soon after the others.
-const uint32_t COLLIDE_SLICE = 64, FRAGMENT_SLICE = 150, UPDATE_SLICE = 128;
+// Solids cost the most each (grid searches, models; a solid may find
+// hundreds of fragments about it); a slice of each batch is small enough
+// that the last one taken ends soon after the others. The messages come out
+// in slice order whatever the slices.
+const uint32_t COLLIDE_SLICE = 32, FRAGMENT_SLICE = 150, UPDATE_SLICE = 128;
 
 size_t runnersFor(size_t tasks, size_t threads, int64_t work, int64_t perRunner) {
     size_t n = std::min(threads, tasks / TASKS_PER_RUNNER);
