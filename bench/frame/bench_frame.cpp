@@ -123,15 +123,20 @@ simrun::CourseOptions courseOptions;
 int fastThreads = 8;
 double fastSeconds = 0.0;
 
+// Plays the course to the point, noting how long it took.
+void playToPoint(simrun::CourseRun& course, const simrun::CoursePoint& point) {
+    const auto t0 = std::chrono::steady_clock::now();
+    const bool reached = simrun::playTo(course, point);
+    fastSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    if (!reached) throw std::runtime_error("the course ends before " + simrun::pointText(point));
+}
+
 Run runPoint(int threads, int frames, const simrun::CoursePoint& point) {
     Run run;
     {
         std::unique_ptr<vek::Scheduler> scheduler(new vek::Scheduler(fastThreads, false, pinWorkers));
         simrun::CourseRun course(courseOptions);
-        const auto t0 = std::chrono::steady_clock::now();
-        const bool reached = simrun::playTo(course, point);
-        fastSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-        if (!reached) throw std::runtime_error("the course ends before " + simrun::pointText(point));
+        playToPoint(course, point);
         scheduler.reset();
         scheduler.reset(new vek::Scheduler(threads, false, pinWorkers));
         if (pinMain) vek::pinThread(0);
@@ -160,10 +165,7 @@ std::vector<std::vector<Run>> runPointOnce(const std::vector<int>& threadCounts,
         // The course's Game is gone before its scheduler.
         std::unique_ptr<vek::Scheduler> scheduler(new vek::Scheduler(fastThreads, false, pinWorkers));
         simrun::CourseRun course(courseOptions);
-        const auto t0 = std::chrono::steady_clock::now();
-        const bool reached = simrun::playTo(course, point);
-        fastSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-        if (!reached) throw std::runtime_error("the course ends before " + simrun::pointText(point));
+        playToPoint(course, point);
         // A profiler may be attached from here.
         std::fprintf(stderr, "bench_frame: at %s, timing\n", simrun::pointText(point).c_str());
         PhaseTimes times;
