@@ -4,32 +4,46 @@
 #include <AL/alc.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
 #include <deque>
+#include <thread>
 #include <vector>
 
 namespace dsound {
 
 namespace {
 
+class SecondaryBuffer;
+
 // One AL device and context for every sound device of the process; every AL
-// call is made under its lock.
+// call is made under its lock. A thread of the device keeps the playing rings
+// fed, as a card plays its ring whether the owner polls or not.
 struct Shared {
   std::mutex m;
+  std::mutex life;  // held by acquire and release, outside m
   int users = 0;
   ALCdevice* device = nullptr;
   ALCcontext* context = nullptr;
+  std::vector<SecondaryBuffer*> rings;
+  std::condition_variable wake;
+  bool quit = false;
+  std::thread feeder;
 };
 Shared& shared() {
   static Shared* s = new Shared;  // kept alive through static destruction
   return *s;
 }
 
+void feedRings();
+
 bool acquire() {
   Shared& s = shared();
-  std::lock_guard<std::mutex> l(s.m);
+  std::lock_guard<std::mutex> life(s.life);
   if (s.users == 0) {
+    std::lock_guard<std::mutex> l(s.m);
     s.device = alcOpenDevice(nullptr);
     if (!s.device) return false;
     s.context = alcCreateContext(s.device, nullptr);
@@ -40,6 +54,8 @@ bool acquire() {
       s.context = nullptr;
       return false;
     }
+    s.quit = false;
+    s.feeder = std::thread(feedRings);
   }
   ++s.users;
   return true;
@@ -47,8 +63,15 @@ bool acquire() {
 
 void releaseShared() {
   Shared& s = shared();
-  std::lock_guard<std::mutex> l(s.m);
+  std::lock_guard<std::mutex> life(s.life);
   if (--s.users > 0) return;
+  {
+    std::lock_guard<std::mutex> l(s.m);
+    s.quit = true;
+  }
+  s.wake.notify_all();
+  s.feeder.join();
+  std::lock_guard<std::mutex> l(s.m);
   alcMakeContextCurrent(nullptr);
   alcDestroyContext(s.context);
   alcCloseDevice(s.device);
@@ -125,10 +148,15 @@ public:
     alSourcei(source_, AL_SOURCE_RELATIVE, AL_TRUE);
     alSource3f(source_, AL_POSITION, 0, 0, 0);
     alGenBuffers(kQueued, buffers_);
-    if (isStatic()) alGenBuffers(1, &whole_);
+    if (isStatic())
+      alGenBuffers(1, &whole_);
+    else
+      shared().rings.push_back(this);
   }
   ~SecondaryBuffer() override {
     std::lock_guard<std::mutex> l(shared().m);
+    auto& rings = shared().rings;
+    rings.erase(std::remove(rings.begin(), rings.end(), this), rings.end());
     alSourceStop(source_);
     alSourcei(source_, AL_BUFFER, 0);
     alDeleteSources(1, &source_);
@@ -173,6 +201,7 @@ public:
       queueAhead();
       alSourcePlay(source_);
       playing_ = true;
+      shared().wake.notify_all();
     }
     return Result::Ok;
   }
@@ -250,6 +279,12 @@ public:
     return Result::Ok;
   }
 
+  // From the device's thread, under the shared lock.
+  bool feed() {
+    if (playing_) pump();
+    return playing_;
+  }
+
 private:
   static constexpr int kQueued = 3;
   bool isStatic() const { return desc_.flags & BufferStatic; }
@@ -320,6 +355,19 @@ private:
   uint32_t pos_ = 0;            // cursor while not playing
   bool dirty_ = true, looping_ = false, playing_ = false;
 };
+
+void feedRings() {
+  Shared& s = shared();
+  std::unique_lock<std::mutex> l(s.m);
+  while (!s.quit) {
+    bool any = false;
+    for (SecondaryBuffer* b : s.rings) any |= b->feed();
+    if (any)
+      s.wake.wait_for(l, std::chrono::milliseconds(5));
+    else
+      s.wake.wait(l);
+  }
+}
 
 class ALDevice : public Device {
 public:

@@ -1,7 +1,8 @@
 // A DirectSound-8-style sound device over OpenAL Soft: the calls the operator
 // menu's sound players make. A static buffer is one AL buffer; any other
 // secondary buffer is a ring whose play cursor is emulated with AL buffers
-// queued a few segments ahead of it. Volumes are hundredths of a decibel
+// queued a few segments ahead of it, kept fed by a thread of the device
+// whether the owner polls or not. Volumes are hundredths of a decibel
 // (gain 10^(mB / 2000), -10000 silent); frequency 0 is the data's own rate.
 // Every "device" shares one AL device and context, made with the first.
 #pragma once
