@@ -246,8 +246,8 @@ size_t phaseRunners(size_t objects, size_t solids, size_t fragments, size_t thre
 namespace {
 // With workers, the slices park their messages by receiver for the parallel flush.
 template <class T, class Make>
-void prepareSlices(std::vector<std::shared_ptr<T>>& tasks, size_t count, uint32_t size, Make make,
-                   std::vector<vek::TaskPtr>& batch, bool partitioned) {
+uint32_t prepareSlices(std::vector<std::shared_ptr<T>>& tasks, size_t count, uint32_t size, Make make,
+                       std::vector<vek::TaskPtr>& batch, bool partitioned) {
     const uint32_t slices = sliceCount(count, size);
     while (tasks.size() < slices) tasks.push_back(make());
     for (uint32_t k = 0; k < slices; ++k) {
@@ -255,6 +255,7 @@ void prepareSlices(std::vector<std::shared_ptr<T>>& tasks, size_t count, uint32_
         tasks[k]->setRange(k * size, k * size + size);
         batch.push_back(tasks[k]);
     }
+    return slices;
 }
 
 // Appends pieces of T::PIECE covering [0, count) to the batch, from
@@ -298,6 +299,11 @@ private:
 };
 } // namespace
 
+void AsyncUpdateTask::runMeasured(vek::Scheduler& s, size_t threads, int64_t& work, int64_t perRunner) {
+    runners_.run(s, batch_, runnersFor(batch_.size(), threads, work, perRunner));
+    if (!batch_.empty()) work_.note(work, runners_.getWork());
+}
+
 void AsyncUpdateTask::exec() {
     Game& g = *game_;
     vek::Scheduler& s = *g.scheduler_;
@@ -313,8 +319,7 @@ void AsyncUpdateTask::exec() {
     const size_t copies = g.fractions_.beginSnapshot();
     batch_.clear();
     addPieces(copyTasks_, 0, copies, &g.fractions_, batch_);
-    runners_.run(s, batch_, runnersFor(batch_.size(), threads, work_.copies));
-    if (!batch_.empty()) work_.note(work_.copies, runners_.getWork());
+    runMeasured(s, threads, work_.copies);
     g.fractions_.endSnapshot(copies);
     struct Drop {
         FractionSet& set;
@@ -323,27 +328,25 @@ void AsyncUpdateTask::exec() {
 
     // Collision of solids, then of fragments.
     batch_.clear();
-    prepareSlices(g.collideTasks_, g.solids_.size(), COLLIDE_SLICE,
-                  [&] { return std::make_shared<CollideTask>(&g.solids_, &g); }, batch_, partitioned);
-    g.collideSlices_ = sliceCount(g.solids_.size(), COLLIDE_SLICE);
-    prepareSlices(g.fractionCollideTasks_, g.fractions_.size(), FRAGMENT_SLICE,
-                  [&] { return std::make_shared<FractionCollideTask>(&g.fractions_, &g); }, batch_, partitioned);
-    g.fractionCollideSlices_ = sliceCount(g.fractions_.size(), FRAGMENT_SLICE);
+    g.collideSlices_ = prepareSlices(g.collideTasks_, g.solids_.size(), COLLIDE_SLICE,
+                                     [&] { return std::make_shared<CollideTask>(&g.solids_, &g); }, batch_,
+                                     partitioned);
+    g.fractionCollideSlices_ =
+        prepareSlices(g.fractionCollideTasks_, g.fractions_.size(), FRAGMENT_SLICE,
+                      [&] { return std::make_shared<FractionCollideTask>(&g.fractions_, &g); }, batch_, partitioned);
     // Collide slices are taken first; the clock notes when they were done.
     runners_.setMark(g.collideSlices_);
-    runners_.run(s, batch_, runnersFor(batch_.size(), threads, work_.collide));
-    if (!batch_.empty()) work_.note(work_.collide, runners_.getWork());
+    runMeasured(s, threads, work_.collide);
     clock.lapAt(&PhaseTimes::collide, runners_.getMarkTime());
     clock.lap(&PhaseTimes::fractionCollide);
     flushBatch(s, threads);
     clock.lap(&PhaseTimes::collideFlush);
 
     // asyncUpdate of every object.
-    prepareSlices(g.fractionUpdateTasks_, g.objects_.size(), UPDATE_SLICE,
-                  [&] { return std::make_shared<FractionUpdateTask>(&g.objects_, &g); }, batch_, partitioned);
-    g.updateSlices_ = sliceCount(g.objects_.size(), UPDATE_SLICE);
-    runners_.run(s, batch_, runnersFor(batch_.size(), threads, work_.update, UPDATE_RUNNER_WORK_NS));
-    if (!batch_.empty()) work_.note(work_.update, runners_.getWork());
+    g.updateSlices_ =
+        prepareSlices(g.fractionUpdateTasks_, g.objects_.size(), UPDATE_SLICE,
+                      [&] { return std::make_shared<FractionUpdateTask>(&g.objects_, &g); }, batch_, partitioned);
+    runMeasured(s, threads, work_.update, UPDATE_RUNNER_WORK_NS);
     clock.lap(&PhaseTimes::update);
     flushBatch(s, threads);
     clock.lap(&PhaseTimes::updateFlush);
@@ -357,8 +360,7 @@ void AsyncUpdateTask::exec() {
     // other threads: in pieces.
     batch_.clear();
     const size_t marks = addPieces(markTasks_, 0, g.fractions_.size(), &g.fractions_, batch_);
-    runners_.run(s, batch_, runnersFor(batch_.size(), threads, work_.marks));
-    if (!batch_.empty()) work_.note(work_.marks, runners_.getWork());
+    runMeasured(s, threads, work_.marks);
     size_t dropped = 0;
     for (size_t k = 0; k < marks; ++k) dropped += markTasks_[k]->dropped;
     g.fractions_.compact(dropped);
@@ -368,8 +370,7 @@ void AsyncUpdateTask::exec() {
     const size_t xPieces = addPieces(keyTasks_, 0, g.fractions_.beginSort(true), &g.fractions_, batch_);
     const size_t pieces = addPieces(keyTasks_, xPieces, g.fractions_.beginSort(false), &g.fractions_, batch_);
     for (size_t k = 0; k < pieces; ++k) keyTasks_[k]->x = k < xPieces;
-    runners_.run(s, batch_, runnersFor(batch_.size(), threads, work_.keys));
-    if (!batch_.empty()) work_.note(work_.keys, runners_.getWork());
+    runMeasured(s, threads, work_.keys);
     batch_.clear();
     // The two sorts on two threads only when there is something to sort.
     runners_.run(s, g.sortTasks_, g.fractions_.size() >= CopyPositionsTask::PIECE ? threads : 1);

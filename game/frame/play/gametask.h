@@ -174,6 +174,11 @@ private:
     std::exception_ptr error_;
 };
 
+// A batch's work (ns on all threads) a runner must get to be worth its
+// hand-over; the update's more: it writes its objects, and the serial update
+// that follows reads each one back from the thread that wrote it.
+extern const int64_t RUNNER_WORK_NS, UPDATE_RUNNER_WORK_NS;
+
 // What each batch of the last phases took on all its threads together
 // (nanoseconds, a running mean); -1 before the first.
 struct PhaseWork {
@@ -192,6 +197,9 @@ public:
 private:
     // Delivers the slices' parked messages and empties the batch.
     void flushBatch(vek::Scheduler& s, size_t threads);
+    // Runs the batch on the runners its last work keeps busy and notes
+    // what it took into `work` (a field of work_).
+    void runMeasured(vek::Scheduler& s, size_t threads, int64_t& work, int64_t perRunner = RUNNER_WORK_NS);
 
     Game* game_;
     SliceRunners runners_;
@@ -205,15 +213,10 @@ private:
 
 // Objects a slice of each batch takes.
 extern const uint32_t COLLIDE_SLICE, FRAGMENT_SLICE, UPDATE_SLICE;
-// A batch's work (ns on all threads) a runner must get to be worth its
-// hand-over; the update's more: it writes its objects, and the serial update
-// that follows reads each one back from the thread that wrote it.
-extern const int64_t RUNNER_WORK_NS, UPDATE_RUNNER_WORK_NS;
-
 // Threads for a batch of `tasks` tasks out of `threads`: a small batch runs on
 // the phase's own thread alone. With `work` (what the batch took last, ns,
-// on all threads together) known, as many as it keeps busy, one task each
-// at most (one for every `perRunner` of it).
+// on all threads together) known, no more than it keeps busy (one for every
+// `perRunner` of it).
 size_t runnersFor(size_t tasks, size_t threads, int64_t work = -1, int64_t perRunner = RUNNER_WORK_NS);
 
 // Threads for a frame's parallel phase: as many as its largest batch runs on,
