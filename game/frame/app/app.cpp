@@ -1,9 +1,10 @@
 #include "game/frame/app/app.h"
 
-#include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <thread>
 
 #include <GL/glew.h>
 #include <SDL.h>
@@ -288,11 +289,7 @@ void App::run() {
 
 void App::sleepMs(uint32_t ms) { SDL_Delay(ms); }
 
-void PacingHost::sleepUs(uint32_t us) {
-    timespec ts{0, static_cast<long>(us) * 1000L};
-    while (nanosleep(&ts, &ts) != 0 && errno == EINTR) {
-    }
-}
+void PacingHost::sleepUs(uint32_t us) { std::this_thread::sleep_for(std::chrono::microseconds(us)); }
 
 // The pacer's figure for the run, once: a late frame came after its deadline
 // had passed by a whole period.
