@@ -124,8 +124,10 @@ TEST_F(Stage5Boss, TheCoreIsHurtOnlyByWhatIsKnockedIntoIt) {
         else messenger()->damage(ship, target, 30.0f, beam);
         h.frames(2);   // a part's share reaches the core a frame later
         EXPECT_FLOAT_EQ(life - core()->getLife(), c.loss) << what;
+        // The thrown object went; once dead it is deleted, so it is looked
+        // up by its serial, never read through the old pointer.
         if (thrown) {
-            EXPECT_TRUE(thrown->isDestroyed()) << what;
+            EXPECT_EQ(liveBySerial(thrownSerial), nullptr) << what;
         }
         for (int32_t serial : {thrownSerial, beamSerial})
             if (GameObject* o = serial ? liveBySerial(serial) : nullptr) messenger()->kill(nullptr, o);
