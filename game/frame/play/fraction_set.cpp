@@ -111,10 +111,12 @@ void FractionSet::compact(size_t dropped) {
 }
 
 // An order is sorted from the last one (without the removed entries), which is
-// nearly sorted still: it goes through an insertion sort that gives up for a
-// sort when the fragments moved too far; the entries added since are sorted and
-// merged in. The order is total, so either way gives the same result.
-size_t FractionSet::beginSort(bool x) {
+// nearly sorted still, with the entries added since behind it. The keys are
+// sorted in runs (the added ones a run of their own): an insertion sort that
+// gives up for a sort when the fragments moved too far; the runs are then
+// merged in parts cut at sampled keys. The order is total, so any of these
+// ways gives the same result.
+size_t FractionSet::beginSort(bool x, size_t run) {
     std::vector<Entry*>& order = x ? xOrder_ : yOrder_;
     std::vector<Entry*>& last = x ? lastX_ : lastY_;
     const std::vector<Entry*>& added = x ? addedX_ : addedY_;
@@ -123,7 +125,32 @@ size_t FractionSet::beginSort(bool x) {
     const bool incremental = last.size() + added.size() == entries_.size();
     sort.first = incremental ? &last : &entries_;
     sort.keys.resize(sort.first->size() + (incremental ? added.size() : 0));
+    sort.run = std::max<size_t>(1, run);
     return sort.keys.size();
+}
+
+namespace {
+template <class K>
+void sortRun(K* keyed, size_t n) {
+    size_t moves = 0;
+    const size_t budget = 4 * n + 64;
+    for (size_t i = 1; i < n && moves <= budget; ++i) {
+        if (!(keyed[i].key < keyed[i - 1].key)) continue;
+        const K k = keyed[i];
+        size_t j = i;
+        for (; j > 0 && k.key < keyed[j - 1].key; --j) keyed[j] = keyed[j - 1];
+        moves += i - j;
+        keyed[j] = k;
+    }
+    if (moves > budget) std::sort(keyed, keyed + n, byKey<K>);
+}
+} // namespace
+
+size_t FractionSet::runEnd(const Sort& sort, size_t i) const {
+    const size_t n = sort.first->size(), size = sort.keys.size();
+    const size_t step = sort.run - i % sort.run;
+    const size_t end = size - i > step ? i + step : size;
+    return i < n ? std::min(n, end) : end;
 }
 
 void FractionSet::makeKeys(bool x, size_t first, size_t last) {
@@ -135,41 +162,79 @@ void FractionSet::makeKeys(bool x, size_t first, size_t last) {
         Entry* e = i < n ? from[i] : added[i - n];
         sort.keys[i] = SortKey{sortKey(x ? e->position->x : e->position->y, e->serial), e, e->slot};
     }
+    for (size_t i = first; i < last;) {
+        const size_t end = std::min(last, runEnd(sort, i));
+        sortRun(sort.keys.data() + i, end - i);
+        i = end;
+    }
 }
 
-void FractionSet::finishSort(bool x) {
+size_t FractionSet::beginMerge(bool x, size_t parts) {
     Sort& sort = sorts_[x];
-    std::vector<SortKey>& keyed = sort.keys;
-    const size_t n = sort.first->size();
-    size_t moves = 0;
-    const size_t budget = 4 * n + 64;
-    for (size_t i = 1; i < n && moves <= budget; ++i) {
-        if (!(keyed[i].key < keyed[i - 1].key)) continue;
-        const SortKey k = keyed[i];
-        size_t j = i;
-        for (; j > 0 && k.key < keyed[j - 1].key; --j) keyed[j] = keyed[j - 1];
-        moves += i - j;
-        keyed[j] = k;
-    }
-    if (moves > budget) std::sort(keyed.begin(), keyed.begin() + static_cast<std::ptrdiff_t>(n), byKey<SortKey>);
-    const std::vector<SortKey>* sorted = &keyed;
-    if (keyed.size() > n) {
-        std::sort(keyed.begin() + static_cast<std::ptrdiff_t>(n), keyed.end(), byKey<SortKey>);
-        sort.merged.resize(keyed.size());
-        std::merge(keyed.begin(), keyed.begin() + static_cast<std::ptrdiff_t>(n),
-                   keyed.begin() + static_cast<std::ptrdiff_t>(n), keyed.end(), sort.merged.begin(), byKey<SortKey>);
-        sorted = &sort.merged;
+    const size_t size = sort.keys.size();
+    sort.runs.clear();
+    for (size_t i = 0; i < size; i = runEnd(sort, i)) sort.runs.push_back(Run{i, runEnd(sort, i)});
+    // Cut at keys sampled evenly along the runs: the parts of a nearly sorted
+    // order come out about as long as each other.
+    parts = std::max<size_t>(1, std::min(parts, size));
+    sort.cuts.clear();
+    for (size_t j = 1; j < parts; ++j) sort.cuts.push_back(sort.keys[j * size / parts].key);
+    std::sort(sort.cuts.begin(), sort.cuts.end());
+    std::vector<Entry*>& order = x ? xOrder_ : yOrder_;
+    order.resize(size);
+    return parts;
+}
+
+void FractionSet::mergePart(bool x, size_t part) {
+    Sort& sort = sorts_[x];
+    const SortKey* keyed = sort.keys.data();
+    const size_t parts = sort.cuts.size() + 1;
+    auto lower = [keyed](const Run& r, uint64_t key) {
+        return static_cast<size_t>(
+            std::lower_bound(keyed + r.begin, keyed + r.end, key,
+                             [](const SortKey& k, uint64_t v) { return k.key < v; }) -
+            keyed);
+    };
+    // Each run's stretch of the part; the part starts where all stretches
+    // before it end.
+    thread_local std::vector<Run> heads;
+    heads.resize(sort.runs.size());
+    size_t count = 0, pos = 0;
+    for (const Run& r : sort.runs) {
+        const size_t b = part == 0 ? r.begin : lower(r, sort.cuts[part - 1]);
+        const size_t e = part + 1 == parts ? r.end : lower(r, sort.cuts[part]);
+        pos += b - r.begin;
+        if (b < e) heads[count++] = Run{b, e};
     }
     std::vector<Entry*>& order = x ? xOrder_ : yOrder_;
     std::vector<int32_t>& index = x ? xIndex_ : yIndex_;
-    order.resize(sorted->size());
-    for (size_t i = 0; i < sorted->size(); ++i) {
-        order[i] = (*sorted)[i].entry;
-        index[static_cast<size_t>((*sorted)[i].slot)] = static_cast<int32_t>(i);
+    auto put = [&](const SortKey& k) {
+        order[pos] = k.entry;
+        index[static_cast<size_t>(k.slot)] = static_cast<int32_t>(pos);
+        ++pos;
+    };
+    while (count > 1) {
+        size_t m = 0;
+        for (size_t k = 1; k < count; ++k)
+            if (keyed[heads[k].begin].key < keyed[heads[m].begin].key) m = k;
+        put(keyed[heads[m].begin]);
+        if (++heads[m].begin == heads[m].end) heads[m] = heads[--count];
     }
+    if (count == 1)
+        for (size_t i = heads[0].begin; i < heads[0].end; ++i) put(keyed[i]);
+}
+
+void FractionSet::endSort(bool x) {
+    Sort& sort = sorts_[x];
     sort.first = nullptr;
     (x ? lastX_ : lastY_).clear();
     (x ? addedX_ : addedY_).clear();
+}
+
+void FractionSet::finishSort(bool x) {
+    const size_t parts = beginMerge(x, 1);
+    for (size_t k = 0; k < parts; ++k) mergePart(x, k);
+    endSort(x);
 }
 
 void FractionSet::sortByX() {

@@ -50,11 +50,19 @@ public:
     void sortByX();
     void sortByY();
     // The same in steps, the keys in pieces that may run on several threads
-    // at once: beginSort(x) returns how many keys the order needs (x: the X
-    // order, else the Y order), makeKeys() makes [first, last) of them, and
-    // finishSort() once all are made sorts and numbers the order.
-    size_t beginSort(bool x);
+    // at once: beginSort(x, run) returns how many keys the order needs (x:
+    // the X order, else the Y order); makeKeys() makes [first, last) of them
+    // and sorts them in runs of `run` (a piece holds whole runs: it starts at
+    // a multiple of `run`). Once all are made, beginMerge(x, parts) cuts the
+    // order into at most `parts` parts and returns how many; mergePart()
+    // merges one into the order and numbers it (the parts may run on several
+    // threads at once); endSort() once all are merged. finishSort() does the
+    // three steps in one part.
+    size_t beginSort(bool x, size_t run = SIZE_MAX);
     void makeKeys(bool x, size_t first, size_t last);
+    size_t beginMerge(bool x, size_t parts);
+    void mergePart(bool x, size_t part);
+    void endSort(bool x);
     void finishSort(bool x);
     void queryBox(float minX, float minY, float maxX, float maxY,
                   std::vector<GameObject*>& result) const;
@@ -122,10 +130,19 @@ private:
         Entry* entry;
         int32_t slot;
     };
+    struct Run {
+        size_t begin, end;
+    };
     struct Sort {
         const std::vector<Entry*>* first = nullptr;
-        std::vector<SortKey> keys, merged;
+        size_t run = SIZE_MAX;
+        std::vector<SortKey> keys;
+        std::vector<Run> runs;
+        std::vector<uint64_t> cuts;   // the parts' first keys, the first part's left out
     };
+    // Where the run of key i ends: runs are cut at the multiples of `run` and
+    // at the first added key.
+    size_t runEnd(const Sort& sort, size_t i) const;
     Sort sorts_[2];   // Y, X
     std::vector<XItem> xItems_;
     std::vector<float> yValues_;

@@ -79,8 +79,6 @@ Game::Game(const GameStartRecord& record) : record_(record) {
     messenger_ = new ThreadSpecificMethodSync(this);
     scheduler_ = vek::Scheduler::instance.load();
     asyncTask_ = std::make_shared<AsyncUpdateTask>(this);
-    sortTasks_.push_back(std::make_shared<FractionSortByXTask>(&fractions_));
-    sortTasks_.push_back(std::make_shared<FractionSortByYTask>(&fractions_));
     grid_.setBounds(vek::vector4(-1500, -1500, -1500, 1), vek::vector4(1500, 1500, 1500, 1));
     camera_.setPosition(vek::vector4(0.0f, 0.0f, 500.0f, 1.0f));
     camera_.setTarget(vek::vector4(0.0f, 0.0f, 0.0f, 1.0f));

@@ -139,7 +139,6 @@ private:
     bool updating_ = true;
     vek::Scheduler* scheduler_ = nullptr;
     std::shared_ptr<AsyncUpdateTask> asyncTask_;
-    std::vector<vek::TaskPtr> sortTasks_;
     std::vector<std::shared_ptr<CollideTask>> collideTasks_;
     std::vector<std::shared_ptr<FractionCollideTask>> fractionCollideTasks_;
     std::vector<std::shared_ptr<FractionUpdateTask>> fractionUpdateTasks_;

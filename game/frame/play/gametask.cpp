@@ -209,8 +209,7 @@ void MarkDroppedTask::exec() { dropped = set_->markDropped(first, last); }
 // ---- sorts
 
 void SortKeysTask::exec() { set_->makeKeys(x, first, last); }
-void FractionSortByXTask::exec() { set_->finishSort(true); }
-void FractionSortByYTask::exec() { set_->finishSort(false); }
+void MergePartTask::exec() { set_->mergePart(x, part); }
 
 // ---- the parallel phase
 
@@ -365,15 +364,28 @@ void AsyncUpdateTask::exec() {
     for (size_t k = 0; k < marks; ++k) dropped += markTasks_[k]->dropped;
     g.fractions_.compact(dropped);
     clock.lap(&PhaseTimes::upkeep);
-    // The keys in pieces on every thread, then each order on one.
+    // The keys in pieces, each piece sorted, then both orders merged in parts.
     batch_.clear();
-    const size_t xPieces = addPieces(keyTasks_, 0, g.fractions_.beginSort(true), &g.fractions_, batch_);
-    const size_t pieces = addPieces(keyTasks_, xPieces, g.fractions_.beginSort(false), &g.fractions_, batch_);
+    const size_t run = SortKeysTask::PIECE;
+    const size_t xKeys = g.fractions_.beginSort(true, run), yKeys = g.fractions_.beginSort(false, run);
+    const size_t xPieces = addPieces(keyTasks_, 0, xKeys, &g.fractions_, batch_);
+    const size_t pieces = addPieces(keyTasks_, xPieces, yKeys, &g.fractions_, batch_);
     for (size_t k = 0; k < pieces; ++k) keyTasks_[k]->x = k < xPieces;
     runMeasured(s, threads, work_.keys);
     batch_.clear();
-    // The two sorts on two threads only when there is something to sort.
-    runners_.run(s, g.sortTasks_, g.fractions_.size() >= CopyPositionsTask::PIECE ? threads : 1);
+    size_t merges = 0;
+    for (bool x : {true, false}) {
+        const size_t parts = g.fractions_.beginMerge(x, sliceCount(x ? xKeys : yKeys, MergePartTask::PIECE));
+        for (size_t k = 0; k < parts; ++k, ++merges) {
+            if (mergeTasks_.size() <= merges) mergeTasks_.push_back(std::make_shared<MergePartTask>(&g.fractions_));
+            mergeTasks_[merges]->x = x;
+            mergeTasks_[merges]->part = k;
+            batch_.push_back(mergeTasks_[merges]);
+        }
+    }
+    runMeasured(s, threads, work_.merges);
+    g.fractions_.endSort(true);
+    g.fractions_.endSort(false);
     clock.lap(&PhaseTimes::sorts);
     clock.finish();
 }

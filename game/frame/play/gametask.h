@@ -70,19 +70,15 @@ private:
     const ObjectList* list_;
 };
 
-class FractionSortByXTask : public vek::Task {
+// Merges a part of one fragment order's sorted runs into the order.
+class alignas(64) MergePartTask : public vek::Task {
 public:
-    explicit FractionSortByXTask(FractionSet* set) : set_(set) {}
+    // Keys a part (about; the parts are cut at sampled keys).
+    static const size_t PIECE = 2048;
+    explicit MergePartTask(FractionSet* set) : set_(set) {}
     void exec() override;
-
-private:
-    FractionSet* set_;
-};
-
-class FractionSortByYTask : public vek::Task {
-public:
-    explicit FractionSortByYTask(FractionSet* set) : set_(set) {}
-    void exec() override;
+    bool x = false;
+    size_t part = 0;
 
 private:
     FractionSet* set_;
@@ -182,7 +178,7 @@ extern const int64_t RUNNER_WORK_NS, UPDATE_RUNNER_WORK_NS;
 // What each batch of the last phases took on all its threads together
 // (nanoseconds, a running mean); -1 before the first.
 struct PhaseWork {
-    int64_t copies = -1, collide = -1, update = -1, marks = -1, keys = -1;
+    int64_t copies = -1, collide = -1, update = -1, marks = -1, keys = -1, merges = -1;
     void note(int64_t& field, int64_t ns) { field = field < 0 ? ns : (3 * field + ns) / 4; }
 };
 
@@ -207,6 +203,7 @@ private:
     std::vector<std::shared_ptr<CopyPositionsTask>> copyTasks_;
     std::vector<std::shared_ptr<MarkDroppedTask>> markTasks_;
     std::vector<std::shared_ptr<SortKeysTask>> keyTasks_;
+    std::vector<std::shared_ptr<MergePartTask>> mergeTasks_;
     std::vector<vek::TaskPtr> flushTasks_;
     PhaseWork work_;
 };

@@ -146,8 +146,23 @@ TEST(FractionSet, OrdersMatchAFullSortAndCopiesMatchLivePositions) {
             set.sortByX();
             set.sortByY();
         }
-        set.sortByX();
-        set.sortByY();
+        if (frame % 3 == 0) {
+            set.sortByX();
+            set.sortByY();
+        } else {
+            // In runs made piece by piece and merged part by part, as the
+            // parallel phase sorts: runs of one key, and parts up to one a key.
+            static const size_t runs[] = {1, 7, 97, 1024}, parts[] = {2, 5, 64, 100000};
+            const size_t run = runs[frame % 4], wanted = parts[(frame / 4) % 4];
+            for (bool x : {true, false}) {
+                const size_t n = set.beginSort(x, run);
+                for (size_t first = 0; first < n; first += 3 * run) set.makeKeys(x, first, std::min(n, first + 3 * run));
+                const size_t got = set.beginMerge(x, wanted);
+                ASSERT_LE(got, std::max<size_t>(1, std::min(wanted, n)));
+                for (size_t k = got; k-- > 0;) set.mergePart(x, k);
+                set.endSort(x);
+            }
+        }
         ASSERT_EQ(set.size(), live.size());
         for (bool x : {true, false}) {
             std::vector<FractionSet::Entry*> expect = set.getEntries();
