@@ -28,8 +28,9 @@ const size_t kAhead = 8;
 inline void prefetchAhead(const std::vector<GameObject*>& list, size_t i, size_t end, int lines = 4) {
     if (i + kAhead < end) prefetchLines(list[i + kAhead], lines);
     if (i + kAhead / 2 < end) {
+        // Also when empty: the serial walk posts the first message into it.
         const std::vector<Message*>& q = list[i + kAhead / 2]->getQueue();
-        if (!q.empty()) prefetchForWrite(q.data());
+        if (q.capacity() != 0) prefetchForWrite(q.data());
     }
     if (i + 2 < end) {
         const std::vector<Message*>& q = list[i + 2]->getQueue();
