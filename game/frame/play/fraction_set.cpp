@@ -77,30 +77,45 @@ size_t FractionSet::markDropped(size_t first, size_t last) {
     return n;
 }
 
-void FractionSet::compact(size_t dropped) {
-    if (dropped == 0) return;
+bool FractionSet::beginCompact(size_t dropped) {
+    if (dropped == 0) return false;
     // The orders without the removed entries start the next sorts.
+    if (!xOrder_.empty()) lastX_.swap(xOrder_);
+    if (!yOrder_.empty()) lastY_.swap(yOrder_);
+    return true;
+}
+
+void FractionSet::compactStep(int step) {
     auto live = [](std::vector<Entry*>& list) {
         list.erase(std::remove_if(list.begin(), list.end(), [](const Entry* e) { return e->dropped; }), list.end());
     };
-    if (!xOrder_.empty()) lastX_.swap(xOrder_);
-    if (!yOrder_.empty()) lastY_.swap(yOrder_);
-    live(lastX_);
-    live(lastY_);
-    live(addedX_);
-    live(addedY_);
+    if (step != 2) {
+        live(step ? lastX_ : lastY_);
+        live(step ? addedX_ : addedY_);
+        return;
+    }
+    // The removed entries are deleted by endCompact(): the other steps may
+    // still be reading them.
     size_t kept = 0;
     for (size_t i = 0; i < entries_.size(); ++i) {
-        if (entries_[i]->dropped) continue;
+        if (entries_[i]->dropped) {
+            removed_.push_back(std::move(owned_[i]));
+            continue;
+        }
         entries_[kept] = entries_[i];
         if (kept != i) {
-            owned_[kept] = std::move(owned_[i]);   // deletes what was there: removed, or moved away
+            owned_[kept] = std::move(owned_[i]);   // empty: moved on, or removed
             entries_[kept]->slot = static_cast<int32_t>(kept);
         }
         ++kept;
     }
     entries_.resize(kept);
+}
+
+void FractionSet::endCompact() {
+    const size_t kept = entries_.size();
     owned_.resize(kept);
+    removed_.clear();
     // Numbered again by the next sorts.
     xIndex_.resize(kept);
     yIndex_.resize(kept);
@@ -108,6 +123,12 @@ void FractionSet::compact(size_t dropped) {
     xOrder_.clear();
     yOrder_.clear();
     snapshot_ = false;
+}
+
+void FractionSet::compact(size_t dropped) {
+    if (!beginCompact(dropped)) return;
+    for (int step = 0; step < COMPACT_STEPS; ++step) compactStep(step);
+    endCompact();
 }
 
 // An order is sorted from the last one (without the removed entries), which is

@@ -47,6 +47,13 @@ public:
     // drops them.
     size_t markDropped(size_t first, size_t last);
     void compact(size_t dropped);
+    // compact(dropped) in steps: beginCompact(dropped) (false: nothing to
+    // drop, no more steps), then the COMPACT_STEPS steps (they may run on
+    // several threads at once), then endCompact().
+    static const int COMPACT_STEPS = 3;
+    bool beginCompact(size_t dropped);
+    void compactStep(int step);
+    void endCompact();
     void sortByX();
     void sortByY();
     // The same in steps, the keys in pieces that may run on several threads
@@ -116,6 +123,7 @@ public:
 private:
     std::vector<std::unique_ptr<Entry>> owned_;   // owned_[i] holds entries_[i]
     std::vector<Entry*> entries_;
+    std::vector<std::unique_ptr<Entry>> removed_;   // by compactStep(), until endCompact()
     std::vector<int32_t> xIndex_, yIndex_;
     std::vector<Entry*> xOrder_, yOrder_;
     // The last orders once compact() cleared them, and the entries added

@@ -205,6 +205,7 @@ void CopyPositionsTask::exec() { set_->copyPositions(first, last); }
 // ---- upkeep
 
 void MarkDroppedTask::exec() { dropped = set_->markDropped(first, last); }
+void CompactStepTask::exec() { set_->compactStep(step_); }
 
 // ---- sorts
 
@@ -362,7 +363,13 @@ void AsyncUpdateTask::exec() {
     runMeasured(s, threads, work_.marks);
     size_t dropped = 0;
     for (size_t k = 0; k < marks; ++k) dropped += markTasks_[k]->dropped;
-    g.fractions_.compact(dropped);
+    if (g.fractions_.beginCompact(dropped)) {
+        if (compactTasks_.empty())
+            for (int k = 0; k < FractionSet::COMPACT_STEPS; ++k)
+                compactTasks_.push_back(std::make_shared<CompactStepTask>(&g.fractions_, k));
+        runners_.run(s, compactTasks_, g.fractions_.size() >= CopyPositionsTask::PIECE ? threads : 1);
+        g.fractions_.endCompact();
+    }
     clock.lap(&PhaseTimes::upkeep);
     // The keys in pieces, each piece sorted, then both orders merged in parts.
     batch_.clear();

@@ -108,6 +108,17 @@ private:
     FractionSet* set_;
 };
 
+// One step of dropping the removed fragments from the set.
+class alignas(64) CompactStepTask : public vek::Task {
+public:
+    CompactStepTask(FractionSet* set, int step) : set_(set), step_(step) {}
+    void exec() override;
+
+private:
+    FractionSet* set_;
+    int step_;
+};
+
 // Makes a piece of the sort keys of one fragment order.
 class alignas(64) SortKeysTask : public vek::Task {
 public:
@@ -204,6 +215,7 @@ private:
     std::vector<std::shared_ptr<MarkDroppedTask>> markTasks_;
     std::vector<std::shared_ptr<SortKeysTask>> keyTasks_;
     std::vector<std::shared_ptr<MergePartTask>> mergeTasks_;
+    std::vector<vek::TaskPtr> compactTasks_;
     std::vector<vek::TaskPtr> flushTasks_;
     PhaseWork work_;
 };
