@@ -376,7 +376,13 @@ void Fraction::Drawer::build() {
     GLuint first = 0;
     float* p = batch_.data();
     GLuint* q = indices_.data();
-    for (Fraction* f : members) {
+    // The members lie all over the heap: their snapshots are asked for a
+    // few members ahead.
+    const size_t ahead = 8;
+    for (size_t i = 0; i < members.size() && i < ahead; ++i) members[i]->prefetchDrawState();
+    for (size_t i = 0; i < members.size(); ++i) {
+        if (i + ahead < members.size()) members[i + ahead]->prefetchDrawState();
+        Fraction* f = members[i];
         if (!f->isVisible() || outsideClip(planes, f->getDrawMatrix().m, kCubeHalf)) continue;
         const float r = glowRed(f->getDrawHeat());
         float* const start = p;

@@ -84,6 +84,12 @@ public:
     float getHeat() const { return heat_; }
     float getDrawHeat() const { return drawHeat_; }
     const vek::matrix44& getDrawMatrix() const { return drawMatrix_; }
+    // Asks for the lines of what the drawer reads ahead of reading them.
+    void prefetchDrawState() const {
+        __builtin_prefetch(&drawMatrix_.m[0]);
+        __builtin_prefetch(&drawMatrix_.m[15]);
+        __builtin_prefetch(&visible_);
+    }
     GameObject* getOwner() const { return owner_; }
     bool isScored() const { return scored_; }
     float getRadius() const { return radius_; }
