@@ -76,8 +76,8 @@ TEST(EffectsDraw, SpriteAndFragmentBatchesReachTheScreen) {
 // The fragment batch as indexed triangles gives the picture of its quads,
 // pixel for pixel, with back faces culled as the game's view does: tumbling,
 // glowing and overlapping cubes, cubes across and beyond the edges of the
-// view, in the game's perspective and in an orthographic view; the caller's
-// culling state is kept.
+// view, in the game's perspective and in an orthographic view, sent whole
+// and in parts; the caller's culling state is kept.
 TEST(EffectsDraw, FragmentTrianglesDrawTheQuadsPicture) {
     std::string failure;
     if (!openGLWindow(failure)) GTEST_SKIP() << failure;
@@ -156,18 +156,22 @@ TEST(EffectsDraw, FragmentTrianglesDrawTheQuadsPicture) {
             glEnable(GL_BLEND);
             glShadeModel(GL_SMOOTH);
         });
-        const std::vector<unsigned char> triangles = picture(perspective, [&] {
-            drawer->draw();
-            EXPECT_FALSE(glIsEnabled(GL_CULL_FACE)) << "the caller's culling state is kept";
-        });
-        EXPECT_EQ(takeGLError(), 0u);
-        size_t lit = 0, differ = 0;
-        for (size_t i = 0; i < quads.size(); i += 4) {
-            lit += quads[i] || quads[i + 1] || quads[i + 2];
-            differ += !std::equal(quads.begin() + i, quads.begin() + i + 4, triangles.begin() + i);
+        // In one part, and in parts of 7 cubes flushed one by one.
+        for (size_t part : {size_t(4096), size_t(7)}) {
+            drawer->partCubes = part;
+            const std::vector<unsigned char> triangles = picture(perspective, [&] {
+                drawer->draw();
+                EXPECT_FALSE(glIsEnabled(GL_CULL_FACE)) << "the caller's culling state is kept";
+            });
+            EXPECT_EQ(takeGLError(), 0u);
+            size_t lit = 0, differ = 0;
+            for (size_t i = 0; i < quads.size(); i += 4) {
+                lit += quads[i] || quads[i + 1] || quads[i + 2];
+                differ += !std::equal(quads.begin() + i, quads.begin() + i + 4, triangles.begin() + i);
+            }
+            EXPECT_GT(lit, 10000u) << perspective << " " << part;
+            EXPECT_EQ(differ, 0u) << perspective << " " << part;
         }
-        EXPECT_GT(lit, 10000u) << perspective;
-        EXPECT_EQ(differ, 0u) << perspective;
     }
 }
 
