@@ -376,7 +376,15 @@ void Fraction::Drawer::build() {
     GLuint first = 0;
     float* p = batch_.data();
     GLuint* q = indices_.data();
-    for (Fraction* f : members) {
+    parts_.clear();
+    size_t cubes = 0;
+    // The members lie all over the heap: their snapshots are asked for a
+    // few members ahead.
+    const size_t ahead = 8;
+    for (size_t i = 0; i < members.size() && i < ahead; ++i) members[i]->prefetchDrawState();
+    for (size_t i = 0; i < members.size(); ++i) {
+        if (i + ahead < members.size()) members[i + ahead]->prefetchDrawState();
+        Fraction* f = members[i];
         if (!f->isVisible() || outsideClip(planes, f->getDrawMatrix().m, kCubeHalf)) continue;
         const float r = glowRed(f->getDrawHeat());
         float* const start = p;
@@ -388,9 +396,11 @@ void Fraction::Drawer::build() {
             for (int i = 0; i < 6; ++i) *q++ = first + face[i];
         }
         first += n;
+        if (++cubes % partCubes == 0) parts_.push_back(Part{static_cast<size_t>(q - indices_.data()), first});
     }
     indexCount_ = static_cast<size_t>(q - indices_.data());
     vertexCount_ = first;
+    if (parts_.empty() || parts_.back().indexEnd != indexCount_) parts_.push_back(Part{indexCount_, vertexCount_});
 }
 
 void Fraction::Drawer::submit() {
@@ -408,9 +418,19 @@ void Fraction::Drawer::submit() {
     glEnable(GL_COLOR_MATERIAL);
     glColorMaterial(GL_FRONT, GL_EMISSION);
     glInterleavedArrays(GL_C4F_N3F_V3F, 0, batch_.data());
-    // The range spares GL a scan of the indices for it.
-    glDrawRangeElements(GL_TRIANGLES, 0, vertexCount_ - 1, static_cast<GLsizei>(indexCount_), GL_UNSIGNED_INT,
-                        indices_.data());
+    // The range spares GL a scan of the indices for it. A software
+    // renderer fills each part while the next is set up.
+    size_t index = 0;
+    unsigned vertex = 0;
+    for (const Part& part : parts_) {
+        if (part.indexEnd > index) {
+            if (index) glFlush();
+            glDrawRangeElements(GL_TRIANGLES, vertex, part.vertexEnd - 1, static_cast<GLsizei>(part.indexEnd - index),
+                                GL_UNSIGNED_INT, indices_.data() + index);
+        }
+        index = part.indexEnd;
+        vertex = part.vertexEnd;
+    }
     glDisable(GL_COLOR_MATERIAL);
     if (!cull) glDisable(GL_CULL_FACE);
     setEmission(vek::vector4(0.0f, 0.0f, 0.0f, 1.0f));

@@ -45,12 +45,21 @@ public:
         void submit();
         // The batch's vertices (GL_C4F_N3F_V3F), for tests.
         void buildBatch(std::vector<float>& out);
+        // The cubes of each part of the batch sent between flushes.
+        size_t partCubes = 4096;
 
     private:
         std::vector<float> batch_;
         std::vector<unsigned> indices_;   // the faces that may face the eye
         size_t indexCount_ = 0;
         unsigned vertexCount_ = 0;
+        // Where each part of the batch ends (indices, vertices): a part is
+        // sent and flushed while the next is set up.
+        struct Part {
+            size_t indexEnd;
+            unsigned vertexEnd;
+        };
+        std::vector<Part> parts_;
     };
 
     // Joins the Game and the current drawer; drifts by scrollAccel.
@@ -84,6 +93,12 @@ public:
     float getHeat() const { return heat_; }
     float getDrawHeat() const { return drawHeat_; }
     const vek::matrix44& getDrawMatrix() const { return drawMatrix_; }
+    // Asks for the lines of what the drawer reads ahead of reading them.
+    void prefetchDrawState() const {
+        __builtin_prefetch(&drawMatrix_.m[0]);
+        __builtin_prefetch(&drawMatrix_.m[15]);
+        __builtin_prefetch(&visible_);
+    }
     GameObject* getOwner() const { return owner_; }
     bool isScored() const { return scored_; }
     float getRadius() const { return radius_; }

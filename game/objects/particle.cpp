@@ -26,26 +26,71 @@ void buildSpriteQuad(std::vector<SpriteVertex>& out, const Sprite& s) {
     }
 }
 
+void buildCutSpriteQuad(std::vector<SpriteVertex>& out, const Sprite& s, const AtlasCells& atlas) {
+    if (s.cell < 0 || static_cast<size_t>(s.cell) >= atlas.cells.size()) return buildSpriteQuad(out, s);
+    const AtlasCell& cell = atlas.cells[static_cast<size_t>(s.cell)];
+    if (cell.empty()) return;
+    if (cell.u0 == 0.0f && cell.u1 == 1.0f && cell.v0 == 0.0f && cell.v1 == 1.0f) return buildSpriteQuad(out, s);
+    const float* m = s.matrix;
+    // u runs from uMin at z 1 to uMax at z -1, v from vMin at y 1 to vMax at y -1.
+    const float du = s.uMax - s.uMin, dv = s.vMax - s.vMin;
+    const float a[4][2] = {{cell.u0, cell.v0}, {cell.u0, cell.v1}, {cell.u1, cell.v1}, {cell.u1, cell.v0}};
+    for (int i = 0; i < 4; ++i) {
+        const float y = 1.0f - 2.0f * a[i][1], z = 1.0f - 2.0f * a[i][0];
+        SpriteVertex v;
+        v.u = s.uMin + du * a[i][0];
+        v.v = s.vMin + dv * a[i][1];
+        std::copy(s.color, s.color + 4, v.color);
+        v.x = m[4] * y + m[8] * z + m[12];
+        v.y = m[5] * y + m[9] * z + m[13];
+        v.z = m[6] * y + m[10] * z + m[14];
+        out.push_back(v);
+    }
+}
+
 static_assert(sizeof(SpriteVertex) == 24, "T2F_C4UB_V3F layout");
 
-void drawSpriteBatch(const std::vector<Sprite*>& sprites) {
+void drawSpriteBatch(const std::vector<Sprite*>& sprites, const AtlasCells* atlas) {
     static std::vector<SpriteVertex> array;
     if (sprites.empty()) return;
-    for (const Sprite* s : sprites) buildSpriteQuad(array, *s);
-    glInterleavedArrays(GL_T2F_C4UB_V3F, 0, array.data());
-    glDrawArrays(GL_QUADS, 0, static_cast<GLsizei>(array.size()));
+    if (atlas)
+        for (const Sprite* s : sprites) buildCutSpriteQuad(array, *s, *atlas);
+    else
+        for (const Sprite* s : sprites) buildSpriteQuad(array, *s);
+    if (!array.empty()) {
+        glInterleavedArrays(GL_T2F_C4UB_V3F, 0, array.data());
+        glDrawArrays(GL_QUADS, 0, static_cast<GLsizei>(array.size()));
+    }
     glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
     array.clear();
 }
 
-void drawTexturedSprites(const std::vector<Sprite*>& sprites, const char* texture, bool depthTest) {
+namespace {
+// Whether texels of alpha 0 add nothing where the texture is sampled: it
+// modulates, is filtered without mipmaps, clamps at its edges, and the blend
+// in use is the additive one.
+bool zeroAlphaAddsNothing(vek::Texture& t) {
+    auto plain = [](GLint f) { return f == GL_LINEAR || f == GL_NEAREST; };
+    return !t.isEmpty() && t.envMode == GL_MODULATE && plain(t.minFilter) && plain(t.magFilter) &&
+           t.wrapS == GL_CLAMP_TO_EDGE && t.wrapT == GL_CLAMP_TO_EDGE && glIsEnabled(GL_BLEND);
+}
+} // namespace
+
+void drawTexturedSprites(const std::vector<Sprite*>& sprites, const char* texture, bool depthTest, int columns,
+                         int rows) {
     App* app = getApp();
     Resource* r = app ? app->getResource() : nullptr;
     vek::Ref<vek::Texture> tex;
+    const AtlasCells* atlas = nullptr;
     if (r) {
         try {
             tex = r->getTexture(texture);
         } catch (const std::exception&) {
+        }
+        if (tex && columns > 0) {
+            atlas = r->getAtlasCells(texture);
+            if (atlas && (atlas->columns != columns || atlas->rows != rows || !zeroAlphaAddsNothing(*tex)))
+                atlas = nullptr;
         }
     }
     glDisable(GL_LIGHTING);
@@ -56,7 +101,7 @@ void drawTexturedSprites(const std::vector<Sprite*>& sprites, const char* textur
         glEnable(GL_TEXTURE_2D);
         tex->bind();
     }
-    drawSpriteBatch(sprites);
+    drawSpriteBatch(sprites, atlas);
     if (tex) {
         tex->unbind();
         glDisable(GL_TEXTURE_2D);

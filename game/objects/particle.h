@@ -16,6 +16,7 @@ namespace strivalon {
 struct Sprite {
     float uMax = 1.0f, vMax = 1.0f, uMin = 0.0f, vMin = 0.0f;
     unsigned char color[4] = {255, 255, 255, 255};
+    int32_t cell = -1;   // the atlas tile of an atlas sprite
     float matrix[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
 };
 
@@ -26,14 +27,21 @@ struct SpriteVertex {
     float x, y, z;
 };
 
+struct AtlasCells;
+
 // The four corners of a sprite: a 2 x 2 square in its local y-z plane.
 void buildSpriteQuad(std::vector<SpriteVertex>& out, const Sprite& s);
+// The part of that square its atlas cell can show, with the texture
+// coordinates cut by the same fractions; nothing for an empty cell.
+void buildCutSpriteQuad(std::vector<SpriteVertex>& out, const Sprite& s, const AtlasCells& atlas);
 // All records in one interleaved array and one glDrawArrays; the colour is
-// opaque white afterwards.
-void drawSpriteBatch(const std::vector<Sprite*>& sprites);
+// opaque white afterwards. With an atlas, each quad cut to its cell.
+void drawSpriteBatch(const std::vector<Sprite*>& sprites, const AtlasCells* atlas = nullptr);
 // The common frame of the particle drawers: additive, no depth writes, the
-// named texture around the batch (depth test off when asked).
-void drawTexturedSprites(const std::vector<Sprite*>& sprites, const char* texture, bool depthTest = true);
+// named texture around the batch (depth test off when asked). The sprites
+// of an atlas of columns x rows tiles are cut to their tiles' cells.
+void drawTexturedSprites(const std::vector<Sprite*>& sprites, const char* texture, bool depthTest = true,
+                         int columns = 0, int rows = 0);
 
 template <class T>
 class HaveSprite : public T {

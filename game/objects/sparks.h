@@ -58,10 +58,21 @@ public:
     explicit BlueRing(const vek::vector4& position);
 };
 
+// A drawer of atlas sprites of type T: each quad cut to its tile's cell.
+template <class T>
+class AtlasDrawer : public ParticleSet<T> {
+public:
+    float getDrawPriority() override { return 5.0f; }
+    void drawSprites() override {
+        drawTexturedSprites(this->sprites_, T::texture(), true, static_cast<int>(T::columns), static_cast<int>(T::rows));
+    }
+};
+
 // Atlas frames of an explosion drifting by its velocity and the scroll.
 template <class T, uint32_t Columns, uint32_t Rows, uint32_t Frames>
 class AtlasSprite : public Cached<T> {
 public:
+    static const uint32_t columns = Columns, rows = Rows;
     void sync() override {
         const vek::vector4& p = this->getPosition();
         this->setPosition(vek::vector4(p.x + velocity.x + scrollStep.x, p.y + velocity.y + scrollStep.y,
@@ -76,6 +87,7 @@ public:
         s.uMax = static_cast<float>(c + 1) / Columns;
         s.vMin = static_cast<float>(r) / Rows;
         s.vMax = static_cast<float>(r + 1) / Rows;
+        s.cell = static_cast<int32_t>(r * Columns + c);
     }
     // x and y scaled by the square of the speed, z by the speed.
     void setRandomVelocity(float speed) {
@@ -91,14 +103,14 @@ public:
 
 class Explode : public AtlasSprite<Explode, 16, 8, 96> {
 public:
-    typedef SpriteDrawer<Explode> Drawer;
+    typedef AtlasDrawer<Explode> Drawer;
     static const char* texture() { return "explode2.png"; }
     Explode();
 };
 
 class CubeExplode : public AtlasSprite<CubeExplode, 8, 8, 64> {
 public:
-    typedef SpriteDrawer<CubeExplode> Drawer;
+    typedef AtlasDrawer<CubeExplode> Drawer;
     static const char* texture() { return "explode1.png"; }
     CubeExplode();
 };

@@ -6,6 +6,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -32,7 +33,51 @@ const char* const Resource::fragmentShaderNames[8] = {"bloom.fsh",  "distortion.
                                                       "stage2.fsh", "stage04.fsh",    "stage4.fsh",
                                                       "title.fsh",  "title_glow.fsh"};
 
+const Resource::AtlasGrid Resource::atlasGrids[2] = {{"explode1.png", 8, 8}, {"explode2.png", 16, 8}};
+
 void (*Resource::loadArcadeTextures)(Resource&) = nullptr;
+
+AtlasCells cutAtlas(const vek::Bitmap& bitmap, int columns, int rows)
+{
+    AtlasCells out;
+    const int w = static_cast<int>(bitmap.getWidth()), h = static_cast<int>(bitmap.getHeight());
+    if (columns <= 0 || rows <= 0 || w == 0 || w % columns || h % rows) return out;
+    const int cw = w / columns, ch = h / rows;
+    out.columns = columns;
+    out.rows = rows;
+    out.cells.resize(static_cast<size_t>(columns) * rows);
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < columns; ++c) {
+            // The quad samples its tile and half a texel beyond it (clamped
+            // at the picture's edges).
+            const int x0 = c * cw, y0 = r * ch;
+            int minX = w, maxX = -1, minY = h, maxY = -1;
+            for (int y = std::max(0, y0 - 1); y < std::min(h, y0 + ch + 1); ++y) {
+                const vek::Pixel* row = bitmap.row(static_cast<uint32_t>(y));
+                for (int x = std::max(0, x0 - 1); x < std::min(w, x0 + cw + 1); ++x)
+                    if (row[x].a) {
+                        minX = std::min(minX, x);
+                        maxX = std::max(maxX, x);
+                        minY = std::min(minY, y);
+                        maxY = std::max(maxY, y);
+                    }
+            }
+            AtlasCell& cell = out.cells[static_cast<size_t>(r) * columns + c];
+            if (maxX < 0) {
+                cell.u0 = cell.u1 = cell.v0 = cell.v1 = 0.0f;
+                continue;
+            }
+            // A texel's sample reaches the texels whose centres lie within
+            // one texel of it: one texel of margin leaves alpha 0 outside.
+            const int u0 = std::max(x0, minX - 1), u1 = std::min(x0 + cw, maxX + 2);
+            const int v0 = std::max(y0, minY - 1), v1 = std::min(y0 + ch, maxY + 2);
+            cell.u0 = static_cast<float>(u0 - x0) / cw;
+            cell.u1 = static_cast<float>(u1 - x0) / cw;
+            cell.v0 = static_cast<float>(v0 - y0) / ch;
+            cell.v1 = static_cast<float>(v1 - y0) / ch;
+        }
+    return out;
+}
 
 namespace {
 
@@ -163,6 +208,11 @@ vek::Ref<vek::Texture> Resource::loadTexture(const std::string& name)
                              path.c_str());
             texture = new vek::Texture();
             texture->create(bitmap);
+            for (const AtlasGrid& g : atlasGrids)
+                if (name == g.name) {
+                    AtlasCells cells = cutAtlas(bitmap, g.columns, g.rows);
+                    if (!cells.cells.empty()) atlases_[name] = std::move(cells);
+                }
         }))
         throw std::runtime_error(name + ": texture not found");
     textures_[name] = texture;
@@ -214,6 +264,12 @@ vek::Ref<vek::Texture> Resource::getTexture(const std::string& name)
     auto it = textures_.find(name);
     if (it == textures_.end()) throw std::runtime_error(name + ": texture not found");
     return it->second;
+}
+
+const AtlasCells* Resource::getAtlasCells(const std::string& name) const
+{
+    auto it = atlases_.find(name);
+    return it == atlases_.end() ? nullptr : &it->second;
 }
 
 RefPtr<VertexBufferObject> Resource::getModel(const std::string& name) { return models_[name]; }

@@ -7,11 +7,13 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "game/frame/sound/music.h"
 #include "game/frame/sound/sound.h"
 #include "game/frame/draw/vertexbuffer.h"
 #include "game/objects/refcounter.h"
+#include "vek/bitmap.h"
 #include "vek/shader.h"
 #include "vek/stream.h"
 #include "vek/texture.h"
@@ -46,6 +48,21 @@ bool withAssetFile(const std::string& root, vek::VGZExtracter* archive, const st
 bool withArchiveEntry(vek::VGZExtracter* archive, const std::string& name,
                       const std::function<void(const std::string& path)>& use);
 
+// The part of an atlas tile that can show under additive blending, in
+// fractions of the tile (u across, v down from its top row): the texels of
+// non-zero alpha its quad samples, its neighbours' along its edges included,
+// and one texel about them, so that bilinear filtering outside it reads only
+// texels of alpha 0. Empty when nothing of the tile can show.
+struct AtlasCell {
+    float u0 = 0.0f, u1 = 1.0f, v0 = 0.0f, v1 = 1.0f;
+    bool empty() const { return !(u0 < u1 && v0 < v1); }
+};
+struct AtlasCells {
+    int columns = 0, rows = 0;
+    std::vector<AtlasCell> cells;   // row by row
+};
+AtlasCells cutAtlas(const vek::Bitmap& bitmap, int columns, int rows);
+
 class Resource : public IResource, public RefCounter {
 public:
     // root is the resource folder with its trailing "/".
@@ -65,6 +82,9 @@ public:
     const std::string& getRoot() const { return root_; }
     vek::VGZExtracter* getArchive() const { return archive_ ? archive_->extracter.get() : nullptr; }
     const std::map<std::string, RefPtr<VertexBufferObject>>& getModels() const { return models_; }
+    // The tiles of an atlas of atlasGrids, cut when it was loaded; null for
+    // other textures.
+    const AtlasCells* getAtlasCells(const std::string& name) const;
 
     // Loads the arcade front end's texture table during construction; set by
     // the front end.
@@ -74,6 +94,11 @@ public:
     static const char* const soundNames[39];
     static const char* const vertexShaderNames[4];
     static const char* const fragmentShaderNames[8];
+    struct AtlasGrid {
+        const char* name;
+        int columns, rows;
+    };
+    static const AtlasGrid atlasGrids[2];
 
 private:
     struct Archive {
@@ -92,6 +117,7 @@ private:
 
     std::string root_;
     std::map<std::string, vek::Ref<vek::Texture>> textures_;
+    std::map<std::string, AtlasCells> atlases_;
     std::map<std::string, RefPtr<VertexBufferObject>> models_;
     std::map<std::string, RefPtr<Sound>> sounds_;
     RefPtr<Music> music_;

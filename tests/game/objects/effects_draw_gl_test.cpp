@@ -9,12 +9,16 @@
 #include <vector>
 
 #include "game/frame/draw/camera.h"
+#include "game/frame/resource/resource.h"
 #include "game/objects/damage.h"
 #include "game/objects/fraction.h"
 #include "game/objects/sparks.h"
 #include "tests/game/objects/fakegame.h"
 #include "tests/support/gl/gl_context.h"
+#include "vek/bitmap.h"
 #include "vek/glstate.h"
+#include "vek/random.h"
+#include "vek/texture.h"
 
 using namespace strivalon;
 using test::FakeGame;
@@ -72,8 +76,8 @@ TEST(EffectsDraw, SpriteAndFragmentBatchesReachTheScreen) {
 // The fragment batch as indexed triangles gives the picture of its quads,
 // pixel for pixel, with back faces culled as the game's view does: tumbling,
 // glowing and overlapping cubes, cubes across and beyond the edges of the
-// view, in the game's perspective and in an orthographic view; the caller's
-// culling state is kept.
+// view, in the game's perspective and in an orthographic view, sent whole
+// and in parts; the caller's culling state is kept.
 TEST(EffectsDraw, FragmentTrianglesDrawTheQuadsPicture) {
     std::string failure;
     if (!openGLWindow(failure)) GTEST_SKIP() << failure;
@@ -152,18 +156,148 @@ TEST(EffectsDraw, FragmentTrianglesDrawTheQuadsPicture) {
             glEnable(GL_BLEND);
             glShadeModel(GL_SMOOTH);
         });
-        const std::vector<unsigned char> triangles = picture(perspective, [&] {
-            drawer->draw();
-            EXPECT_FALSE(glIsEnabled(GL_CULL_FACE)) << "the caller's culling state is kept";
-        });
-        EXPECT_EQ(takeGLError(), 0u);
-        size_t lit = 0, differ = 0;
-        for (size_t i = 0; i < quads.size(); i += 4) {
-            lit += quads[i] || quads[i + 1] || quads[i + 2];
-            differ += !std::equal(quads.begin() + i, quads.begin() + i + 4, triangles.begin() + i);
+        // In one part, and in parts of 7 cubes flushed one by one.
+        for (size_t part : {size_t(4096), size_t(7)}) {
+            drawer->partCubes = part;
+            const std::vector<unsigned char> triangles = picture(perspective, [&] {
+                drawer->draw();
+                EXPECT_FALSE(glIsEnabled(GL_CULL_FACE)) << "the caller's culling state is kept";
+            });
+            EXPECT_EQ(takeGLError(), 0u);
+            size_t lit = 0, differ = 0;
+            for (size_t i = 0; i < quads.size(); i += 4) {
+                lit += quads[i] || quads[i + 1] || quads[i + 2];
+                differ += !std::equal(quads.begin() + i, quads.begin() + i + 4, triangles.begin() + i);
+            }
+            EXPECT_GT(lit, 10000u) << perspective << " " << part;
+            EXPECT_EQ(differ, 0u) << perspective << " " << part;
         }
-        EXPECT_GT(lit, 10000u) << perspective;
-        EXPECT_EQ(differ, 0u) << perspective;
+    }
+}
+
+// Explosion sprites cut to their atlas cells draw the picture of the whole
+// quads: every frame of both explosion atlases and of a small atlas whose
+// texels sit at its tiles' edges (what the neighbours' filtering reaches),
+// magnified, turned, tilted and overlapping, in the game's perspective and
+// in an orthographic view, under the particles' additive blend.
+TEST(EffectsDraw, AtlasSpritesCutToTheirCellsDrawTheWholeQuadsPicture) {
+    std::string failure;
+    if (!openGLWindow(failure)) GTEST_SKIP() << failure;
+    FakeGame game;
+    const vek::vector4 eye(40, -30, 400);
+    game.billboard = billboardMatrix(eye, vek::vector4(0, 0, 0));
+
+    struct Atlas {
+        vek::Bitmap bitmap;
+        int columns, rows;
+    };
+    std::vector<Atlas> atlases(3);
+    ASSERT_TRUE(atlases[0].bitmap.load(std::string(STRIVALON_BINARY_DIR) + "/game/resource/explode1.png"));
+    atlases[0].columns = atlases[0].rows = 8;
+    ASSERT_TRUE(atlases[1].bitmap.load(std::string(STRIVALON_BINARY_DIR) + "/game/resource/explode2.png"));
+    atlases[1].columns = 16, atlases[1].rows = 8;
+    // 4 x 4 tiles of 16 x 16: a few bright texels each, along the edges.
+    Atlas& small = atlases[2];
+    small.bitmap = vek::Bitmap(64, 64);
+    small.columns = small.rows = 4;
+    for (uint32_t y = 0; y < 64; ++y)
+        for (uint32_t x = 0; x < 64; ++x) {
+            const uint32_t tx = x % 16, ty = y % 16, tile = (y / 16) * 4 + x / 16;
+            const bool lit = (tile % 3 == 0 && tx == 15 && ty > 4) || (tile % 3 == 1 && ty == 0 && tx < 9) ||
+                             (tile % 5 == 2 && tx == 7 && ty == 8) || (tile == 5 && tx == 0 && ty == 15);
+            small.bitmap(x, y) = vek::Pixel(200, 255, 120, lit ? 230 : 0);
+        }
+
+    auto sprites = [&](int columns, int rows, std::vector<CubeExplode*>& out) {
+        out.clear();
+        vek::Random random(7);
+        auto next = [&] { return static_cast<float>(random.genReal()); };
+        for (int i = 0; i < columns * rows; ++i) {
+            CubeExplode* c = TCache<CubeExplode>::getInstance().create();
+            c->setPosition(vek::vector4(next() * 300 - 150, next() * 220 - 110,
+                                        next() * 100 - 50));
+            c->setRotate(vek::vector4(360 * next(), i % 3 ? 0.0f : 35.0f, i % 4 ? 0.0f : 25.0f));
+            const float size = 15 + 60 * next();
+            c->setScale(vek::vector4(size, size, size));
+            c->frame = static_cast<uint32_t>(i + 1);
+            out.push_back(c);
+        }
+    };
+    auto picture = [](bool perspective, const std::function<void()>& draw) {
+        glViewport(0, 0, 640, 480);
+        glMatrixMode(GL_PROJECTION);
+        glLoadIdentity();
+        if (perspective) gluPerspective(60.0, 640.0 / 480.0, 10.0, 10000.0);
+        else glOrtho(-160, 160, -120, 120, -2000, 2000);
+        glMatrixMode(GL_MODELVIEW);
+        glLoadIdentity();
+        if (perspective) gluLookAt(40, -30, 400, 0, 0, 0, 0, 1, 0);
+        glClearColor(0.1f, 0.05f, 0.2f, 1);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        glDisable(GL_LIGHTING);
+        glDisable(GL_CULL_FACE);
+        glEnable(GL_DEPTH_TEST);
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE);
+        glDepthMask(GL_FALSE);
+        glEnable(GL_TEXTURE_2D);
+        draw();
+        glDisable(GL_TEXTURE_2D);
+        glDepthMask(GL_TRUE);
+        glFinish();
+        std::vector<unsigned char> pixels(640 * 480 * 4);
+        glReadPixels(0, 0, 640, 480, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+        return pixels;
+    };
+    for (size_t a = 0; a < atlases.size(); ++a) {
+        const AtlasCells cells = cutAtlas(atlases[a].bitmap, atlases[a].columns, atlases[a].rows);
+        ASSERT_FALSE(cells.cells.empty());
+        vek::Texture texture;
+        ASSERT_TRUE(texture.create(atlases[a].bitmap));
+        // The sprites of CubeExplode name their cell on an 8 x 8 grid; the
+        // others' cells are set from their frames here.
+        std::vector<CubeExplode*> explosions;
+        sprites(atlases[a].columns, atlases[a].rows, explosions);
+        std::vector<Sprite> records(explosions.size());
+        std::vector<Sprite*> batch;
+        for (size_t i = 0; i < explosions.size(); ++i) {
+            explosions[i]->writeSprite(records[i]);
+            if (a == 0) {
+                EXPECT_EQ(records[i].cell, static_cast<int32_t>(i));
+            }
+            const int c = static_cast<int>(i) % atlases[a].columns, r = static_cast<int>(i) / atlases[a].columns;
+            records[i].uMin = static_cast<float>(c) / atlases[a].columns;
+            records[i].uMax = static_cast<float>(c + 1) / atlases[a].columns;
+            records[i].vMin = static_cast<float>(r) / atlases[a].rows;
+            records[i].vMax = static_cast<float>(r + 1) / atlases[a].rows;
+            records[i].cell = static_cast<int32_t>(i);
+            batch.push_back(&records[i]);
+        }
+        for (bool perspective : {true, false}) {
+            const std::vector<unsigned char> whole = picture(perspective, [&] {
+                texture.bind();
+                drawSpriteBatch(batch);
+            });
+            const std::vector<unsigned char> cut = picture(perspective, [&] {
+                texture.bind();
+                drawSpriteBatch(batch, &cells);
+            });
+            EXPECT_EQ(takeGLError(), 0u);
+            // The cut quad's corners lie on the whole quad's texture map, but
+            // the rasteriser interpolates from other corners and rounds its
+            // filter weights differently: a few pixels by at most 2, never by
+            // a texel more or less (a missing margin shows at 3 to 100).
+            size_t lit = 0, differ = 0;
+            int worst = 0;
+            for (size_t i = 0; i < whole.size(); i += 4) {
+                lit += whole[i] > 30 || whole[i + 1] > 30 || whole[i + 2] > 60;
+                differ += !std::equal(whole.begin() + i, whole.begin() + i + 4, cut.begin() + i);
+                for (int k = 0; k < 4; ++k) worst = std::max(worst, std::abs(whole[i + k] - cut[i + k]));
+            }
+            EXPECT_GT(lit, 2000u) << a << " " << perspective;
+            EXPECT_LE(worst, 2) << a << " " << perspective;
+            EXPECT_LT(differ, lit / 100) << a << " " << perspective;
+        }
     }
 }
 

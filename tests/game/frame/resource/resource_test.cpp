@@ -145,3 +145,48 @@ TEST_F(AssetLookup, MissingEverywhereOrDirectory)
     EXPECT_FALSE(withAssetFile(root, nullptr, "title.png", [&](const std::string&) { called = true; }));
     EXPECT_FALSE(called);
 }
+
+// Tiles of 8 x 8 in a 3 x 2 atlas: each case lights some texels (alpha only:
+// colour under alpha 0 counts for nothing) and names the cut of one tile.
+TEST(AtlasCut, TilesCutToTheirSampledTexelsWithOneTexelAbout)
+{
+    struct Case {
+        const char* what;
+        std::vector<std::pair<int, int>> lit;   // texels of the atlas
+        int tile;                               // row by row
+        float u0, u1, v0, v1;                   // in eighths
+    };
+    const Case cases[] = {
+        {"nothing lit", {}, 0, 0, 0, 0, 0},
+        {"one texel inside", {{3, 4}}, 0, 2, 5, 3, 6},
+        {"a texel in each corner", {{8, 0}, {15, 7}}, 1, 0, 8, 0, 8},
+        {"at the right edge", {{7, 2}}, 0, 6, 8, 1, 4},
+        {"at the picture's corner", {{0, 0}}, 0, 0, 2, 0, 2},
+        {"the left neighbour's last column", {{7, 3}}, 1, 0, 1, 2, 5},
+        {"the upper neighbour's last row", {{9, 7}}, 4, 0, 3, 0, 1},
+        {"a diagonal neighbour's corner", {{7, 7}}, 4, 0, 1, 0, 1},
+        {"a neighbour's texel one in from its edge", {{6, 3}}, 1, 0, 0, 0, 0},
+        {"colour without alpha", {}, 2, 0, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        vek::Bitmap b(24, 16);
+        for (uint32_t y = 0; y < 16; ++y)
+            for (uint32_t x = 0; x < 24; ++x) b(x, y) = vek::Pixel(255, 200, 100, 0);
+        for (const auto& t : c.lit) b(static_cast<uint32_t>(t.first), static_cast<uint32_t>(t.second)).a = 1;
+        const AtlasCells cut = cutAtlas(b, 3, 2);
+        ASSERT_EQ(cut.cells.size(), 6u) << c.what;
+        const AtlasCell& cell = cut.cells[static_cast<size_t>(c.tile)];
+        if (c.u0 == c.u1) {
+            EXPECT_TRUE(cell.empty()) << c.what;
+            continue;
+        }
+        EXPECT_FALSE(cell.empty()) << c.what;
+        EXPECT_EQ(cell.u0 * 8, c.u0) << c.what;
+        EXPECT_EQ(cell.u1 * 8, c.u1) << c.what;
+        EXPECT_EQ(cell.v0 * 8, c.v0) << c.what;
+        EXPECT_EQ(cell.v1 * 8, c.v1) << c.what;
+    }
+    // A grid the picture does not divide into gives no cells.
+    EXPECT_TRUE(cutAtlas(vek::Bitmap(24, 16), 5, 2).cells.empty());
+    EXPECT_TRUE(cutAtlas(vek::Bitmap(), 1, 1).cells.empty());
+}
