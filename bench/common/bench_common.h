@@ -29,9 +29,10 @@ inline std::string loadAverage() {
 
 // Moves into a new directory under /tmp with the built resources linked, a
 // settings file with no vertical sync and `threads` task threads, and the data
-// drive inside it, and opens the App there (no cabinet, no sound device).
-// Null, said on stderr, when that fails.
-inline strivalon::App* openScratchApp(const char* program, const char* resourceDir, int threads) {
+// drive inside it, and opens the App there (no sound device; no cabinet, or
+// the desk's with deskCabinet). Null, said on stderr, when that fails.
+inline strivalon::App* openScratchApp(const char* program, const char* resourceDir, int threads,
+                                      bool deskCabinet = false) {
     std::string tmpl = std::string("/tmp/") + program + "-XXXXXX";
     if (!mkdtemp(&tmpl[0])) {
         std::fprintf(stderr, "%s: no run directory under /tmp\n", program);
@@ -50,7 +51,11 @@ inline strivalon::App* openScratchApp(const char* program, const char* resourceD
         std::fclose(f);
     }
     setenv("SDL_AUDIODRIVER", "dummy", 0);
-    setenv("STRIVALON_CABINET", "off", 1);
+    if (deskCabinet) {
+        for (const char* v : {"STRIVALON_CABINET", "STRIVALON_ZELBAIO", "STRIVALON_COM2"}) unsetenv(v);
+    } else {
+        setenv("STRIVALON_CABINET", "off", 1);
+    }
     setenv("STRIVALON_RUNTIME_DIR", dir.c_str(), 1);
     platform::setDataDir(dir + "/data");
     strivalon::startUp();

@@ -47,6 +47,37 @@ void Background::Block::update() {
     position.y = baseHeight + amplitude * std::sin(phase * 3.14159265f / 180.0f);
 }
 
+bool blockOutOfSight(const vek::matrix44& projection, const vek::matrix44& modelview, float fogEnd,
+                     const vek::vector4& position, const BoxVertex (&corners)[24]) {
+    // bits: beyond -x, +x, -y, +y, -z, +z of the clip volume, beyond the fog
+    unsigned all = 0x7f;
+    const float* p = projection.data();
+    const float* v = modelview.data();
+    for (const BoxVertex& k : corners) {
+        const float x = k.x + position.x, y = k.y + position.y, z = k.z + position.z;
+        const float ex = v[0] * x + v[4] * y + v[8] * z + v[12];
+        const float ey = v[1] * x + v[5] * y + v[9] * z + v[13];
+        const float ez = v[2] * x + v[6] * y + v[10] * z + v[14];
+        const float ew = v[3] * x + v[7] * y + v[11] * z + v[15];
+        const float cx = p[0] * ex + p[4] * ey + p[8] * ez + p[12] * ew;
+        const float cy = p[1] * ex + p[5] * ey + p[9] * ez + p[13] * ew;
+        const float cz = p[2] * ex + p[6] * ey + p[10] * ez + p[14] * ew;
+        const float w = p[3] * ex + p[7] * ey + p[11] * ez + p[15] * ew;
+        const float m = std::fabs(w) * 1e-3f + 1e-3f;
+        unsigned out = 0;
+        if (cx < -w - m) out |= 1;
+        if (cx > w + m) out |= 2;
+        if (cy < -w - m) out |= 4;
+        if (cy > w + m) out |= 8;
+        if (cz < -w - m) out |= 16;
+        if (cz > w + m) out |= 32;
+        if (-ez > fogEnd * 1.001f + 1) out |= 64;  // the fog's distance: the eye plane's
+        all &= out;
+        if (!all) return false;
+    }
+    return true;
+}
+
 Background::Background()
     : camera_(new vek::PerspectiveCamera()), light_(new vek::Light()), fog_(new vek::Fog()), glow_(kGlow) {
     camera_->setFovy(60);
@@ -102,7 +133,20 @@ bool Background::draw(float dim) {
         } else {
             glDisable(GL_BLEND);
         }
-        for (const Block& b : blocks_) b.draw();
+        // Fog (its colour black, the clear colour) and the view hide some
+        // blocks wholly: they are left out.
+        vek::matrix44 view, lens;
+        glGetFloatv(GL_MODELVIEW_MATRIX, view.data());
+        glGetFloatv(GL_PROJECTION_MATRIX, lens.data());
+        const bool skip = skipping_ && fog_->color[0] == 0 && fog_->color[1] == 0 && fog_->color[2] == 0;
+        skipped_ = 0;
+        for (const Block& b : blocks_) {
+            if (skip && blockOutOfSight(lens, view, fog_->end, b.position, b.vertices)) {
+                ++skipped_;
+                continue;
+            }
+            b.draw();
+        }
         if (dimmed) {
             glBlendFunc(static_cast<GLenum>(src), static_cast<GLenum>(dst));
             glBlendColor(0, 0, 0, 0);

@@ -11,6 +11,7 @@
 #include "vek/camera.h"
 #include "vek/fbo.h"
 #include "vek/light.h"
+#include "vek/matrix.h"
 #include "vek/shader.h"
 
 namespace kgui {
@@ -42,6 +43,10 @@ public:
     bool hasGlow() const { return glow_.created(); }
 
     int32_t frames() const { return frames_; }
+    // Leaving out the blocks that cannot show (on by default; tests compare
+    // against the full draw) and how many the last lit pass left out.
+    void setSkipping(bool on) { skipping_ = on; }
+    int skipped() const { return skipped_; }
     const std::vector<Block>& blocks() const { return blocks_; }
     const vek::PerspectiveCamera& camera() const { return *camera_; }
 
@@ -51,10 +56,20 @@ private:
     vek::Ref<vek::Fog> fog_;
     std::vector<Block> blocks_;
     int32_t frames_ = 0;
+    bool skipping_ = true;
+    int skipped_ = 0;
     void drawGlow();
     vek::Ref<vek::FrameBufferObject> lines_[4];
     SceneGlow glow_;
 };
+
+// Whether the box of 24 corners about `position` gives no pixel: all its
+// corners beyond one side of the view volume,
+// or all beyond the fog's end, where a block is drawn in the fog's colour over
+// what can only be that colour too. A small margin keeps the test on the
+// safe side of the pipeline's own rounding.
+bool blockOutOfSight(const vek::matrix44& projection, const vek::matrix44& modelview, float fogEnd,
+                     const vek::vector4& position, const BoxVertex (&corners)[24]);
 
 // A new background, or null when memory runs out.
 Background* createBackground();

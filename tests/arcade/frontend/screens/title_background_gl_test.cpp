@@ -99,6 +99,39 @@ TEST_F(TitleBackgroundGlTest, DimmedBlocksMatchABlackLayerOverThem) {
     config->shader = false;
 }
 
+// Leaving out the blocks the view or the fog hides keeps the picture, pixel
+// for pixel, wherever the camera stands on its round.
+TEST_F(TitleBackgroundGlTest, LeavingOutHiddenBlocksKeepsThePicture) {
+    ASSERT_NE(TitlePanel::current(), nullptr);
+    kgui::Window& panel = *TitlePanel::current();
+    std::unique_ptr<title::Background> bg(title::createBackground());
+    ASSERT_NE(bg, nullptr);
+    getApp()->getConfig()->shader = false;
+    const auto read = [] {
+        std::vector<unsigned char> px(640 * 480 * 4);
+        glReadBuffer(GL_BACK);
+        glReadPixels(0, 0, 640, 480, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+        for (size_t i = 3; i < px.size(); i += 4) px[i] = 0;  // alpha is not shown
+        return px;
+    };
+    int skipped = 0;
+    for (int step = 0; step < 8; ++step) {
+        for (int i = 0; i < 900; ++i) bg->update();  // 45 degrees of the round
+        bg->setSkipping(false);
+        title::drawBackground3D(*bg, panel, 0.8f);
+        const std::vector<unsigned char> all = read();
+        EXPECT_EQ(bg->skipped(), 0);
+        bg->setSkipping(true);
+        title::drawBackground3D(*bg, panel, 0.8f);
+        skipped += bg->skipped();
+        const std::vector<unsigned char> left = read();
+        size_t differing = 0;
+        for (size_t i = 0; i < all.size(); ++i) differing += all[i] != left[i];
+        EXPECT_EQ(differing, 0u) << "step " << step << ", " << bg->skipped() << " left out";
+    }
+    EXPECT_GT(skipped, 8 * 20) << "blocks were left out";
+}
+
 TEST_F(TitleBackgroundGlTest, DrawsLeaveTheStandingStateWithAndWithoutGlow) {
     std::unique_ptr<title::Background> bg(title::createBackground());
     ASSERT_NE(bg, nullptr);

@@ -67,4 +67,42 @@ TEST(TitleBackgroundTest, BlocksBobAboutTheirCapturedHeightAndTheCameraCircles) 
     EXPECT_NEAR(round.z, eye.z, 2.0f);
 }
 
+// A block of the title's size (half extents 50, 100, 50) seen from the
+// origin looking down -z, 60 degrees high at 4:3, near 1, far 10000, fog to
+// 2500: left out only when the view or the fog hides all of it.
+TEST(TitleBackgroundTest, BlocksOutOfSightAreThoseTheViewOrTheFogHidesWholly) {
+    Background::Block block{vek::vector4(0, 0, 0, 1)};
+    const float f = 1.0f / std::tan(30.0f * 3.14159265f / 180.0f), n = 1, far = 10000;
+    vek::matrix44 projection, modelview;
+    float* p = projection.data();
+    for (int i = 0; i < 16; ++i) p[i] = 0;
+    p[0] = f / (4.0f / 3.0f);
+    p[5] = f;
+    p[10] = (far + n) / (n - far);
+    p[11] = -1;
+    p[14] = 2 * far * n / (n - far);
+    const struct {
+        float x, y, z;
+        bool hidden;
+        const char* what;
+    } cases[] = {
+        {0, 0, -1000, false, "ahead"},
+        {0, 0, 1000, true, "behind the eye"},
+        {0, 0, 0, false, "around the eye"},
+        {-3000, 0, -1000, true, "far to the left"},
+        {900, 0, -1000, true, "just beyond the right edge"},
+        {780, 0, -1000, false, "across the right edge"},
+        {0, 1500, -1000, true, "above"},
+        {0, 0, -2600, true, "beyond the fog's end"},
+        {0, 0, -2530, false, "across the fog's end"},
+        {0, 0, -20000, true, "beyond the far plane"},
+    };
+    for (const auto& c : cases) {
+        block.position = vek::vector4(c.x, c.y, c.z, 1);
+        EXPECT_EQ(strivalon::title::blockOutOfSight(projection, modelview, 2500, block.position, block.vertices),
+                  c.hidden)
+            << c.what;
+    }
+}
+
 }  // namespace
