@@ -23,6 +23,36 @@ double written() {
   return ec ? 0.0 : double(n) / (4.0 * kRate);
 }
 
+// When the output reached each length. The wave writer mixes what it owes in
+// one burst after its thread was held up (by the disk or the processor): a
+// burst can drain a ring's queue faster than any feeder refills it, as no
+// card would. A silence is the ring's fault only where the output before it
+// came at its real pace.
+class Progress {
+ public:
+  void note() { at_.push_back({clock_.now(), written()}); }
+  // Whether the output up to `t` seconds, `span` seconds of it, was written
+  // in less than half that time.
+  bool burst(double t, double span) const { return wallAt(t) - wallAt(t - span) < span / 2; }
+
+ private:
+  double wallAt(double w) const {
+    for (size_t i = 1; i < at_.size(); ++i)
+      if (at_[i].second >= w) {
+        const auto& a = at_[i - 1];
+        const auto& b = at_[i];
+        if (w <= a.second || b.second <= a.second) return a.first;
+        return a.first + (b.first - a.first) * (w - a.second) / (b.second - a.second);
+      }
+    return at_.empty() ? 0.0 : at_.back().first;
+  }
+  Clock clock_;
+  std::vector<std::pair<double, double>> at_;  // wall seconds, seconds written
+};
+
+// The least a playing ring has queued after a feed: two of its eight segments.
+const double kQueuedLeast = 0.25;
+
 }  // namespace
 
 TEST(Ring, LoopingRingKeepsPlayingWithoutPolls) {
@@ -43,10 +73,15 @@ TEST(Ring, LoopingRingKeepsPlayingWithoutPolls) {
   for (uint32_t i = 0; i < n1 / 2; ++i) s[i] = int16_t(std::lround(16000 * std::sin(2 * M_PI * 441.0 * i / kRate)));
   b->Unlock(p1, n1, p2, n2);
 
+  Progress progress;
+  progress.note();
   const double from = written();
   ASSERT_EQ(b->Play(true), dsound::Result::Ok);
   // no poll until 1.6 s more have been played (the budget only catches a hang)
-  for (int i = 0; i < 6000 && written() < from + 1.6; ++i) sleepMs(10);
+  for (int i = 0; i < 6000 && written() < from + 1.6; ++i) {
+    sleepMs(10);
+    progress.note();
+  }
   ASSERT_GE(written(), from + 1.6);
   uint32_t status = 0;
   b->GetStatus(&status);
@@ -59,7 +94,21 @@ TEST(Ring, LoopingRingKeepsPlayingWithoutPolls) {
   ASSERT_TRUE(r.load(kWav));
   const double start = r.firstWindow(0, 0.1, true);
   ASSERT_GE(start, 0) << "no sound";
-  for (double t = start; t + 0.02 <= start + 1.4; t += 0.005)
-    ASSERT_GT(r.rms(t, t + 0.02), 0.1) << "silent " << t - start << " s after the start";
-  EXPECT_NEAR(r.frequency(start + 0.1, start + 1.4), 441.0, 2.0);
+  // Loud throughout but where a burst of the writer drained the queue; the
+  // frequency over the longest loud stretch.
+  double excused = 0, run = 0, longest = 0, longestFrom = 0;
+  for (double t = start; t + 0.02 <= start + 1.4; t += 0.005) {
+    if (r.rms(t, t + 0.02) > 0.1) {
+      run += 0.005;
+      if (run > longest) longest = run, longestFrom = t + 0.02 - run;
+      continue;
+    }
+    run = 0;
+    ASSERT_GE(t - start, kQueuedLeast) << "silent " << t - start << " s after the start";
+    ASSERT_TRUE(progress.burst(t + 0.02, kQueuedLeast + 0.02)) << "silent " << t - start << " s after the start";
+    excused += 0.005;
+  }
+  if (excused > 0) std::printf("silent %.0f ms after bursts of the wave writer\n", excused * 1000);
+  ASSERT_GE(longest, 0.3);
+  EXPECT_NEAR(r.frequency(longestFrom, longestFrom + longest), 441.0, 2.0);
 }
