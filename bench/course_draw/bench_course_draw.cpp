@@ -261,6 +261,9 @@ void printSplit(const char* what, const std::vector<const PacedPlay::Frame*>& fr
                 median(update), median(draw), median(front), median(idle));
 }
 
+// Where --paced writes its frames, when asked.
+std::string frameLog;
+
 int pacedInProcess(CourseWindow& window, const simrun::CourseOptions& options, const simrun::CoursePoint& p,
                    int frames) {
     simrun::CourseRun course(options);
@@ -303,6 +306,19 @@ int pacedInProcess(CourseWindow& window, const simrun::CourseOptions& options, c
         name = name.substr(0, name.size() - 2) + " late of " + std::to_string(n);
         if (lateHere.empty()) std::printf("  %s (0)\n", name.c_str());
         else printSplit(name.c_str(), lateHere);
+    }
+    // --frame-log: a line a frame (stage scene frame, wait update draw front
+    // end, the pacer's wait before it in ms, late, objects, fragments).
+    if (!frameLog.empty()) {
+        if (FILE* out = std::fopen(frameLog.c_str(), "w")) {
+            for (const PacedPlay::Frame& f : play.frames)
+                std::fprintf(out, "%d %d %d %.3f %.3f %.3f %.3f %.3f %d %zu %zu\n", static_cast<int>(f.point.position),
+                             static_cast<int>(f.point.scene), static_cast<int>(f.point.frame), f.wait, f.update, f.draw,
+                             f.frontEnd, f.idle, f.late ? 1 : 0, f.objects, f.fragments);
+            std::fclose(out);
+        } else {
+            std::fprintf(stderr, "bench_course_draw: cannot write %s\n", frameLog.c_str());
+        }
     }
     // The first 15 late frames of each scene.
     size_t shown = 0;
@@ -376,12 +392,14 @@ void usage() {
     std::fprintf(stderr,
                  "usage: bench_course_draw --point STAGE:SCENE:FRAME... [--level L] [--course full|short]\n"
                  "                         [--route upper|lower] [--frames N] [--shader 0|1] [--threads N] [--paced]\n"
+                 "                         [--frame-log FILE]\n"
                  "  --point   a frame of the course as bench_frame --point takes it; may be repeated\n"
                  "  --frames  frames drawn from the point (default 120: half split, half whole)\n"
                  "  --shader  only that setting (default both)\n"
                  "  --threads the game's task threads (default 7)\n"
                  "  --paced   plays --frames frames from the point under the App's 60 Hz pacer instead (shader 0\n"
-                 "            unless --shader): the late count, the frame split of all and of the late frames\n");
+                 "            unless --shader): the late count, the frame split of all and of the late frames\n"
+                 "  --frame-log with --paced: each frame's point, split, lateness and counts, a line a frame\n");
 }
 
 } // namespace
@@ -402,6 +420,7 @@ int main(int argc, char** argv) {
         else if (a == "--threads" && hasValue && simrun::parseNumber(argv[i + 1], 1, 64, v)) threads = static_cast<int>(v), ++i;
         else if (a == "--shader" && hasValue && simrun::parseNumber(argv[i + 1], 0, 1, v)) onlyShader = static_cast<int>(v), ++i;
         else if (a == "--paced") paced = true;
+        else if (a == "--frame-log" && hasValue) frameLog = argv[++i];
         else if (a == "--course" && hasValue && (!std::strcmp(argv[i + 1], "full") || !std::strcmp(argv[i + 1], "short")))
             options.shortCourse = !std::strcmp(argv[++i], "short");
         else if (a == "--route" && hasValue && (!std::strcmp(argv[i + 1], "upper") || !std::strcmp(argv[i + 1], "lower")))
