@@ -27,7 +27,8 @@ App::App(int argc, char** argv)
       border_(rgba(1, 1, 1, 1)) {
     theApp = this;
     events_ = new EventManager();
-    if (SDL_Init(SDL_INIT_TIMER | SDL_INIT_VIDEO | SDL_INIT_JOYSTICK) < 0) {
+    // No timer subsystem: nothing sets SDL timers, and its thread wakes every millisecond.
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_JOYSTICK) < 0) {
         const std::string err = SDL_GetError();
         delete events_;
         events_ = nullptr;

@@ -483,7 +483,11 @@ int runBus(bool again, bool& ready) {
     while (!b.stop) {
         setState(JVS_STATE_DONE);
         b.line->setRts(false);
-        while (!b.stop && getState() != JVS_STATE_RELEASED) busClock().sleepMs(1);
+        {
+            // Woken by the release or the stop (both notify under the lock).
+            std::unique_lock<std::mutex> g(b.lock);
+            b.changed.wait(g, [&] { return b.stop || b.state == JVS_STATE_RELEASED; });
+        }
         if (b.stop) break;
         b.line->setRts(true);
         if (b.line->sense() == 0) {

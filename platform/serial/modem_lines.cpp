@@ -1,16 +1,25 @@
 #include "platform/serial/modem_lines.h"
 
 #include <fcntl.h>
+#include <linux/futex.h>
 #include <sys/mman.h>
+#include <sys/syscall.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <climits>
+#include <cstdint>
 #include <new>
 
 namespace platform {
 
 namespace {
 constexpr uint32_t kMagic = 0x4C4D4453;  // "SDML"
+
+// Shared (not private) futexes: the word lives in a file mapping.
+uint32_t* word(const std::atomic<uint32_t>& a) {
+    return reinterpret_cast<uint32_t*>(const_cast<std::atomic<uint32_t>*>(&a));
+}
 }
 
 ModemLines::~ModemLines() { detach(); }
@@ -69,11 +78,22 @@ bool ModemLines::cts() const { return block_ && block_->cts.load() != 0; }
 void ModemLines::setRts(bool on) {
     if (!block_) return;
     uint32_t v = on ? 1 : 0;
-    if (block_->rts.exchange(v) != v) block_->rtsChanges.fetch_add(1);
+    if (block_->rts.exchange(v) != v) {
+        block_->rtsChanges.fetch_add(1);
+        wakeRtsWaiters();
+    }
 }
 
 bool ModemLines::rts() const { return block_ && block_->rts.load() != 0; }
 
 uint32_t ModemLines::rtsChanges() const { return block_ ? block_->rtsChanges.load() : 0; }
+
+void ModemLines::waitRtsChange(uint32_t seen) const {
+    if (block_) syscall(SYS_futex, word(block_->rtsChanges), FUTEX_WAIT, seen, nullptr, nullptr, 0);
+}
+
+void ModemLines::wakeRtsWaiters() const {
+    if (block_) syscall(SYS_futex, word(block_->rtsChanges), FUTEX_WAKE, INT32_MAX, nullptr, nullptr, 0);
+}
 
 }  // namespace platform

@@ -27,6 +27,10 @@ public:
     bool rts() const;
     // Number of RTS changes so far.
     uint32_t rtsChanges() const;
+    // Blocks until the count differs from seen or wakeRtsWaiters is called
+    // (any process that maps the file); may also return early.
+    void waitRtsChange(uint32_t seen) const;
+    void wakeRtsWaiters() const;
 
 private:
     struct Block {

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <stdlib.h>
+#include <sys/eventfd.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -109,14 +110,31 @@ bool JvsSim::start() {
         std::lock_guard<std::mutex> g(mutex_);
         updateSense();
     }
+    wake_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (wake_ < 0) {
+        stop();
+        return false;
+    }
     stop_ = false;
+    rtsSeen_ = lines_.rtsChanges();
+    rtsWatching_ = true;
+    rtsThread_ = std::thread([this] { watchRts(); });
     thread_ = std::thread([this] { run(); });
     return true;
 }
 
 void JvsSim::stop() {
     stop_ = true;
+    wake();
     if (thread_.joinable()) thread_.join();
+    // The watcher may block just after its last look at stop_.
+    while (rtsWatching_) {
+        lines_.wakeRtsWaiters();
+        std::this_thread::sleep_for(std::chrono::microseconds(100));
+    }
+    if (rtsThread_.joinable()) rtsThread_.join();
+    if (wake_ >= 0) ::close(wake_);
+    wake_ = -1;
     if (slave_ >= 0) ::close(slave_);
     if (master_ >= 0) ::close(master_);
     slave_ = master_ = -1;
@@ -127,27 +145,58 @@ void JvsSim::stop() {
     linesPath_.clear();
 }
 
+void JvsSim::wake() {
+    if (wake_ < 0) return;
+    uint64_t one = 1;
+    ssize_t n = ::write(wake_, &one, sizeof(one));
+    (void)n;  // a full counter wakes as well
+}
+
+void JvsSim::watchRts() {
+    while (!stop_) {
+        const uint32_t seen = lines_.rtsChanges();
+        {
+            std::lock_guard<std::mutex> g(mutex_);
+            logRtsChanges();
+        }
+        lines_.waitRtsChange(seen);
+    }
+    rtsWatching_ = false;
+}
+
+void JvsSim::logRtsChanges() {
+    uint32_t changes = lines_.rtsChanges();
+    if (changes == rtsSeen_) return;
+    // Every change since the last look, ending at the present level.
+    uint32_t diff = changes - rtsSeen_;
+    if (diff > 16) diff = 16;
+    rtsSeen_ = changes;
+    bool now = lines_.rts();
+    for (uint32_t k = 0; k < diff; ++k) {
+        LogEntry e;
+        e.kind = LogEntry::Rts;
+        e.timeMs = clock_->nowMs();
+        e.value = (now ? 1 : 0) ^ int((diff - 1 - k) & 1);
+        addLog(e);
+    }
+}
+
 void JvsSim::run() {
-    uint32_t rtsSeen = lines_.rtsChanges();
     uint8_t buf[512];
     while (!stop_) {
-        pollfd p{master_, POLLIN, 0};
-        int r = poll(&p, 1, 1);
-        uint32_t changes = lines_.rtsChanges();
-        if (changes != rtsSeen) {
-            // Every change since the last look, ending at the present level.
-            uint32_t diff = changes - rtsSeen;
-            if (diff > 16) diff = 16;
-            rtsSeen = changes;
-            bool now = lines_.rts();
+        // Input or the stop; a babbling node keeps talking.
+        pollfd fds[2] = {{master_, POLLIN, 0}, {wake_, POLLIN, 0}};
+        int r = poll(fds, 2, babbling_ ? 1 : -1);
+        if (r > 0 && (fds[1].revents & POLLIN)) {
+            uint64_t count;
+            ssize_t n = ::read(wake_, &count, sizeof(count));
+            (void)n;
+        }
+        const pollfd& p = fds[0];
+        {
+            // Changes made before the input are logged before it.
             std::lock_guard<std::mutex> g(mutex_);
-            for (uint32_t k = 0; k < diff; ++k) {
-                LogEntry e;
-                e.kind = LogEntry::Rts;
-                e.timeMs = clock_->nowMs();
-                e.value = (now ? 1 : 0) ^ int((diff - 1 - k) & 1);
-                addLog(e);
-            }
+            logRtsChanges();
         }
         if (babbling_) {
             // Syncs, each cut off by the next before its length is reached.

@@ -113,6 +113,10 @@ private:
     };
 
     void run();
+    // Logs RTS changes as they come (the input thread logs those before its input).
+    void watchRts();
+    void logRtsChanges();  // mutex_ held
+    void wake();
     void handleByte(uint8_t c);
     void handlePacket(uint8_t addr, const std::vector<uint8_t>& data, bool sumOk,
                       const std::vector<uint8_t>& raw);
@@ -149,7 +153,10 @@ private:
     std::atomic<bool> babbling_{false};
     std::atomic<uint64_t> taken_{0}, sent_{0};
     std::atomic<int> lagMs_{0};
-    std::thread thread_;
+    std::thread thread_, rtsThread_;
+    std::atomic<bool> rtsWatching_{false};
+    int wake_ = -1;  // eventfd: the stop
+    uint32_t rtsSeen_ = 0;
 
     // Packet parser.
     enum { kWaitSync, kAddress, kLength, kData } rxState_ = kWaitSync;

@@ -52,9 +52,11 @@ protected:
         ASSERT_EQ(io->Open(), 0);
         ASSERT_EQ(waitSettled(), JVS_STATE_DONE);
     }
-    // One frame: the previous one answered, then the link's poll.
+    // One frame: the previous one answered, a frame's time (the fake clock
+    // moves only by sleeps), then the link's poll.
     void frame() {
         waitSettled();
+        clock.sleepMs(16);
         link->Poll();
     }
 };

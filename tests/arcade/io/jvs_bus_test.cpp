@@ -402,3 +402,23 @@ TEST_F(JvsBusTest, LogShowsLineChanges) {
 }
 
 }  // namespace
+
+// An idle simulator waits on the line without a time-out: each RTS change
+// still wakes it, and the log keeps them in order.
+TEST_F(JvsBusTest, IdleSimulatorLogsEachRtsChange) {
+    startSim({NodeKind::Reader});
+    platform::ModemLines lineEnd;
+    ASSERT_TRUE(lineEnd.attach(sim->linesPath()));
+    auto rtsLog = [&] {
+        std::string s;
+        for (const jvssim::LogEntry& e : sim->log())
+            if (e.kind == jvssim::LogEntry::Rts) s += char('0' + e.value);
+        return s;
+    };
+    const std::string want = "1010";
+    for (size_t i = 0; i < want.size(); ++i) {
+        lineEnd.setRts(want[i] == '1');
+        ASSERT_TRUE(testsupport::waitFor([&] { return rtsLog().size() > i; })) << i;
+    }
+    EXPECT_EQ(rtsLog(), want);
+}

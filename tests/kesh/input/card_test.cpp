@@ -36,8 +36,10 @@ protected:
     zelbaio::InstallRegisterFile(nullptr);
     JvsBusTest::TearDown();
   }
+  // A frame's time passes too (the fake clock moves only by sleeps).
   void frame() {
     waitSettled();
+    clock.sleepMs(16);
     PollCabinetIO();
   }
   // Reads with the listener set until the result arrives; the serial result.

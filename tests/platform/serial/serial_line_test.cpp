@@ -3,10 +3,16 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/syscall.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <fstream>
 #include <string>
+#include <thread>
+
+#include "tests/support/wait.h"
 
 namespace {
 
@@ -114,6 +120,43 @@ TEST(ModemLines, RefusesFilesOpenToOthers) {
     chmod(path.c_str(), 0644);
     EXPECT_FALSE(other.attach(path));
     owner.detach();
+    unlink(path.c_str());
+    rmdir(dir.c_str());
+}
+
+// A waiter on one mapping is woken by a change through another; a count
+// already passed never blocks.
+TEST(ModemLines, RtsChangeWakesABlockedWaiter) {
+    char tmpl[] = "/tmp/serialtest-XXXXXX";
+    std::string dir = mkdtemp(tmpl);
+    std::string path = dir + "/lines";
+    platform::ModemLines device, lineEnd;
+    ASSERT_TRUE(device.create(path));
+    ASSERT_TRUE(lineEnd.attach(path));
+    const uint32_t seen = device.rtsChanges();
+    std::atomic<long> tid{0};
+    std::thread waiter([&] {
+        tid = syscall(SYS_gettid);
+        while (device.rtsChanges() == seen) device.waitRtsChange(seen);
+    });
+    // Blocked (asleep) before the change.
+    auto asleep = [&] {
+        if (!tid) return false;
+        std::ifstream f("/proc/self/task/" + std::to_string(tid.load()) + "/stat");
+        std::string all((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+        size_t p = all.rfind(')');
+        return p != std::string::npos && p + 2 < all.size() && all[p + 2] == 'S';
+    };
+    EXPECT_TRUE(testsupport::waitFor(asleep, [] { std::this_thread::yield(); }));
+    lineEnd.setRts(true);
+    waiter.join();
+    EXPECT_EQ(device.rtsChanges(), seen + 1);
+    EXPECT_TRUE(device.rts());
+    device.waitRtsChange(seen);  // stale: returns at once
+    lineEnd.setRts(true);        // no change, no count
+    EXPECT_EQ(device.rtsChanges(), seen + 1);
+    lineEnd.detach();
+    device.detach();
     unlink(path.c_str());
     rmdir(dir.c_str());
 }
