@@ -1,5 +1,6 @@
 // The simulator program run as a child process with a script.
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <mutex>
 #include <string>
@@ -12,6 +13,8 @@
 #include <gtest/gtest.h>
 
 #include "arcade/net/orbsys.h"
+#include "arcade/net/orbsys_protocol.h"
+#include "platform/pipe/local_socket.h"
 #include "sim/svcsim/simulator.h"
 #include "tests/support/child.h"
 #include "tests/support/files.h"
@@ -96,6 +99,35 @@ TEST(SvcsimScript, BadLinesAreReported) {
   const char* bad[] = {"frobnicate", "withhold", "delay 21", "at 5 inject 300", "at x drop", "at 5 explode"};
   for (const char* line : bad) EXPECT_FALSE(sim.LoadScript(line, &error)) << line;
   EXPECT_EQ("line 1: unknown action 'explode'", error);
+}
+
+TEST(SvcsimScript, ANoticeDueWithADropGoesOutBeforeIt) {
+  char tmpl[] = "/tmp/strivalon-svcsim-XXXXXX";
+  ASSERT_NE(nullptr, mkdtemp(tmpl));
+  svcsim::Options o;
+  o.socketPath = std::string(tmpl) + "/svc";
+  o.log = [](const std::string&) {};
+  svcsim::Simulator sim(o);
+  std::string error;
+  // Both fall due in the same pass, as they do for a simulator running late.
+  ASSERT_TRUE(sim.LoadScript("at 20 inject 257\nat 20 drop\n", &error)) << error;
+  ASSERT_EQ(0, sim.Start());
+  int fd = platform::pipe::connectTo(o.socketPath, 0);
+  ASSERT_GE(fd, 0);
+  std::vector<uint32_t> codes;
+  platform::pipe::MessageReader in(orbsys::kMaxMessage);
+  std::vector<uint8_t> msg;
+  long n = -EAGAIN;
+  EXPECT_TRUE(testsupport::waitFor([&] {
+    while ((n = in.receive(fd, msg)) > 0)
+      if (msg.size() >= 4) codes.push_back(orbsys::getU32(msg.data()));
+    return n != -EAGAIN;
+  }));
+  EXPECT_EQ(0, n);  // closed by the drop
+  EXPECT_EQ(std::vector<uint32_t>{257}, codes);
+  close(fd);
+  sim.Stop();
+  rmdir(tmpl);
 }
 
 }  // namespace
