@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "arcade/net/orbsys.h"
+#include "arcade/net/orbsys_client.h"
 #include "arcade/net/orbsys_protocol.h"
 #include "platform/pipe/local_socket.h"
 #include "sim/svcsim/simulator.h"
@@ -25,11 +26,13 @@ namespace {
 std::mutex g_lock;
 std::vector<int> g_kinds;
 std::string g_minutes;
+bool g_linkDown = false;
 
 int callback(int, int kind, int) {
   std::lock_guard<std::mutex> g(g_lock);
   g_kinds.push_back(kind);
   if (kind == 19) g_minutes = OrbsysGetMaintenanceMinutes();
+  if (kind == 4 && OrbsysGetNetworkErrorCode() == OrbsysClient::kLinkDownError) g_linkDown = true;
   return 1;
 }
 
@@ -46,6 +49,7 @@ TEST(SvcsimProgram, RunsItsScriptAndKeepsSecretsOutOfItsLog) {
     std::lock_guard<std::mutex> g(g_lock);
     g_kinds.clear();
     g_minutes.clear();
+    g_linkDown = false;
   }
   char tmpl[] = "/tmp/strivalon-svcsim-XXXXXX";
   ASSERT_NE(nullptr, mkdtemp(tmpl));
@@ -62,10 +66,10 @@ TEST(SvcsimProgram, RunsItsScriptAndKeepsSecretsOutOfItsLog) {
   setenv("STRIVALON_SERVICE_SOCKET", sock.c_str(), 1);
   ASSERT_EQ(1, OrbsysInit(callback));
   EXPECT_EQ(1, OrbsysRequestCardSelect("0000111122223333", 259, "<root><data/></root>"));
-  // Up to the link-down notice of the drop.
+  // Up to the link-down notice of the drop, the last thing the script gives.
   EXPECT_TRUE(testsupport::waitFor([] {
     std::lock_guard<std::mutex> g(g_lock);
-    return g_kinds.size() >= 8;
+    return g_linkDown;
   }));
   OrbsysEnd();
   sim.signal(SIGTERM);
