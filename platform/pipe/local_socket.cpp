@@ -1,5 +1,6 @@
 #include "platform/pipe/local_socket.h"
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -77,22 +78,30 @@ int listenAt(const std::string& path, int backlog) {
   if (!fillUnixAddress(path, addr)) return -ENAMETOOLONG;
   int r = preparePrivateDir(path);
   if (r != 0) return -r;
+  struct stat st;
+  if (lstat(path.c_str(), &st) == 0 && !S_ISSOCK(st.st_mode)) return -EEXIST;
+  // Bound and listening under a name of its own, then renamed to the path: a
+  // client never finds the path on a socket that does not listen yet.
+  static std::atomic<unsigned> serial{0};
+  std::string bound = path + "." + std::to_string(getpid()) + "." + std::to_string(serial++);
+  sockaddr_un at;
+  if (!fillUnixAddress(bound, at)) {
+    bound = path;  // no room for the longer name: bound in place
+    at = addr;
+  }
   int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (fd < 0) return -errno;
-  struct stat st;
-  if (lstat(path.c_str(), &st) == 0) {
-    if (!S_ISSOCK(st.st_mode)) {
-      close(fd);
-      return -EEXIST;
-    }
-    unlink(path.c_str());
-  }
+  if (lstat(bound.c_str(), &st) == 0 && S_ISSOCK(st.st_mode)) unlink(bound.c_str());
   mode_t old = umask(0177);
-  int b = bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+  int b = bind(fd, reinterpret_cast<sockaddr*>(&at), sizeof at);
   int e = errno;
   umask(old);
-  if (b != 0 || chmod(path.c_str(), 0600) != 0 || listen(fd, backlog) != 0) {
-    if (b == 0) e = errno;
+  if (b != 0 || chmod(bound.c_str(), 0600) != 0 || listen(fd, backlog) != 0 ||
+      (bound != path && rename(bound.c_str(), path.c_str()) != 0)) {
+    if (b == 0) {
+      e = errno;
+      unlink(bound.c_str());
+    }
     close(fd);
     return -e;
   }

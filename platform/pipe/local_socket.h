@@ -33,7 +33,8 @@ bool peerIsUs(int fd);
 // sticky shared one (like /tmp). Returns 0 or an errno value.
 int preparePrivateDir(const std::string& path);
 
-// Listening stream socket at `path` (stale socket file replaced), mode 0600.
+// Listening stream socket at `path` (stale socket file replaced), mode 0600;
+// the path appears only once the socket listens.
 // Returns the descriptor or -errno.
 int listenAt(const std::string& path, int backlog = 4);
 

@@ -67,13 +67,14 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "svcsim: script %s\n", error.c_str());
     return 2;
   }
+  // Caught from before the socket shows: a stop sent once it is there ends cleanly.
+  std::signal(SIGINT, onSignal);
+  std::signal(SIGTERM, onSignal);
   int r = sim.Start();
   if (r != 0) {
     std::fprintf(stderr, "svcsim: cannot listen on %s: %s\n", opt.socketPath.c_str(), std::strerror(-r));
     return 1;
   }
-  std::signal(SIGINT, onSignal);
-  std::signal(SIGTERM, onSignal);
   while (!g_stop) std::this_thread::sleep_for(std::chrono::milliseconds(100));
   sim.Stop();
   return 0;

@@ -775,8 +775,11 @@ void Simulator::Serve() {
     }
     if (stop_) break;
 
-    bool closeIt = dropRequested_.exchange(false);
-    if (!closeIt && reading_ && (p[0].revents & (POLLIN | POLLHUP | POLLERR))) {
+    // A drop closes the connection after the frames due before it went out,
+    // as far as the socket takes them.
+    bool drop = dropRequested_.exchange(false);
+    bool closeIt = false;
+    if (!drop && reading_ && (p[0].revents & (POLLIN | POLLHUP | POLLERR))) {
       for (;;) {
         long n = in.receive(fd, msg);
         if (n == -EAGAIN) break;
@@ -799,7 +802,7 @@ void Simulator::Serve() {
       }
     }
 
-    if (!closeIt) {
+    if (!closeIt && !drop) {
       // Script events due now.
       now = Clock::now();
       std::vector<std::function<void()>> run;
@@ -812,7 +815,7 @@ void Simulator::Serve() {
           }
       }
       for (auto& r : run) r();
-      closeIt = dropRequested_.exchange(false);
+      drop = dropRequested_.exchange(false);
     }
 
     wantWrite = false;
@@ -850,6 +853,7 @@ void Simulator::Serve() {
       ++sentCount_;
     }
 
+    if (drop) closeIt = true;
     if (closeIt) {
       close(fd);
       {

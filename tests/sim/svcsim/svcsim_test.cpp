@@ -1,77 +1,96 @@
 // The simulator program run as a child process with a script.
-#include <chrono>
-#include <cstdio>
+#include <algorithm>
+#include <cerrno>
 #include <cstdlib>
-#include <fstream>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
-#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include "arcade/net/orbsys.h"
+#include "arcade/net/orbsys_client.h"
+#include "arcade/net/orbsys_protocol.h"
+#include "platform/pipe/local_socket.h"
 #include "sim/svcsim/simulator.h"
+#include "tests/support/child.h"
+#include "tests/support/files.h"
+#include "tests/support/wait.h"
 
 namespace {
 
 std::mutex g_lock;
 std::vector<int> g_kinds;
 std::string g_minutes;
+bool g_linkDown = false;
 
 int callback(int, int kind, int) {
   std::lock_guard<std::mutex> g(g_lock);
   g_kinds.push_back(kind);
   if (kind == 19) g_minutes = OrbsysGetMaintenanceMinutes();
+  if (kind == 4 && OrbsysGetNetworkErrorCode() == OrbsysClient::kLinkDownError) g_linkDown = true;
   return 1;
 }
 
+// The kinds of `all` that are among `keep`, in their order.
+std::vector<int> only(const std::vector<int>& all, std::initializer_list<int> keep) {
+  std::vector<int> out;
+  for (int k : all)
+    if (std::find(keep.begin(), keep.end(), k) != keep.end()) out.push_back(k);
+  return out;
+}
+
 TEST(SvcsimProgram, RunsItsScriptAndKeepsSecretsOutOfItsLog) {
-  char tmpl[] = "/tmp/strivalon-svcsim-XXXXXX";
-  std::string dir = mkdtemp(tmpl);
-  std::string sock = dir + "/svc", script = dir + "/script", log = dir + "/log";
-  std::ofstream(script) << "# test\nat 150 inject 260 5\nat 200 bad7\nat 250 inject 257 0x20000001\nat 400 drop\n";
-  pid_t pid = fork();
-  ASSERT_GE(pid, 0);
-  if (pid == 0) {
-    int fd = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    dup2(fd, 2);
-    std::string bin = std::string(STRIVALON_BINARY_DIR) + "/bin/svcsim";
-    execl(bin.c_str(), bin.c_str(), "--socket", sock.c_str(), "--script", script.c_str(), (char*)nullptr);
-    _exit(127);
+  {
+    std::lock_guard<std::mutex> g(g_lock);
+    g_kinds.clear();
+    g_minutes.clear();
+    g_linkDown = false;
   }
+  char tmpl[] = "/tmp/strivalon-svcsim-XXXXXX";
+  ASSERT_NE(nullptr, mkdtemp(tmpl));
+  const std::string dir = tmpl;
+  const std::string sock = dir + "/svc", script = dir + "/script";
+  testsupport::writeFile(script, "# test\nat 150 inject 260 5\nat 200 bad7\nat 250 inject 257 0x20000001\nat 400 drop\n");
+  // Killed and reaped on every way out of the test.
+  testsupport::Child sim({std::string(STRIVALON_BINARY_DIR) + "/bin/svcsim", "--socket", sock, "--script", script},
+                         dir, "svcsim");
+  ASSERT_GT(sim.pid(), 0);
   struct stat st;
-  for (int i = 0; i < 200 && stat(sock.c_str(), &st) != 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_TRUE(testsupport::waitFor([&] { return stat(sock.c_str(), &st) == 0 || !sim.running(); }));
+  ASSERT_TRUE(sim.running()) << sim.err();
   setenv("STRIVALON_SERVICE_SOCKET", sock.c_str(), 1);
   ASSERT_EQ(1, OrbsysInit(callback));
   EXPECT_EQ(1, OrbsysRequestCardSelect("0000111122223333", 259, "<root><data/></root>"));
-  std::this_thread::sleep_for(std::chrono::milliseconds(600));
+  // Up to the link-down notice of the drop, the last thing the script gives.
+  EXPECT_TRUE(testsupport::waitFor([] {
+    std::lock_guard<std::mutex> g(g_lock);
+    return g_linkDown;
+  }));
+  OrbsysEnd();
+  sim.signal(SIGTERM);
+  EXPECT_EQ(0, sim.wait(testsupport::kHangBudget.count() * 1000));
+  const std::string text = sim.err();
   {
     std::lock_guard<std::mutex> g(g_lock);
-    // The last 4 is the link-down notice of the drop.
-    EXPECT_EQ((std::vector<int>{25, 28, 1, 3, 7, 19, 4, 4}), g_kinds);
+    // The replies follow the requests, the scripted notices their times; the
+    // last 4 is the link-down notice of the drop.
+    EXPECT_EQ((std::vector<int>{25, 28, 1, 3, 7}), only(g_kinds, {25, 28, 1, 3, 7})) << text;
+    EXPECT_EQ((std::vector<int>{19, 4, 4}), only(g_kinds, {19, 4})) << text;
+    EXPECT_EQ(8u, g_kinds.size());
+    EXPECT_EQ(4, g_kinds.empty() ? 0 : g_kinds.back());
     EXPECT_EQ("5", g_minutes);
   }
-  OrbsysEnd();
-  kill(pid, SIGTERM);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-  std::ifstream in(log);
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  EXPECT_NE(std::string::npos, text.find("recv 9 CARD_SELECT_REQUEST"));
+  EXPECT_NE(std::string::npos, text.find("recv 9 CARD_SELECT_REQUEST")) << text;
   EXPECT_NE(std::string::npos, text.find("************3333"));
   EXPECT_EQ(std::string::npos, text.find("0000111122223333"));
   EXPECT_EQ(std::string::npos, text.find("TICKET"));
-  EXPECT_NE(std::string::npos, text.find("connection closed"));
-  unlink(script.c_str());
-  unlink(log.c_str());
+  EXPECT_NE(std::string::npos, text.find("connection closed")) << text;
+  for (const char* f : {"/script", "/svcsim.out", "/svcsim.err"}) unlink((dir + f).c_str());
   rmdir(dir.c_str());
 }
 
@@ -84,6 +103,35 @@ TEST(SvcsimScript, BadLinesAreReported) {
   const char* bad[] = {"frobnicate", "withhold", "delay 21", "at 5 inject 300", "at x drop", "at 5 explode"};
   for (const char* line : bad) EXPECT_FALSE(sim.LoadScript(line, &error)) << line;
   EXPECT_EQ("line 1: unknown action 'explode'", error);
+}
+
+TEST(SvcsimScript, ANoticeDueWithADropGoesOutBeforeIt) {
+  char tmpl[] = "/tmp/strivalon-svcsim-XXXXXX";
+  ASSERT_NE(nullptr, mkdtemp(tmpl));
+  svcsim::Options o;
+  o.socketPath = std::string(tmpl) + "/svc";
+  o.log = [](const std::string&) {};
+  svcsim::Simulator sim(o);
+  std::string error;
+  // Both fall due in the same pass, as they do for a simulator running late.
+  ASSERT_TRUE(sim.LoadScript("at 20 inject 257\nat 20 drop\n", &error)) << error;
+  ASSERT_EQ(0, sim.Start());
+  int fd = platform::pipe::connectTo(o.socketPath, 0);
+  ASSERT_GE(fd, 0);
+  std::vector<uint32_t> codes;
+  platform::pipe::MessageReader in(orbsys::kMaxMessage);
+  std::vector<uint8_t> msg;
+  long n = -EAGAIN;
+  EXPECT_TRUE(testsupport::waitFor([&] {
+    while ((n = in.receive(fd, msg)) > 0)
+      if (msg.size() >= 4) codes.push_back(orbsys::getU32(msg.data()));
+    return n != -EAGAIN;
+  }));
+  EXPECT_EQ(0, n);  // closed by the drop
+  EXPECT_EQ(std::vector<uint32_t>{257}, codes);
+  close(fd);
+  sim.Stop();
+  rmdir(tmpl);
 }
 
 }  // namespace
