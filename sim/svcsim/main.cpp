@@ -13,6 +13,7 @@
 //                                                   id "*": every card not named otherwise)
 //   at MS inject 257|258 [ERROR] | 260 [MINUTES] | 263 | 264 | 271
 //   at MS bad7 | badlen | unknown | big | drop | release CODE
+//   hold CODE                                       the "at" lines wait for a request of CODE
 // Times count from each client's connection.
 #include <csignal>
 #include <cstdio>

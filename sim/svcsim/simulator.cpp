@@ -641,6 +641,10 @@ bool Simulator::LoadScript(const std::string& text, std::string* error) {
                 static_cast<int>(ms));
       continue;
     }
+    if (cmd == "hold") {
+      if (!(w >> holdFor_) || holdFor_ == 0) return fail("request code expected");
+      continue;
+    }
     if (cmd == "no-certify") {
       opt_.autoCertify = false;
       continue;
@@ -716,7 +720,7 @@ bool Simulator::LoadScript(const std::string& text, std::string* error) {
     } else {
       return fail("unknown action '" + what + "'");
     }
-    events.push_back({at, run});
+    events.push_back({at, run, false, true});
   }
   std::lock_guard<std::mutex> g(lock_);
   for (auto& e : events) script_.push_back(e);
@@ -741,6 +745,7 @@ void Simulator::Serve() {
         std::lock_guard<std::mutex> g(lock_);
         connectedAt_ = Clock::now();
         connEvents_ = script_;
+        held_ = holdFor_ != 0;
         connFd_ = c;
       }
       ++connections_;
@@ -758,7 +763,7 @@ void Simulator::Serve() {
         timeout = std::max<long>(0, std::min<long>(timeout, ms));
       }
       for (const Event& e : connEvents_)
-        if (!e.done) {
+        if (!e.done && !(e.scripted && held_)) {
           auto due = connectedAt_ + std::chrono::milliseconds(e.atMs);
           long ms = std::chrono::duration_cast<std::chrono::milliseconds>(due - now).count();
           timeout = std::max<long>(0, std::min<long>(timeout, ms));
@@ -798,6 +803,10 @@ void Simulator::Serve() {
           f.payload.assign(msg.begin() + kHeaderSize, msg.end());
         }
         Handle(f);
+        if (held_ && f.code == holdFor_) {
+          std::lock_guard<std::mutex> g(lock_);
+          held_ = false;
+        }
         if (!reading_) break;
       }
     }
@@ -809,7 +818,7 @@ void Simulator::Serve() {
       {
         std::lock_guard<std::mutex> g(lock_);
         for (Event& e : connEvents_)
-          if (!e.done && now >= connectedAt_ + std::chrono::milliseconds(e.atMs)) {
+          if (!e.done && !(e.scripted && held_) && now >= connectedAt_ + std::chrono::milliseconds(e.atMs)) {
             e.done = true;
             run.push_back(e.run);
           }

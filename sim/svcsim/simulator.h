@@ -132,6 +132,7 @@ class Simulator {
     int atMs;
     std::function<void()> run;
     bool done = false;
+    bool scripted = false;  // an "at" line: waits while the script is held
   };
 
   void Serve();
@@ -166,6 +167,8 @@ class Simulator {
   std::map<uint32_t, std::vector<std::vector<uint8_t>>> withheld_;
   std::vector<Event> script_;
   std::vector<Event> connEvents_;  // script events of the current connection
+  uint32_t holdFor_ = 0;           // "hold CODE": the script waits for this request
+  bool held_ = false;              // the current connection has not seen it yet
   std::chrono::steady_clock::time_point connectedAt_;
   std::map<std::string, CardRecord> cards_;
   std::vector<RankRecord> ranking_;

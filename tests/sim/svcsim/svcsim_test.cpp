@@ -55,7 +55,9 @@ TEST(SvcsimProgram, RunsItsScriptAndKeepsSecretsOutOfItsLog) {
   ASSERT_NE(nullptr, mkdtemp(tmpl));
   const std::string dir = tmpl;
   const std::string sock = dir + "/svc", script = dir + "/script";
-  testsupport::writeFile(script, "# test\nat 150 inject 260 5\nat 200 bad7\nat 250 inject 257 0x20000001\nat 400 drop\n");
+  // The script's times wait for the card request, so a client held up past
+  // the drop still gets its replies first.
+  testsupport::writeFile(script, "# test\nhold 9\nat 150 inject 260 5\nat 200 bad7\nat 250 inject 257 0x20000001\nat 400 drop\n");
   // Killed and reaped on every way out of the test.
   testsupport::Child sim({std::string(STRIVALON_BINARY_DIR) + "/bin/svcsim", "--socket", sock, "--script", script},
                          dir, "svcsim");
@@ -100,7 +102,7 @@ TEST(SvcsimScript, BadLinesAreReported) {
   svcsim::Simulator sim(o);
   std::string error;
   EXPECT_TRUE(sim.LoadScript("withhold 24\ndelay 21 100\nat 5 inject 264\nserver-info card_id=X\n", &error));
-  const char* bad[] = {"frobnicate", "withhold", "delay 21", "at 5 inject 300", "at x drop", "at 5 explode"};
+  const char* bad[] = {"frobnicate", "withhold", "delay 21", "hold", "hold x", "at 5 inject 300", "at x drop", "at 5 explode"};
   for (const char* line : bad) EXPECT_FALSE(sim.LoadScript(line, &error)) << line;
   EXPECT_EQ("line 1: unknown action 'explode'", error);
 }
@@ -128,6 +130,43 @@ TEST(SvcsimScript, ANoticeDueWithADropGoesOutBeforeIt) {
     return n != -EAGAIN;
   }));
   EXPECT_EQ(0, n);  // closed by the drop
+  EXPECT_EQ(std::vector<uint32_t>{257}, codes);
+  close(fd);
+  sim.Stop();
+  rmdir(tmpl);
+}
+
+// A held script waits for its request: a client late to send it finds the
+// connection as it was, then gets the notice and the drop after its request.
+TEST(SvcsimScript, AHeldScriptWaitsForItsRequest) {
+  char tmpl[] = "/tmp/strivalon-svcsim-XXXXXX";
+  ASSERT_NE(nullptr, mkdtemp(tmpl));
+  svcsim::Options o;
+  o.socketPath = std::string(tmpl) + "/svc";
+  o.log = [](const std::string&) {};
+  o.autoCertify = false;
+  svcsim::Simulator sim(o);
+  std::string error;
+  ASSERT_TRUE(sim.LoadScript("hold 77\nat 0 inject 257\nat 0 drop\n", &error)) << error;
+  ASSERT_EQ(0, sim.Start());
+  int fd = platform::pipe::connectTo(o.socketPath, 0);
+  ASSERT_GE(fd, 0);
+  platform::pipe::MessageReader in(orbsys::kMaxMessage);
+  std::vector<uint8_t> msg;
+  usleep(100000);  // the events' time long past
+  EXPECT_EQ(-EAGAIN, in.receive(fd, msg));
+  platform::pipe::MessageWriter out(orbsys::kMaxMessage);
+  const std::vector<uint8_t> request = orbsys::makeFrame(77, nullptr, 0);
+  ASSERT_EQ(0, out.send(fd, request.data(), request.size()));
+  ASSERT_TRUE(testsupport::waitFor([&] { return !out.busy() || out.flush(fd) != -EAGAIN; }));
+  std::vector<uint32_t> codes;
+  long n = -EAGAIN;
+  EXPECT_TRUE(testsupport::waitFor([&] {
+    while ((n = in.receive(fd, msg)) > 0)
+      if (msg.size() >= 4) codes.push_back(orbsys::getU32(msg.data()));
+    return n != -EAGAIN;
+  }));
+  EXPECT_EQ(0, n);
   EXPECT_EQ(std::vector<uint32_t>{257}, codes);
   close(fd);
   sim.Stop();
