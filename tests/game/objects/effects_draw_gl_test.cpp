@@ -32,6 +32,19 @@ int brightness(int x, int y) {
     return std::max(p[0], std::max(p[1], p[2]));
 }
 
+// 640x480, looking at the origin: in perspective from (40, -30, eyeZ), or
+// straight along z through a 320x240 box.
+void lookAtCentre(bool perspective, double eyeZ) {
+    glViewport(0, 0, 640, 480);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    if (perspective) gluPerspective(60.0, 640.0 / 480.0, 10.0, 10000.0);
+    else glOrtho(-160, 160, -120, 120, -2000, 2000);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    if (perspective) gluLookAt(40, -30, eyeZ, 0, 0, 0, 0, 1, 0);
+}
+
 // Sprites and fragment cubes drawn through their batches, without textures
 // (no resource store): pixels appear where they are and nowhere else.
 TEST(EffectsDraw, SpriteAndFragmentBatchesReachTheScreen) {
@@ -115,14 +128,7 @@ TEST(EffectsDraw, FragmentTrianglesDrawTheQuadsPicture) {
     ASSERT_NE(drawer, nullptr);
 
     auto picture = [](bool perspective, const std::function<void()>& draw) {
-        glViewport(0, 0, 640, 480);
-        glMatrixMode(GL_PROJECTION);
-        glLoadIdentity();
-        if (perspective) gluPerspective(60.0, 640.0 / 480.0, 10.0, 10000.0);
-        else glOrtho(-160, 160, -120, 120, -2000, 2000);
-        glMatrixMode(GL_MODELVIEW);
-        glLoadIdentity();
-        if (perspective) gluLookAt(40, -30, 260, 0, 0, 0, 0, 1, 0);
+        lookAtCentre(perspective, 260);
         const GLfloat light[4] = {1000, 2000, 1000, 1};
         glLightfv(GL_LIGHT0, GL_POSITION, light);
         glClearColor(0, 0, 0, 1);
@@ -224,14 +230,7 @@ TEST(EffectsDraw, AtlasSpritesCutToTheirCellsDrawTheWholeQuadsPicture) {
         }
     };
     auto picture = [](bool perspective, const std::function<void()>& draw) {
-        glViewport(0, 0, 640, 480);
-        glMatrixMode(GL_PROJECTION);
-        glLoadIdentity();
-        if (perspective) gluPerspective(60.0, 640.0 / 480.0, 10.0, 10000.0);
-        else glOrtho(-160, 160, -120, 120, -2000, 2000);
-        glMatrixMode(GL_MODELVIEW);
-        glLoadIdentity();
-        if (perspective) gluLookAt(40, -30, 400, 0, 0, 0, 0, 1, 0);
+        lookAtCentre(perspective, 400);
         glClearColor(0.1f, 0.05f, 0.2f, 1);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         glDisable(GL_LIGHTING);

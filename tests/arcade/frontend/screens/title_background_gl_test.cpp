@@ -55,6 +55,15 @@ TEST_F(TitleBackgroundGlTest, GlowOnlyWithShaderOnAndSimpleBackgroundOff) {
     config->shader = false;
 }
 
+// The back buffer's colours (alpha is not shown).
+std::vector<unsigned char> readBack() {
+    std::vector<unsigned char> px(640 * 480 * 4);
+    glReadBuffer(GL_BACK);
+    glReadPixels(0, 0, 640, 480, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+    for (size_t i = 3; i < px.size(); i += 4) px[i] = 0;
+    return px;
+}
+
 // The dimmed lit pass is the lit pass under a black layer of alpha 1 - dim
 // over every pixel; with the glow on the background leaves the layer to the
 // screen.
@@ -66,13 +75,7 @@ TEST_F(TitleBackgroundGlTest, DimmedBlocksMatchABlackLayerOverThem) {
     IConfig* config = getApp()->getConfig();
     config->shader = false;
     for (int i = 0; i < 3; ++i) bg->update();
-    const auto read = [] {
-        std::vector<unsigned char> px(640 * 480 * 4);
-        glReadBuffer(GL_BACK);
-        glReadPixels(0, 0, 640, 480, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
-        for (size_t i = 3; i < px.size(); i += 4) px[i] = 0;  // alpha is not shown
-        return px;
-    };
+    const auto read = readBack;
     EXPECT_FALSE(title::drawBackground3D(*bg, panel));
     {
         vek::ScreenMatrixSaver screen(1, 1);
@@ -107,13 +110,7 @@ TEST_F(TitleBackgroundGlTest, LeavingOutHiddenBlocksKeepsThePicture) {
     std::unique_ptr<title::Background> bg(title::createBackground());
     ASSERT_NE(bg, nullptr);
     getApp()->getConfig()->shader = false;
-    const auto read = [] {
-        std::vector<unsigned char> px(640 * 480 * 4);
-        glReadBuffer(GL_BACK);
-        glReadPixels(0, 0, 640, 480, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
-        for (size_t i = 3; i < px.size(); i += 4) px[i] = 0;  // alpha is not shown
-        return px;
-    };
+    const auto read = readBack;
     int skipped = 0;
     for (int step = 0; step < 8; ++step) {
         for (int i = 0; i < 900; ++i) bg->update();  // 45 degrees of the round
