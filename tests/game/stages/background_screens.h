@@ -64,6 +64,14 @@ inline Light lightOf(const vek::Bitmap& b) {
     return l;
 }
 
+// Pixels of `over` bluer than the same pixel of `base` by more than `by`.
+inline long bluerPixels(const vek::Bitmap& base, const vek::Bitmap& over, int by) {
+    long n = 0;
+    for (uint32_t y = 0; y < base.getHeight() && y < over.getHeight(); ++y)
+        for (uint32_t x = 0; x < base.getWidth() && x < over.getWidth(); ++x) n += over(x, y).b > base(x, y).b + by;
+    return n;
+}
+
 inline int count(const std::string& text, const std::string& what) {
     int n = 0;
     for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;

@@ -7,6 +7,9 @@
 namespace screenstest {
 namespace {
 
+// Pixels the glow's lines make bluer, at the least (a two-hundredth of the screen).
+const long kGlowPixels = 640 * 480 / 200;
+
 TEST_F(BackgroundScreens, EachBackgroundShowsItsLitPassAndGlowsOnlyThroughTheGate) {
     ASSERT_NE(startPlay(), nullptr);
     ASSERT_NE(dynamic_cast<stage1::Background*>(stage1::background), nullptr) << "stage 1 builds its own background";
@@ -55,12 +58,16 @@ TEST_F(BackgroundScreens, EachBackgroundShowsItsLitPassAndGlowsOnlyThroughTheGat
         EXPECT_EQ(c.bg->glow().textures().size(), 5u);
         config->shader = false;
         drawOnce(c.bg, "shader 0");
-        const Light lit = lightOf(shot(std::string("bg_") + c.name + "_lit"));
+        const vek::Bitmap litShot = shot(std::string("bg_") + c.name + "_lit");
+        const Light lit = lightOf(litShot);
         config->shader = true;
         drawOnce(c.bg, "shader 1");
-        const Light glow = lightOf(shot(std::string("bg_") + c.name + "_glow"));
+        const vek::Bitmap glowShot = shot(std::string("bg_") + c.name + "_glow");
         EXPECT_GT(lit.lit, 640 * 480 / 50) << "lit blocks show";
-        EXPECT_GT(glow.blue, lit.blue + lit.blue / 10) << "the glow adds blue light";
+        // The glow's light is where its lines run. The slabs and the lines are
+        // cosmetic draws seeded from the clock: the picture's total light
+        // differs from run to run, the lines' own pixels show in every one.
+        EXPECT_GT(bluerPixels(litShot, glowShot, 16), kGlowPixels) << "the glow adds blue light";
         config->shader = false;
     }
 
@@ -71,10 +78,10 @@ TEST_F(BackgroundScreens, EachBackgroundShowsItsLitPassAndGlowsOnlyThroughTheGat
     for (int i = 0; i < 5; ++i) frame(true);
     config->shader = false;
     app->draw();
-    const Light plain = lightOf(grabBackBuffer());
+    const vek::Bitmap plain = grabBackBuffer();
     config->shader = true;
     screenshot("bg_play_stage1_glow");
-    EXPECT_GT(lightOf(grabBackBuffer()).blue, plain.blue + plain.blue / 10);
+    EXPECT_GT(bluerPixels(plain, grabBackBuffer(), 16), kGlowPixels);
     EXPECT_EQ(glErrors(), 0u);
     config->shader = false;
 }
