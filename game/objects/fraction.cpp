@@ -399,8 +399,7 @@ void Fraction::Drawer::build() {
         if (++cubes % partCubes == 0) parts_.push_back(Part{static_cast<size_t>(q - indices_.data()), first});
     }
     indexCount_ = static_cast<size_t>(q - indices_.data());
-    vertexCount_ = first;
-    if (parts_.empty() || parts_.back().indexEnd != indexCount_) parts_.push_back(Part{indexCount_, vertexCount_});
+    if (parts_.empty() || parts_.back().indexEnd != indexCount_) parts_.push_back(Part{indexCount_, first});
 }
 
 void Fraction::Drawer::submit() {

@@ -52,7 +52,6 @@ public:
         std::vector<float> batch_;
         std::vector<unsigned> indices_;   // the faces that may face the eye
         size_t indexCount_ = 0;
-        unsigned vertexCount_ = 0;
         // Where each part of the batch ends (indices, vertices): a part is
         // sent and flushed while the next is set up.
         struct Part {
