@@ -107,6 +107,20 @@ TEST(SvcsimScript, BadLinesAreReported) {
   EXPECT_EQ("line 1: unknown action 'explode'", error);
 }
 
+// The codes of the frames that come until the connection ends; `end` says
+// how it ended (0: closed by the simulator).
+std::vector<uint32_t> codesUntilEnd(int fd, platform::pipe::MessageReader& in, long& end) {
+  std::vector<uint32_t> codes;
+  std::vector<uint8_t> msg;
+  end = -EAGAIN;
+  EXPECT_TRUE(testsupport::waitFor([&] {
+    while ((end = in.receive(fd, msg)) > 0)
+      if (msg.size() >= 4) codes.push_back(orbsys::getU32(msg.data()));
+    return end != -EAGAIN;
+  }));
+  return codes;
+}
+
 TEST(SvcsimScript, ANoticeDueWithADropGoesOutBeforeIt) {
   char tmpl[] = "/tmp/strivalon-svcsim-XXXXXX";
   ASSERT_NE(nullptr, mkdtemp(tmpl));
@@ -120,15 +134,9 @@ TEST(SvcsimScript, ANoticeDueWithADropGoesOutBeforeIt) {
   ASSERT_EQ(0, sim.Start());
   int fd = platform::pipe::connectTo(o.socketPath, 0);
   ASSERT_GE(fd, 0);
-  std::vector<uint32_t> codes;
   platform::pipe::MessageReader in(orbsys::kMaxMessage);
-  std::vector<uint8_t> msg;
   long n = -EAGAIN;
-  EXPECT_TRUE(testsupport::waitFor([&] {
-    while ((n = in.receive(fd, msg)) > 0)
-      if (msg.size() >= 4) codes.push_back(orbsys::getU32(msg.data()));
-    return n != -EAGAIN;
-  }));
+  const std::vector<uint32_t> codes = codesUntilEnd(fd, in, n);
   EXPECT_EQ(0, n);  // closed by the drop
   EXPECT_EQ(std::vector<uint32_t>{257}, codes);
   close(fd);
@@ -159,13 +167,8 @@ TEST(SvcsimScript, AHeldScriptWaitsForItsRequest) {
   const std::vector<uint8_t> request = orbsys::makeFrame(77, nullptr, 0);
   ASSERT_EQ(0, out.send(fd, request.data(), request.size()));
   ASSERT_TRUE(testsupport::waitFor([&] { return !out.busy() || out.flush(fd) != -EAGAIN; }));
-  std::vector<uint32_t> codes;
   long n = -EAGAIN;
-  EXPECT_TRUE(testsupport::waitFor([&] {
-    while ((n = in.receive(fd, msg)) > 0)
-      if (msg.size() >= 4) codes.push_back(orbsys::getU32(msg.data()));
-    return n != -EAGAIN;
-  }));
+  const std::vector<uint32_t> codes = codesUntilEnd(fd, in, n);
   EXPECT_EQ(0, n);
   EXPECT_EQ(std::vector<uint32_t>{257}, codes);
   close(fd);
