@@ -7,9 +7,11 @@
 // (priorities 5 to 7), overlays (10 and above, and the head-up display) and
 // the front end (the root view's clear, its other windows and the buffer
 // swap), with glFinish between the parts; the frames between are timed whole,
-// without the glFinish calls. --paced plays the frames under the App's pacer
-// instead and counts its late frames.
+// without the glFinish calls (--by-type: the split frames also split by the
+// objects' types, with glFinish before each object). --paced plays the
+// frames under the App's pacer instead and counts its late frames.
 #include <GL/glew.h>
+#include <cxxabi.h>
 #include <SDL/SDL.h>
 #include <stdlib.h>
 #include <sys/wait.h>
@@ -22,8 +24,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <stdexcept>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 #include "bench/common/bench_common.h"
@@ -77,6 +81,8 @@ public:
 
     Game* game = nullptr;
     bool split = false;
+    bool byType = false;
+    std::map<std::string, double> typeMs;   // summed over the split frames
     double parts[kParts] = {};
     double drawMs = 0.0;   // the last draw, without the front end
 
@@ -96,12 +102,17 @@ public:
             glFinish();
             current_ = kBackground;
             mark_ = Clock::now();
+            type_ = "background";
             game->setDrawProbe([this](GameObject* o) {
                 const Part p = partOf(o);
-                if (p == current_) return;
+                if (p == current_ && !byType) return;
                 glFinish();
                 const Clock::time_point now = Clock::now();
                 parts[current_] += ms(now - mark_);
+                if (byType) {
+                    typeMs[type_] += ms(now - mark_);
+                    type_ = o ? typeName(*o) : "head-up display";
+                }
                 current_ = p;
                 mark_ = now;
             });
@@ -119,13 +130,23 @@ public:
         if (split) {
             glFinish();
             parts[current_] += ms(Clock::now() - mark_);
+            if (byType) typeMs[type_] += ms(Clock::now() - mark_);
             game->setDrawProbe(nullptr);
         }
         drawMs = ms(Clock::now() - start);
     }
 
 private:
+    static std::string typeName(GameObject& o) {
+        const char* mangled = typeid(o).name();
+        int status = 0;
+        char* d = abi::__cxa_demangle(mangled, nullptr, nullptr, &status);
+        std::string name = status == 0 && d ? d : mangled;
+        std::free(d);
+        return name;
+    }
     Part current_ = kBackground;
+    std::string type_;
     Clock::time_point mark_;
 };
 
@@ -350,11 +371,18 @@ void drawFigures(CourseWindow& window, const simrun::CourseOptions& options, con
                 median(f.split), f.split.size());
     for (int k = 0; k < kParts; ++k) std::printf(" %s %.2f", partNames[k], median(f.parts[k]));
     std::printf(" (medians, ms)\n");
+    if (!window.byType || f.split.empty()) return;
+    std::vector<std::pair<double, std::string>> types;
+    for (const auto& t : window.typeMs) types.push_back({t.second / static_cast<double>(f.split.size()), t.first});
+    std::sort(types.rbegin(), types.rend());
+    std::printf("  by type (split frames, mean ms; each object waited for):\n");
+    for (const auto& t : types)
+        if (t.first >= 0.01) std::printf("    %7.2f %s\n", t.first, t.second.c_str());
 }
 
 // The App, its window and one point's frames drawn with one setting.
 int drawInProcess(const simrun::CourseOptions& options, const simrun::CoursePoint& p, int shader, int frames,
-                  int threads, bool paced) {
+                  int threads, bool paced, bool byType) {
     const std::string resource = std::string(STRIVALON_BINARY_DIR) + "/game/resource";
     App* app = bench::openScratchApp("bench_course_draw", resource.c_str(), threads);
     if (!app) return 1;
@@ -368,6 +396,7 @@ int drawInProcess(const simrun::CourseOptions& options, const simrun::CoursePoin
     for (kgui::Window* w : std::vector<kgui::Window*>(view->getChildren().begin(), view->getChildren().end()))
         if (w != view->getFPSCounter() && w != view->getObjCounter() && w != view->getCoinOverlay()) w->setVisible(false);
     CourseWindow* window = new CourseWindow(view);
+    window->byType = byType;
     int status = 0;
     try {
         app->getConfig()->shader = shader != 0;
@@ -392,14 +421,15 @@ void usage() {
     std::fprintf(stderr,
                  "usage: bench_course_draw --point STAGE:SCENE:FRAME... [--level L] [--course full|short]\n"
                  "                         [--route upper|lower] [--frames N] [--shader 0|1] [--threads N] [--paced]\n"
-                 "                         [--frame-log FILE]\n"
+                 "                         [--frame-log FILE] [--by-type]\n"
                  "  --point   a frame of the course as bench_frame --point takes it; may be repeated\n"
                  "  --frames  frames drawn from the point (default 120: half split, half whole)\n"
                  "  --shader  only that setting (default both)\n"
                  "  --threads the game's task threads (default 7)\n"
                  "  --paced   plays --frames frames from the point under the App's 60 Hz pacer instead (shader 0\n"
                  "            unless --shader): the late count, the frame split of all and of the late frames\n"
-                 "  --frame-log with --paced: each frame's point, split, lateness and counts, a line a frame\n");
+                 "  --frame-log with --paced: each frame's point, split, lateness and counts, a line a frame\n"
+                 "  --by-type the split frames' draw also by the objects' types (a glFinish before each object)\n");
 }
 
 } // namespace
@@ -409,7 +439,7 @@ int main(int argc, char** argv) {
     std::vector<simrun::CoursePoint> points;
     simrun::CoursePoint point;
     int frames = 120, threads = 7, onlyShader = -1;
-    bool paced = false;
+    bool paced = false, byType = false;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         long v = 0;
@@ -420,6 +450,7 @@ int main(int argc, char** argv) {
         else if (a == "--threads" && hasValue && simrun::parseNumber(argv[i + 1], 1, 64, v)) threads = static_cast<int>(v), ++i;
         else if (a == "--shader" && hasValue && simrun::parseNumber(argv[i + 1], 0, 1, v)) onlyShader = static_cast<int>(v), ++i;
         else if (a == "--paced") paced = true;
+        else if (a == "--by-type") byType = true;
         else if (a == "--frame-log" && hasValue) frameLog = argv[++i];
         else if (a == "--course" && hasValue && (!std::strcmp(argv[i + 1], "full") || !std::strcmp(argv[i + 1], "short")))
             options.shortCourse = !std::strcmp(argv[++i], "short");
@@ -449,7 +480,7 @@ int main(int argc, char** argv) {
                 return 1;
             }
             if (child == 0) {
-                const int s = drawInProcess(options, p, shader, frames, threads, paced);
+                const int s = drawInProcess(options, p, shader, frames, threads, paced, byType);
                 std::fflush(stdout);
                 _exit(s);
             }
