@@ -196,13 +196,24 @@ void IdleWorkers::wait(TaskThread& self, uint32_t seen, long spinNanos, const st
         self.listed = true;
     }
     syscall(SYS_futex, reinterpret_cast<uint32_t*>(&self.sleepWord), FUTEX_WAIT_PRIVATE, mine, nullptr, nullptr, 0);
-    std::lock_guard<SpinLock> guard(lock);
-    if (self.listed) {
-        // Woken by something else than a notify: off the list.
-        asleep.erase(std::find(asleep.begin(), asleep.end(), &self));
-        self.listed = false;
-        sleeping.fetch_sub(1, std::memory_order_relaxed);
+    TaskThread* next[2];
+    {
+        std::lock_guard<SpinLock> guard(lock);
+        if (self.listed) {
+            // Woken by something else than a notify: off the list.
+            asleep.erase(std::find(asleep.begin(), asleep.end(), &self));
+            self.listed = false;
+            sleeping.fetch_sub(1, std::memory_order_relaxed);
+        } else {
+            waking.fetch_sub(1, std::memory_order_relaxed);
+        }
+        next[0] = self.relay[0];
+        next[1] = self.relay[1];
+        self.relay[0] = self.relay[1] = nullptr;
     }
+    for (TaskThread* t : next)
+        if (t)
+            syscall(SYS_futex, reinterpret_cast<uint32_t*>(&t->sleepWord), FUTEX_WAKE_PRIVATE, 1, nullptr, nullptr, 0);
 }
 
 void IdleWorkers::notify(int count)
@@ -210,29 +221,32 @@ void IdleWorkers::notify(int count)
     word.fetch_add(1, std::memory_order_seq_cst);
     if (sleeping.load(std::memory_order_seq_cst) == 0)
         return;
+    // Those on their way up will see the word too.
     if (count != INT32_MAX)
-        count -= spinning.load(std::memory_order_seq_cst);
-    TaskThread* woken[16];
-    for (;;) {
-        int n = 0;
-        {
-            std::lock_guard<SpinLock> guard(lock);
-            while (n < 16 && count > 0 && !asleep.empty()) {
-                TaskThread* t = asleep.back();
-                asleep.pop_back();
-                t->listed = false;
-                sleeping.fetch_sub(1, std::memory_order_relaxed);
-                t->sleepWord.fetch_add(1, std::memory_order_seq_cst);
-                woken[n++] = t;
-                --count;
-            }
-        }
-        for (int i = 0; i < n; ++i)
-            syscall(SYS_futex, reinterpret_cast<uint32_t*>(&woken[i]->sleepWord), FUTEX_WAKE_PRIVATE, 1, nullptr,
-                    nullptr, 0);
-        if (n < 16)
+        count -= spinning.load(std::memory_order_seq_cst) + waking.load(std::memory_order_seq_cst);
+    if (count <= 0)
+        return;
+    TaskThread* first;
+    {
+        std::lock_guard<SpinLock> guard(lock);
+        const int n = static_cast<int>(std::min<size_t>(static_cast<size_t>(count), asleep.size()));
+        if (n == 0)
             return;
+        // The i-th woken wakes the (2i+1)-th and (2i+2)-th.
+        TaskThread* const* woken = asleep.data() + asleep.size() - n;
+        for (int i = 0; i < n; ++i) {
+            TaskThread* t = woken[n - 1 - i];
+            t->listed = false;
+            t->relay[0] = 2 * i + 1 < n ? woken[n - 2 - 2 * i] : nullptr;
+            t->relay[1] = 2 * i + 2 < n ? woken[n - 3 - 2 * i] : nullptr;
+            t->sleepWord.fetch_add(1, std::memory_order_seq_cst);
+        }
+        first = woken[n - 1];
+        asleep.resize(asleep.size() - static_cast<size_t>(n));
+        sleeping.fetch_sub(n, std::memory_order_relaxed);
+        waking.fetch_add(n, std::memory_order_relaxed);
     }
+    syscall(SYS_futex, reinterpret_cast<uint32_t*>(&first->sleepWord), FUTEX_WAKE_PRIVATE, 1, nullptr, nullptr, 0);
 }
 
 TaskThread::TaskThread(Scheduler* s, int p) : scheduler(s), processor(p)
@@ -299,6 +313,10 @@ void Scheduler::stopWorkers()
         idleCount = 0;
     }
     workWord.notify(INT32_MAX);
+    // A woken worker may still wake another: all are joined before any goes.
+    for (auto& w : workers)
+        if (w->thread.joinable())
+            w->thread.join();
     workers.clear();
 }
 

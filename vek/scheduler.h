@@ -77,7 +77,9 @@ class TaskThread;
 
 // The workers' word: spinning workers watch it; a worker that sleeps sleeps on
 // a word of its own, and a notify for n tasks wakes the n that fell asleep
-// last: their caches hold the lines of the latest batches.
+// last: their caches hold the lines of the latest batches. The notifier wakes
+// the first of them only, each woken one up to two more (a wake costs the
+// waker several microseconds on a virtual machine).
 class IdleWorkers {
 public:
     uint32_t snapshot() const { return word.load(std::memory_order_seq_cst); }
@@ -90,6 +92,8 @@ private:
     std::atomic<uint32_t> word{0};
     std::atomic<int> sleeping{0};
     std::atomic<int> spinning{0};
+    // Taken off the list by a notify and not yet back from their sleep.
+    std::atomic<int> waking{0};
     SpinLock lock;
     std::vector<TaskThread*> asleep; // latest last
 };
@@ -113,6 +117,8 @@ private:
     // (guarded by that list's lock).
     std::atomic<uint32_t> sleepWord{0};
     bool listed = false;
+    // Whom it wakes once woken (guarded by the list's lock).
+    TaskThread* relay[2] = {nullptr, nullptr};
     int processor;
     std::thread thread;
 };

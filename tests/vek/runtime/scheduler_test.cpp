@@ -433,6 +433,32 @@ TEST(Scheduler, APushWakesTheLatestSleeperAndNoMore)
     EXPECT_LE(most, 1u);
 }
 
+// The notifier wakes one sleeper and the woken wake the rest: k tasks that
+// each wait for all k can only finish once k workers are up at once.
+TEST(Scheduler, AWakeForSeveralTasksReachesThatManySleepers)
+{
+    Unpin unpin;
+    vek::Scheduler s(8, false);
+    for (int k : {2, 3, 6, 7}) {
+        ASSERT_TRUE(othersFallAsleep(7)) << k << " tasks";
+        std::atomic<int> arrived{0};
+        std::vector<vek::TaskPtr> tasks;
+        for (int i = 0; i < k; ++i)
+            tasks.push_back(task([&] {
+                ++arrived;
+                auto until = std::chrono::steady_clock::now() + 10s;
+                while (arrived < k && std::chrono::steady_clock::now() < until)
+                    std::this_thread::yield();
+            }));
+        s.pushTasks(tasks);
+        for (auto& t : tasks)
+            while (!t->isDone())
+                std::this_thread::sleep_for(100us);
+        EXPECT_EQ(arrived.load(), k);
+    }
+    ASSERT_TRUE(othersFallAsleep(7));
+}
+
 TEST(Scheduler, UnpinnedCallerKeepsItsMaskUntilPinned)
 {
     Unpin unpin;
