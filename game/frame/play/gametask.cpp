@@ -73,12 +73,11 @@ void FractionCollideTask::exec() {
         const FractionSet::XItem& self = xs[static_cast<size_t>(xIndex[i])];
         vek::ICollisionModel* pm = self.model;
         if (!pm) continue;
-        set_->findNearSlot(i, 12.0f, near_);
+        // Only the later serials that may touch, found on the packed copies.
+        set_->findTouchingSlot(i, 12.0f, near_);
         for (uint32_t k : near_) {
             const FractionSet::XItem& e = xs[k];
-            if (e.serial <= self.serial) continue;
-            vek::ICollisionModel* em = e.model;
-            if (!em || !detector.detect(pm, em)) continue;
+            if (!detector.detect(pm, e.model)) continue;
             GameObject* ps = self.object;
             GameObject* es = e.object;
             const vek::vector4 nrm = detector.normal;
