@@ -308,6 +308,19 @@ TEST(FractionSet, TouchSearchKeepsWhatTheDetectorFinds) {
             set.findTouchingSlot(static_cast<size_t>(p->slot), 12.0f, got);
             if (!self.model) continue;
             ASSERT_EQ(got, expect) << "frame " << frame << " serial " << p->serial;
+            // The contact from the copies is the detector's, bit for bit.
+            const FractionSet::XBounds& a = set.getXBounds()[px];
+            for (uint32_t k : got) {
+                const FractionSet::XBounds& b = set.getXBounds()[k];
+                if (a.kind != FractionSet::POINT_MODEL || b.kind != FractionSet::POINT_MODEL) continue;
+                vek::CollisionDetector copied;
+                ASSERT_TRUE(vek::touchSpheres(copied, vek::vector4(a.x, a.y, a.z), a.radius, vek::vector4(b.x, b.y, b.z),
+                                              b.radius));
+                ASSERT_TRUE(detector.detect(self.model, xs[k].model));
+                for (const auto& v : {std::make_pair(copied.point, detector.point), std::make_pair(copied.normal, detector.normal)})
+                    for (int c = 0; c < 3; ++c) ASSERT_EQ((&v.first.x)[c], (&v.second.x)[c]);
+                ASSERT_EQ(copied.depth, detector.depth);
+            }
         }
         set.dropSnapshot();
     }
