@@ -158,18 +158,7 @@ bool testPointPoint(CollisionDetector& d, IPointCollisionModel* a, IPointCollisi
 {
     if (!overlaps(a->getBoundingBox(), b->getBoundingBox()))
         return false;
-    const vector4& ca = a->getPosition();
-    const vector4& cb = b->getPosition();
-    const vector4 ab = cb - ca;
-    const float dist = ab.length();
-    const float s = a->getRadius() + b->getRadius();
-    if (!(s > dist))
-        return false;
-    d.hit = true;
-    d.depth = s - dist;
-    d.normal = ab.normalized();
-    d.point = ca + ab * (a->getRadius() / s);
-    return true;
+    return touchSpheres(d, a->getPosition(), a->getRadius(), b->getPosition(), b->getRadius());
 }
 
 bool testPointBox(CollisionDetector& d, IPointCollisionModel* s, IBoxCollisionModel* x)

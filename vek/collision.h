@@ -159,6 +159,21 @@ bool overlaps(const Box& a, const Box& b);
 bool sphereInBox(const vector4& c, float r, const Box& box);
 float angleBetween(const vector4& a, const vector4& b); // radians
 bool testPointPoint(CollisionDetector& d, IPointCollisionModel* a, IPointCollisionModel* b);
+// testPointPoint() once the bounds met: the spheres' distance, and on a
+// touch the depth, normal and point.
+inline bool touchSpheres(CollisionDetector& d, const vector4& ca, float ra, const vector4& cb, float rb)
+{
+    const vector4 ab = cb - ca;
+    const float dist = ab.length();
+    const float s = ra + rb;
+    if (!(s > dist))
+        return false;
+    d.hit = true;
+    d.depth = s - dist;
+    d.normal = ab.normalized();
+    d.point = ca + ab * (ra / s);
+    return true;
+}
 bool testPointBox(CollisionDetector& d, IPointCollisionModel* s, IBoxCollisionModel* x);
 bool testBoxBox(CollisionDetector& d, IBoxCollisionModel* a, IBoxCollisionModel* b);
 bool testPointPolygon(CollisionDetector& d, IPointCollisionModel* s, IPolygonCollisionModel* p);

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "game/objects/object.h"
+#include "vek/collision.h"
 
 namespace strivalon {
 
@@ -49,6 +50,52 @@ size_t probePartition(const T* base, size_t first, size_t last, Below below) {
     }
     return first;
 }
+
+// The same over a sorted stretch, where there is only one result: halves
+// taken without a branch (a conditional move), which suits short stretches
+// already in the cache.
+template <class T, class Below>
+size_t sortedPartition(const T* base, size_t first, size_t last, Below below) {
+    size_t len = last - first;
+    if (len == 0) return first;
+    const T* p = base + first;
+    while (len > 1) {
+        const size_t half = len / 2;
+        p = below(p[half]) ? p + half : p;
+        len -= half;
+    }
+    return static_cast<size_t>(p - base) + (below(*p) ? 1 : 0);
+}
+
+// The same over a sorted order, found from an end of [first, last) in
+// steps that double: the answer lies near the fragment the search starts
+// from, in lines the search reads anyway.
+template <class T, class Below>
+size_t gallopDown(const T* base, size_t first, size_t last, Below below) {
+    size_t hi = last, step = 1;   // nothing in [hi, last) is below
+    while (hi > first) {
+        const size_t probe = hi - std::min(step, hi - first);
+        if (below(base[probe])) return sortedPartition(base, probe + 1, hi, below);
+        hi = probe;
+        step *= 2;
+    }
+    return first;
+}
+
+template <class T, class Below>
+size_t gallopUp(const T* base, size_t first, size_t last, Below below) {
+    size_t lo = first, step = 1;   // everything in [first, lo) is below
+    while (lo < last) {
+        const size_t probe = lo + std::min(step, last - lo) - 1;
+        if (!below(base[probe])) return sortedPartition(base, lo, probe, below);
+        lo = probe + 1;
+        step *= 2;
+    }
+    return last;
+}
+
+// In order for the searches: every find of `a < v` the same for any probes.
+inline bool inOrder(float before, float after) { return std::isnan(after) || before <= after; }
 
 template <class K>
 bool byKey(const K& a, const K& b) { return a.key < b.key; }
@@ -278,7 +325,10 @@ size_t FractionSet::beginSnapshot() {
     snapshot_ = false;
     const size_t n = entries_.size();
     if (xOrder_.size() != n || yOrder_.size() != n) return 0;
+    xUnsorted_.store(false, std::memory_order_relaxed);
+    yUnsorted_.store(false, std::memory_order_relaxed);
     xItems_.resize(n);
+    xBounds_.resize(n);
     yValues_.resize(n);
     columnOf_.resize(n);
     byY_.resize(n);
@@ -286,13 +336,37 @@ size_t FractionSet::beginSnapshot() {
 }
 
 void FractionSet::copyPositions(size_t first, size_t last) {
+    // Whether the orders still stand sorted: the pair across the piece's
+    // start read from the live positions.
+    float lastX = first > 0 ? xOrder_[first - 1]->position->x : -INFINITY;
+    float lastY = first > 0 ? yOrder_[first - 1]->position->y : -INFINITY;
+    bool xSorted = true, ySorted = true;
     for (size_t i = first; i < last; ++i) {
         const Entry* e = xOrder_[i];
         GameObject* o = e->object;
-        xItems_[i] = XItem{e->position->x, yIndex_[static_cast<size_t>(e->slot)], e->serial, !o->isDead(), o,
-                           isSolid(o) ? static_cast<Solid*>(o)->getCollisionModel() : nullptr};
+        vek::ICollisionModel* m = isSolid(o) ? static_cast<Solid*>(o)->getCollisionModel() : nullptr;
+        xItems_[i] = XItem{e->position->x, yIndex_[static_cast<size_t>(e->slot)], e->serial, !o->isDead(), o, m};
+        XBounds& b = xBounds_[i];
+        b.serial = e->serial;
+        b.kind = !m ? NO_MODEL : m->getType() == vek::ICollisionModel::TYPE_POINT ? POINT_MODEL : OTHER_MODEL;
+        b.minX = b.minY = b.minZ = b.maxX = b.maxY = b.maxZ = b.x = b.y = b.z = b.radius = 0.0f;
+        if (b.kind == POINT_MODEL) {
+            // What the detector reads; bounds made clean here stay so.
+            vek::IPointCollisionModel* p = static_cast<vek::IPointCollisionModel*>(m);
+            const vek::Box& box = p->getBoundingBox();
+            const vek::vector4& c = p->getPosition();
+            b.minX = box.min.x, b.minY = box.min.y, b.minZ = box.min.z;
+            b.maxX = box.max.x, b.maxY = box.max.y, b.maxZ = box.max.z;
+            b.x = c.x, b.y = c.y, b.z = c.z, b.radius = p->getRadius();
+        }
         yValues_[i] = yOrder_[i]->position->y;
+        xSorted &= inOrder(lastX, xItems_[i].x);
+        ySorted &= inOrder(lastY, yValues_[i]);
+        lastX = xItems_[i].x;
+        lastY = yValues_[i];
     }
+    if (!xSorted) xUnsorted_.store(true, std::memory_order_relaxed);
+    if (!ySorted) yUnsorted_.store(true, std::memory_order_relaxed);
     // The columns that start in this piece (they may run past its end); the
     // one running into it belongs to the piece before. Live positions: none
     // moves while the pieces run.
@@ -318,67 +392,115 @@ void FractionSet::copyPositions(size_t first, size_t last) {
     }
 }
 
-void FractionSet::findInRange(size_t ix0, size_t ix1, size_t iy0, size_t iy1, std::vector<uint32_t>& out) const {
+template <class Keep>
+void FractionSet::gather(size_t ix0, size_t ix1, size_t iy0, size_t iy1, Keep keep, std::vector<uint32_t>& out) const {
+    // Every find is an X position of [ix0, ix1): each is written at the end
+    // and counted only when kept, without a branch on the data.
     out.clear();
-    if (ix1 - ix0 <= 16 || ix0 >= ix1) {
-        // A short stretch: read as it stands.
-        for (size_t k = ix0; k < ix1; ++k) {
+    if (ix0 >= ix1) return;
+    out.resize(ix1 - ix0 + 1);
+    uint32_t* o = out.data();
+    size_t n = 0;
+    auto stretch = [&](size_t a, size_t b) {
+        // X positions read as they stand.
+        for (size_t k = a; k < b; ++k) {
             const size_t yi = static_cast<size_t>(xItems_[k].yIndex);
-            if (yi >= iy0 && yi <= iy1) out.push_back(static_cast<uint32_t>(k));
+            o[n] = static_cast<uint32_t>(k);
+            n += (yi >= iy0) & (yi <= iy1) & keep(k);
         }
+    };
+    if (ix1 - ix0 <= 16) {
+        stretch(ix0, ix1);
+        out.resize(n);
         return;
     }
     for (size_t k = ix0; k < ix1;) {
         // Each column's finds in X order; the columns follow one another.
         const Column c = columnOf_[k];
         const size_t lo = std::max<size_t>(ix0, c.begin), hi = std::min<size_t>(ix1, c.end);
-        const size_t first = probePartition(byY_.data(), c.begin, c.end,
-                                            [key = static_cast<uint64_t>(iy0) << 32](uint64_t v) { return v < key; });
-        const size_t last = probePartition(byY_.data(), first, c.end,
-                                           [key = static_cast<uint64_t>(iy1 + 1) << 32](uint64_t v) { return v < key; });
+        const size_t first = sortedPartition(byY_.data(), c.begin, c.end,
+                                             [key = static_cast<uint64_t>(iy0) << 32](uint64_t v) { return v < key; });
+        const size_t last = sortedPartition(byY_.data(), first, c.end,
+                                            [key = static_cast<uint64_t>(iy1 + 1) << 32](uint64_t v) { return v < key; });
+        k = c.end;
         if (hi - lo <= 2 * (last - first)) {
             // Most of the column's stretch is in the Y range (a pile): read
             // the stretch as it stands, already in X order.
-            for (size_t i = lo; i < hi; ++i) {
-                const size_t yi = static_cast<size_t>(xItems_[i].yIndex);
-                if (yi >= iy0 && yi <= iy1) out.push_back(static_cast<uint32_t>(i));
-            }
-            k = c.end;
+            stretch(lo, hi);
             continue;
         }
-        const size_t from = out.size();
+        const size_t from = n;
         for (size_t i = first; i < last; ++i) {
             const uint32_t xi = static_cast<uint32_t>(byY_[i]);
-            if (xi >= ix0 && xi < ix1) out.push_back(xi);
+            o[n] = xi;
+            n += (xi >= ix0) & (xi < ix1) & keep(xi);
         }
-        if (out.size() - from > 24) std::sort(out.begin() + static_cast<std::ptrdiff_t>(from), out.end());
+        if (n - from > 24) std::sort(o + from, o + n);
         else
-            for (size_t i = from + 1; i < out.size(); ++i) {
-                const uint32_t v = out[i];
+            for (size_t i = from + 1; i < n; ++i) {
+                const uint32_t v = o[i];
                 size_t j = i;
-                for (; j > from && v < out[j - 1]; --j) out[j] = out[j - 1];
-                out[j] = v;
+                for (; j > from && v < o[j - 1]; --j) o[j] = o[j - 1];
+                o[j] = v;
             }
-        k = c.end;
     }
+    out.resize(n);
 }
 
-void FractionSet::findNearSlot(size_t slot, float r, std::vector<uint32_t>& out) const {
+void FractionSet::findInRange(size_t ix0, size_t ix1, size_t iy0, size_t iy1, std::vector<uint32_t>& out) const {
+    gather(ix0, ix1, iy0, iy1, [](size_t) { return true; }, out);
+}
+
+void FractionSet::searchBounds(size_t slot, float r, size_t bounds[4]) const {
     const size_t px = static_cast<size_t>(xIndex_[slot]), py = static_cast<size_t>(yIndex_[slot]);
     // The copies hold the live values: nothing moves under a snapshot.
     const float x = xItems_[px].x, y = yValues_[py];
     const size_t n = xItems_.size();
     // The orders were sorted before the serial update, which may have moved
-    // fragments since: the bounds depend on these searches' exact probes.
-    const size_t ix0 = lowerX(xItems_, 0, px, x - r);
-    const size_t ix1 = lowerX(xItems_, px, n, x + r);
-    const size_t iy0 = lowerY(yValues_, 0, py, y - r);
-    const size_t iy1 = lowerY(yValues_, py, n, y + r);
-    findInRange(ix0, ix1, iy0, iy1, out);
+    // fragments since: then the bounds depend on these searches' exact probes.
+    const XItem* xs = xItems_.data();
+    const float* ys = yValues_.data();
+    auto belowX = [](float v) { return [v](const XItem& e) { return below(e.x, v); }; };
+    auto belowY = [](float v) { return [v](float e) { return below(e, v); }; };
+    if (xSorted_) {
+        bounds[0] = gallopDown(xs, 0, px, belowX(x - r));
+        bounds[1] = gallopUp(xs, px, n, belowX(x + r));
+    } else {
+        bounds[0] = lowerX(xItems_, 0, px, x - r);
+        bounds[1] = lowerX(xItems_, px, n, x + r);
+    }
+    if (ySorted_) {
+        bounds[2] = gallopDown(ys, 0, py, belowY(y - r));
+        bounds[3] = gallopUp(ys, py, n, belowY(y + r));
+    } else {
+        bounds[2] = lowerY(yValues_, 0, py, y - r);
+        bounds[3] = lowerY(yValues_, py, n, y + r);
+    }
+}
+
+void FractionSet::findNearSlot(size_t slot, float r, std::vector<uint32_t>& out) const {
+    size_t b[4];
+    searchBounds(slot, r, b);
+    findInRange(b[0], b[1], b[2], b[3], out);
+}
+
+void FractionSet::findTouchingSlot(size_t slot, float r, std::vector<uint32_t>& out) const {
+    size_t b[4];
+    searchBounds(slot, r, b);
+    const XBounds* all = xBounds_.data();
+    const XBounds& self = all[xIndex_[slot]];
+    gather(b[0], b[1], b[2], b[3],
+           [all, &self](size_t k) {
+               const XBounds& e = all[k];
+               return (e.serial > self.serial) & (e.kind != NO_MODEL) & mayTouch(self, e);
+           },
+           out);
 }
 
 void FractionSet::endSnapshot(size_t n) {
     snapshot_ = xOrder_.size() == entries_.size() && yOrder_.size() == entries_.size() && xItems_.size() == n;
+    xSorted_ = !xUnsorted_.load(std::memory_order_relaxed);
+    ySorted_ = !yUnsorted_.load(std::memory_order_relaxed);
 }
 
 size_t FractionSet::lowerX(const std::vector<XItem>& items, size_t first, size_t last, float v) {

@@ -1,4 +1,6 @@
 #pragma once
+#include <atomic>
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -88,7 +90,32 @@ public:
     void endSnapshot(size_t n);
     void dropSnapshot() { snapshot_ = false; }
     bool hasSnapshot() const { return snapshot_; }
+    // Whether the X and the Y order of the snapshot stand sorted.
+    bool isXSorted() const { return snapshot_ && xSorted_; }
+    bool isYSorted() const { return snapshot_ && ySorted_; }
     const std::vector<XItem>& getXItems() const { return xItems_; }
+    // What the fragments' collision tests first, by X position, copied with
+    // the positions: the model's bounds, centre and radius (point models
+    // only) beside the serial.
+    enum ModelKind : int32_t { NO_MODEL, POINT_MODEL, OTHER_MODEL };
+    struct XBounds {
+        float minX, minY, minZ, maxX, maxY, maxZ;
+        float x, y, z, radius;
+        int32_t serial;
+        ModelKind kind;
+    };
+    const std::vector<XBounds>& getXBounds() const { return xBounds_; }
+    // The point test of the detector on the copies: false where it would
+    // find no touch (always true unless both are point models). The same
+    // sums and comparisons, all of them made: no branch on the data.
+    static bool mayTouch(const XBounds& a, const XBounds& b) {
+        const bool points = (a.kind == POINT_MODEL) & (b.kind == POINT_MODEL);
+        const bool box = (a.maxX > b.minX) & (b.maxX > a.minX) & (a.maxY > b.minY) & (b.maxY > a.minY) &
+                         (a.maxZ > b.minZ) & (b.maxZ > a.minZ);
+        const float dx = b.x - a.x, dy = b.y - a.y, dz = b.z - a.z;
+        const float dist = std::sqrt(dx * dx + dy * dy + dz * dz);
+        return !points || (box & (a.radius + b.radius > dist));
+    }
     const std::vector<float>& getYValues() const { return yValues_; }
 
     // Over the snapshot: the X positions in [ix0, ix1) whose Y positions are
@@ -101,6 +128,9 @@ public:
     void findNear(const Entry* p, float r, std::vector<uint32_t>& out) const { findNearSlot(static_cast<size_t>(p->slot), r, out); }
     // The same by slot, its position read from the snapshot.
     void findNearSlot(size_t slot, float r, std::vector<uint32_t>& out) const;
+    // Of those, the ones of a later serial with a model that mayTouch() the
+    // slot's own, in the same order.
+    void findTouchingSlot(size_t slot, float r, std::vector<uint32_t>& out) const;
 
     size_t size() const { return entries_.size(); }
     // Positions in the X and Y orders, by slot: arrays of their own, so that
@@ -154,6 +184,10 @@ private:
     Sort sorts_[2];   // Y, X
     std::vector<XItem> xItems_;
     std::vector<float> yValues_;
+    std::vector<XBounds> xBounds_;
+    template <class Keep>
+    void gather(size_t ix0, size_t ix1, size_t iy0, size_t iy1, Keep keep, std::vector<uint32_t>& out) const;
+    void searchBounds(size_t slot, float r, size_t bounds[4]) const;
     // The snapshot's columns: by X position, the column's [begin, end); and
     // (Y position << 32 | X position), sorted within each column.
     struct Column {
@@ -162,6 +196,10 @@ private:
     std::vector<Column> columnOf_;
     std::vector<uint64_t> byY_;
     bool snapshot_ = false;
+    // Whether the snapshot's orders are sorted (then any search finds what
+    // the probes find), and the pieces' findings.
+    bool xSorted_ = false, ySorted_ = false;
+    std::atomic<bool> xUnsorted_{false}, yUnsorted_{false};
 };
 
 } // namespace strivalon

@@ -65,20 +65,30 @@ void FractionCollideTask::exec() {
     // The phase copied the positions along the orders; none has moved since.
     if (!set_->hasSnapshot()) return;   // orders not built yet
     const auto& xs = set_->getXItems();
+    const auto& bounds = set_->getXBounds();
     const auto& xIndex = set_->getXIndices();
     vek::CollisionDetector detector;
-    // Entries by slot, read through the copies: an entry or its object is
-    // touched only for a hit.
+    // Entries by slot, read through the copies: an entry is touched only for
+    // a hit, an object or model of two spheres not at all.
     for (uint32_t i = first_; i < last_; ++i) {
-        const FractionSet::XItem& self = xs[static_cast<size_t>(xIndex[i])];
+        const size_t px = static_cast<size_t>(xIndex[i]);
+        const FractionSet::XItem& self = xs[px];
+        const FractionSet::XBounds& sb = bounds[px];
         vek::ICollisionModel* pm = self.model;
         if (!pm) continue;
-        set_->findNearSlot(i, 12.0f, near_);
+        const vek::vector4 sc(sb.x, sb.y, sb.z);
+        // Only the later serials that may touch, found on the packed copies.
+        set_->findTouchingSlot(i, 12.0f, near_);
         for (uint32_t k : near_) {
             const FractionSet::XItem& e = xs[k];
-            if (e.serial <= self.serial) continue;
-            vek::ICollisionModel* em = e.model;
-            if (!em || !detector.detect(pm, em)) continue;
+            const FractionSet::XBounds& eb = bounds[k];
+            if (sb.kind == FractionSet::POINT_MODEL && eb.kind == FractionSet::POINT_MODEL) {
+                // The bounds met: the detector's sphere test on the copies.
+                if (!vek::touchSpheres(detector, sc, sb.radius, vek::vector4(eb.x, eb.y, eb.z), eb.radius)) continue;
+                detector.normal.w = 0.0f;
+            } else if (!detector.detect(pm, e.model)) {
+                continue;
+            }
             GameObject* ps = self.object;
             GameObject* es = e.object;
             const vek::vector4 nrm = detector.normal;

@@ -13,6 +13,7 @@
 #include "game/frame/play/fraction_set.h"
 #include "game/frame/play/grid.h"
 #include "game/objects/object.h"
+#include "vek/collision.h"
 
 using namespace strivalon;
 
@@ -213,6 +214,119 @@ TEST(FractionSet, OrdersMatchAFullSortAndCopiesMatchLivePositions) {
         }
         set.dropSnapshot();
     }
+}
+
+// A solid for the touch search: a sphere, a box or no model at all.
+struct Shape : Solid {
+    vek::vector4& getPosition() override { return pos; }
+    vek::matrix44& getMatrix() override { return mat; }
+    vek::ICollisionModel* getCollisionModel() override { return model; }
+    float getVolume() override { return 1.0f; }
+    void place(const vek::vector4& p) {
+        pos = p;
+        sphere.set(p, radius);
+        vek::matrix44 m, inv;
+        m.m[12] = p.x, m.m[13] = p.y, m.m[14] = p.z;
+        inv.m[12] = -p.x, inv.m[13] = -p.y, inv.m[14] = -p.z;
+        vek::Box local;
+        local.min = vek::vector4(-5, -5, -5, 1);
+        local.max = vek::vector4(5, 5, 5, 1);
+        box.set(local, m, inv);
+    }
+    vek::vector4 pos;
+    vek::matrix44 mat;
+    float radius = 6.0f;
+    vek::SimplePointCollisionModel sphere;
+    vek::BoxCollisionModel box;
+    vek::ICollisionModel* model = nullptr;
+};
+
+TEST(FractionSet, TouchSearchKeepsWhatTheDetectorFinds) {
+    FractionSet set;
+    std::vector<std::unique_ptr<Shape>> all;
+    std::mt19937 rng(5);
+    std::uniform_real_distribution<float> where(-70.0f, 70.0f), depth(-3.0f, 3.0f), step(-3.0f, 3.0f);
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    for (int i = 0; i < 1600; ++i) {
+        all.emplace_back(new Shape);
+        Shape& s = *all.back();
+        const unsigned kind = rng() % 20;
+        s.model = kind == 0 ? nullptr : kind == 1 ? static_cast<vek::ICollisionModel*>(&s.box) : &s.sphere;
+        s.radius = rng() % 10 == 0 ? 0.0f : rng() % 10 == 0 ? 9.0f : 6.0f;
+        vek::vector4 p(where(rng), where(rng), rng() % 4 ? depth(rng) : 5.0f * depth(rng), 1);
+        if (i % 2 == 0) {
+            // On a unit lattice, some a step of a float off it: spheres of 5
+            // (6, 8) apart touch at exactly their radii's sum.
+            const float unit[] = {1.0f, std::nextafter(1.0f, 0.0f), std::nextafter(1.0f, 2.0f)};
+            s.radius = 5.0f;
+            p = vek::vector4(unit[rng() % 3] * static_cast<float>(static_cast<int>(rng() % 41) - 20),
+                             static_cast<float>(static_cast<int>(rng() % 41) - 20), 0, 1);
+        }
+        if (i % 97 == 0) p.x = nan;
+        s.place(p);
+        set.add(&s);
+    }
+    vek::CollisionDetector detector;
+    size_t touching = 0, pointPairs = 0;
+    for (int frame = 0; frame < 6; ++frame) {
+        set.sortByX();
+        set.sortByY();
+        const bool moved = frame % 2 == 1;
+        // Moved after the sort, the orders no longer stand sorted: the searches must follow the probes.
+        if (moved)
+            for (auto& s : all) s->place(vek::vector4(s->pos.x + step(rng), s->pos.y + step(rng), s->pos.z, 1));
+        set.snapshot();
+        ASSERT_EQ(set.isXSorted(), !moved);
+        ASSERT_EQ(set.isYSorted(), !moved);
+        const auto& xs = set.getXItems();
+        const auto& ys = set.getYValues();
+        const size_t n = xs.size();
+        std::vector<uint32_t> near, got, expect, scanned;
+        for (const FractionSet::Entry* p : set.getEntries()) {
+            const size_t px = static_cast<size_t>(set.xIndexOf(p)), py = static_cast<size_t>(set.yIndexOf(p));
+            const float x = xs[px].x, y = ys[py];
+            const size_t ix0 = FractionSet::lowerX(xs, 0, px, x - 12.0f), ix1 = FractionSet::lowerX(xs, px, n, x + 12.0f);
+            const size_t iy0 = FractionSet::lowerY(ys, 0, py, y - 12.0f), iy1 = FractionSet::lowerY(ys, py, n, y + 12.0f);
+            scanned.clear();
+            for (size_t k = ix0; k < ix1; ++k)
+                if (static_cast<size_t>(xs[k].yIndex) >= iy0 && static_cast<size_t>(xs[k].yIndex) <= iy1)
+                    scanned.push_back(static_cast<uint32_t>(k));
+            set.findNear(p, 12.0f, near);
+            ASSERT_EQ(near, scanned) << "frame " << frame << " serial " << p->serial;
+            const FractionSet::XItem& self = xs[px];
+            expect.clear();
+            for (uint32_t k : near) {
+                const FractionSet::XItem& e = xs[k];
+                if (e.serial <= self.serial || !e.model || !self.model) continue;
+                const bool points = self.model->getType() == vek::ICollisionModel::TYPE_POINT &&
+                                    e.model->getType() == vek::ICollisionModel::TYPE_POINT;
+                const bool touch = detector.detect(self.model, e.model);
+                pointPairs += points;
+                touching += points && touch;
+                if (!points || touch) expect.push_back(k);
+            }
+            set.findTouchingSlot(static_cast<size_t>(p->slot), 12.0f, got);
+            if (!self.model) continue;
+            ASSERT_EQ(got, expect) << "frame " << frame << " serial " << p->serial;
+            // The contact from the copies is the detector's, bit for bit.
+            const FractionSet::XBounds& a = set.getXBounds()[px];
+            for (uint32_t k : got) {
+                const FractionSet::XBounds& b = set.getXBounds()[k];
+                if (a.kind != FractionSet::POINT_MODEL || b.kind != FractionSet::POINT_MODEL) continue;
+                vek::CollisionDetector copied;
+                ASSERT_TRUE(vek::touchSpheres(copied, vek::vector4(a.x, a.y, a.z), a.radius, vek::vector4(b.x, b.y, b.z),
+                                              b.radius));
+                ASSERT_TRUE(detector.detect(self.model, xs[k].model));
+                for (const auto& v : {std::make_pair(copied.point, detector.point), std::make_pair(copied.normal, detector.normal)})
+                    for (int c = 0; c < 3; ++c) ASSERT_EQ((&v.first.x)[c], (&v.second.x)[c]);
+                ASSERT_EQ(copied.depth, detector.depth);
+            }
+        }
+        set.dropSnapshot();
+    }
+    // Both outcomes were seen often.
+    EXPECT_GT(touching, 1000u);
+    EXPECT_GT(pointPairs - touching, 1000u);
 }
 
 } // namespace
