@@ -93,7 +93,10 @@ Background::Background()
     titleLayout([this](const vek::vector4& p) { blocks_.emplace_back(p); });
 }
 
-Background::~Background() { glDisable(GL_FOG); }
+Background::~Background() {
+    glDisable(GL_FOG);
+    if (box_ && vek::hasGLContext()) glDeleteBuffers(1, &box_);
+}
 
 void Background::update() {
     ++frames_;
@@ -140,13 +143,41 @@ bool Background::draw(float dim) {
         glGetFloatv(GL_PROJECTION_MATRIX, lens.data());
         const bool skip = skipping_ && fog_->color[0] == 0 && fog_->color[1] == 0 && fog_->color[2] == 0;
         skipped_ = 0;
+        if (boxBuffer_ && !blocks_.empty()) {
+            // Every block is the same box about its position (only the glow's
+            // texture corners differ): its normals and corners once, in GL.
+            if (!box_) {
+                float data[24][6];
+                for (int i = 0; i < 24; ++i) {
+                    const BoxVertex& k = blocks_[0].vertices[i];
+                    const float v[6] = {k.nx, k.ny, k.nz, k.x, k.y, k.z};
+                    std::copy(v, v + 6, data[i]);
+                }
+                glGenBuffers(1, &box_);
+                glBindBuffer(GL_ARRAY_BUFFER, box_);
+                glBufferData(GL_ARRAY_BUFFER, sizeof data, data, GL_STATIC_DRAW);
+            }
+            glBindBuffer(GL_ARRAY_BUFFER, box_);
+            glInterleavedArrays(GL_N3F_V3F, 0, nullptr);
+        }
         for (const Block& b : blocks_) {
             if (skip && blockOutOfSight(lens, view, fog_->end, b.position, b.vertices)) {
                 ++skipped_;
                 continue;
             }
-            b.draw();
+            if (!box_ || !boxBuffer_) {
+                b.draw();
+                continue;
+            }
+            // the matrix calls of Block::draw: the same arithmetic
+            vek::matrix44 m;
+            m.translate(b.position.x, b.position.y, b.position.z);
+            glPushMatrix();
+            glMultMatrixf(m.data());
+            glDrawArrays(GL_QUADS, 0, 24);
+            glPopMatrix();
         }
+        if (box_ && boxBuffer_) glBindBuffer(GL_ARRAY_BUFFER, 0);
         if (dimmed) {
             glBlendFunc(static_cast<GLenum>(src), static_cast<GLenum>(dst));
             glBlendColor(0, 0, 0, 0);

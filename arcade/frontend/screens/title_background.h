@@ -47,6 +47,9 @@ public:
     // against the full draw) and how many the last lit pass left out.
     void setSkipping(bool on) { skipping_ = on; }
     int skipped() const { return skipped_; }
+    // The lit pass draws every block from one buffer of the box (on by
+    // default); off, from each block's own array.
+    void setBoxBuffer(bool on) { boxBuffer_ = on; }
     const std::vector<Block>& blocks() const { return blocks_; }
     const vek::PerspectiveCamera& camera() const { return *camera_; }
 
@@ -58,6 +61,8 @@ private:
     int32_t frames_ = 0;
     bool skipping_ = true;
     int skipped_ = 0;
+    bool boxBuffer_ = true;
+    GLuint box_ = 0;
     void drawGlow();
     vek::Ref<vek::FrameBufferObject> lines_[4];
     SceneGlow glow_;

@@ -129,6 +129,39 @@ TEST_F(TitleBackgroundGlTest, LeavingOutHiddenBlocksKeepsThePicture) {
     EXPECT_GT(skipped, 8 * 20) << "blocks were left out";
 }
 
+// The blocks drawn from the one box buffer give the picture of their own
+// arrays, pixel for pixel, dimmed or not, around the round.
+TEST_F(TitleBackgroundGlTest, BoxBufferKeepsThePicture) {
+    ASSERT_NE(TitlePanel::current(), nullptr);
+    kgui::Window& panel = *TitlePanel::current();
+    std::unique_ptr<title::Background> bg(title::createBackground());
+    ASSERT_NE(bg, nullptr);
+    getApp()->getConfig()->shader = false;
+    for (const auto& b : bg->blocks())
+        for (int i = 0; i < 24; ++i) {
+            const BoxVertex &k = b.vertices[i], &f = bg->blocks()[0].vertices[i];
+            ASSERT_TRUE(k.x == f.x && k.y == f.y && k.z == f.z && k.nx == f.nx && k.ny == f.ny && k.nz == f.nz);
+        }
+    for (int step = 0; step < 6; ++step) {
+        for (int i = 0; i < 1200; ++i) bg->update();
+        for (float dim : {1.0f, 0.8f}) {
+            bg->setBoxBuffer(false);
+            title::drawBackground3D(*bg, panel, dim);
+            const std::vector<unsigned char> arrays = readBack();
+            bg->setBoxBuffer(true);
+            title::drawBackground3D(*bg, panel, dim);
+            const std::vector<unsigned char> buffer = readBack();
+            size_t lit = 0, differing = 0;
+            for (size_t i = 0; i < arrays.size(); ++i) {
+                lit += arrays[i] != 0;
+                differing += arrays[i] != buffer[i];
+            }
+            EXPECT_GT(lit, 640u * 480u / 10) << "step " << step;
+            EXPECT_EQ(differing, 0u) << "step " << step << ", dim " << dim;
+        }
+    }
+}
+
 TEST_F(TitleBackgroundGlTest, DrawsLeaveTheStandingStateWithAndWithoutGlow) {
     std::unique_ptr<title::Background> bg(title::createBackground());
     ASSERT_NE(bg, nullptr);
