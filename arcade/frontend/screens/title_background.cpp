@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <exception>
 #include <new>
+#include <string>
 #include <stdexcept>
 #include <utility>
 
@@ -26,6 +27,54 @@ namespace {
 
 const vek::vector4 kTarget(0, 200, 0, 1);
 const SceneGlow::Row kGlow{"title.vsh", "title.fsh", "title_glow.fsh", 3, 2, 0.4f, 0.3f, 0.6f};
+
+// The fixed function's lighting of one light (its index spliced in; no spot)
+// with the front material, then its linear fog by the eye plane's distance, worked on
+// the corners; the dimming of the blend folded in.
+const char* const kLitVertex[] = {"#define L ", nullptr, R"(
+uniform float dim;
+void main() {
+    gl_Position = ftransform();
+    vec4 eye = gl_ModelViewMatrix * gl_Vertex;
+    vec3 n = gl_NormalMatrix * gl_Normal;
+    vec4 p = gl_LightSource[L].position;
+    vec3 l = p.xyz;
+    float att = 1.0;
+    if (p.w != 0.0) {
+        l = p.xyz - eye.xyz;
+        float d = length(l);
+        l /= d;
+        att = 1.0 / (gl_LightSource[L].constantAttenuation + gl_LightSource[L].linearAttenuation * d +
+                     gl_LightSource[L].quadraticAttenuation * d * d);
+    }
+    vec4 light = gl_FrontLightProduct[L].ambient;
+    float nl = dot(n, l);
+    if (nl > 0.0) {
+        light += nl * gl_FrontLightProduct[L].diffuse;
+        float nh = max(dot(n, normalize(l + vec3(0.0, 0.0, 1.0))), 0.0);
+        light += pow(nh, gl_FrontMaterial.shininess) * gl_FrontLightProduct[L].specular;
+    }
+    vec4 c = clamp(gl_FrontLightModelProduct.sceneColor + att * light, 0.0, 1.0);
+    c.a = gl_FrontMaterial.diffuse.a;
+    float f = clamp((gl_Fog.end - abs(eye.z)) * gl_Fog.scale, 0.0, 1.0);
+    gl_FrontColor = vec4(mix(gl_Fog.color.rgb, c.rgb, f), c.a) * dim;
+}
+)"};
+const char* const kLitFragment = "void main() { gl_FragColor = gl_Color; }\n";
+
+GLuint compileShader(GLenum type, GLsizei parts, const char* const* source) {
+    const GLuint s = glCreateShader(type);
+    glShaderSource(s, parts, source, nullptr);
+    glCompileShader(s);
+    GLint ok = GL_FALSE;
+    glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
+    if (ok) return s;
+    char log[512] = "";
+    glGetShaderInfoLog(s, sizeof log, nullptr, log);
+    std::fprintf(stderr, "title background: lit program: %s\n", log);
+    glDeleteShader(s);
+    return 0;
+}
 
 IConfig* settings() {
     App* a = getApp();
@@ -93,7 +142,44 @@ Background::Background()
     titleLayout([this](const vek::vector4& p) { blocks_.emplace_back(p); });
 }
 
-Background::~Background() { glDisable(GL_FOG); }
+Background::~Background() {
+    glDisable(GL_FOG);
+    if (!vek::hasGLContext()) return;
+    if (box_) glDeleteBuffers(1, &box_);
+    if (program_) glDeleteProgram(program_);
+}
+
+bool Background::programReady() {
+    if (program_ || programFailed_) return program_ != 0;
+    programFailed_ = true;
+    const GLenum id = light_->getId();
+    if (!id || !GLEW_VERSION_2_0) return false;
+    const std::string index = std::to_string(id - GL_LIGHT0) + "\n";
+    const char* vertex[3] = {kLitVertex[0], index.c_str(), kLitVertex[2]};
+    const GLuint vs = compileShader(GL_VERTEX_SHADER, 3, vertex);
+    const GLuint fs = vs ? compileShader(GL_FRAGMENT_SHADER, 1, &kLitFragment) : 0;
+    if (!fs) {
+        if (vs) glDeleteShader(vs);
+        return false;
+    }
+    const GLuint p = glCreateProgram();
+    glAttachShader(p, vs);
+    glAttachShader(p, fs);
+    glLinkProgram(p);
+    glDeleteShader(vs);
+    glDeleteShader(fs);
+    GLint ok = GL_FALSE;
+    glGetProgramiv(p, GL_LINK_STATUS, &ok);
+    if (!ok) {
+        std::fprintf(stderr, "title background: lit program does not link\n");
+        glDeleteProgram(p);
+        return false;
+    }
+    program_ = p;
+    dimLocation_ = glGetUniformLocation(p, "dim");
+    programFailed_ = false;
+    return true;
+}
 
 void Background::update() {
     ++frames_;
@@ -122,9 +208,17 @@ bool Background::draw(float dim) {
         glMaterialfv(GL_FRONT, GL_DIFFUSE, blockColour);
         // Opaque (the material's alpha is 1): no blending, or only the
         // dimming, which gives what the dark layer gives (dst * (1 - a)).
+        // The program dims the corners' colours instead.
+        const bool program = litProgram_ && glIsEnabled(GL_LIGHTING) && programReady();
+        GLint previous = 0;
+        if (program) {
+            glGetIntegerv(GL_CURRENT_PROGRAM, &previous);
+            glUseProgram(program_);
+            glUniform1f(dimLocation_, dimmed ? dim : 1.0f);
+        }
         const GLboolean blend = glIsEnabled(GL_BLEND);
         GLint src = GL_ONE, dst = GL_ZERO;
-        if (dimmed) {
+        if (dimmed && !program) {
             glGetIntegerv(GL_BLEND_SRC, &src);
             glGetIntegerv(GL_BLEND_DST, &dst);
             glEnable(GL_BLEND);
@@ -140,14 +234,43 @@ bool Background::draw(float dim) {
         glGetFloatv(GL_PROJECTION_MATRIX, lens.data());
         const bool skip = skipping_ && fog_->color[0] == 0 && fog_->color[1] == 0 && fog_->color[2] == 0;
         skipped_ = 0;
+        if (boxBuffer_ && !blocks_.empty()) {
+            // Every block is the same box about its position (only the glow's
+            // texture corners differ): its normals and corners once, in GL.
+            if (!box_) {
+                float data[24][6];
+                for (int i = 0; i < 24; ++i) {
+                    const BoxVertex& k = blocks_[0].vertices[i];
+                    const float v[6] = {k.nx, k.ny, k.nz, k.x, k.y, k.z};
+                    std::copy(v, v + 6, data[i]);
+                }
+                glGenBuffers(1, &box_);
+                glBindBuffer(GL_ARRAY_BUFFER, box_);
+                glBufferData(GL_ARRAY_BUFFER, sizeof data, data, GL_STATIC_DRAW);
+            }
+            glBindBuffer(GL_ARRAY_BUFFER, box_);
+            glInterleavedArrays(GL_N3F_V3F, 0, nullptr);
+        }
         for (const Block& b : blocks_) {
             if (skip && blockOutOfSight(lens, view, fog_->end, b.position, b.vertices)) {
                 ++skipped_;
                 continue;
             }
-            b.draw();
+            if (!box_ || !boxBuffer_) {
+                b.draw();
+                continue;
+            }
+            // the matrix calls of Block::draw: the same arithmetic
+            vek::matrix44 m;
+            m.translate(b.position.x, b.position.y, b.position.z);
+            glPushMatrix();
+            glMultMatrixf(m.data());
+            glDrawArrays(GL_QUADS, 0, 24);
+            glPopMatrix();
         }
-        if (dimmed) {
+        if (box_ && boxBuffer_) glBindBuffer(GL_ARRAY_BUFFER, 0);
+        if (program) glUseProgram(static_cast<GLuint>(previous));
+        if (dimmed && !program) {
             glBlendFunc(static_cast<GLenum>(src), static_cast<GLenum>(dst));
             glBlendColor(0, 0, 0, 0);
         }

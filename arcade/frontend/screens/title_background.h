@@ -37,7 +37,8 @@ public:
     // The lit pass: clears colour and depth, then the blocks nearest first;
     // then the glow when the settings allow it. dim below 1 darkens the
     // blocks as they are written, as a black layer of alpha 1 - dim laid
-    // over them would, when no glow follows; returns whether it did.
+    // over them would (the lit program: within two levels), when no glow
+    // follows; returns whether it did.
     bool draw(float dim = 1.0f);
     // Whether the glow's textures, programs and targets exist.
     bool hasGlow() const { return glow_.created(); }
@@ -47,6 +48,14 @@ public:
     // against the full draw) and how many the last lit pass left out.
     void setSkipping(bool on) { skipping_ = on; }
     int skipped() const { return skipped_; }
+    // The lit pass draws every block from one buffer of the box (on by
+    // default); off, from each block's own array.
+    void setBoxBuffer(bool on) { boxBuffer_ = on; }
+    // The lit pass lights, fogs and dims the blocks' corners in a program of
+    // its own (on by default where it builds), so the fragments only take
+    // their colour; off, in the fixed function with the blend's dimming.
+    void setLitProgram(bool on) { litProgram_ = on; }
+    bool hasLitProgram() const { return program_ != 0; }
     const std::vector<Block>& blocks() const { return blocks_; }
     const vek::PerspectiveCamera& camera() const { return *camera_; }
 
@@ -58,6 +67,12 @@ private:
     int32_t frames_ = 0;
     bool skipping_ = true;
     int skipped_ = 0;
+    bool boxBuffer_ = true;
+    GLuint box_ = 0;
+    bool litProgram_ = true, programFailed_ = false;
+    GLuint program_ = 0;
+    GLint dimLocation_ = -1;
+    bool programReady();
     void drawGlow();
     vek::Ref<vek::FrameBufferObject> lines_[4];
     SceneGlow glow_;

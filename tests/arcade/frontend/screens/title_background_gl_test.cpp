@@ -1,6 +1,9 @@
 // The title's 3D scene drawn by the title panel: its glow comes only with
 // "shader" on and "simplebg" off, and adds light. Pictures:
 // build/tests/screens_title_{lit,glow}.png.
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -74,6 +77,7 @@ TEST_F(TitleBackgroundGlTest, DimmedBlocksMatchABlackLayerOverThem) {
     ASSERT_NE(bg, nullptr);
     IConfig* config = getApp()->getConfig();
     config->shader = false;
+    bg->setLitProgram(false);  // the blend's dimming (the program's: below)
     for (int i = 0; i < 3; ++i) bg->update();
     const auto read = readBack;
     EXPECT_FALSE(title::drawBackground3D(*bg, panel));
@@ -127,6 +131,81 @@ TEST_F(TitleBackgroundGlTest, LeavingOutHiddenBlocksKeepsThePicture) {
         EXPECT_EQ(differing, 0u) << "step " << step << ", " << bg->skipped() << " left out";
     }
     EXPECT_GT(skipped, 8 * 20) << "blocks were left out";
+}
+
+// The blocks drawn from the one box buffer give the picture of their own
+// arrays, pixel for pixel, dimmed or not, around the round.
+TEST_F(TitleBackgroundGlTest, BoxBufferKeepsThePicture) {
+    ASSERT_NE(TitlePanel::current(), nullptr);
+    kgui::Window& panel = *TitlePanel::current();
+    std::unique_ptr<title::Background> bg(title::createBackground());
+    ASSERT_NE(bg, nullptr);
+    getApp()->getConfig()->shader = false;
+    for (const auto& b : bg->blocks())
+        for (int i = 0; i < 24; ++i) {
+            const BoxVertex &k = b.vertices[i], &f = bg->blocks()[0].vertices[i];
+            ASSERT_TRUE(k.x == f.x && k.y == f.y && k.z == f.z && k.nx == f.nx && k.ny == f.ny && k.nz == f.nz);
+        }
+    for (int step = 0; step < 6; ++step) {
+        for (int i = 0; i < 1200; ++i) bg->update();
+        for (float dim : {1.0f, 0.8f}) {
+            bg->setBoxBuffer(false);
+            title::drawBackground3D(*bg, panel, dim);
+            const std::vector<unsigned char> arrays = readBack();
+            bg->setBoxBuffer(true);
+            title::drawBackground3D(*bg, panel, dim);
+            const std::vector<unsigned char> buffer = readBack();
+            size_t lit = 0, differing = 0;
+            for (size_t i = 0; i < arrays.size(); ++i) {
+                lit += arrays[i] != 0;
+                differing += arrays[i] != buffer[i];
+            }
+            EXPECT_GT(lit, 640u * 480u / 10) << "step " << step;
+            EXPECT_EQ(differing, 0u) << "step " << step << ", dim " << dim;
+        }
+    }
+}
+
+// The lit program against the fixed function, dimmed or not, around the
+// round: the same pixels lit (same corners, same depths), the colours within
+// a level or two. The program fogs and dims the corners' colours, which are
+// then interpolated, where the fixed function fogs each pixel and dims it in
+// the blend: across one face the fog changes by a few hundredths at most.
+TEST_F(TitleBackgroundGlTest, LitProgramKeepsThePictureWithinTwoLevels) {
+    ASSERT_NE(TitlePanel::current(), nullptr);
+    kgui::Window& panel = *TitlePanel::current();
+    std::unique_ptr<title::Background> bg(title::createBackground());
+    ASSERT_NE(bg, nullptr);
+    getApp()->getConfig()->shader = false;
+    size_t pixels = 0, differing = 0;
+    int worst = 0;
+    for (int step = 0; step < 6; ++step) {
+        for (int i = 0; i < 1200; ++i) bg->update();
+        for (float dim : {1.0f, 0.8f}) {
+            bg->setLitProgram(false);
+            title::drawBackground3D(*bg, panel, dim);
+            const std::vector<unsigned char> fixed = readBack();
+            bg->setLitProgram(true);
+            title::drawBackground3D(*bg, panel, dim);
+            ASSERT_TRUE(bg->hasLitProgram());
+            const std::vector<unsigned char> program = readBack();
+            size_t lit = 0, shapes = 0;
+            for (size_t i = 0; i < fixed.size(); i += 4) {
+                const bool a = fixed[i] | fixed[i + 1] | fixed[i + 2], b = program[i] | program[i + 1] | program[i + 2];
+                lit += a;
+                int d = 0;
+                for (int c = 0; c < 3; ++c) d = std::max(d, std::abs(fixed[i + c] - program[i + c]));
+                worst = std::max(worst, d);
+                differing += d != 0;
+                shapes += a != b && d > 2;
+            }
+            pixels += lit;
+            EXPECT_GT(lit, 640u * 480u / 10) << "step " << step;
+            EXPECT_EQ(shapes, 0u) << "step " << step << ", dim " << dim;
+        }
+    }
+    EXPECT_LE(worst, 2);
+    std::printf("lit program: %zu of %zu lit pixels differ, by at most %d\n", differing, pixels, worst);
 }
 
 TEST_F(TitleBackgroundGlTest, DrawsLeaveTheStandingStateWithAndWithoutGlow) {
