@@ -80,6 +80,11 @@ public:
     void sync() override;
     // The off-screen test of sync, made from the place it has now.
     void prepareSync(uint32_t tag) override;
+    // The place is not cached: the matrix and the model's bounds.
+    void refreshLazyState() override {
+        getMatrix();
+        model_.getBoundingBox();
+    }
     void draw() override;
     virtual void drawCube();
 

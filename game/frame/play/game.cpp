@@ -187,18 +187,11 @@ void Game::refreshLazyState() {
     // flags; workers and the draw must find them built. Objects that died in
     // this frame are included: fragments stay in the fraction set until the
     // parallel phase compacts it.
-    auto refresh = [](GameObject* o) {
-        o->getPosition();
-        o->getMatrix();
-        if (isSolid(o)) {
-            if (vek::ICollisionModel* m = static_cast<Solid*>(o)->getCollisionModel()) m->getBoundingBox();
-        }
-    };
     for (size_t i = 0; i < objects_.size(); ++i) {
         if (i + kAhead < objects_.size()) prefetchLines(objects_[i + kAhead], 4);
-        refresh(objects_[i]);
+        objects_[i]->refreshLazyState();
     }
-    for (GameObject* o : diedLastFrame_) refresh(o);
+    for (GameObject* o : diedLastFrame_) o->refreshLazyState();
 }
 
 uint32_t Game::prepareSyncs() {
