@@ -9,6 +9,7 @@
 #include "game/frame/play/game_interface.h"
 #include "game/frame/play/messenger.h"
 #include "game/frame/resource/resource.h"
+#include "game/objects/screentest.h"
 #include "vek/glstate.h"
 #include "vek/random.h"
 
@@ -80,9 +81,7 @@ void BoxModel::updateMatrix(vek::matrix44& m) {
 // ---- off-screen removal
 
 void killIfOutside(const vek::vector4& margins, GameObject* object) {
-    if (!object) return;
-    const vek::Box2 screen(vek::vector2(margins.z, margins.w), vek::vector2(margins.x + 640.0f, margins.y + 480.0f));
-    if (screen.isInside(projectToScreen(object->getPosition()))) return;
+    if (!object || !isOutsideScreen(margins, object->getPosition())) return;
     if (IThreadSpecificMethod* t = object->getThreadSpecificMethod()) t->kill(nullptr, object);
 }
 

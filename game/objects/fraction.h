@@ -78,6 +78,13 @@ public:
     void asyncUpdate() override;
     // Destruction effects, or the snapshot the draw reads (main thread).
     void sync() override;
+    // The off-screen test of sync, made from the place it has now.
+    void prepareSync(uint32_t tag) override;
+    // The place is not cached: the matrix and the model's bounds.
+    void refreshLazyState() override {
+        getMatrix();
+        model_.getBoundingBox();
+    }
     void draw() override;
     virtual void drawCube();
 
@@ -122,6 +129,10 @@ private:
     float drawHeat_ = 0.0f;
     bool visible_ = false;
     bool effectsShown_ = false;
+    // prepareSync's test: outside at the place, for the walk of the tag.
+    bool testedOutside_ = false;
+    uint32_t testedTag_ = 0;
+    uint32_t testedPlace_[3] = {0, 0, 0};
 };
 
 // The fragment damage of a fast hit by the Game's level: 4, 2.7, 2, 1.4, 0.9.

@@ -11,6 +11,7 @@
 #include "game/frame/play/game_interface.h"
 #include "game/frame/play/messenger.h"
 #include "game/objects/properties.h"
+#include "vek/collision.h"
 
 namespace strivalon {
 
@@ -121,6 +122,13 @@ GameObject::GameObject() {
 GameObject::~GameObject() {
     if (disposed_) return;
     if (IGame* g = getGame()) g->forgetObject(this);
+}
+
+void GameObject::refreshLazyState() {
+    getPosition();
+    getMatrix();
+    if (isSolid(this))
+        if (vek::ICollisionModel* m = static_cast<Solid*>(this)->getCollisionModel()) m->getBoundingBox();
 }
 
 void GameObject::dispose() {

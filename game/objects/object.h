@@ -128,6 +128,12 @@ public:
 
     // Work that may run on a worker thread during the parallel phase.
     virtual void asyncUpdate() {}
+    // Work a worker may do before the serial walk from the object and the
+    // view alone (ScreenTestPass's tag); sync takes it where it still holds.
+    virtual void prepareSync(uint32_t) {}
+    // Builds the matrix, world position and model bounds cached behind dirty
+    // flags (Game::refreshLazyState).
+    virtual void refreshLazyState();
     // Read by other workers while the object itself may die on its own.
     virtual bool isDead() { return dead_.load(std::memory_order_acquire); }
     virtual float getDrawPriority() { return 1.0f; }

@@ -53,7 +53,22 @@ GameObject* buildStage(int32_t position) {
 const int kWalkLines = 8;
 
 // The grid side of a solid: solids without the fraction flag.
-bool inGrid(GameObject* o) { return isSolid(o) && !isFraction(o); }
+bool inGrid(int32_t type) { return (type & TYPE_SOLID) && !(type & TYPE_FRACTION); }
+
+// prepareSync of a piece of the fraction set's entries.
+class alignas(64) PrepareSyncTask : public vek::Task {
+public:
+    static const size_t PIECE = 1024;
+    void exec() override {
+        for (size_t i = first; i < last; ++i) {
+            if (i + kAhead < last) prefetchLines((*entries)[i + kAhead]->object, 2);
+            (*entries)[i]->object->prepareSync(tag);
+        }
+    }
+    const std::vector<FractionSet::Entry*>* entries = nullptr;
+    size_t first = 0, last = 0;
+    uint32_t tag = 0;
+};
 
 // The world box of a solid's collision model, when it has one.
 bool boundsOf(GameObject* o, vek::Box& box) {
@@ -172,18 +187,34 @@ void Game::refreshLazyState() {
     // flags; workers and the draw must find them built. Objects that died in
     // this frame are included: fragments stay in the fraction set until the
     // parallel phase compacts it.
-    auto refresh = [](GameObject* o) {
-        o->getPosition();
-        o->getMatrix();
-        if (isSolid(o)) {
-            if (vek::ICollisionModel* m = static_cast<Solid*>(o)->getCollisionModel()) m->getBoundingBox();
-        }
-    };
     for (size_t i = 0; i < objects_.size(); ++i) {
         if (i + kAhead < objects_.size()) prefetchLines(objects_[i + kAhead], 4);
-        refresh(objects_[i]);
+        objects_[i]->refreshLazyState();
     }
-    for (GameObject* o : diedLastFrame_) refresh(o);
+    for (GameObject* o : diedLastFrame_) o->refreshLazyState();
+}
+
+uint32_t Game::prepareSyncs() {
+    // Worth it with a piece for each of two threads at least; the view is
+    // the camera's of this update, and the lists stand still until the walk.
+    const std::vector<FractionSet::Entry*>& entries = fractions_.getEntries();
+    const size_t pieces = entries.size() / PrepareSyncTask::PIECE;
+    const size_t threads = static_cast<size_t>(scheduler().getThreadCount());
+    if (threads < 2 || pieces < 2) return 0;
+    if (++syncTag_ == 0) ++syncTag_;
+    syncView_ = ScreenView::current();
+    syncBatch_.clear();
+    for (size_t k = 0; k * PrepareSyncTask::PIECE < entries.size(); ++k) {
+        if (syncTasks_.size() <= k) syncTasks_.push_back(std::make_shared<PrepareSyncTask>());
+        auto* t = static_cast<PrepareSyncTask*>(syncTasks_[k].get());
+        t->entries = &entries;
+        t->first = k * PrepareSyncTask::PIECE;
+        t->last = std::min(entries.size(), t->first + PrepareSyncTask::PIECE);
+        t->tag = syncTag_;
+        syncBatch_.push_back(syncTasks_[k]);
+    }
+    syncRunners_.run(scheduler(), syncBatch_, std::min(threads, pieces));
+    return syncTag_;
 }
 
 void Game::update() {
@@ -246,13 +277,21 @@ void Game::update() {
     billboard_ = billboardMatrix(camera_.getPosition(), camera_.getTarget());
     camera_.apply();
 
+    ScreenTestPass& tests = screenTestPass();
+    struct EndTests {
+        ScreenTestPass& pass;
+        ~EndTests() { pass.tag = 0; }
+    } endTests{tests};
+    tests.tag = prepareSyncs();
+
     // Serial update; objects created during the walk are walked too. A
     // fragment's sync reads and writes all of its lines, last written on a
     // worker: the whole of it is asked for.
     for (size_t i = 0; i < objects_.size(); ++i) {
         prefetchAhead(objects_, i, objects_.size(), kWalkLines);
         GameObject* o = objects_[i];
-        const bool grid = inGrid(o);
+        const int32_t type = o->getType();
+        const bool grid = inGrid(type);
         // Out of the grid's queries during its own update.
         if (grid) grid_.exclude(o);
         messenger_->update(nullptr, o);
@@ -263,7 +302,11 @@ void Game::update() {
             grid_.exclude(nullptr);
             gridRefile(o);
         }
+        // The tests made ahead end with a change of the view; a fragment's
+        // step leaves it alone.
+        if (tests.tag != 0 && !(type & TYPE_FRACTION) && !ScreenView::current().same(syncView_)) tests.tag = 0;
     }
+    tests.tag = 0;
 
     // The parallel phase follows shortly: the workers it will use are woken
     // now, so that they are running when its first batch comes; none when

@@ -19,6 +19,7 @@
 #include "game/frame/play/messenger.h"
 #include "game/frame/play/player.h"
 #include "game/objects/refcounter.h"
+#include "game/objects/screentest.h"
 #include "vek/light.h"
 #include "vek/random.h"
 #include "vek/scheduler.h"
@@ -134,6 +135,9 @@ private:
     vek::Scheduler& scheduler();
     void gridRefile(GameObject* o);
     void refreshLazyState();
+    // The fragments' off-screen tests on the workers before the walk; the
+    // walk's tag, 0 when none were made.
+    uint32_t prepareSyncs();
     void updatePlayers();
 
     bool updating_ = true;
@@ -153,6 +157,10 @@ private:
     ObjectList newFractions_;
     ObjectList solids_;
     FractionSet fractions_;
+    SliceRunners syncRunners_;
+    std::vector<vek::TaskPtr> syncTasks_, syncBatch_;
+    uint32_t syncTag_ = 0;
+    ScreenView syncView_;
     std::vector<PlayerRecord> players_;
     vek::matrix44 billboard_;
     GameCamera cameraRange_;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cmath>
@@ -18,6 +19,9 @@
 #include "arcade/frontend/screens/scene_gamesub.h"
 #include "game/frame/play/players.h"
 #include "game/objects/bloom.h"
+#include "game/objects/cache.h"
+#include "game/objects/fraction.h"
+#include "game/objects/screentest.h"
 #include "game/objects/overlays.h"
 #include "vek/glstate.h"
 #include "vek/light.h"
@@ -413,6 +417,73 @@ TEST_F(GameUpdate, LogicProjectionDoesNotDependOnTheLastDraw) {
         EXPECT_EQ(drawn[i].x, quiet[0].x) << i;
         EXPECT_EQ(drawn[i].y, quiet[0].y) << i;
     }
+}
+
+// The fragments' off-screen tests are made on the workers before the walk.
+// A fragment that an object walked before it moves, or every fragment after
+// an object that changes the view, is tested again in its own sync: the same
+// fragments go as on one thread, where no tests are made ahead.
+TEST(GameScreenTests, FragmentsMovedOrUnderAChangedViewAreTestedAgain) {
+    enum Change { Moves, View };
+    struct Outcome {
+        std::vector<bool> dead;
+        uint64_t taken = 0, redone = 0;   // in the second frame
+    };
+    auto run = [](int threads, Change change) {
+        vek::Scheduler scheduler(threads, false);
+        Game game{GameStartRecord()};
+        Thing* before = new Thing;
+        // 46 x 46 on the play plane, 13 apart: none touches another.
+        std::vector<Fraction*> f;
+        for (int k = 0; k < 46 * 46; ++k) {
+            f.push_back(TCache<Fraction>::getInstance().create());
+            f.back()->setPosition(vek::vector4(-292.5f + 13.0f * (k % 46), -292.5f + 13.0f * (k / 46), 0, 1));
+        }
+        Thing* after = new Thing;
+        const vek::vector4 home = f[1]->getPosition(), far(5000, 0, 0, 1);
+        // f[1] leaves after its sync of the first frame: the second's test
+        // ahead finds it outside; it is back before its sync.
+        after->onUpdateHook = [&](Thing&) {
+            if (game.getFrame() == 1) f[1]->setPosition(far);
+        };
+        before->onUpdateHook = [&](Thing&) {
+            if (game.getFrame() != 2) return;
+            if (change == Moves) {
+                f[0]->setPosition(far);
+                f[1]->setPosition(home);
+            } else {
+                vek::matrix44 away;
+                away.translate(0, 5000, 0);
+                vek::loadMatrix(GL_MODELVIEW, away);
+            }
+        };
+        game.update();
+        game.waitParallelPhase();
+        Outcome o;
+        const ScreenTestPass start = screenTestPass();
+        game.update();
+        o.taken = screenTestPass().taken - start.taken;
+        o.redone = screenTestPass().redone - start.redone;
+        game.waitParallelPhase();
+        for (Fraction* x : f) o.dead.push_back(x->isDead());
+        game.destroyAllObjects();
+        return o;
+    };
+    const size_t n = 46 * 46;
+    const Outcome moved = run(3, Moves), movedAlone = run(1, Moves);
+    EXPECT_EQ(moved.dead, movedAlone.dead);
+    EXPECT_TRUE(moved.dead[0]);
+    EXPECT_FALSE(moved.dead[1]);
+    EXPECT_EQ(std::count(moved.dead.begin(), moved.dead.end(), true), 1);
+    EXPECT_EQ(moved.taken, n - 2);
+    EXPECT_EQ(moved.redone, 2u);
+    EXPECT_EQ(movedAlone.taken, 0u);
+
+    const Outcome view = run(3, View), viewAlone = run(1, View);
+    EXPECT_EQ(view.dead, viewAlone.dead);
+    EXPECT_EQ(std::count(view.dead.begin(), view.dead.end(), true), static_cast<std::ptrdiff_t>(n));
+    EXPECT_EQ(view.taken, 0u);
+    EXPECT_EQ(view.redone, n);
 }
 
 TEST_F(GamePlayers, SinglePlayerLivesDiesAndReachesTheContinuePanelOnce) {
