@@ -160,7 +160,7 @@ bool sphereInBox(const vector4& c, float r, const Box& box);
 float angleBetween(const vector4& a, const vector4& b); // radians
 bool testPointPoint(CollisionDetector& d, IPointCollisionModel* a, IPointCollisionModel* b);
 // testPointPoint() once the bounds met: the spheres' distance, and on a
-// touch the depth, normal and point.
+// touch the depth, normal (a direction, as detect() leaves it) and point.
 inline bool touchSpheres(CollisionDetector& d, const vector4& ca, float ra, const vector4& cb, float rb)
 {
     const vector4 ab = cb - ca;
@@ -171,6 +171,7 @@ inline bool touchSpheres(CollisionDetector& d, const vector4& ca, float ra, cons
     d.hit = true;
     d.depth = s - dist;
     d.normal = ab.normalized();
+    d.normal.w = 0.0f;
     d.point = ca + ab * (ra / s);
     return true;
 }

@@ -85,7 +85,6 @@ void FractionCollideTask::exec() {
             if (sb.kind == FractionSet::POINT_MODEL && eb.kind == FractionSet::POINT_MODEL) {
                 // The bounds met: the detector's sphere test on the copies.
                 if (!vek::touchSpheres(detector, sc, sb.radius, vek::vector4(eb.x, eb.y, eb.z), eb.radius)) continue;
-                detector.normal.w = 0.0f;
             } else if (!detector.detect(pm, e.model)) {
                 continue;
             }

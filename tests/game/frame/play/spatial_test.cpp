@@ -319,6 +319,7 @@ TEST(FractionSet, TouchSearchKeepsWhatTheDetectorFinds) {
                 ASSERT_TRUE(detector.detect(self.model, xs[k].model));
                 for (const auto& v : {std::make_pair(copied.point, detector.point), std::make_pair(copied.normal, detector.normal)})
                     for (int c = 0; c < 3; ++c) ASSERT_EQ((&v.first.x)[c], (&v.second.x)[c]);
+                ASSERT_EQ(copied.normal.w, detector.normal.w);
                 ASSERT_EQ(copied.depth, detector.depth);
             }
         }
