@@ -2,6 +2,7 @@
 
 #include <atomic>
 
+#include <GL/glew.h>
 #include <SDL.h>
 #include <SDL_syswm.h>
 
@@ -12,9 +13,12 @@ namespace {
 std::atomic<bool> g_lost{false};
 std::atomic<unsigned long> g_windows[3];
 XErrorHandler g_previous = nullptr;
+// The connection GL draws through (SDL's second one), where the renderer asks
+// for the window's size.
 Display* g_display = nullptr;
 void (*g_lock)() = nullptr;
 void (*g_unlock)() = nullptr;
+void (*g_checkHook)() = nullptr;
 
 int onXError(Display* display, XErrorEvent* error) {
     for (const auto& w : g_windows)
@@ -35,14 +39,14 @@ void watchWindowLoss() {
     g_windows[0] = info.info.x11.window;
     g_windows[1] = info.info.x11.wmwindow;
     g_windows[2] = info.info.x11.fswindow;
-    g_display = info.info.x11.display;
+    g_display = info.info.x11.gfxdisplay ? info.info.x11.gfxdisplay : info.info.x11.display;
     g_lock = info.info.x11.lock_func;
     g_unlock = info.info.x11.unlock_func;
-    static bool installed = false;
-    if (installed) return;
-    installed = true;
+    // SDL's video shutdown puts back the handler it found, so a later video
+    // start (another App in the process) takes this one again.
     info.info.x11.lock_func();
-    g_previous = XSetErrorHandler(onXError);
+    const XErrorHandler before = XSetErrorHandler(onXError);
+    if (before != onXError) g_previous = before;
     info.info.x11.unlock_func();
 }
 
@@ -56,12 +60,27 @@ bool windowStillThere() {
     int x, y;
     unsigned int width, height, border, depth;
     g_lock();
-    // A round trip: a window destroyed before it fails here (and the error
-    // handler notes the loss).
+    // The server carries out no other client's requests (a destroy) from the
+    // question until the renderer has taken the window's size for the frame,
+    // which it asks for at the first drawing after a swap; a 1-pixel read
+    // makes it ask here. Both go through this connection, so the hold is two
+    // round trips.
+    XGrabServer(g_display);
+    // A window destroyed before fails here (and the error handler notes the
+    // loss).
     const Status ok = XGetGeometry(g_display, w, &root, &x, &y, &width, &height, &border, &depth);
-    g_unlock();
     if (!ok) g_lost = true;
+    if (!g_lost) {
+        if (g_checkHook) g_checkHook();
+        GLubyte pixel[4];
+        glReadPixels(0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
+    }
+    XUngrabServer(g_display);
+    XFlush(g_display);
+    g_unlock();
     return !g_lost;
 }
+
+void setWindowCheckHook(void (*hook)()) { g_checkHook = hook; }
 
 } // namespace strivalon

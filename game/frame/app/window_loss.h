@@ -10,9 +10,14 @@ namespace strivalon {
 // before. Once the video mode is set.
 void watchWindowLoss();
 bool windowLost();
-// Asks the X server whether the window is still there (one round trip):
-// drawing into a destroyed window makes the software renderer write past a
-// buffer of no size, so each frame asks before it draws.
+// Asks the X server whether the window is still there and, if it is, has GL
+// take the window's size for the frame while no other client can destroy it:
+// the software renderer takes a gone window's size as that of its buffers and
+// writes past them. Called before each frame's draw, with the GL context
+// current.
 bool windowStillThere();
+// For tests: runs with the server held, once the check has found the window
+// there and before GL has asked for its size.
+void setWindowCheckHook(void (*hook)());
 
 } // namespace strivalon
