@@ -15,6 +15,7 @@
 #include "arcade/frontend/screens/title_background.h"
 #include "game/frame/app/app.h"
 #include "game/frame/app/standin_arcade.h"
+#include "game/frame/app/window_loss.h"
 #include "game/frame/input/inputclient.h"
 #include "game/frame/play/player.h"
 #include "game/frame/resource/resource.h"
@@ -337,7 +338,9 @@ void GamePanel::update() {
         }
     } else if (!game_->isPaused()) {
         ArcadeCapture* cap = ArcadeCapture::GetInstance(640, 480);
-        if (cap && cap->valid && ++captureFrames_ >= 7200) {
+        // The read is the frame's first look at the window after the swap:
+        // the same check as before a draw.
+        if (cap && cap->valid && ++captureFrames_ >= 7200 && windowStillThere()) {
             cap->ReadFrontBuffer(captureSlot_);
             captureSlot_ = (captureSlot_ + 1) % 5;
             captureFrames_ = 0;
