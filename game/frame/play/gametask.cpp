@@ -254,15 +254,22 @@ size_t phaseRunners(size_t objects, size_t solids, size_t fragments, size_t thre
 
 namespace {
 // With workers, the slices park their messages by receiver for the parallel flush.
+// On several runners the slices at the end of a batch shrink, down to a
+// quarter: each is at most 1/(2 runners) of what is left, so that the last
+// ones taken end about together.
 template <class T, class Make>
 uint32_t prepareSlices(std::vector<std::shared_ptr<T>>& tasks, size_t count, uint32_t size, Make make,
-                       std::vector<vek::TaskPtr>& batch, bool partitioned) {
-    const uint32_t slices = sliceCount(count, size);
-    while (tasks.size() < slices) tasks.push_back(make());
-    for (uint32_t k = 0; k < slices; ++k) {
-        tasks[k]->messenger.setPartitioned(partitioned);
-        tasks[k]->setRange(k * size, k * size + size);
-        batch.push_back(tasks[k]);
+                       std::vector<vek::TaskPtr>& batch, bool partitioned, size_t runners = 1) {
+    const size_t least = std::max<size_t>(1, size / 4);
+    uint32_t slices = 0;
+    for (size_t first = 0; first < count; ++slices) {
+        const size_t left = count - first;
+        const size_t n = runners > 1 ? std::min<size_t>(size, std::max(least, left / (2 * runners))) : size;
+        if (tasks.size() <= slices) tasks.push_back(make());
+        tasks[slices]->messenger.setPartitioned(partitioned);
+        tasks[slices]->setRange(static_cast<uint32_t>(first), static_cast<uint32_t>(first + n));
+        batch.push_back(tasks[slices]);
+        first += n;
     }
     return slices;
 }
@@ -337,12 +344,14 @@ void AsyncUpdateTask::exec() {
 
     // Collision of solids, then of fragments.
     batch_.clear();
+    // The solids' slices shrink only where no fragments' follow them.
     g.collideSlices_ = prepareSlices(g.collideTasks_, g.solids_.size(), COLLIDE_SLICE,
                                      [&] { return std::make_shared<CollideTask>(&g.solids_, &g); }, batch_,
-                                     partitioned);
+                                     partitioned, g.fractions_.size() == 0 ? threads : 1);
     g.fractionCollideSlices_ =
         prepareSlices(g.fractionCollideTasks_, g.fractions_.size(), FRAGMENT_SLICE,
-                      [&] { return std::make_shared<FractionCollideTask>(&g.fractions_, &g); }, batch_, partitioned);
+                      [&] { return std::make_shared<FractionCollideTask>(&g.fractions_, &g); }, batch_, partitioned,
+                      threads);
     // Collide slices are taken first; the clock notes when they were done.
     runners_.setMark(g.collideSlices_);
     runMeasured(s, threads, work_.collide);
@@ -354,7 +363,8 @@ void AsyncUpdateTask::exec() {
     // asyncUpdate of every object.
     g.updateSlices_ =
         prepareSlices(g.fractionUpdateTasks_, g.objects_.size(), UPDATE_SLICE,
-                      [&] { return std::make_shared<FractionUpdateTask>(&g.objects_, &g); }, batch_, partitioned);
+                      [&] { return std::make_shared<FractionUpdateTask>(&g.objects_, &g); }, batch_, partitioned,
+                      threads);
     runMeasured(s, threads, work_.update, UPDATE_RUNNER_WORK_NS);
     clock.lap(&PhaseTimes::update);
     flushBatch(s, threads);
