@@ -214,7 +214,8 @@ void CopyPositionsTask::exec() { set_->copyPositions(first, last); }
 // ---- upkeep
 
 void MarkDroppedTask::exec() { dropped = set_->markDropped(first, last); }
-void CompactStepTask::exec() { set_->compactStep(step_); }
+void CompactOrderTask::exec() { set_->compactOrder(x_); }
+void CompactEntriesTask::exec() { set_->compactEntries(first, last, before); }
 
 // ---- sorts
 
@@ -383,10 +384,22 @@ void AsyncUpdateTask::exec() {
     size_t dropped = 0;
     for (size_t k = 0; k < marks; ++k) dropped += markTasks_[k]->dropped;
     if (g.fractions_.beginCompact(dropped)) {
-        if (compactTasks_.empty())
-            for (int k = 0; k < FractionSet::COMPACT_STEPS; ++k)
-                compactTasks_.push_back(std::make_shared<CompactStepTask>(&g.fractions_, k));
-        runners_.run(s, compactTasks_, g.fractions_.size() >= CopyPositionsTask::PIECE ? threads : 1);
+        // Both orders, then the entries in the marks' pieces.
+        batch_.clear();
+        if (compactOrders_.empty())
+            for (bool x : {true, false}) compactOrders_.push_back(std::make_shared<CompactOrderTask>(&g.fractions_, x));
+        batch_ = compactOrders_;
+        size_t before = 0;
+        for (size_t k = 0; k < marks; ++k) {
+            if (compactTasks_.size() <= k) compactTasks_.push_back(std::make_shared<CompactEntriesTask>(&g.fractions_));
+            CompactEntriesTask& t = *compactTasks_[k];
+            t.first = markTasks_[k]->first;
+            t.last = markTasks_[k]->last;
+            t.before = before;
+            before += markTasks_[k]->dropped;
+            batch_.push_back(compactTasks_[k]);
+        }
+        runners_.run(s, batch_, g.fractions_.size() >= CopyPositionsTask::PIECE ? threads : 1);
         g.fractions_.endCompact();
     }
     clock.lap(&PhaseTimes::upkeep);
