@@ -275,15 +275,15 @@ uint32_t prepareSlices(std::vector<std::shared_ptr<T>>& tasks, size_t count, uin
     return slices;
 }
 
-// Appends pieces of T::PIECE covering [0, count) to the batch, from
-// tasks[used] on (made when missing); returns how many tasks are in use.
+// Appends pieces of `piece` (T::PIECE) covering [0, count) to the batch,
+// from tasks[used] on (made when missing); returns how many tasks are in use.
 template <class T>
 size_t addPieces(std::vector<std::shared_ptr<T>>& tasks, size_t used, size_t count, FractionSet* set,
-                 std::vector<vek::TaskPtr>& batch) {
-    for (size_t first = 0; first < count; first += T::PIECE, ++used) {
+                 std::vector<vek::TaskPtr>& batch, size_t piece = T::PIECE) {
+    for (size_t first = 0; first < count; first += piece, ++used) {
         if (tasks.size() <= used) tasks.push_back(std::make_shared<T>(set));
         tasks[used]->first = first;
-        tasks[used]->last = std::min(count, first + T::PIECE);
+        tasks[used]->last = std::min(count, first + piece);
         batch.push_back(tasks[used]);
     }
     return used;
@@ -335,7 +335,9 @@ void AsyncUpdateTask::exec() {
     const bool partitioned = !g.keptPhase_ && threads > 1;
     const size_t copies = g.fractions_.beginSnapshot();
     batch_.clear();
-    addPieces(copyTasks_, 0, copies, &g.fractions_, batch_);
+    // In half pieces: a runner takes two or more, and a few thousand
+    // fragments keep more runners busy.
+    addPieces(copyTasks_, 0, copies, &g.fractions_, batch_, CopyPositionsTask::PIECE / 2);
     runMeasured(s, threads, work_.copies);
     g.fractions_.endSnapshot(copies);
     struct Drop {
