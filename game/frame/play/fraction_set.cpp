@@ -129,40 +129,38 @@ bool FractionSet::beginCompact(size_t dropped) {
     // The orders without the removed entries start the next sorts.
     if (!xOrder_.empty()) lastX_.swap(xOrder_);
     if (!yOrder_.empty()) lastY_.swap(yOrder_);
+    const size_t kept = entries_.size() - dropped;
+    keptEntries_.resize(kept);
+    keptOwned_.resize(kept);
     return true;
 }
 
-void FractionSet::compactStep(int step) {
+void FractionSet::compactOrder(bool x) {
     auto live = [](std::vector<Entry*>& list) {
         list.erase(std::remove_if(list.begin(), list.end(), [](const Entry* e) { return e->dropped; }), list.end());
     };
-    if (step != 2) {
-        live(step ? lastX_ : lastY_);
-        live(step ? addedX_ : addedY_);
-        return;
+    live(x ? lastX_ : lastY_);
+    live(x ? addedX_ : addedY_);
+}
+
+void FractionSet::compactEntries(size_t first, size_t last, size_t droppedBefore) {
+    size_t to = first - droppedBefore;
+    for (size_t i = first; i < last; ++i) {
+        Entry* e = entries_[i];
+        if (e->dropped) continue;
+        keptEntries_[to] = e;
+        keptOwned_[to] = std::move(owned_[i]);
+        if (to != i) e->slot = static_cast<int32_t>(to);
+        ++to;
     }
-    // The removed entries are deleted by endCompact(): the other steps may
-    // still be reading them.
-    size_t kept = 0;
-    for (size_t i = 0; i < entries_.size(); ++i) {
-        if (entries_[i]->dropped) {
-            removed_.push_back(std::move(owned_[i]));
-            continue;
-        }
-        entries_[kept] = entries_[i];
-        if (kept != i) {
-            owned_[kept] = std::move(owned_[i]);   // empty: moved on, or removed
-            entries_[kept]->slot = static_cast<int32_t>(kept);
-        }
-        ++kept;
-    }
-    entries_.resize(kept);
 }
 
 void FractionSet::endCompact() {
+    entries_.swap(keptEntries_);
+    owned_.swap(keptOwned_);
+    keptEntries_.clear();
+    keptOwned_.clear();   // the removed entries
     const size_t kept = entries_.size();
-    owned_.resize(kept);
-    removed_.clear();
     // Numbered again by the next sorts.
     xIndex_.resize(kept);
     yIndex_.resize(kept);
@@ -174,7 +172,9 @@ void FractionSet::endCompact() {
 
 void FractionSet::compact(size_t dropped) {
     if (!beginCompact(dropped)) return;
-    for (int step = 0; step < COMPACT_STEPS; ++step) compactStep(step);
+    compactOrder(true);
+    compactOrder(false);
+    compactEntries(0, entries_.size(), 0);
     endCompact();
 }
 

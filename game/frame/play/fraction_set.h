@@ -50,11 +50,13 @@ public:
     size_t markDropped(size_t first, size_t last);
     void compact(size_t dropped);
     // compact(dropped) in steps: beginCompact(dropped) (false: nothing to
-    // drop, no more steps), then the COMPACT_STEPS steps (they may run on
-    // several threads at once), then endCompact().
-    static const int COMPACT_STEPS = 3;
+    // drop, no more steps), then compactOrder() of both orders and
+    // compactEntries() over pieces that cover the entries, each told how
+    // many entries before it are dropped (all may run on several threads at
+    // once), then endCompact().
     bool beginCompact(size_t dropped);
-    void compactStep(int step);
+    void compactOrder(bool x);
+    void compactEntries(size_t first, size_t last, size_t droppedBefore);
     void endCompact();
     void sortByX();
     void sortByY();
@@ -153,7 +155,10 @@ public:
 private:
     std::vector<std::unique_ptr<Entry>> owned_;   // owned_[i] holds entries_[i]
     std::vector<Entry*> entries_;
-    std::vector<std::unique_ptr<Entry>> removed_;   // by compactStep(), until endCompact()
+    // The kept entries, put where they go by compactEntries(); the removed
+    // ones are deleted by endCompact(): the orders' steps may still read them.
+    std::vector<std::unique_ptr<Entry>> keptOwned_;
+    std::vector<Entry*> keptEntries_;
     std::vector<int32_t> xIndex_, yIndex_;
     std::vector<Entry*> xOrder_, yOrder_;
     // The last orders once compact() cleared them, and the entries added

@@ -214,7 +214,8 @@ void CopyPositionsTask::exec() { set_->copyPositions(first, last); }
 // ---- upkeep
 
 void MarkDroppedTask::exec() { dropped = set_->markDropped(first, last); }
-void CompactStepTask::exec() { set_->compactStep(step_); }
+void CompactOrderTask::exec() { set_->compactOrder(x_); }
+void CompactEntriesTask::exec() { set_->compactEntries(first, last, before); }
 
 // ---- sorts
 
@@ -254,28 +255,35 @@ size_t phaseRunners(size_t objects, size_t solids, size_t fragments, size_t thre
 
 namespace {
 // With workers, the slices park their messages by receiver for the parallel flush.
+// On several runners the slices at the end of a batch shrink, down to a
+// quarter: each is at most 1/(2 runners) of what is left, so that the last
+// ones taken end about together.
 template <class T, class Make>
 uint32_t prepareSlices(std::vector<std::shared_ptr<T>>& tasks, size_t count, uint32_t size, Make make,
-                       std::vector<vek::TaskPtr>& batch, bool partitioned) {
-    const uint32_t slices = sliceCount(count, size);
-    while (tasks.size() < slices) tasks.push_back(make());
-    for (uint32_t k = 0; k < slices; ++k) {
-        tasks[k]->messenger.setPartitioned(partitioned);
-        tasks[k]->setRange(k * size, k * size + size);
-        batch.push_back(tasks[k]);
+                       std::vector<vek::TaskPtr>& batch, bool partitioned, size_t runners = 1) {
+    const size_t least = std::max<size_t>(1, size / 4);
+    uint32_t slices = 0;
+    for (size_t first = 0; first < count; ++slices) {
+        const size_t left = count - first;
+        const size_t n = runners > 1 ? std::min<size_t>(size, std::max(least, left / (2 * runners))) : size;
+        if (tasks.size() <= slices) tasks.push_back(make());
+        tasks[slices]->messenger.setPartitioned(partitioned);
+        tasks[slices]->setRange(static_cast<uint32_t>(first), static_cast<uint32_t>(first + n));
+        batch.push_back(tasks[slices]);
+        first += n;
     }
     return slices;
 }
 
-// Appends pieces of T::PIECE covering [0, count) to the batch, from
-// tasks[used] on (made when missing); returns how many tasks are in use.
+// Appends pieces of `piece` (T::PIECE) covering [0, count) to the batch,
+// from tasks[used] on (made when missing); returns how many tasks are in use.
 template <class T>
 size_t addPieces(std::vector<std::shared_ptr<T>>& tasks, size_t used, size_t count, FractionSet* set,
-                 std::vector<vek::TaskPtr>& batch) {
-    for (size_t first = 0; first < count; first += T::PIECE, ++used) {
+                 std::vector<vek::TaskPtr>& batch, size_t piece = T::PIECE) {
+    for (size_t first = 0; first < count; first += piece, ++used) {
         if (tasks.size() <= used) tasks.push_back(std::make_shared<T>(set));
         tasks[used]->first = first;
-        tasks[used]->last = std::min(count, first + T::PIECE);
+        tasks[used]->last = std::min(count, first + piece);
         batch.push_back(tasks[used]);
     }
     return used;
@@ -327,7 +335,9 @@ void AsyncUpdateTask::exec() {
     const bool partitioned = !g.keptPhase_ && threads > 1;
     const size_t copies = g.fractions_.beginSnapshot();
     batch_.clear();
-    addPieces(copyTasks_, 0, copies, &g.fractions_, batch_);
+    // In half pieces: a runner takes two or more, and a few thousand
+    // fragments keep more runners busy.
+    addPieces(copyTasks_, 0, copies, &g.fractions_, batch_, CopyPositionsTask::PIECE / 2);
     runMeasured(s, threads, work_.copies);
     g.fractions_.endSnapshot(copies);
     struct Drop {
@@ -337,12 +347,14 @@ void AsyncUpdateTask::exec() {
 
     // Collision of solids, then of fragments.
     batch_.clear();
+    // The solids' slices shrink only where no fragments' follow them.
     g.collideSlices_ = prepareSlices(g.collideTasks_, g.solids_.size(), COLLIDE_SLICE,
                                      [&] { return std::make_shared<CollideTask>(&g.solids_, &g); }, batch_,
-                                     partitioned);
+                                     partitioned, g.fractions_.size() == 0 ? threads : 1);
     g.fractionCollideSlices_ =
         prepareSlices(g.fractionCollideTasks_, g.fractions_.size(), FRAGMENT_SLICE,
-                      [&] { return std::make_shared<FractionCollideTask>(&g.fractions_, &g); }, batch_, partitioned);
+                      [&] { return std::make_shared<FractionCollideTask>(&g.fractions_, &g); }, batch_, partitioned,
+                      threads);
     // Collide slices are taken first; the clock notes when they were done.
     runners_.setMark(g.collideSlices_);
     runMeasured(s, threads, work_.collide);
@@ -354,7 +366,8 @@ void AsyncUpdateTask::exec() {
     // asyncUpdate of every object.
     g.updateSlices_ =
         prepareSlices(g.fractionUpdateTasks_, g.objects_.size(), UPDATE_SLICE,
-                      [&] { return std::make_shared<FractionUpdateTask>(&g.objects_, &g); }, batch_, partitioned);
+                      [&] { return std::make_shared<FractionUpdateTask>(&g.objects_, &g); }, batch_, partitioned,
+                      threads);
     runMeasured(s, threads, work_.update, UPDATE_RUNNER_WORK_NS);
     clock.lap(&PhaseTimes::update);
     flushBatch(s, threads);
@@ -373,10 +386,22 @@ void AsyncUpdateTask::exec() {
     size_t dropped = 0;
     for (size_t k = 0; k < marks; ++k) dropped += markTasks_[k]->dropped;
     if (g.fractions_.beginCompact(dropped)) {
-        if (compactTasks_.empty())
-            for (int k = 0; k < FractionSet::COMPACT_STEPS; ++k)
-                compactTasks_.push_back(std::make_shared<CompactStepTask>(&g.fractions_, k));
-        runners_.run(s, compactTasks_, g.fractions_.size() >= CopyPositionsTask::PIECE ? threads : 1);
+        // Both orders, then the entries in the marks' pieces.
+        batch_.clear();
+        if (compactOrders_.empty())
+            for (bool x : {true, false}) compactOrders_.push_back(std::make_shared<CompactOrderTask>(&g.fractions_, x));
+        batch_ = compactOrders_;
+        size_t before = 0;
+        for (size_t k = 0; k < marks; ++k) {
+            if (compactTasks_.size() <= k) compactTasks_.push_back(std::make_shared<CompactEntriesTask>(&g.fractions_));
+            CompactEntriesTask& t = *compactTasks_[k];
+            t.first = markTasks_[k]->first;
+            t.last = markTasks_[k]->last;
+            t.before = before;
+            before += markTasks_[k]->dropped;
+            batch_.push_back(compactTasks_[k]);
+        }
+        runners_.run(s, batch_, g.fractions_.size() >= CopyPositionsTask::PIECE ? threads : 1);
         g.fractions_.endCompact();
     }
     clock.lap(&PhaseTimes::upkeep);

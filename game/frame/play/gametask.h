@@ -108,15 +108,26 @@ private:
     FractionSet* set_;
 };
 
-// One step of dropping the removed fragments from the set.
-class alignas(64) CompactStepTask : public vek::Task {
+// Drops the removed fragments from one of the set's orders.
+class alignas(64) CompactOrderTask : public vek::Task {
 public:
-    CompactStepTask(FractionSet* set, int step) : set_(set), step_(step) {}
+    CompactOrderTask(FractionSet* set, bool x) : set_(set), x_(x) {}
     void exec() override;
 
 private:
     FractionSet* set_;
-    int step_;
+    bool x_;
+};
+
+// Moves the kept entries of a piece where they go, `before` dropped ahead of it.
+class alignas(64) CompactEntriesTask : public vek::Task {
+public:
+    explicit CompactEntriesTask(FractionSet* set) : set_(set) {}
+    void exec() override;
+    size_t first = 0, last = 0, before = 0;
+
+private:
+    FractionSet* set_;
 };
 
 // Makes a piece of the sort keys of one fragment order.
@@ -215,7 +226,8 @@ private:
     std::vector<std::shared_ptr<MarkDroppedTask>> markTasks_;
     std::vector<std::shared_ptr<SortKeysTask>> keyTasks_;
     std::vector<std::shared_ptr<MergePartTask>> mergeTasks_;
-    std::vector<vek::TaskPtr> compactTasks_;
+    std::vector<vek::TaskPtr> compactOrders_;
+    std::vector<std::shared_ptr<CompactEntriesTask>> compactTasks_;
     std::vector<vek::TaskPtr> flushTasks_;
     PhaseWork work_;
 };

@@ -142,7 +142,32 @@ TEST(FractionSet, OrdersMatchAFullSortAndCopiesMatchLivePositions) {
                 spawn(where(rng), where(rng));
             }
         }
-        set.compact();
+        if (frame % 2) {
+            set.compact();
+        } else {
+            // In pieces, as the parallel phase drops them: the marks, then
+            // the orders and the entries' pieces in any order.
+            const size_t piece = frame % 4 ? 97 : 1024, n = set.size();
+            std::vector<size_t> dropped, before;
+            size_t sum = 0;
+            for (size_t first = 0; first < n; first += piece) {
+                before.push_back(sum);
+                dropped.push_back(set.markDropped(first, std::min(n, first + piece)));
+                sum += dropped.back();
+            }
+            if (set.beginCompact(sum)) {
+                for (size_t k = dropped.size(); k-- > 0;)
+                    set.compactEntries(k * piece, std::min(n, k * piece + piece), before[k]);
+                set.compactOrder(false);
+                set.compactOrder(true);
+                set.endCompact();
+            }
+        }
+        ASSERT_EQ(set.size(), live.size());
+        for (size_t i = 0; i < live.size(); ++i) {
+            ASSERT_EQ(set.getEntries()[i]->object, live[i]) << "frame " << frame;
+            ASSERT_EQ(set.getEntries()[i]->slot, static_cast<int32_t>(i));
+        }
         if (frame % 7 == 3) {   // a second round of sorts, as after a frame without deaths
             set.sortByX();
             set.sortByY();
