@@ -459,6 +459,47 @@ TEST(Scheduler, AWakeForSeveralTasksReachesThatManySleepers)
     ASSERT_TRUE(othersFallAsleep(7));
 }
 
+// A phase's wake goes to the first workers, however the others fell asleep:
+// its tasks run where the last phases ran.
+TEST(Scheduler, AWakeForAPhaseGoesToTheFirstWorkers)
+{
+    Unpin unpin;
+    const int threads = static_cast<int>(std::min<size_t>(8, allowedCpus.size()));
+    if (threads < 4)
+        GTEST_SKIP() << "needs 4 processors";
+    vek::Scheduler s(threads, false);
+    // k tasks that each wait for all k, each noting its processor.
+    auto together = [&](int k) {
+        std::atomic<int> arrived{0};
+        std::vector<int> cpus(static_cast<size_t>(k), -1);
+        std::vector<vek::TaskPtr> tasks;
+        for (int i = 0; i < k; ++i)
+            tasks.push_back(task([&, i] {
+                cpus[static_cast<size_t>(i)] = sched_getcpu();
+                ++arrived;
+                auto until = std::chrono::steady_clock::now() + 10s;
+                while (arrived < k && std::chrono::steady_clock::now() < until)
+                    std::this_thread::yield();
+            }));
+        s.pushTasks(tasks);
+        for (auto& t : tasks)
+            while (!t->isDone())
+                std::this_thread::sleep_for(100us);
+        std::sort(cpus.begin(), cpus.end());
+        return cpus;
+    };
+    // Worker i runs on the (i + 1)-th processor.
+    std::vector<int> first = {allowedCpus[1], allowedCpus[2]};
+    std::sort(first.begin(), first.end());
+    for (int round = 0; round < 4; ++round) {
+        // Every worker runs one: they fall asleep in any order.
+        together(threads - 1);
+        ASSERT_TRUE(othersFallAsleep(static_cast<size_t>(threads - 1))) << "round " << round;
+        s.wakeWorkers(2);
+        EXPECT_EQ(together(2), first) << "round " << round;
+    }
+}
+
 TEST(Scheduler, UnpinnedCallerKeepsItsMaskUntilPinned)
 {
     Unpin unpin;
