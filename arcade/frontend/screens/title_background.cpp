@@ -361,7 +361,8 @@ bool Background::draw(float dim) {
 
 // The blocks in sight, nearest first: block k takes slot k's matrices, the
 // products the matrix calls of Block::draw give, and is drawn from slot k's
-// box. One draw a block: several in one draw come out lit differently here.
+// box, each block a draw of its own in one multi-draw call (several blocks in
+// one draw come out lit differently on Mesa's software renderer).
 void Background::drawInSlots(const vek::matrix44& lens, const vek::matrix44& view, bool skip) {
     slotMvps_.resize(blocks_.size() * 16);
     slotPlaces_.resize(blocks_.size() * 4);
@@ -386,7 +387,10 @@ void Background::drawInSlots(const vek::matrix44& lens, const vek::matrix44& vie
     glVertexAttribPointer(kSlotAttribute, 1, GL_FLOAT, GL_FALSE, 7 * sizeof(float),
                           reinterpret_cast<const void*>(6 * sizeof(float)));
     glEnableVertexAttribArray(kSlotAttribute);
-    for (int k = 0; k < n; ++k) glDrawArrays(GL_QUADS, 24 * k, 24);
+    slotFirsts_.resize(static_cast<size_t>(n));
+    slotCounts_.assign(static_cast<size_t>(n), 24);
+    for (int k = 0; k < n; ++k) slotFirsts_[k] = 24 * k;
+    glMultiDrawArrays(GL_QUADS, slotFirsts_.data(), slotCounts_.data(), n);
     glDisableVertexAttribArray(kSlotAttribute);
 }
 

@@ -84,6 +84,8 @@ private:
     GLuint slotProgram_ = 0, slotBox_ = 0;
     GLint slotDim_ = -1, slotMvp_ = -1, slotPlace_ = -1;
     std::vector<float> slotMvps_, slotPlaces_;
+    std::vector<GLint> slotFirsts_;
+    std::vector<GLsizei> slotCounts_;
     bool slotProgramReady();
     void drawInSlots(const vek::matrix44& lens, const vek::matrix44& view, bool skip);
     void drawGlow();
