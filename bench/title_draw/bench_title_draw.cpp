@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <typeinfo>
@@ -41,13 +42,35 @@ double wallMs() {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
+// Voluntary switches of Mesa's rasteriser threads so far.
+long rasteriserSwitches() {
+    long n = 0;
+    for (const auto& t : std::filesystem::directory_iterator("/proc/self/task")) {
+        std::FILE* f = std::fopen((t.path() / "comm").c_str(), "r");
+        char comm[64] = "";
+        if (f) {
+            if (!std::fgets(comm, sizeof comm, f)) comm[0] = 0;
+            std::fclose(f);
+        }
+        if (std::strncmp(comm, "llvmpipe", 8) != 0) continue;
+        f = std::fopen((t.path() / "status").c_str(), "r");
+        if (!f) continue;
+        char line[256];
+        while (std::fgets(line, sizeof line, f))
+            if (std::strncmp(line, "voluntary_ctxt_switches:", 24) == 0) n += std::atol(line + 24);
+        std::fclose(f);
+    }
+    return n;
+}
+
 struct Figure {
-    double cpu, wall;
+    double cpu, wall, switches;
 };
 
 // Medians over the timed frames.
 Figure timeFrames(int frames, const std::function<void()>& frame) {
     std::vector<double> cpu, wall;
+    const long switches = rasteriserSwitches();
     for (int f = 0; f < frames; ++f) {
         const double c0 = processMs(), w0 = wallMs();
         frame();
@@ -59,12 +82,13 @@ Figure timeFrames(int frames, const std::function<void()>& frame) {
     }
     std::sort(cpu.begin(), cpu.end());
     std::sort(wall.begin(), wall.end());
-    if (cpu.empty()) return {0, 0};
-    return {cpu[cpu.size() / 2], wall[wall.size() / 2]};
+    if (cpu.empty()) return {0, 0, 0};
+    return {cpu[cpu.size() / 2], wall[wall.size() / 2], static_cast<double>(rasteriserSwitches() - switches) / frames};
 }
 
 void print(const char* what, const Figure& f) {
-    std::printf("%-32s cpu %6.2f ms  wall %6.2f ms  (%4.1f %% of a core at 60 Hz)\n", what, f.cpu, f.wall, f.cpu * 6.0);
+    std::printf("%-32s cpu %6.2f ms  wall %6.2f ms  (%4.1f %% of a core at 60 Hz)  rasteriser sleeps %.1f\n", what,
+                f.cpu, f.wall, f.cpu * 6.0, f.switches);
 }
 
 } // namespace
@@ -143,6 +167,49 @@ int main(int argc, char** argv) {
         std::sort(skipped.begin(), skipped.end());
         std::printf("  samples passing the depth test: median %.0f; blocks left out: median %.0f of %zu\n",
                     passed[passed.size() / 2], skipped[skipped.size() / 2], bg->blocks().size());
+    }
+    // The blocks' matrices by matrix calls and from the program's slots, in
+    // turns of 30 frames, processor time a frame.
+    {
+        std::vector<double> cpu[2];
+        for (int turn = 0; turn < 2 * std::max(2, frames / 30); ++turn) {
+            const int slotted = turn % 2;
+            bg->setSlotted(slotted != 0);
+            for (int f = 0; f < 30; ++f) {
+                const double c0 = processMs();
+                bg->update();
+                title::drawBackground3D(*bg, *title, 0.8f);
+                glFinish();
+                if (f >= 5) cpu[slotted].push_back(processMs() - c0);
+                SDL_GL_SwapBuffers();
+            }
+        }
+        for (std::vector<double>& v : cpu) std::sort(v.begin(), v.end());
+        std::printf("background by matrix calls      cpu %6.2f ms\nbackground from slots           cpu %6.2f ms (%s)\n",
+                    cpu[0][cpu[0].size() / 2], cpu[1][cpu[1].size() / 2], bg->slotted() ? "slotted" : "no slots");
+    }
+    // Not timed: the fragments the blocks give (depth test always passing)
+    // against the pixels they light.
+    {
+        std::vector<double> rasterised, lit;
+        std::vector<float> depth(640 * 480);
+        for (int f = 0; f < 60; ++f) {
+            bg->update();
+            title::drawBackground3D(*bg, *title, 0.8f);
+            glReadPixels(0, 0, 640, 480, GL_DEPTH_COMPONENT, GL_FLOAT, depth.data());
+            lit.push_back(static_cast<double>(std::count_if(depth.begin(), depth.end(), [](float d) { return d < 1; })));
+            glDepthFunc(GL_ALWAYS);
+            glBeginQuery(GL_SAMPLES_PASSED, query);
+            title::drawBackground3D(*bg, *title, 0.8f);
+            glEndQuery(GL_SAMPLES_PASSED);
+            glDepthFunc(GL_LESS);
+            GLuint n = 0;
+            glGetQueryObjectuiv(query, GL_QUERY_RESULT, &n);
+            rasterised.push_back(n);
+        }
+        std::sort(rasterised.begin(), rasterised.end());
+        std::sort(lit.begin(), lit.end());
+        std::printf("  fragments rasterised: median %.0f; pixels lit: median %.0f\n", rasterised[30], lit[30]);
     }
     glDeleteQueries(1, &query);
     app->release();

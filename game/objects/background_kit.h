@@ -75,11 +75,13 @@ struct BlockDistanceLess {
     vek::vector4 eye;
     bool operator()(const vek::vector4& a, const vek::vector4& b) const;
 };
-// Stable sort, nearest first.
+// Stable sort, nearest first. The last frame's order mostly holds: it is
+// checked first, which leaves the same order without moving the blocks.
 template <class B>
 void sortNearestFirst(std::vector<B>& blocks, const vek::vector4& eye) {
     const BlockDistanceLess less{eye};
-    std::stable_sort(blocks.begin(), blocks.end(), [&less](const B& a, const B& b) { return less(a.position, b.position); });
+    const auto nearer = [&less](const B& a, const B& b) { return less(a.position, b.position); };
+    if (!std::is_sorted(blocks.begin(), blocks.end(), nearer)) std::stable_sort(blocks.begin(), blocks.end(), nearer);
 }
 
 // A trail of 100 points whose head runs towards +x or +y, back to the origin

@@ -31,11 +31,25 @@ const SceneGlow::Row kGlow{"title.vsh", "title.fsh", "title_glow.fsh", 3, 2, 0.4
 // The fixed function's lighting of one light (its index spliced in; no spot)
 // with the front material, then its linear fog by the eye plane's distance, worked on
 // the corners; the dimming of the blend folded in.
-const char* const kLitVertex[] = {"#define L ", nullptr, R"(
+const char* const kLitVertex[] = {"#define L ", nullptr, "", R"(
 uniform float dim;
+#ifdef SLOTS
+// Each block's matrices as the matrix calls would leave them: the product
+// with the projection, and the modelview's last column (the rest is the view's).
+uniform mat4 mvp[SLOTS];
+uniform vec4 place[SLOTS];
+attribute float slot;
+#endif
 void main() {
+#ifdef SLOTS
+    int i = int(slot);
+    gl_Position = mvp[i] * gl_Vertex;
+    mat4 mv = mat4(gl_ModelViewMatrix[0], gl_ModelViewMatrix[1], gl_ModelViewMatrix[2], place[i]);
+    vec4 eye = mv * gl_Vertex;
+#else
     gl_Position = ftransform();
     vec4 eye = gl_ModelViewMatrix * gl_Vertex;
+#endif
     vec3 n = gl_NormalMatrix * gl_Normal;
     vec4 p = gl_LightSource[L].position;
     vec3 l = p.xyz;
@@ -74,6 +88,18 @@ GLuint compileShader(GLenum type, GLsizei parts, const char* const* source) {
     std::fprintf(stderr, "title background: lit program: %s\n", log);
     glDeleteShader(s);
     return 0;
+}
+
+// a * b rounded as the GL's own matrix product (column-major, the terms summed
+// in order): a product made here has the GL's bits.
+void glProduct(const float* a, const float* b, float* out) {
+    for (int i = 0; i < 4; ++i) {
+        const float a0 = a[i], a1 = a[4 + i], a2 = a[8 + i], a3 = a[12 + i];
+        for (int j = 0; j < 4; ++j) {
+            const float* c = b + 4 * j;
+            out[4 * j + i] = a0 * c[0] + a1 * c[1] + a2 * c[2] + a3 * c[3];
+        }
+    }
 }
 
 IConfig* settings() {
@@ -147,24 +173,28 @@ Background::~Background() {
     if (!vek::hasGLContext()) return;
     if (box_) glDeleteBuffers(1, &box_);
     if (program_) glDeleteProgram(program_);
+    if (slotProgram_) glDeleteProgram(slotProgram_);
+    if (slotBox_) glDeleteBuffers(1, &slotBox_);
 }
 
-bool Background::programReady() {
-    if (program_ || programFailed_) return program_ != 0;
-    programFailed_ = true;
+// The lit program; slots above 0 give the kind that takes that many blocks'
+// matrices from uniforms. 0 when it does not build.
+GLuint Background::linkLitProgram(int slots) {
     const GLenum id = light_->getId();
-    if (!id || !GLEW_VERSION_2_0) return false;
+    if (!id || !GLEW_VERSION_2_0) return 0;
     const std::string index = std::to_string(id - GL_LIGHT0) + "\n";
-    const char* vertex[3] = {kLitVertex[0], index.c_str(), kLitVertex[2]};
-    const GLuint vs = compileShader(GL_VERTEX_SHADER, 3, vertex);
+    const std::string slotLine = slots > 0 ? "#define SLOTS " + std::to_string(slots) + "\n" : "";
+    const char* vertex[4] = {kLitVertex[0], index.c_str(), slotLine.c_str(), kLitVertex[3]};
+    const GLuint vs = compileShader(GL_VERTEX_SHADER, 4, vertex);
     const GLuint fs = vs ? compileShader(GL_FRAGMENT_SHADER, 1, &kLitFragment) : 0;
     if (!fs) {
         if (vs) glDeleteShader(vs);
-        return false;
+        return 0;
     }
     const GLuint p = glCreateProgram();
     glAttachShader(p, vs);
     glAttachShader(p, fs);
+    if (slots > 0) glBindAttribLocation(p, kSlotAttribute, "slot");
     glLinkProgram(p);
     glDeleteShader(vs);
     glDeleteShader(fs);
@@ -173,11 +203,49 @@ bool Background::programReady() {
     if (!ok) {
         std::fprintf(stderr, "title background: lit program does not link\n");
         glDeleteProgram(p);
+        return 0;
+    }
+    return p;
+}
+
+bool Background::programReady() {
+    if (program_ || programFailed_) return program_ != 0;
+    program_ = linkLitProgram(0);
+    programFailed_ = program_ == 0;
+    if (program_) dimLocation_ = glGetUniformLocation(program_, "dim");
+    return program_ != 0;
+}
+
+bool Background::slotProgramReady() {
+    if (slotProgram_ || slotProgramFailed_) return slotProgram_ != 0;
+    slotProgramFailed_ = true;
+    const int slots = static_cast<int>(blocks_.size());
+    GLint components = 0;
+    glGetIntegerv(GL_MAX_VERTEX_UNIFORM_COMPONENTS, &components);
+    if (slots == 0 || components < slots * 20 + 512) return false;
+    const GLuint p = linkLitProgram(slots);
+    if (!p) return false;
+    slotDim_ = glGetUniformLocation(p, "dim");
+    slotMvp_ = glGetUniformLocation(p, "mvp");
+    slotPlace_ = glGetUniformLocation(p, "place");
+    if (slotMvp_ < 0 || slotPlace_ < 0) {
+        glDeleteProgram(p);
         return false;
     }
-    program_ = p;
-    dimLocation_ = glGetUniformLocation(p, "dim");
-    programFailed_ = false;
+    // The box once a slot: normal, corner, slot.
+    std::vector<float> data;
+    data.reserve(blocks_.size() * 24 * 7);
+    for (int k = 0; k < slots; ++k)
+        for (const BoxVertex& v : blocks_[0].vertices) {
+            const float f[7] = {v.nx, v.ny, v.nz, v.x, v.y, v.z, static_cast<float>(k)};
+            data.insert(data.end(), f, f + 7);
+        }
+    glGenBuffers(1, &slotBox_);
+    glBindBuffer(GL_ARRAY_BUFFER, slotBox_);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.size() * sizeof(float)), data.data(), GL_STATIC_DRAW);
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    slotProgram_ = p;
+    slotProgramFailed_ = false;
     return true;
 }
 
@@ -210,11 +278,13 @@ bool Background::draw(float dim) {
         // dimming, which gives what the dark layer gives (dst * (1 - a)).
         // The program dims the corners' colours instead.
         const bool program = litProgram_ && glIsEnabled(GL_LIGHTING) && programReady();
+        // The blocks' matrices in slots: no matrix calls between the draws.
+        const bool slots = program && boxBuffer_ && slotted_ && slotProgramReady();
         GLint previous = 0;
         if (program) {
             glGetIntegerv(GL_CURRENT_PROGRAM, &previous);
-            glUseProgram(program_);
-            glUniform1f(dimLocation_, dimmed ? dim : 1.0f);
+            glUseProgram(slots ? slotProgram_ : program_);
+            glUniform1f(slots ? slotDim_ : dimLocation_, dimmed ? dim : 1.0f);
         }
         const GLboolean blend = glIsEnabled(GL_BLEND);
         GLint src = GL_ONE, dst = GL_ZERO;
@@ -234,7 +304,9 @@ bool Background::draw(float dim) {
         glGetFloatv(GL_PROJECTION_MATRIX, lens.data());
         const bool skip = skipping_ && fog_->color[0] == 0 && fog_->color[1] == 0 && fog_->color[2] == 0;
         skipped_ = 0;
-        if (boxBuffer_ && !blocks_.empty()) {
+        if (slots) {
+            drawInSlots(lens, view, skip);
+        } else if (boxBuffer_ && !blocks_.empty()) {
             // Every block is the same box about its position (only the glow's
             // texture corners differ): its normals and corners once, in GL.
             if (!box_) {
@@ -252,6 +324,7 @@ bool Background::draw(float dim) {
             glInterleavedArrays(GL_N3F_V3F, 0, nullptr);
         }
         for (const Block& b : blocks_) {
+            if (slots) break;
             if (skip && blockOutOfSight(lens, view, fog_->end, b.position, b.vertices)) {
                 ++skipped_;
                 continue;
@@ -268,7 +341,7 @@ bool Background::draw(float dim) {
             glDrawArrays(GL_QUADS, 0, 24);
             glPopMatrix();
         }
-        if (box_ && boxBuffer_) glBindBuffer(GL_ARRAY_BUFFER, 0);
+        if ((box_ && boxBuffer_) || slots) glBindBuffer(GL_ARRAY_BUFFER, 0);
         if (program) glUseProgram(static_cast<GLuint>(previous));
         if (dimmed && !program) {
             glBlendFunc(static_cast<GLenum>(src), static_cast<GLenum>(dst));
@@ -284,6 +357,41 @@ bool Background::draw(float dim) {
     if (backgroundGlowOpen()) drawGlow();
     light_->disable();
     return dimmed;
+}
+
+// The blocks in sight, nearest first: block k takes slot k's matrices, the
+// products the matrix calls of Block::draw give, and is drawn from slot k's
+// box, each block a draw of its own in one multi-draw call (several blocks in
+// one draw come out lit differently on Mesa's software renderer).
+void Background::drawInSlots(const vek::matrix44& lens, const vek::matrix44& view, bool skip) {
+    slotMvps_.resize(blocks_.size() * 16);
+    slotPlaces_.resize(blocks_.size() * 4);
+    int n = 0;
+    for (const Block& b : blocks_) {
+        if (skip && blockOutOfSight(lens, view, fog_->end, b.position, b.vertices)) {
+            ++skipped_;
+            continue;
+        }
+        vek::matrix44 m, mv;
+        m.translate(b.position.x, b.position.y, b.position.z);
+        glProduct(view.data(), m.data(), mv.data());
+        glProduct(lens.data(), mv.data(), &slotMvps_[16 * n]);
+        std::copy(mv.data() + 12, mv.data() + 16, &slotPlaces_[4 * n]);
+        ++n;
+    }
+    if (n == 0) return;
+    glUniformMatrix4fv(slotMvp_, n, GL_FALSE, slotMvps_.data());
+    glUniform4fv(slotPlace_, n, slotPlaces_.data());
+    glBindBuffer(GL_ARRAY_BUFFER, slotBox_);
+    glInterleavedArrays(GL_N3F_V3F, 7 * sizeof(float), nullptr);
+    glVertexAttribPointer(kSlotAttribute, 1, GL_FLOAT, GL_FALSE, 7 * sizeof(float),
+                          reinterpret_cast<const void*>(6 * sizeof(float)));
+    glEnableVertexAttribArray(kSlotAttribute);
+    slotFirsts_.resize(static_cast<size_t>(n));
+    slotCounts_.assign(static_cast<size_t>(n), 24);
+    for (int k = 0; k < n; ++k) slotFirsts_[k] = 24 * k;
+    glMultiDrawArrays(GL_QUADS, slotFirsts_.data(), slotCounts_.data(), n);
+    glDisableVertexAttribArray(kSlotAttribute);
 }
 
 void Background::drawGlow() {

@@ -56,6 +56,11 @@ public:
     // their colour; off, in the fixed function with the blend's dimming.
     void setLitProgram(bool on) { litProgram_ = on; }
     bool hasLitProgram() const { return program_ != 0; }
+    // With the lit program and the box buffer, the blocks' matrices given to
+    // the program at once (on by default where it builds); off, the matrix
+    // calls before each block's draw.
+    void setSlotted(bool on) { slotted_ = on; }
+    bool slotted() const { return slotProgram_ != 0; }
     const std::vector<Block>& blocks() const { return blocks_; }
     const vek::PerspectiveCamera& camera() const { return *camera_; }
 
@@ -73,6 +78,16 @@ private:
     GLuint program_ = 0;
     GLint dimLocation_ = -1;
     bool programReady();
+    GLuint linkLitProgram(int slots);
+    enum { kSlotAttribute = 1 };
+    bool slotted_ = true, slotProgramFailed_ = false;
+    GLuint slotProgram_ = 0, slotBox_ = 0;
+    GLint slotDim_ = -1, slotMvp_ = -1, slotPlace_ = -1;
+    std::vector<float> slotMvps_, slotPlaces_;
+    std::vector<GLint> slotFirsts_;
+    std::vector<GLsizei> slotCounts_;
+    bool slotProgramReady();
+    void drawInSlots(const vek::matrix44& lens, const vek::matrix44& view, bool skip);
     void drawGlow();
     vek::Ref<vek::FrameBufferObject> lines_[4];
     SceneGlow glow_;

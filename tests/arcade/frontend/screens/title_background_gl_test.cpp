@@ -166,6 +166,37 @@ TEST_F(TitleBackgroundGlTest, BoxBufferKeepsThePicture) {
     }
 }
 
+// The blocks' matrices from the program's slots give the picture of the
+// matrix calls, pixel for pixel, dimmed or not, around the round.
+TEST_F(TitleBackgroundGlTest, SlottedMatricesKeepThePicture) {
+    ASSERT_NE(TitlePanel::current(), nullptr);
+    kgui::Window& panel = *TitlePanel::current();
+    std::unique_ptr<title::Background> bg(title::createBackground());
+    ASSERT_NE(bg, nullptr);
+    getApp()->getConfig()->shader = false;
+    for (int step = 0; step < 6; ++step) {
+        for (int i = 0; i < 1200; ++i) bg->update();
+        for (float dim : {1.0f, 0.8f}) {
+            bg->setSlotted(false);
+            title::drawBackground3D(*bg, panel, dim);
+            const std::vector<unsigned char> calls = readBack();
+            const int skipped = bg->skipped();
+            bg->setSlotted(true);
+            title::drawBackground3D(*bg, panel, dim);
+            ASSERT_TRUE(bg->slotted());
+            const std::vector<unsigned char> slots = readBack();
+            EXPECT_EQ(bg->skipped(), skipped);
+            size_t lit = 0, differing = 0;
+            for (size_t i = 0; i < calls.size(); ++i) {
+                lit += calls[i] != 0;
+                differing += calls[i] != slots[i];
+            }
+            EXPECT_GT(lit, 640u * 480u / 10) << "step " << step;
+            EXPECT_EQ(differing, 0u) << "step " << step << ", dim " << dim;
+        }
+    }
+}
+
 // The lit program against the fixed function, dimmed or not, around the
 // round: the same pixels lit (same corners, same depths), the colours within
 // a level or two. The program fogs and dims the corners' colours, which are
