@@ -451,8 +451,7 @@ void FractionSet::findInRange(size_t ix0, size_t ix1, size_t iy0, size_t iy1, st
     gather(ix0, ix1, iy0, iy1, [](size_t) { return true; }, out);
 }
 
-void FractionSet::searchBounds(size_t slot, float r, size_t bounds[4]) const {
-    const size_t px = static_cast<size_t>(xIndex_[slot]), py = static_cast<size_t>(yIndex_[slot]);
+void FractionSet::searchBounds(size_t px, size_t py, float r, size_t bounds[4]) const {
     // The copies hold the live values: nothing moves under a snapshot.
     const float x = xItems_[px].x, y = yValues_[py];
     const size_t n = xItems_.size();
@@ -480,15 +479,19 @@ void FractionSet::searchBounds(size_t slot, float r, size_t bounds[4]) const {
 
 void FractionSet::findNearSlot(size_t slot, float r, std::vector<uint32_t>& out) const {
     size_t b[4];
-    searchBounds(slot, r, b);
+    searchBounds(static_cast<size_t>(xIndex_[slot]), static_cast<size_t>(yIndex_[slot]), r, b);
     findInRange(b[0], b[1], b[2], b[3], out);
 }
 
 void FractionSet::findTouchingSlot(size_t slot, float r, std::vector<uint32_t>& out) const {
+    findTouchingAt(static_cast<size_t>(xIndex_[slot]), r, out);
+}
+
+void FractionSet::findTouchingAt(size_t px, float r, std::vector<uint32_t>& out) const {
     size_t b[4];
-    searchBounds(slot, r, b);
+    searchBounds(px, static_cast<size_t>(xItems_[px].yIndex), r, b);
     const XBounds* all = xBounds_.data();
-    const XBounds& self = all[xIndex_[slot]];
+    const XBounds& self = all[px];
     gather(b[0], b[1], b[2], b[3],
            [all, &self](size_t k) {
                const XBounds& e = all[k];

@@ -133,6 +133,8 @@ public:
     // Of those, the ones of a later serial with a model that mayTouch() the
     // slot's own, in the same order.
     void findTouchingSlot(size_t slot, float r, std::vector<uint32_t>& out) const;
+    // The same for the fragment at X position px of the snapshot.
+    void findTouchingAt(size_t px, float r, std::vector<uint32_t>& out) const;
 
     size_t size() const { return entries_.size(); }
     // Positions in the X and Y orders, by slot: arrays of their own, so that
@@ -192,7 +194,7 @@ private:
     std::vector<XBounds> xBounds_;
     template <class Keep>
     void gather(size_t ix0, size_t ix1, size_t iy0, size_t iy1, Keep keep, std::vector<uint32_t>& out) const;
-    void searchBounds(size_t slot, float r, size_t bounds[4]) const;
+    void searchBounds(size_t px, size_t py, float r, size_t bounds[4]) const;
     // The snapshot's columns: by X position, the column's [begin, end); and
     // (Y position << 32 | X position), sorted within each column.
     struct Column {

@@ -61,43 +61,80 @@ void FractionCollideTask::setRange(uint32_t first, uint32_t last) {
     SolidTask::setRange(first, std::min<uint32_t>(last, static_cast<uint32_t>(set_->getEntries().size())));
 }
 
+namespace {
+// Appends the contacts of the fragment at X position px with the later
+// serials about it, in X order; returns how many.
+uint32_t findHits(const FractionSet& set, size_t px, vek::CollisionDetector& detector, std::vector<uint32_t>& near,
+                  std::vector<FractionHit>& out) {
+    const auto& xs = set.getXItems();
+    const auto& bounds = set.getXBounds();
+    const FractionSet::XItem& self = xs[px];
+    const FractionSet::XBounds& sb = bounds[px];
+    vek::ICollisionModel* pm = self.model;
+    if (!pm) return 0;
+    const vek::vector4 sc(sb.x, sb.y, sb.z);
+    // Only the later serials that may touch, found on the packed copies.
+    set.findTouchingAt(px, 12.0f, near);
+    const size_t before = out.size();
+    for (uint32_t k : near) {
+        const FractionSet::XItem& e = xs[k];
+        const FractionSet::XBounds& eb = bounds[k];
+        if (sb.kind == FractionSet::POINT_MODEL && eb.kind == FractionSet::POINT_MODEL) {
+            // The bounds met: the detector's sphere test on the copies.
+            if (!vek::touchSpheres(detector, sc, sb.radius, vek::vector4(eb.x, eb.y, eb.z), eb.radius)) continue;
+        } else if (!detector.detect(pm, e.model)) {
+            continue;
+        }
+        out.push_back(FractionHit{detector.point, detector.normal, e.object, detector.depth, e.live});
+    }
+    return static_cast<uint32_t>(out.size() - before);
+}
+} // namespace
+
+void FractionSearchTask::exec() {
+    if (!set_->hasSnapshot()) return;
+    vek::CollisionDetector detector;
+    hits_.clear();
+    starts_.resize(last - first);
+    for (size_t px = first; px < last; ++px) {
+        starts_[px - first] = static_cast<uint32_t>(hits_.size());
+        findHits(*set_, px, detector, near_, hits_);
+    }
+    // The piece's contacts stand still from here.
+    for (size_t px = first; px < last; ++px) {
+        const uint32_t b = starts_[px - first];
+        const uint32_t e = px + 1 < last ? starts_[px + 1 - first] : static_cast<uint32_t>(hits_.size());
+        (*refs)[px] = FractionHitRef{hits_.data() + b, e - b};
+    }
+}
+
 void FractionCollideTask::exec() {
     // The phase copied the positions along the orders; none has moved since.
     if (!set_->hasSnapshot()) return;   // orders not built yet
     const auto& xs = set_->getXItems();
-    const auto& bounds = set_->getXBounds();
     const auto& xIndex = set_->getXIndices();
     vek::CollisionDetector detector;
-    // Entries by slot, read through the copies: an entry is touched only for
-    // a hit, an object or model of two spheres not at all.
+    // Entries by slot: an entry is touched only for a hit.
     for (uint32_t i = first_; i < last_; ++i) {
         const size_t px = static_cast<size_t>(xIndex[i]);
         const FractionSet::XItem& self = xs[px];
-        const FractionSet::XBounds& sb = bounds[px];
-        vek::ICollisionModel* pm = self.model;
-        if (!pm) continue;
-        const vek::vector4 sc(sb.x, sb.y, sb.z);
-        // Only the later serials that may touch, found on the packed copies.
-        set_->findTouchingSlot(i, 12.0f, near_);
-        for (uint32_t k : near_) {
-            const FractionSet::XItem& e = xs[k];
-            const FractionSet::XBounds& eb = bounds[k];
-            if (sb.kind == FractionSet::POINT_MODEL && eb.kind == FractionSet::POINT_MODEL) {
-                // The bounds met: the detector's sphere test on the copies.
-                if (!vek::touchSpheres(detector, sc, sb.radius, vek::vector4(eb.x, eb.y, eb.z), eb.radius)) continue;
-            } else if (!detector.detect(pm, e.model)) {
-                continue;
-            }
-            GameObject* ps = self.object;
-            GameObject* es = e.object;
-            const vek::vector4 nrm = detector.normal;
-            if (self.live && e.live) {
+        FractionHitRef r;
+        if (refs_) {
+            r = (*refs_)[px];
+        } else {
+            hits_.clear();
+            r.count = findHits(*set_, px, detector, near_, hits_);
+            r.first = hits_.data();
+        }
+        GameObject* ps = self.object;
+        for (const FractionHit* h = r.first; h != r.first + r.count; ++h) {
+            if (self.live && h->live) {
                 // Both alive at the copy, so now: their lines stay where they are.
-                messenger.collideLive(ps, es, detector.point, nrm, detector.depth);
-                messenger.collideLive(es, ps, detector.point, negated(nrm), detector.depth);
+                messenger.collideLive(ps, h->other, h->point, h->normal, h->depth);
+                messenger.collideLive(h->other, ps, h->point, negated(h->normal), h->depth);
             } else {
-                messenger.collide(ps, es, detector.point, nrm, detector.depth);
-                messenger.collide(es, ps, detector.point, negated(nrm), detector.depth);
+                messenger.collide(ps, h->other, h->point, h->normal, h->depth);
+                messenger.collide(h->other, ps, h->point, negated(h->normal), h->depth);
             }
         }
     }
@@ -345,20 +382,32 @@ void AsyncUpdateTask::exec() {
         ~Drop() { set.dropSnapshot(); }
     } drop{g.fractions_};
 
-    // Collision of solids, then of fragments.
+    // Collision of solids, with the fragments' contacts found in X order;
+    // then those posted in slot order (the messages' order).
     batch_.clear();
-    // The solids' slices shrink only where no fragments' follow them.
+    const size_t searched = g.fractions_.hasSnapshot() ? copies : 0;
+    // The solids' slices shrink only where no searches follow them.
     g.collideSlices_ = prepareSlices(g.collideTasks_, g.solids_.size(), COLLIDE_SLICE,
                                      [&] { return std::make_shared<CollideTask>(&g.solids_, &g); }, batch_,
-                                     partitioned, g.fractions_.size() == 0 ? threads : 1);
-    g.fractionCollideSlices_ =
-        prepareSlices(g.fractionCollideTasks_, g.fractions_.size(), FRAGMENT_SLICE,
-                      [&] { return std::make_shared<FractionCollideTask>(&g.fractions_, &g); }, batch_, partitioned,
-                      threads);
+                                     partitioned, searched == 0 ? threads : 1);
+    hitRefs_.resize(searched);
+    const size_t searches = addPieces(searchTasks_, 0, searched, &g.fractions_, batch_);
+    for (size_t k = 0; k < searches; ++k) searchTasks_[k]->refs = &hitRefs_;
     // Collide slices are taken first; the clock notes when they were done.
     runners_.setMark(g.collideSlices_);
     runMeasured(s, threads, work_.collide);
     clock.lapAt(&PhaseTimes::collide, runners_.getMarkTime());
+    batch_.resize(g.collideSlices_);
+    const size_t before = batch_.size();
+    g.fractionCollideSlices_ =
+        prepareSlices(g.fractionCollideTasks_, g.fractions_.size(), FRAGMENT_SLICE,
+                      [&] { return std::make_shared<FractionCollideTask>(&g.fractions_, &g); }, batch_, partitioned,
+                      threads);
+    postBatch_.assign(batch_.begin() + static_cast<std::ptrdiff_t>(before), batch_.end());
+    for (uint32_t k = 0; k < g.fractionCollideSlices_; ++k)
+        g.fractionCollideTasks_[k]->setHits(searched ? &hitRefs_ : nullptr);
+    runners_.run(s, postBatch_, runnersFor(postBatch_.size(), threads, work_.posts));
+    if (!postBatch_.empty()) work_.note(work_.posts, runners_.getWork());
     clock.lap(&PhaseTimes::fractionCollide);
     flushBatch(s, threads);
     clock.lap(&PhaseTimes::collideFlush);

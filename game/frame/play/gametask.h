@@ -47,16 +47,50 @@ private:
     const ObjectList* list_;
 };
 
-// Fragment collisions of a slice of the fraction set's entries.
-class FractionCollideTask : public SolidTask {
+// A fragment's contact with a later serial, as the detector found it.
+struct FractionHit {
+    vek::vector4 point, normal;
+    GameObject* other;
+    float depth;
+    bool live;   // the other alive at the copy
+};
+// The contacts of one fragment, by its X position in the snapshot.
+struct FractionHitRef {
+    const FractionHit* first;
+    uint32_t count;
+};
+
+// Finds the contacts of a piece of the snapshot's X order: fragments near
+// in space follow one another, and so do the lines their searches read.
+class alignas(64) FractionSearchTask : public vek::Task {
 public:
-    FractionCollideTask(const FractionSet* set, Game* game);
-    void setRange(uint32_t first, uint32_t last) override;
+    static const size_t PIECE = 512;
+    explicit FractionSearchTask(FractionSet* set) : set_(set) {}
     void exec() override;
+    size_t first = 0, last = 0;
+    std::vector<FractionHitRef>* refs = nullptr;   // written for [first, last)
 
 private:
     const FractionSet* set_;
     std::vector<uint32_t> near_;
+    std::vector<uint32_t> starts_;
+    std::vector<FractionHit> hits_;
+};
+
+// Fragment collisions of a slice of the fraction set's entries, posted in
+// slot order from the search batch's contacts (found here without them).
+class FractionCollideTask : public SolidTask {
+public:
+    FractionCollideTask(const FractionSet* set, Game* game);
+    void setRange(uint32_t first, uint32_t last) override;
+    void setHits(const std::vector<FractionHitRef>* refs) { refs_ = refs; }
+    void exec() override;
+
+private:
+    const FractionSet* set_;
+    const std::vector<FractionHitRef>* refs_ = nullptr;
+    std::vector<uint32_t> near_;
+    std::vector<FractionHit> hits_;
 };
 
 // asyncUpdate of a slice of the object list.
@@ -200,7 +234,7 @@ extern const int64_t RUNNER_WORK_NS, UPDATE_RUNNER_WORK_NS;
 // What each batch of the last phases took on all its threads together
 // (nanoseconds, a running mean); -1 before the first.
 struct PhaseWork {
-    int64_t copies = -1, collide = -1, update = -1, marks = -1, keys = -1, merges = -1;
+    int64_t copies = -1, collide = -1, posts = -1, update = -1, marks = -1, keys = -1, merges = -1;
     void note(int64_t& field, int64_t ns) { field = field < 0 ? ns : (3 * field + ns) / 4; }
 };
 
@@ -223,6 +257,9 @@ private:
     SliceRunners runners_;
     std::vector<vek::TaskPtr> batch_;
     std::vector<std::shared_ptr<CopyPositionsTask>> copyTasks_;
+    std::vector<std::shared_ptr<FractionSearchTask>> searchTasks_;
+    std::vector<FractionHitRef> hitRefs_;
+    std::vector<vek::TaskPtr> postBatch_;
     std::vector<std::shared_ptr<MarkDroppedTask>> markTasks_;
     std::vector<std::shared_ptr<SortKeysTask>> keyTasks_;
     std::vector<std::shared_ptr<MergePartTask>> mergeTasks_;

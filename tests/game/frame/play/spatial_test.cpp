@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "game/frame/play/fraction_set.h"
+#include "game/frame/play/gametask.h"
 #include "game/frame/play/grid.h"
 #include "game/objects/object.h"
 #include "vek/collision.h"
@@ -353,6 +354,71 @@ TEST(FractionSet, TouchSearchKeepsWhatTheDetectorFinds) {
     // Both outcomes were seen often.
     EXPECT_GT(touching, 1000u);
     EXPECT_GT(pointPairs - touching, 1000u);
+}
+
+
+// The contacts found by pieces of the X order and posted by slot slices come
+// to every receiver in the order of slices that search for themselves.
+TEST(FractionSet, ContactsFoundInXOrderArePostedInSlotOrder) {
+    FractionSet set;
+    std::vector<std::unique_ptr<Shape>> all;
+    std::mt19937 rng(11);
+    std::uniform_real_distribution<float> where(-60.0f, 60.0f), step(-3.0f, 3.0f);
+    for (int i = 0; i < 2000; ++i) {
+        all.emplace_back(new Shape);
+        Shape& s = *all.back();
+        s.model = rng() % 25 == 0 ? static_cast<vek::ICollisionModel*>(&s.box) : &s.sphere;
+        s.place(vek::vector4(where(rng), where(rng), step(rng), 1));
+        set.add(&s);
+    }
+    using Contact = std::vector<float>;
+    auto received = [&] {
+        std::map<const GameObject*, std::vector<std::pair<const GameObject*, Contact>>> got;
+        for (auto& s : all) {
+            for (Message* m : s->getQueue()) {
+                auto* c = static_cast<CollideMessage*>(m);
+                got[s.get()].emplace_back(c->from, Contact{c->point.x, c->point.y, c->point.z, c->point.w, c->normal.x,
+                                                           c->normal.y, c->normal.z, c->normal.w, c->distance});
+            }
+            s->processMessages();
+        }
+        return got;
+    };
+    for (bool moved : {false, true}) {
+        set.sortByX();
+        set.sortByY();
+        if (moved)
+            for (auto& s : all) s->place(vek::vector4(s->pos.x + step(rng), s->pos.y + step(rng), s->pos.z, 1));
+        set.snapshot();
+        const size_t n = set.size();
+        std::vector<FractionHitRef> refs(n);
+        std::vector<std::unique_ptr<FractionSearchTask>> pieces;
+        for (size_t first = 0; first < n; first += FractionSearchTask::PIECE) {
+            pieces.emplace_back(new FractionSearchTask(&set));
+            pieces.back()->first = first;
+            pieces.back()->last = std::min(n, first + FractionSearchTask::PIECE);
+            pieces.back()->refs = &refs;
+        }
+        // Out of order, as runners take them.
+        for (size_t k = pieces.size(); k-- > 0;) pieces[k]->exec();
+        std::map<const GameObject*, std::vector<std::pair<const GameObject*, Contact>>> byPieces, bySlices;
+        for (bool found : {true, false}) {
+            std::vector<std::unique_ptr<FractionCollideTask>> slices;
+            for (uint32_t first = 0; first < n; first += 150) {
+                slices.emplace_back(new FractionCollideTask(&set, nullptr));
+                slices.back()->setRange(first, first + 150);
+                slices.back()->setHits(found ? &refs : nullptr);
+                slices.back()->exec();
+            }
+            for (auto& t : slices) t->messenger.flush();
+            (found ? byPieces : bySlices) = received();
+        }
+        set.dropSnapshot();
+        size_t messages = 0;
+        for (auto& r : bySlices) messages += r.second.size();
+        EXPECT_GT(messages, 2000u);
+        EXPECT_TRUE(byPieces == bySlices) << "moved " << moved;
+    }
 }
 
 } // namespace
