@@ -55,6 +55,21 @@ void placeLight(vek::Light& light, const vek::vector4& p) {
 void join(GameObject* o) {
     if (IGame* g = getGame()) g->addObject(o);
 }
+
+// Whether fragments of alpha 0 leave the picture as it is: blended by their
+// alpha (added or over), a texture modulated.
+bool clearAddsNothing() {
+    if (!glIsEnabled(GL_BLEND)) return false;
+    GLint env = 0, eq = 0, src = 0, dst = 0, srcA = 0, dstA = 0;
+    glGetTexEnviv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, &env);
+    glGetIntegerv(GL_BLEND_EQUATION_RGB, &eq);
+    glGetIntegerv(GL_BLEND_SRC_RGB, &src);
+    glGetIntegerv(GL_BLEND_DST_RGB, &dst);
+    glGetIntegerv(GL_BLEND_SRC_ALPHA, &srcA);
+    glGetIntegerv(GL_BLEND_DST_ALPHA, &dstA);
+    return env == GL_MODULATE && eq == GL_FUNC_ADD && src == GL_SRC_ALPHA && srcA == GL_SRC_ALPHA &&
+           dst == dstA && (dst == GL_ONE || dst == GL_ONE_MINUS_SRC_ALPHA);
+}
 } // namespace
 
 // ---- ImpactBase
@@ -132,7 +147,9 @@ void ImpactBase::draw() {
     vek::vector2 c0, c1;
     captureScreenRect(front, c0, c1);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE);
-    for (int k = 0; k < 5; ++k) {
+    // The first ring's alpha is 0: blended, it adds nothing.
+    const int first = clearAddsNothing() ? 1 : 0;
+    for (int k = first; k < 5; ++k) {
         const float n = static_cast<float>(9 - k);
         glColor4f(0.5f, 0.46f, 0.43f, 0.2f * static_cast<float>(k) * a3);
         drawScreenQuad(vek::vector2(0.0f, 0.0f), vek::vector2(1.0f, 1.0f),
@@ -218,6 +235,19 @@ void buildRipple(std::vector<RippleVertex>& grid, const vek::vector2& screen, co
     }
 }
 
+void rippleQuads(const std::vector<RippleVertex>& grid, std::vector<RippleVertex>& quads, bool dropClear) {
+    quads.clear();
+    for (int j = 0; j < 23; ++j)
+        for (int i = 0; i < 31; ++i) {
+            const int corners[4] = {j * 32 + i, (j + 1) * 32 + i, (j + 1) * 32 + i + 1, j * 32 + i + 1};
+            // Transparent at every corner, a quad blends to the picture under it.
+            bool seen = false;
+            for (int c : corners) seen = seen || grid[static_cast<size_t>(c)].color[3] != 0;
+            if (!seen && dropClear) continue;
+            for (int c : corners) quads.push_back(grid[static_cast<size_t>(c)]);
+        }
+}
+
 void DirectionalImpact::draw() {
     switchLight(light_);
     if (noBlur()) return;
@@ -233,19 +263,17 @@ void DirectionalImpact::draw() {
     }
     const float strength = intensity_ * std::fmax(1.0f - static_cast<float>(age_) / 60.0f, 0.0f);
     buildRipple(grid, projectToScreen(getPosition()), direction_, strength, su, sv);
-    quads.clear();
-    for (int j = 0; j < 23; ++j)
-        for (int i = 0; i < 31; ++i)
-            for (int c : {j * 32 + i, (j + 1) * 32 + i, (j + 1) * 32 + i + 1, j * 32 + i + 1})
-                quads.push_back(grid[static_cast<size_t>(c)]);
     vek::ScreenMatrixSaver screen(640.0f, 480.0f);
     glDisable(GL_LIGHTING);
     glDisable(GL_DEPTH_TEST);
     glDepthMask(GL_FALSE);
     front->bind();
     glEnable(GL_TEXTURE_2D);
-    glInterleavedArrays(GL_T2F_C4UB_V3F, 0, quads.data());
-    glDrawArrays(GL_QUADS, 0, static_cast<GLsizei>(quads.size()));
+    rippleQuads(grid, quads, clearAddsNothing());
+    if (!quads.empty()) {
+        glInterleavedArrays(GL_T2F_C4UB_V3F, 0, quads.data());
+        glDrawArrays(GL_QUADS, 0, static_cast<GLsizei>(quads.size()));
+    }
     glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
     glDepthMask(GL_TRUE);
     glEnable(GL_DEPTH_TEST);

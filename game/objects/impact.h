@@ -118,6 +118,9 @@ struct RippleVertex {
 };
 void buildRipple(std::vector<RippleVertex>& grid, const vek::vector2& screen, const vek::vector4& direction,
                  float strength, float su, float sv);
+// The grid's 31 x 23 quads, four corners each; with dropClear, without those
+// transparent at all four corners.
+void rippleQuads(const std::vector<RippleVertex>& grid, std::vector<RippleVertex>& quads, bool dropClear);
 
 // The red vignette around the local player when it is hit.
 class DamageFlash : public HavePosition<IEffect> {

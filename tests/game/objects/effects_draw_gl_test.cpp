@@ -12,6 +12,7 @@
 #include "game/frame/resource/resource.h"
 #include "game/objects/damage.h"
 #include "game/objects/fraction.h"
+#include "game/objects/impact.h"
 #include "game/objects/sparks.h"
 #include "tests/game/objects/fakegame.h"
 #include "tests/support/gl/gl_context.h"
@@ -297,6 +298,95 @@ TEST(EffectsDraw, AtlasSpritesCutToTheirCellsDrawTheWholeQuadsPicture) {
             EXPECT_LE(worst, 2) << a << " " << perspective;
             EXPECT_LT(differ, lit / 100) << a << " " << perspective;
         }
+    }
+}
+
+// The charged attack's ripple drawn without its quads transparent at every
+// corner gives the whole grid's picture bit for bit, over a picture, under
+// both blends of the play (over it and added); so does a screen quad of
+// alpha 0 (the radial zoom's first ring) left out. A grid with nothing to
+// show keeps no quad.
+TEST(EffectsDraw, QuadsTransparentAtEveryCornerLeaveThePictureAsItIs) {
+    std::string failure;
+    if (!openGLWindow(failure)) GTEST_SKIP() << failure;
+    vek::Random random(11);
+    auto noise = [&](uint32_t w, uint32_t h) {
+        vek::Bitmap b(w, h);
+        for (uint32_t y = 0; y < h; ++y)
+            for (uint32_t x = 0; x < w; ++x) {
+                const uint32_t v = random.genInt();
+                b(x, y) = vek::Pixel(v & 255, (v >> 8) & 255, (v >> 16) & 255, v >> 24);
+            }
+        return b;
+    };
+    vek::Texture front;   // the copy of the front buffer, a power of two
+    ASSERT_TRUE(front.create(noise(1024, 512)));
+    const vek::Bitmap under = noise(640, 480);
+    auto picture = [&](GLenum blendDst, const std::function<void()>& draw) {
+        glViewport(0, 0, 640, 480);
+        glDisable(GL_DEPTH_TEST);
+        glDisable(GL_LIGHTING);
+        glDisable(GL_BLEND);
+        glWindowPos2i(0, 0);
+        glDrawPixels(640, 480, GL_RGBA, GL_UNSIGNED_BYTE, under.row(0));
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_SRC_ALPHA, blendDst);
+        glEnable(GL_TEXTURE_2D);
+        front.bind();
+        glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+        {
+            vek::ScreenMatrixSaver screen(640.0f, 480.0f);
+            draw();
+        }
+        front.unbind();
+        glDisable(GL_TEXTURE_2D);
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        glColor4f(1, 1, 1, 1);
+        glFinish();
+        std::vector<unsigned char> pixels(640 * 480 * 4);
+        glReadPixels(0, 0, 640, 480, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+        return pixels;
+    };
+    auto drawQuads = [](std::vector<RippleVertex>& quads) {
+        if (quads.empty()) return;
+        glInterleavedArrays(GL_T2F_C4UB_V3F, 0, quads.data());
+        glDrawArrays(GL_QUADS, 0, static_cast<GLsizei>(quads.size()));
+    };
+    struct Ripple {
+        vek::vector2 screen;
+        vek::vector4 direction;
+        float strength;
+    };
+    const Ripple ripples[] = {{vek::vector2(320, 240), vek::vector4(1, 0, 0, 0), 0.8f},
+                              {vek::vector2(60, 420), vek::vector4(0.6f, 0.8f, 0, 0), 1.0f},
+                              {vek::vector2(600, 30), vek::vector4(-1, -0.2f, 0, 0), 0.02f},
+                              {vek::vector2(320, 240), vek::vector4(0, 1, 0, 0), 0.0f}};
+    const std::vector<unsigned char> plain = picture(GL_ONE, [] {});
+    for (GLenum blendDst : {GL_ONE_MINUS_SRC_ALPHA, GL_ONE}) {
+        for (const Ripple& r : ripples) {
+            std::vector<RippleVertex> grid, all, kept;
+            buildRipple(grid, r.screen, r.direction, r.strength, 0.625f, 0.9375f);
+            rippleQuads(grid, all, false);
+            rippleQuads(grid, kept, true);
+            EXPECT_EQ(all.size(), 31u * 23u * 4u);
+            if (r.strength == 0.0f) {
+                EXPECT_TRUE(kept.empty());
+            } else {
+                EXPECT_LT(kept.size(), all.size()) << r.strength;
+            }
+            const std::vector<unsigned char> whole = picture(blendDst, [&] { drawQuads(all); });
+            const std::vector<unsigned char> cut = picture(blendDst, [&] { drawQuads(kept); });
+            EXPECT_EQ(takeGLError(), 0u);
+            EXPECT_TRUE(whole == cut) << blendDst << " " << r.strength;
+            if (r.strength > 0.5f) {
+                EXPECT_FALSE(whole == plain) << "the ripple shows";
+            }
+        }
+        const std::vector<unsigned char> ring = picture(blendDst, [] {
+            glColor4f(0.5f, 0.46f, 0.43f, 0.0f);
+            drawScreenQuad(vek::vector2(0, 0), vek::vector2(1, 1), vek::vector2(-90, -90), vek::vector2(730, 570));
+        });
+        EXPECT_TRUE(ring == plain) << blendDst;
     }
 }
 
