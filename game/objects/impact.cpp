@@ -226,7 +226,10 @@ void buildRipple(std::vector<RippleVertex>& grid, const vek::vector2& screen, co
             v.u = static_cast<float>(i) * su / 31.0f;
             v.v = sv - static_cast<float>(j) * sv / 23.0f;
             v.color[0] = v.color[1] = v.color[2] = 255;
-            v.color[3] = static_cast<unsigned char>(static_cast<int>(std::fmin(30.0f * k, 1.0f) * strength * 255.0f));
+            // A charge made while the impacts' total is above 1 has a negative
+            // strength: no alpha, as a float colour would be clamped.
+            const int alpha = static_cast<int>(std::fmin(30.0f * k, 1.0f) * strength * 255.0f);
+            v.color[3] = static_cast<unsigned char>(std::max(alpha, 0));
             v.x = p.x + along.x * 10.0f * k;
             v.y = p.y + along.y * 10.0f * k;
             v.z = 0.0f;

@@ -108,6 +108,13 @@ TEST(Ripple, PointsAheadOfTheHeadingMoveAndShowOthersStay) {
     EXPECT_GT(ahead.x, 16.0f * 640.0f / 31.0f);
     EXPECT_EQ(grid[0].v, 1.0f);
     EXPECT_EQ(grid[23 * 32 + 31].u, 1.0f);
+    // Made while the impacts' total was above 1: the points still move, none shows.
+    std::vector<RippleVertex> dim;
+    buildRipple(dim, vek::vector2(320, 240), vek::vector4(1, 0, 0, 0), -0.5f, 1.0f, 1.0f);
+    for (size_t n = 0; n < dim.size(); ++n) {
+        EXPECT_EQ(dim[n].color[3], 0) << n;
+        EXPECT_EQ(dim[n].x, grid[n].x);
+    }
 }
 
 TEST_F(Impacts, ShineGrowsOutOfItsParentAndEndsWithIt) {
