@@ -433,6 +433,30 @@ TEST(Scheduler, APushWakesTheLatestSleeperAndNoMore)
     EXPECT_LE(most, 1u);
 }
 
+// Runs k tasks that each wait for all k (up to a hang budget), so they end
+// only once k workers are up at once; returns the processors they ran on,
+// sorted, and how many arrived.
+std::vector<int> runTogether(vek::Scheduler& s, int k, int* arrivedOut = nullptr) {
+    std::atomic<int> arrived{0};
+    std::vector<int> cpus(static_cast<size_t>(k), -1);
+    std::vector<vek::TaskPtr> tasks;
+    for (int i = 0; i < k; ++i)
+        tasks.push_back(task([&, i] {
+            cpus[static_cast<size_t>(i)] = sched_getcpu();
+            ++arrived;
+            auto until = std::chrono::steady_clock::now() + 10s;
+            while (arrived < k && std::chrono::steady_clock::now() < until)
+                std::this_thread::yield();
+        }));
+    s.pushTasks(tasks);
+    for (auto& t : tasks)
+        while (!t->isDone())
+            std::this_thread::sleep_for(100us);
+    if (arrivedOut) *arrivedOut = arrived;
+    std::sort(cpus.begin(), cpus.end());
+    return cpus;
+}
+
 // The notifier wakes one sleeper and the woken wake the rest: k tasks that
 // each wait for all k can only finish once k workers are up at once.
 TEST(Scheduler, AWakeForSeveralTasksReachesThatManySleepers)
@@ -441,20 +465,9 @@ TEST(Scheduler, AWakeForSeveralTasksReachesThatManySleepers)
     vek::Scheduler s(8, false);
     for (int k : {2, 3, 6, 7}) {
         ASSERT_TRUE(othersFallAsleep(7)) << k << " tasks";
-        std::atomic<int> arrived{0};
-        std::vector<vek::TaskPtr> tasks;
-        for (int i = 0; i < k; ++i)
-            tasks.push_back(task([&] {
-                ++arrived;
-                auto until = std::chrono::steady_clock::now() + 10s;
-                while (arrived < k && std::chrono::steady_clock::now() < until)
-                    std::this_thread::yield();
-            }));
-        s.pushTasks(tasks);
-        for (auto& t : tasks)
-            while (!t->isDone())
-                std::this_thread::sleep_for(100us);
-        EXPECT_EQ(arrived.load(), k);
+        int arrived = 0;
+        runTogether(s, k, &arrived);
+        EXPECT_EQ(arrived, k);
     }
     ASSERT_TRUE(othersFallAsleep(7));
 }
@@ -468,26 +481,7 @@ TEST(Scheduler, AWakeForAPhaseGoesToTheFirstWorkers)
     if (threads < 4)
         GTEST_SKIP() << "needs 4 processors";
     vek::Scheduler s(threads, false);
-    // k tasks that each wait for all k, each noting its processor.
-    auto together = [&](int k) {
-        std::atomic<int> arrived{0};
-        std::vector<int> cpus(static_cast<size_t>(k), -1);
-        std::vector<vek::TaskPtr> tasks;
-        for (int i = 0; i < k; ++i)
-            tasks.push_back(task([&, i] {
-                cpus[static_cast<size_t>(i)] = sched_getcpu();
-                ++arrived;
-                auto until = std::chrono::steady_clock::now() + 10s;
-                while (arrived < k && std::chrono::steady_clock::now() < until)
-                    std::this_thread::yield();
-            }));
-        s.pushTasks(tasks);
-        for (auto& t : tasks)
-            while (!t->isDone())
-                std::this_thread::sleep_for(100us);
-        std::sort(cpus.begin(), cpus.end());
-        return cpus;
-    };
+    auto together = [&](int k) { return runTogether(s, k); };
     // Worker i runs on the (i + 1)-th processor.
     std::vector<int> first = {allowedCpus[1], allowedCpus[2]};
     std::sort(first.begin(), first.end());
