@@ -216,7 +216,7 @@ void IdleWorkers::wait(TaskThread& self, uint32_t seen, long spinNanos, const st
             syscall(SYS_futex, reinterpret_cast<uint32_t*>(&t->sleepWord), FUTEX_WAKE_PRIVATE, 1, nullptr, nullptr, 0);
 }
 
-void IdleWorkers::notify(int count, int prefer)
+void IdleWorkers::notify(int count)
 {
     word.fetch_add(1, std::memory_order_seq_cst);
     if (sleeping.load(std::memory_order_seq_cst) == 0)
@@ -232,15 +232,6 @@ void IdleWorkers::notify(int count, int prefer)
         const int n = static_cast<int>(std::min<size_t>(static_cast<size_t>(count), asleep.size()));
         if (n == 0)
             return;
-        // The preferred ones to the end, each group in its order.
-        if (prefer > 0 && static_cast<size_t>(n) < asleep.size()) {
-            size_t back = asleep.size();
-            for (size_t i = back; i-- > 0;)
-                if (asleep[i]->index < prefer)
-                    std::rotate(asleep.begin() + static_cast<std::ptrdiff_t>(i),
-                                asleep.begin() + static_cast<std::ptrdiff_t>(i) + 1,
-                                asleep.begin() + static_cast<std::ptrdiff_t>(back--));
-        }
         // The i-th woken wakes the (2i+1)-th and (2i+2)-th.
         TaskThread* const* woken = asleep.data() + asleep.size() - n;
         for (int i = 0; i < n; ++i) {
@@ -258,7 +249,7 @@ void IdleWorkers::notify(int count, int prefer)
     syscall(SYS_futex, reinterpret_cast<uint32_t*>(&first->sleepWord), FUTEX_WAKE_PRIVATE, 1, nullptr, nullptr, 0);
 }
 
-TaskThread::TaskThread(Scheduler* s, int i, int p) : scheduler(s), index(i), processor(p)
+TaskThread::TaskThread(Scheduler* s, int p) : scheduler(s), processor(p)
 {
     thread = std::thread([this] { run(); });
 }
@@ -298,7 +289,7 @@ Scheduler::Scheduler(int threadCount, bool pinCaller, bool pinWorkers)
             pinThread(0);
         int n = threadCount > 0 ? threadCount : processorCount();
         for (int i = 1; i < n; ++i)
-            workers.emplace_back(new impl::TaskThread(this, i - 1, pinWorkers ? i : -1));
+            workers.emplace_back(new impl::TaskThread(this, pinWorkers ? i : -1));
     } catch (...) {
         stopWorkers();
         instance.store(nullptr);
@@ -361,10 +352,8 @@ void Scheduler::wakeWorkers(int count)
 {
     if (workers.empty() || count <= 0)
         return;
-    // Published by the notify: a spinner looks again once the word changed.
-    expectWorkers.store(count, std::memory_order_relaxed);
     expectUntil.store(impl::nowNanos() + impl::BUSY_SPIN_NS, std::memory_order_relaxed);
-    workWord.notify(count, count);
+    workWord.notify(count);
 }
 
 void Scheduler::wake(int n, bool owned)
@@ -417,12 +406,7 @@ TaskPtr Scheduler::waitForTask(impl::TaskThread& self)
             return task;
         ++idleCount;
     }
-    // Workers the last phase did not ask for spin only briefly: spinning
-    // through its batches they would take its tasks on cold caches.
-    if (self.index < expectWorkers.load(std::memory_order_relaxed))
-        workWord.wait(self, seen, impl::WORKER_SPIN_NS, &running, impl::BUSY_SPIN_NS, &expectUntil);
-    else
-        workWord.wait(self, seen, impl::WORKER_SPIN_NS, nullptr, 0, nullptr);
+    workWord.wait(self, seen, impl::WORKER_SPIN_NS, &running, impl::BUSY_SPIN_NS, &expectUntil);
     return popTask();
 }
 

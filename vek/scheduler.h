@@ -77,8 +77,7 @@ class TaskThread;
 
 // The workers' word: spinning workers watch it; a worker that sleeps sleeps on
 // a word of its own, and a notify for n tasks wakes the n that fell asleep
-// last: their caches hold the lines of the latest batches (a phase's wake
-// wakes its first workers first: they ran the last phases). The notifier wakes
+// last: their caches hold the lines of the latest batches. The notifier wakes
 // the first of them only, each woken one up to two more (a wake costs the
 // waker several microseconds on a virtual machine).
 class IdleWorkers {
@@ -87,8 +86,7 @@ public:
     // As WakeWord::wait, for the worker `self`.
     void wait(TaskThread& self, uint32_t seen, long spinNanos, const std::atomic<int>* busy, long busyNanos,
               const std::atomic<long>* until);
-    // Sleepers whose index is below `prefer` are woken first.
-    void notify(int count, int prefer = 0);
+    void notify(int count);
 
 private:
     std::atomic<uint32_t> word{0};
@@ -102,8 +100,8 @@ private:
 
 class alignas(64) TaskThread {
 public:
-    // index: its place among the workers; processor < 0: not pinned.
-    TaskThread(Scheduler* scheduler, int index, int processor);
+    // processor < 0: not pinned.
+    TaskThread(Scheduler* scheduler, int processor);
     ~TaskThread(); // joins
     TaskThread(const TaskThread&) = delete;
     TaskThread& operator=(const TaskThread&) = delete;
@@ -121,7 +119,6 @@ private:
     bool listed = false;
     // Whom it wakes once woken (guarded by the list's lock).
     TaskThread* relay[2] = {nullptr, nullptr};
-    int index;
     int processor;
     std::thread thread;
 };
@@ -162,9 +159,7 @@ public:
 
     void pushTask(const TaskPtr& task);
     // Tasks are on their way: up to `count` idle workers wake now and spin for
-    // them a while instead of being woken from their sleep by the push. Until
-    // the next call only the first `count` workers spin on through busy
-    // stretches; the others sleep after their short spin.
+    // them a while instead of being woken from their sleep by the push.
     void wakeWorkers(int count = INT32_MAX);
     TaskPtr popTask();
     TaskPtr waitForTask(impl::TaskThread& self);
@@ -233,10 +228,8 @@ private:
     alignas(64) impl::WakeWord doneWord;
     // Tasks taken from the queue and not yet done.
     alignas(64) std::atomic<int> running{0};
-    // Until then (steady clock, ns) the first expectWorkers idle workers
-    // spin: set by wakeWorkers().
+    // Until then (steady clock, ns) idle workers spin: set by wakeWorkers().
     alignas(64) std::atomic<long> expectUntil{0};
-    std::atomic<int> expectWorkers{INT32_MAX};
     alignas(64) std::vector<std::unique_ptr<impl::TaskThread>> workers;
 };
 

@@ -434,15 +434,12 @@ TEST(Scheduler, APushWakesTheLatestSleeperAndNoMore)
 }
 
 // Runs k tasks that each wait for all k (up to a hang budget), so they end
-// only once k workers are up at once; returns the processors they ran on,
-// sorted, and how many arrived.
-std::vector<int> runTogether(vek::Scheduler& s, int k, int* arrivedOut = nullptr) {
+// only once k workers are up at once; returns how many arrived.
+int runTogether(vek::Scheduler& s, int k) {
     std::atomic<int> arrived{0};
-    std::vector<int> cpus(static_cast<size_t>(k), -1);
     std::vector<vek::TaskPtr> tasks;
     for (int i = 0; i < k; ++i)
-        tasks.push_back(task([&, i] {
-            cpus[static_cast<size_t>(i)] = sched_getcpu();
+        tasks.push_back(task([&] {
             ++arrived;
             auto until = std::chrono::steady_clock::now() + 10s;
             while (arrived < k && std::chrono::steady_clock::now() < until)
@@ -452,9 +449,7 @@ std::vector<int> runTogether(vek::Scheduler& s, int k, int* arrivedOut = nullptr
     for (auto& t : tasks)
         while (!t->isDone())
             std::this_thread::sleep_for(100us);
-    if (arrivedOut) *arrivedOut = arrived;
-    std::sort(cpus.begin(), cpus.end());
-    return cpus;
+    return arrived;
 }
 
 // The notifier wakes one sleeper and the woken wake the rest: k tasks that
@@ -465,33 +460,9 @@ TEST(Scheduler, AWakeForSeveralTasksReachesThatManySleepers)
     vek::Scheduler s(8, false);
     for (int k : {2, 3, 6, 7}) {
         ASSERT_TRUE(othersFallAsleep(7)) << k << " tasks";
-        int arrived = 0;
-        runTogether(s, k, &arrived);
-        EXPECT_EQ(arrived, k);
+        EXPECT_EQ(runTogether(s, k), k);
     }
     ASSERT_TRUE(othersFallAsleep(7));
-}
-
-// A phase's wake goes to the first workers, however the others fell asleep:
-// its tasks run where the last phases ran.
-TEST(Scheduler, AWakeForAPhaseGoesToTheFirstWorkers)
-{
-    Unpin unpin;
-    const int threads = static_cast<int>(std::min<size_t>(8, allowedCpus.size()));
-    if (threads < 4)
-        GTEST_SKIP() << "needs 4 processors";
-    vek::Scheduler s(threads, false);
-    auto together = [&](int k) { return runTogether(s, k); };
-    // Worker i runs on the (i + 1)-th processor.
-    std::vector<int> first = {allowedCpus[1], allowedCpus[2]};
-    std::sort(first.begin(), first.end());
-    for (int round = 0; round < 4; ++round) {
-        // Every worker runs one: they fall asleep in any order.
-        together(threads - 1);
-        ASSERT_TRUE(othersFallAsleep(static_cast<size_t>(threads - 1))) << "round " << round;
-        s.wakeWorkers(2);
-        EXPECT_EQ(together(2), first) << "round " << round;
-    }
 }
 
 TEST(Scheduler, UnpinnedCallerKeepsItsMaskUntilPinned)
