@@ -483,10 +483,6 @@ void FractionSet::findNearSlot(size_t slot, float r, std::vector<uint32_t>& out)
     findInRange(b[0], b[1], b[2], b[3], out);
 }
 
-void FractionSet::findTouchingSlot(size_t slot, float r, std::vector<uint32_t>& out) const {
-    findTouchingAt(static_cast<size_t>(xIndex_[slot]), r, out);
-}
-
 void FractionSet::findTouchingAt(size_t px, float r, std::vector<uint32_t>& out) const {
     size_t b[4];
     searchBounds(px, static_cast<size_t>(xItems_[px].yIndex), r, b);

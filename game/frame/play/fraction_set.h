@@ -131,9 +131,7 @@ public:
     // The same by slot, its position read from the snapshot.
     void findNearSlot(size_t slot, float r, std::vector<uint32_t>& out) const;
     // Of those, the ones of a later serial with a model that mayTouch() the
-    // slot's own, in the same order.
-    void findTouchingSlot(size_t slot, float r, std::vector<uint32_t>& out) const;
-    // The same for the fragment at X position px of the snapshot.
+    // own of the fragment at X position px of the snapshot, in the same order.
     void findTouchingAt(size_t px, float r, std::vector<uint32_t>& out) const;
 
     size_t size() const { return entries_.size(); }

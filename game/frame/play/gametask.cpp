@@ -353,9 +353,10 @@ private:
 };
 } // namespace
 
-void AsyncUpdateTask::runMeasured(vek::Scheduler& s, size_t threads, int64_t& work, int64_t perRunner) {
-    runners_.run(s, batch_, runnersFor(batch_.size(), threads, work, perRunner));
-    if (!batch_.empty()) work_.note(work, runners_.getWork());
+void AsyncUpdateTask::runMeasured(vek::Scheduler& s, const std::vector<vek::TaskPtr>& batch, size_t threads,
+                                  int64_t& work, int64_t perRunner) {
+    runners_.run(s, batch, runnersFor(batch.size(), threads, work, perRunner));
+    if (!batch.empty()) work_.note(work, runners_.getWork());
 }
 
 void AsyncUpdateTask::exec() {
@@ -406,8 +407,7 @@ void AsyncUpdateTask::exec() {
     postBatch_.assign(batch_.begin() + static_cast<std::ptrdiff_t>(before), batch_.end());
     for (uint32_t k = 0; k < g.fractionCollideSlices_; ++k)
         g.fractionCollideTasks_[k]->setHits(searched ? &hitRefs_ : nullptr);
-    runners_.run(s, postBatch_, runnersFor(postBatch_.size(), threads, work_.posts));
-    if (!postBatch_.empty()) work_.note(work_.posts, runners_.getWork());
+    runMeasured(s, postBatch_, threads, work_.posts);
     clock.lap(&PhaseTimes::fractionCollide);
     flushBatch(s, threads);
     clock.lap(&PhaseTimes::collideFlush);
@@ -436,7 +436,6 @@ void AsyncUpdateTask::exec() {
     for (size_t k = 0; k < marks; ++k) dropped += markTasks_[k]->dropped;
     if (g.fractions_.beginCompact(dropped)) {
         // Both orders, then the entries in the marks' pieces.
-        batch_.clear();
         if (compactOrders_.empty())
             for (bool x : {true, false}) compactOrders_.push_back(std::make_shared<CompactOrderTask>(&g.fractions_, x));
         batch_ = compactOrders_;

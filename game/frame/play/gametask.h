@@ -251,7 +251,11 @@ private:
     void flushBatch(vek::Scheduler& s, size_t threads);
     // Runs the batch on the runners its last work keeps busy and notes
     // what it took into `work` (a field of work_).
-    void runMeasured(vek::Scheduler& s, size_t threads, int64_t& work, int64_t perRunner = RUNNER_WORK_NS);
+    void runMeasured(vek::Scheduler& s, size_t threads, int64_t& work, int64_t perRunner = RUNNER_WORK_NS) {
+        runMeasured(s, batch_, threads, work, perRunner);
+    }
+    void runMeasured(vek::Scheduler& s, const std::vector<vek::TaskPtr>& batch, size_t threads, int64_t& work,
+                     int64_t perRunner = RUNNER_WORK_NS);
 
     Game* game_;
     SliceRunners runners_;

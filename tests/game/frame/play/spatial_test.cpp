@@ -331,7 +331,7 @@ TEST(FractionSet, TouchSearchKeepsWhatTheDetectorFinds) {
                 touching += points && touch;
                 if (!points || touch) expect.push_back(k);
             }
-            set.findTouchingSlot(static_cast<size_t>(p->slot), 12.0f, got);
+            set.findTouchingAt(px, 12.0f, got);
             if (!self.model) continue;
             ASSERT_EQ(got, expect) << "frame " << frame << " serial " << p->serial;
             // The contact from the copies is the detector's, bit for bit.
