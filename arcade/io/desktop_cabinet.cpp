@@ -77,6 +77,7 @@ DesktopCabinet* DesktopCabinet::Instance() {
 bool DesktopCabinet::Start() {
     if (running_) return true;
     jvs_.reset(new jvssim::JvsSim({jvssim::NodeKind::Reader}));
+    jvs_->setRtsWatch(false);  // nobody here reads the log as the line moves
     if (!jvs_->start()) {
         jvs_.reset();
         return false;

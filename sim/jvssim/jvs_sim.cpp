@@ -117,8 +117,10 @@ bool JvsSim::start() {
     }
     stop_ = false;
     rtsSeen_ = lines_.rtsChanges();
-    rtsWatching_ = true;
-    rtsThread_ = std::thread([this] { watchRts(); });
+    if (rtsWatch_) {
+        rtsWatching_ = true;
+        rtsThread_ = std::thread([this] { watchRts(); });
+    }
     thread_ = std::thread([this] { run(); });
     return true;
 }
@@ -585,11 +587,13 @@ std::string JvsSim::ident(int node) const {
 
 std::vector<LogEntry> JvsSim::log() const {
     std::lock_guard<std::mutex> g(mutex_);
+    if (!rtsWatch_) const_cast<JvsSim*>(this)->logRtsChanges();
     return std::vector<LogEntry>(log_.begin(), log_.end());
 }
 
 std::vector<LogEntry> JvsSim::takeLog() {
     std::lock_guard<std::mutex> g(mutex_);
+    if (!rtsWatch_) logRtsChanges();
     std::vector<LogEntry> out(std::make_move_iterator(log_.begin()),
                               std::make_move_iterator(log_.end()));
     log_.clear();

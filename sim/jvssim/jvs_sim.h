@@ -52,6 +52,10 @@ public:
     // directory and starts answering.
     bool start();
     void stop();
+    // Before the start: off, RTS changes are logged when the next input
+    // comes or the log is read, with the time of that look, by no thread of
+    // their own (on by default: as they come).
+    void setRtsWatch(bool on) { rtsWatch_ = on; }
     const std::string& devicePath() const { return device_; }
     const std::string& linesPath() const { return linesPath_; }
 
@@ -155,6 +159,7 @@ private:
     std::atomic<int> lagMs_{0};
     std::thread thread_, rtsThread_;
     std::atomic<bool> rtsWatching_{false};
+    bool rtsWatch_ = true;
     int wake_ = -1;  // eventfd: the stop
     uint32_t rtsSeen_ = 0;
 

@@ -384,41 +384,51 @@ TEST_F(JvsBusTest, TimedCommand) {
     EXPECT_EQ(JvsGetState(), JVS_STATE_DONE);
 }
 
+// Watched as they come or looked at with the input (the desk's simulator).
 TEST_F(JvsBusTest, LogShowsLineChanges) {
-    startSim({NodeKind::Reader});
-    ASSERT_EQ(JvsStart("COM2", testHook), 1);
-    ASSERT_EQ(waitSettled(), JVS_STATE_DONE);
-    // The lines may be logged just after the state.
-    bool rts = false, sense = false;
-    testsupport::waitFor([&] {
-        for (const auto& e : sim->log()) {
-            rts = rts || e.kind == jvssim::LogEntry::Rts;
-            sense = sense || (e.kind == jvssim::LogEntry::Sense && e.value == 1);
-        }
-        return rts && sense;
-    });
-    EXPECT_TRUE(rts);
-    EXPECT_TRUE(sense);  // after the last address
+    for (bool watch : {true, false}) {
+        startSim({NodeKind::Reader}, watch);
+        ASSERT_EQ(JvsStart("COM2", testHook), 1);
+        ASSERT_EQ(waitSettled(), JVS_STATE_DONE);
+        // The lines may be logged just after the state.
+        bool rts = false, sense = false;
+        testsupport::waitFor([&] {
+            for (const auto& e : sim->log()) {
+                rts = rts || e.kind == jvssim::LogEntry::Rts;
+                sense = sense || (e.kind == jvssim::LogEntry::Sense && e.value == 1);
+            }
+            return rts && sense;
+        });
+        EXPECT_TRUE(rts) << watch;
+        EXPECT_TRUE(sense) << watch;  // after the last address
+        JvsStop();
+        sim->stop();
+    }
 }
 
 }  // namespace
 
 // An idle simulator waits on the line without a time-out: each RTS change
-// still wakes it, and the log keeps them in order.
+// still wakes it (or, unwatched, is seen when the log is read), and the log
+// keeps them in order.
 TEST_F(JvsBusTest, IdleSimulatorLogsEachRtsChange) {
-    startSim({NodeKind::Reader});
-    platform::ModemLines lineEnd;
-    ASSERT_TRUE(lineEnd.attach(sim->linesPath()));
-    auto rtsLog = [&] {
-        std::string s;
-        for (const jvssim::LogEntry& e : sim->log())
-            if (e.kind == jvssim::LogEntry::Rts) s += char('0' + e.value);
-        return s;
-    };
-    const std::string want = "1010";
-    for (size_t i = 0; i < want.size(); ++i) {
-        lineEnd.setRts(want[i] == '1');
-        ASSERT_TRUE(testsupport::waitFor([&] { return rtsLog().size() > i; })) << i;
+    for (bool watch : {true, false}) {
+        startSim({NodeKind::Reader}, watch);
+        platform::ModemLines lineEnd;
+        ASSERT_TRUE(lineEnd.attach(sim->linesPath()));
+        auto rtsLog = [&] {
+            std::string s;
+            for (const jvssim::LogEntry& e : sim->log())
+                if (e.kind == jvssim::LogEntry::Rts) s += char('0' + e.value);
+            return s;
+        };
+        const std::string want = "1010";
+        for (size_t i = 0; i < want.size(); ++i) {
+            lineEnd.setRts(want[i] == '1');
+            ASSERT_TRUE(testsupport::waitFor([&] { return rtsLog().size() > i; })) << i;
+        }
+        EXPECT_EQ(rtsLog(), want) << watch;
+        lineEnd.detach();
+        sim->stop();
     }
-    EXPECT_EQ(rtsLog(), want);
 }

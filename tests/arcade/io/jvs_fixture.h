@@ -51,8 +51,9 @@ protected:
     std::unique_ptr<jvssim::JvsSim> sim;
     std::unique_ptr<DesktopCabinet::NodeWatch> watch;
 
-    void startSim(std::vector<jvssim::NodeKind> chain) {
+    void startSim(std::vector<jvssim::NodeKind> chain, bool rtsWatch = true) {
         sim.reset(new jvssim::JvsSim(chain, &clock));
+        sim->setRtsWatch(rtsWatch);
         ASSERT_TRUE(sim->start());
         watch.reset(new DesktopCabinet::NodeWatch(*sim));
         JvsSetNodeWatch(watch.get());
