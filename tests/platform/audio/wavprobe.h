@@ -1,5 +1,7 @@
 // Test support: OpenAL Soft's file output and measurements of what it wrote.
 #pragma once
+#include <AL/alc.h>
+#include <AL/alext.h>
 #include <gtest/gtest.h>
 #include <sndfile.h>
 #include <stdlib.h>
@@ -147,5 +149,43 @@ private:
 };
 
 inline void sleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+// The output's own clock: the seconds of sound the mixer has written (OpenAL
+// Soft's device clock), read from the current context's device. A wait on it
+// keeps its length in the recording however late a loaded machine runs the
+// mixer or the test; a mixer that stalls and catches up would otherwise fold
+// a wall-clock pause out of the file.
+class MixerClock {
+public:
+    MixerClock() {
+        ALCcontext* context = alcGetCurrentContext();
+        device_ = context ? alcGetContextsDevice(context) : nullptr;
+        if (device_ && alcIsExtensionPresent(device_, "ALC_SOFT_device_clock"))
+            get_ = reinterpret_cast<LPALCGETINTEGER64VSOFT>(alcGetProcAddress(device_, "alcGetInteger64vSOFT"));
+    }
+    bool valid() const { return get_ != nullptr; }
+    double now() const {
+        ALCint64SOFT ns = 0;
+        if (get_) get_(device_, ALC_DEVICE_CLOCK_SOFT, 1, &ns);
+        return static_cast<double>(ns) / 1e9;
+    }
+    // Until the mixer has written `ms` more; the wall-clock budget only
+    // catches a mixer that stopped.
+    void sleep(int ms) const {
+        const double until = now() + ms / 1000.0;
+        const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (now() < until) {
+            if (std::chrono::steady_clock::now() > give_up) {
+                ADD_FAILURE() << "the mixer stopped writing";
+                return;
+            }
+            sleepMs(1);
+        }
+    }
+
+private:
+    ALCdevice* device_ = nullptr;
+    LPALCGETINTEGER64VSOFT get_ = nullptr;
+};
 
 }  // namespace wavprobe

@@ -25,7 +25,10 @@ TEST(SoundEffects, VolumesLoopsAndPitchAsRecorded) {
     strivalon::RefPtr<strivalon::Sound> whine(new strivalon::Sound("se031"));
     strivalon::RefPtr<strivalon::Sound> shot(new strivalon::Sound("se001"));
 
-    Clock clock;
+    // Times on the mixer's clock: the recording's own.
+    MixerClock clock;
+    ASSERT_TRUE(clock.valid());
+    auto sleepMs = [&](int ms) { clock.sleep(ms); };
     struct Span { double from, to; };
     auto segment = [&](float seFactor, int ms, bool release) {
         EXPECT_TRUE(sound.setSeVolume(seFactor));
@@ -73,8 +76,7 @@ TEST(SoundEffects, VolumesLoopsAndPitchAsRecorded) {
     Recording r;
     ASSERT_TRUE(r.load(kWav));
     // Each sound is found in the recording by its own onset after the silence
-    // before it: a mixer that runs late shifts the file against the wall
-    // clock, and the shift grows over the session.
+    // before it (a call reaches the mixer a period or two after it is made).
     double cursor = 0.0;
     auto place = [&](Span s, bool quietAfter) {
         const double on = r.firstWindow(cursor, 0.01, true);
@@ -94,9 +96,8 @@ TEST(SoundEffects, VolumesLoopsAndPitchAsRecorded) {
     EXPECT_NEAR(level(restoredAt) / full, 0.4, 0.02);
 
     // The loop sounds on without a gap until it is stopped, and not after;
-    // released, the cue stops too. The spans are the wall clock's, the
-    // recording the mixer's: a loaded machine moves one against the other by
-    // a scheduling slice or two.
+    // released, the cue stops too. The spans and the recording are both the
+    // mixer's; a call reaches the mixer up to a period or two late.
     const double slack = 0.2;
     EXPECT_NEAR(loopAt.to - loopAt.from, loop.to - loop.from, slack);
     for (double t = loopAt.from + 0.05; t < loopAt.to - 0.1; t += 0.05)
@@ -106,8 +107,7 @@ TEST(SoundEffects, VolumesLoopsAndPitchAsRecorded) {
 
     // The whine: its slow part from its onset, the fast part after the slow
     // part's length, the one-shot after both, found by its own tone: it
-    // follows the whine without a gap, and a mixer running late shortens the
-    // whine in the file against the wall clock.
+    // follows the whine without a gap.
     const double whineAt = r.firstWindow(cursor, 0.01, true);
     ASSERT_GE(whineAt, 0.0);
     const double fastAt = whineAt + (slow.to - slow.from), endAt = fastAt + (fast.to - fast.from);

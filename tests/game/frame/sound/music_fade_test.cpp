@@ -30,13 +30,18 @@ TEST(MusicFade, FadesToSilenceOnceAndStaysLockedUntilNewMusic) {
     sound.setOperatorVolumes(100, 100);
     ASSERT_EQ(sound.initialise(), c_XactSound::kOk);
 
-    Clock clock;
+    // The session's times on the mixer's clock, the recording's own; the
+    // fade's counter goes by the wall clock.
+    MixerClock clock;
+    ASSERT_TRUE(clock.valid());
+    auto sleepMs = [&](int ms) { clock.sleep(ms); };
+    Clock wall;
     strivalon::RefPtr<strivalon::Music> music(new strivalon::Music("title.ogg"));
     double titleAt = clock.now();
     sleepMs(600);
 
     ASSERT_TRUE(strivalon::fadeOutMusic(900));
-    double fadeAt = clock.now();
+    double fadeAt = clock.now(), fadeWallAt = wall.now();
     EXPECT_TRUE(sound.isMusicFading());
     sleepMs(300);
     strivalon::fadeOutMusic(5000);  // ignored: a fade runs
@@ -45,7 +50,7 @@ TEST(MusicFade, FadesToSilenceOnceAndStaysLockedUntilNewMusic) {
     EXPECT_FALSE(sound.isMusicFading());
     // The counter goes down by the time that passed: never sooner than the
     // fade's length (how much later depends on the machine's load).
-    EXPECT_GT(fadeEndedAt - fadeAt, 0.85);
+    EXPECT_GT(wall.now() - fadeWallAt, 0.85);
 
     sleepMs(300);
     strivalon::fadeOutMusic(900);  // ignored: the music has faded out
