@@ -378,6 +378,7 @@ void AsyncUpdateTask::exec() {
     addPieces(copyTasks_, 0, copies, &g.fractions_, batch_, CopyPositionsTask::PIECE / 2);
     runMeasured(s, threads, work_.copies);
     g.fractions_.endSnapshot(copies);
+    clock.lap(&PhaseTimes::copies);
     struct Drop {
         FractionSet& set;
         ~Drop() { set.dropSnapshot(); }
