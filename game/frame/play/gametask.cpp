@@ -153,6 +153,9 @@ void FractionUpdateTask::exec() {
     for (uint32_t i = first_; i < last_; ++i) {
         // The queues were filled on other threads (or long ago on this one).
         prefetchAhead(*list_, i, last_);
+        // A fragment's update writes its last lines too (motion, glow).
+        if (i + kAhead / 2 < last_ && isFraction((*list_)[i + kAhead / 2]))
+            prefetchLines(reinterpret_cast<const char*>((*list_)[i + kAhead / 2]) + 4 * 64, 3);
         GameObject* o = (*list_)[i];
         messenger.setCurrentObject(o);
         AsyncTurnScope turn(o, &messenger);
