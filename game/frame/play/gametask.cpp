@@ -376,9 +376,9 @@ void AsyncUpdateTask::exec() {
     const bool partitioned = !g.keptPhase_ && threads > 1;
     const size_t copies = g.fractions_.beginSnapshot();
     batch_.clear();
-    // In half pieces: a runner takes two or more, and a few thousand
-    // fragments keep more runners busy.
-    addPieces(copyTasks_, 0, copies, &g.fractions_, batch_, CopyPositionsTask::PIECE / 2);
+    // In quarter pieces: runners that come late find pieces left, and a few
+    // thousand fragments keep more runners busy.
+    addPieces(copyTasks_, 0, copies, &g.fractions_, batch_, CopyPositionsTask::PIECE / 4);
     runMeasured(s, threads, work_.copies);
     g.fractions_.endSnapshot(copies);
     clock.lap(&PhaseTimes::copies);
