@@ -268,6 +268,9 @@ void MergePartTask::exec() { set_->mergePart(x, part); }
 // once the batch's work is known, with RUNNER_WORK_NS of it.
 const size_t TASKS_PER_RUNNER = 2;
 const int64_t RUNNER_WORK_NS = 30000, UPDATE_RUNNER_WORK_NS = 100000;
+// The marks and the merges come mid-phase, the workers spinning: a runner
+// is worth its hand-over with less of them.
+const int64_t SHORT_RUNNER_WORK_NS = 10000;
 
 // Solids cost the most each (grid searches, models; a solid may find
 // hundreds of fragments about it); a slice of each batch is small enough
@@ -435,7 +438,7 @@ void AsyncUpdateTask::exec() {
     // other threads: in pieces.
     batch_.clear();
     const size_t marks = addPieces(markTasks_, 0, g.fractions_.size(), &g.fractions_, batch_);
-    runMeasured(s, threads, work_.marks);
+    runMeasured(s, threads, work_.marks, SHORT_RUNNER_WORK_NS);
     size_t dropped = 0;
     for (size_t k = 0; k < marks; ++k) dropped += markTasks_[k]->dropped;
     if (g.fractions_.beginCompact(dropped)) {
@@ -476,7 +479,7 @@ void AsyncUpdateTask::exec() {
             batch_.push_back(mergeTasks_[merges]);
         }
     }
-    runMeasured(s, threads, work_.merges);
+    runMeasured(s, threads, work_.merges, SHORT_RUNNER_WORK_NS);
     g.fractions_.endSort(true);
     g.fractions_.endSort(false);
     clock.lap(&PhaseTimes::sorts);
