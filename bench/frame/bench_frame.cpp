@@ -36,8 +36,8 @@ namespace {
 
 // What one frame costs, in milliseconds.
 struct Sample {
-    double step, serial, phase, collide, fractionCollide, flush, update, upkeep, sorts;
-    double batches;   // the parallel batches: collide, fcollide, update, sorts
+    double step, serial, phase, copies, collide, fractionCollide, flush, update, upkeep, sorts;
+    double batches;   // the parallel batches: copies, collide, fcollide, update, sorts
 };
 
 const struct Column {
@@ -45,7 +45,7 @@ const struct Column {
     double Sample::*field;
 } columns[] = {
     {"step", &Sample::step},       {"serial", &Sample::serial},   {"phase", &Sample::phase},
-    {"collide", &Sample::collide}, {"fcollide", &Sample::fractionCollide},
+    {"copies", &Sample::copies},   {"collide", &Sample::collide}, {"fcollide", &Sample::fractionCollide},
     {"flushes", &Sample::flush},   {"update", &Sample::update},   {"upkeep", &Sample::upkeep},
     {"sorts", &Sample::sorts},     {"batches", &Sample::batches},
 };
@@ -85,13 +85,14 @@ Sample timedFrame(Game& game, const PhaseTimes& times) {
     s.step = std::chrono::duration<double, std::milli>(t1 - t0).count();
     s.serial = std::chrono::duration<double, std::milli>(ts - t0).count();
     s.phase = ms(times.total);
+    s.copies = ms(times.copies);
     s.collide = ms(times.collide);
     s.fractionCollide = ms(times.fractionCollide);
     s.flush = ms(times.collideFlush + times.updateFlush);
     s.update = ms(times.update);
     s.upkeep = ms(times.upkeep);
     s.sorts = ms(times.sorts);
-    s.batches = s.collide + s.fractionCollide + s.update + s.sorts;
+    s.batches = s.copies + s.collide + s.fractionCollide + s.update + s.sorts;
     return s;
 }
 

@@ -31,7 +31,9 @@ struct CubeVertex {
 };
 const std::vector<CubeVertex>& cubeModelVertices();
 
-class Fraction : public SpinningCube<HaveSpinAttrib2<HavePosition<IFraction>>> {
+// On cache lines of its own: the fragments next to it in memory are
+// updated on other threads.
+class alignas(64) Fraction : public SpinningCube<HaveSpinAttrib2<HavePosition<IFraction>>> {
 public:
     class Drawer : public BatchDrawer<Fraction> {
     public:

@@ -226,8 +226,12 @@ void FractionSet::makeKeys(bool x, size_t first, size_t last) {
     const std::vector<Entry*>& from = *sort.first;
     const std::vector<Entry*>& added = x ? addedX_ : addedY_;
     const size_t n = from.size();
+    auto at = [&](size_t i) { return i < n ? from[i] : added[i - n]; };
     for (size_t i = first; i < last; ++i) {
-        Entry* e = i < n ? from[i] : added[i - n];
+        // As for the copies: the entry, then the position it points at.
+        if (i + 16 < last) __builtin_prefetch(at(i + 16));
+        if (i + 8 < last) __builtin_prefetch(at(i + 8)->position);
+        Entry* e = at(i);
         sort.keys[i] = SortKey{sortKey(x ? e->position->x : e->position->y, e->serial), e, e->slot};
     }
     for (size_t i = first; i < last;) {
@@ -341,7 +345,19 @@ void FractionSet::copyPositions(size_t first, size_t last) {
     float lastX = first > 0 ? xOrder_[first - 1]->position->x : -INFINITY;
     float lastY = first > 0 ? yOrder_[first - 1]->position->y : -INFINITY;
     bool xSorted = true, ySorted = true;
+    const size_t n = xOrder_.size();
     for (size_t i = first; i < last; ++i) {
+        // The entries, then the objects' lines the copy reads, asked for
+        // ahead: each is a miss, last written on another thread.
+        if (i + 16 < n) {
+            __builtin_prefetch(xOrder_[i + 16]);
+            __builtin_prefetch(yOrder_[i + 16]);
+        }
+        if (i + 8 < n) {
+            const char* o = reinterpret_cast<const char*>(xOrder_[i + 8]->object);
+            for (int k = 0; k < 4; ++k) __builtin_prefetch(o + 64 * k);
+            __builtin_prefetch(yOrder_[i + 8]->position);
+        }
         const Entry* e = xOrder_[i];
         GameObject* o = e->object;
         vek::ICollisionModel* m = isSolid(o) ? static_cast<Solid*>(o)->getCollisionModel() : nullptr;
@@ -370,7 +386,6 @@ void FractionSet::copyPositions(size_t first, size_t last) {
     // The columns that start in this piece (they may run past its end); the
     // one running into it belongs to the piece before. Live positions: none
     // moves while the pieces run.
-    const size_t n = xOrder_.size();
     auto cell = [this](size_t i) { return columnCell(xOrder_[i]->position->x); };
     size_t i = first;
     if (i > 0 && i < last) {

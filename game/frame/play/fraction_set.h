@@ -17,7 +17,9 @@ class GameObject;
 // their x and y positions.
 class FractionSet {
 public:
-    struct Entry {
+    // A line each: entries written by the upkeep on one thread share none
+    // with those written on another.
+    struct alignas(64) Entry {
         GameObject* object;
         int32_t serial;
         const vek::vector4* position;   // the object's live position

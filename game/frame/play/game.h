@@ -46,10 +46,11 @@ float unitFloat(double r);
 inline bool isValidStartStage(int32_t stage) { return stage >= 0 && stage <= 5; }
 
 // Wall-clock nanoseconds of the steps of one parallel phase, for the frame
-// benchmark. The two collide parts share one batch: `collide` ends when the
-// last solid slice is done, `fractionCollide` when the last fragment slice is.
+// benchmark: `copies` the fragment positions' copies. The two collide parts
+// share one batch: `collide` ends when the last solid slice is done,
+// `fractionCollide` when the last fragment slice is.
 struct PhaseTimes {
-    int64_t collide = 0, fractionCollide = 0, collideFlush = 0;
+    int64_t copies = 0, collide = 0, fractionCollide = 0, collideFlush = 0;
     int64_t update = 0, updateFlush = 0;
     int64_t upkeep = 0, sorts = 0;
     int64_t total = 0;

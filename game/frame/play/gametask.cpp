@@ -153,6 +153,9 @@ void FractionUpdateTask::exec() {
     for (uint32_t i = first_; i < last_; ++i) {
         // The queues were filled on other threads (or long ago on this one).
         prefetchAhead(*list_, i, last_);
+        // A fragment's update writes its last lines too (motion, glow).
+        if (i + kAhead / 2 < last_ && isFraction((*list_)[i + kAhead / 2]))
+            prefetchLines(reinterpret_cast<const char*>((*list_)[i + kAhead / 2]) + 4 * 64, 3);
         GameObject* o = (*list_)[i];
         messenger.setCurrentObject(o);
         AsyncTurnScope turn(o, &messenger);
@@ -265,6 +268,9 @@ void MergePartTask::exec() { set_->mergePart(x, part); }
 // once the batch's work is known, with RUNNER_WORK_NS of it.
 const size_t TASKS_PER_RUNNER = 2;
 const int64_t RUNNER_WORK_NS = 30000, UPDATE_RUNNER_WORK_NS = 100000;
+// The marks and the merges come mid-phase, the workers spinning: a runner
+// is worth its hand-over with less of them.
+const int64_t SHORT_RUNNER_WORK_NS = 10000;
 
 // Solids cost the most each (grid searches, models; a solid may find
 // hundreds of fragments about it); a slice of each batch is small enough
@@ -373,11 +379,12 @@ void AsyncUpdateTask::exec() {
     const bool partitioned = !g.keptPhase_ && threads > 1;
     const size_t copies = g.fractions_.beginSnapshot();
     batch_.clear();
-    // In half pieces: a runner takes two or more, and a few thousand
-    // fragments keep more runners busy.
-    addPieces(copyTasks_, 0, copies, &g.fractions_, batch_, CopyPositionsTask::PIECE / 2);
+    // In quarter pieces: runners that come late find pieces left, and a few
+    // thousand fragments keep more runners busy.
+    addPieces(copyTasks_, 0, copies, &g.fractions_, batch_, CopyPositionsTask::PIECE / 4);
     runMeasured(s, threads, work_.copies);
     g.fractions_.endSnapshot(copies);
+    clock.lap(&PhaseTimes::copies);
     struct Drop {
         FractionSet& set;
         ~Drop() { set.dropSnapshot(); }
@@ -431,7 +438,7 @@ void AsyncUpdateTask::exec() {
     // other threads: in pieces.
     batch_.clear();
     const size_t marks = addPieces(markTasks_, 0, g.fractions_.size(), &g.fractions_, batch_);
-    runMeasured(s, threads, work_.marks);
+    runMeasured(s, threads, work_.marks, SHORT_RUNNER_WORK_NS);
     size_t dropped = 0;
     for (size_t k = 0; k < marks; ++k) dropped += markTasks_[k]->dropped;
     if (g.fractions_.beginCompact(dropped)) {
@@ -472,7 +479,7 @@ void AsyncUpdateTask::exec() {
             batch_.push_back(mergeTasks_[merges]);
         }
     }
-    runMeasured(s, threads, work_.merges);
+    runMeasured(s, threads, work_.merges, SHORT_RUNNER_WORK_NS);
     g.fractions_.endSort(true);
     g.fractions_.endSort(false);
     clock.lap(&PhaseTimes::sorts);
