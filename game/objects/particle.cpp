@@ -50,6 +50,14 @@ void buildCutSpriteQuad(std::vector<SpriteVertex>& out, const Sprite& s, const A
 
 static_assert(sizeof(SpriteVertex) == 24, "T2F_C4UB_V3F layout");
 
+namespace {
+bool allWhite(const std::vector<SpriteVertex>& array) {
+    for (const SpriteVertex& v : array)
+        if ((v.color[0] & v.color[1] & v.color[2] & v.color[3]) != 255) return false;
+    return true;
+}
+} // namespace
+
 void drawSpriteBatch(const std::vector<Sprite*>& sprites, const AtlasCells* atlas) {
     static std::vector<SpriteVertex> array;
     if (sprites.empty()) return;
@@ -59,7 +67,22 @@ void drawSpriteBatch(const std::vector<Sprite*>& sprites, const AtlasCells* atla
         for (const Sprite* s : sprites) buildSpriteQuad(array, *s);
     if (!array.empty()) {
         glInterleavedArrays(GL_T2F_C4UB_V3F, 0, array.data());
+        // All white, unlit, on a modulated texture: the texture alone gives
+        // the same colour, without a colour to interpolate for every pixel.
+        const bool plain = !glIsEnabled(GL_LIGHTING) && glIsEnabled(GL_TEXTURE_2D) && allWhite(array);
+        GLint mode = 0;
+        if (plain) glGetTexEnviv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, &mode);
+        const bool replace = plain && mode == GL_MODULATE;
+        if (replace) {
+            glDisableClientState(GL_COLOR_ARRAY);
+            glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
+            glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+        }
         glDrawArrays(GL_QUADS, 0, static_cast<GLsizei>(array.size()));
+        if (replace) {
+            glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+            glEnableClientState(GL_COLOR_ARRAY);
+        }
     }
     glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
     array.clear();

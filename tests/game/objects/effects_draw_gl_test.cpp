@@ -301,6 +301,95 @@ TEST(EffectsDraw, AtlasSpritesCutToTheirCellsDrawTheWholeQuadsPicture) {
     }
 }
 
+// White sprites on a modulated texture give the picture of the colour array
+// bit for bit (over a picture, with some of them behind a nearer square, in
+// both projections and both blends); the batch leaves the modulation and the
+// colour array as it found them.
+TEST(EffectsDraw, WhiteSpriteBatchesDrawTheModulatedPicture) {
+    std::string failure;
+    if (!openGLWindow(failure)) GTEST_SKIP() << failure;
+    vek::Bitmap atlas;
+    ASSERT_TRUE(atlas.load(std::string(STRIVALON_BINARY_DIR) + "/game/resource/explode1.png"));
+    const AtlasCells cells = cutAtlas(atlas, 8, 8);
+    vek::Texture texture;
+    ASSERT_TRUE(texture.create(atlas));
+    vek::Random random(5);
+    auto next = [&] { return static_cast<float>(random.genReal()); };
+    vek::Bitmap under(640, 480);
+    for (uint32_t y = 0; y < 480; ++y)
+        for (uint32_t x = 0; x < 640; ++x) {
+            const uint32_t v = random.genInt();
+            under(x, y) = vek::Pixel(v & 255, (v >> 8) & 255, (v >> 16) & 255, 255);
+        }
+    std::vector<Sprite> records(400);
+    std::vector<Sprite*> batch;
+    for (size_t i = 0; i < records.size(); ++i) {
+        CubeExplode* c = TCache<CubeExplode>::getInstance().create();
+        c->setPosition(vek::vector4(next() * 300 - 150, next() * 220 - 110, next() * 100 - 50));
+        c->setRotate(vek::vector4(360 * next(), i % 3 ? 0.0f : 35.0f, 0.0f));
+        const float size = 10 + 50 * next();
+        c->setScale(vek::vector4(size, size, size));
+        c->frame = static_cast<uint32_t>(1 + i % 64);
+        c->writeSprite(records[i]);
+        batch.push_back(&records[i]);
+    }
+    auto picture = [&](bool perspective, GLenum blendDst, const std::function<void()>& draw) {
+        lookAtCentre(perspective, 400);
+        glClear(GL_DEPTH_BUFFER_BIT);
+        glDisable(GL_DEPTH_TEST);
+        glDisable(GL_BLEND);
+        glDisable(GL_LIGHTING);
+        glWindowPos2i(0, 0);
+        glDrawPixels(640, 480, GL_RGBA, GL_UNSIGNED_BYTE, under.row(0));
+        // A square in front of the middle: the sprites behind it fail the depth test.
+        glEnable(GL_DEPTH_TEST);
+        glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+        glBegin(GL_QUADS);
+        glVertex3f(-60, -60, 10);
+        glVertex3f(60, -60, 10);
+        glVertex3f(60, 60, 10);
+        glVertex3f(-60, 60, 10);
+        glEnd();
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_SRC_ALPHA, blendDst);
+        glDepthMask(GL_FALSE);
+        glEnable(GL_TEXTURE_2D);
+        texture.bind();
+        draw();
+        texture.unbind();
+        glDisable(GL_TEXTURE_2D);
+        glDepthMask(GL_TRUE);
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        glFinish();
+        std::vector<unsigned char> pixels(640 * 480 * 4);
+        glReadPixels(0, 0, 640, 480, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+        return pixels;
+    };
+    std::vector<SpriteVertex> quads;
+    for (const Sprite* r : batch) buildCutSpriteQuad(quads, *r, cells);
+    for (bool perspective : {true, false})
+        for (GLenum blendDst : {GL_ONE, GL_ONE_MINUS_SRC_ALPHA}) {
+            const std::vector<unsigned char> plain = picture(perspective, blendDst, [] {});
+            const std::vector<unsigned char> modulated = picture(perspective, blendDst, [&] {
+                glInterleavedArrays(GL_T2F_C4UB_V3F, 0, quads.data());
+                glDrawArrays(GL_QUADS, 0, static_cast<GLsizei>(quads.size()));
+            });
+            GLint mode = 0;
+            GLboolean colours = GL_FALSE;
+            const std::vector<unsigned char> batched = picture(perspective, blendDst, [&] {
+                drawSpriteBatch(batch, &cells);
+                glGetTexEnviv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, &mode);
+                colours = glIsEnabled(GL_COLOR_ARRAY);
+            });
+            EXPECT_EQ(takeGLError(), 0u);
+            EXPECT_FALSE(modulated == plain) << "the sprites show";
+            EXPECT_TRUE(batched == modulated) << perspective << " " << blendDst;
+            EXPECT_EQ(mode, GL_MODULATE);
+            EXPECT_EQ(colours, GL_TRUE);
+        }
+}
+
 // The charged attack's ripple drawn without its quads transparent at every
 // corner gives the whole grid's picture bit for bit, over a picture, under
 // both blends of the play (over it and added); so does a screen quad of
