@@ -1,4 +1,5 @@
 #include "vek/scheduler.h"
+#include "vek/affinity.h"
 
 #include <linux/futex.h>
 #include <pthread.h>
@@ -17,9 +18,9 @@ namespace vek {
 namespace {
 
 // The mask the process started with: captured before anything pins a thread.
-const cpu_set_t& initialMask()
+cpu_set_t& initialMask()
 {
-    static const cpu_set_t mask = [] {
+    static cpu_set_t mask = [] {
         cpu_set_t m;
         CPU_ZERO(&m);
         if (sched_getaffinity(0, sizeof m, &m) != 0 || CPU_COUNT(&m) == 0) {
@@ -64,6 +65,14 @@ bool pinThread(int processor)
     CPU_ZERO(&m);
     CPU_SET(processorId(processor), &m);
     return pthread_setaffinity_np(pthread_self(), sizeof m, &m) == 0;
+}
+
+bool useProcessors(const cpu_set_t& mask)
+{
+    if (CPU_COUNT(&mask) == 0 || sched_setaffinity(0, sizeof mask, &mask) != 0)
+        return false;
+    initialMask() = mask;
+    return true;
 }
 
 bool restoreThreadAffinity()

@@ -4,10 +4,15 @@
 // step of the parallel phase and of the whole logic step. Points of the course
 // are reached by playing the course up to them; a scan plays it through and
 // names its heaviest frames.
+#include <fcntl.h>
+#include <sched.h>
+#include <sys/file.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cerrno>
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
@@ -22,6 +27,7 @@
 #include "game/frame/play/game.h"
 #include "tools/simrun/course.h"
 #include "tools/simrun/scene.h"
+#include "vek/affinity.h"
 #include "vek/scheduler.h"
 
 using namespace strivalon;
@@ -123,6 +129,60 @@ simrun::CourseOptions courseOptions;
 int fastThreads = 8;
 double fastSeconds = 0.0;
 
+// Where the course is played to a point and where its frames are timed, and
+// a lock file taken only for the timing, so that a shared machine's other
+// benchmarks wait for the timing alone.
+bool fastMaskSet = false, timeMaskSet = false;
+cpu_set_t fastMask, timeMask;
+std::string lockPath;
+int lockFd = -1;
+
+// "0-6" or "1,3,8-11" into a mask; false on anything else.
+bool parseProcessors(const char* text, cpu_set_t& mask) {
+    CPU_ZERO(&mask);
+    for (const char* p = text; *p;) {
+        char* end = nullptr;
+        const long first = std::strtol(p, &end, 10);
+        if (end == p || first < 0 || first >= CPU_SETSIZE) return false;
+        long last = first;
+        if (*end == '-') {
+            p = end + 1;
+            last = std::strtol(p, &end, 10);
+            if (end == p || last < first || last >= CPU_SETSIZE) return false;
+        }
+        for (long c = first; c <= last; ++c) CPU_SET(static_cast<int>(c), &mask);
+        if (*end != ',' && *end != '\0') return false;
+        p = *end == ',' ? end + 1 : end;
+    }
+    return CPU_COUNT(&mask) > 0;
+}
+
+void moveTo(bool set, const cpu_set_t& mask) {
+    if (set && !vek::useProcessors(mask)) throw std::runtime_error("cannot run on the processors asked for");
+}
+
+// Before the frames of a point are timed: the lock, then the timing's processors.
+void enterTiming() {
+    if (!lockPath.empty() && lockFd < 0) {
+        lockFd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+        if (lockFd < 0) throw std::runtime_error("cannot open the lock " + lockPath);
+        std::fprintf(stderr, "bench_frame: waiting for %s\n", lockPath.c_str());
+        while (::flock(lockFd, LOCK_EX) != 0) {
+            if (errno != EINTR) throw std::runtime_error("cannot take the lock " + lockPath);
+        }
+    }
+    moveTo(timeMaskSet, timeMask);
+}
+
+// After them: the lock given back before the next point is played to.
+void leaveTiming() {
+    if (lockFd >= 0) {
+        ::close(lockFd);
+        lockFd = -1;
+    }
+    moveTo(fastMaskSet, fastMask);
+}
+
 // Plays the course to the point, noting how long it took.
 void playToPoint(simrun::CourseRun& course, const simrun::CoursePoint& point) {
     const auto t0 = std::chrono::steady_clock::now();
@@ -134,10 +194,12 @@ void playToPoint(simrun::CourseRun& course, const simrun::CoursePoint& point) {
 Run runPoint(int threads, int frames, const simrun::CoursePoint& point) {
     Run run;
     {
+        leaveTiming();
         std::unique_ptr<vek::Scheduler> scheduler(new vek::Scheduler(fastThreads, false, pinWorkers));
         simrun::CourseRun course(courseOptions);
         playToPoint(course, point);
         scheduler.reset();
+        enterTiming();
         scheduler.reset(new vek::Scheduler(threads, false, pinWorkers));
         if (pinMain) vek::pinThread(0);
         course.game().refreshScheduler();
@@ -163,9 +225,12 @@ std::vector<std::vector<Run>> runPointOnce(const std::vector<int>& threadCounts,
     std::vector<std::vector<Run>> runs(threadCounts.size());
     {
         // The course's Game is gone before its scheduler.
+        leaveTiming();
         std::unique_ptr<vek::Scheduler> scheduler(new vek::Scheduler(fastThreads, false, pinWorkers));
         simrun::CourseRun course(courseOptions);
         playToPoint(course, point);
+        scheduler.reset();
+        enterTiming();
         // A profiler may be attached from here.
         std::fprintf(stderr, "bench_frame: at %s, timing\n", simrun::pointText(point).c_str());
         PhaseTimes times;
@@ -330,7 +395,8 @@ void usage() {
                  "                   [--solids N] [--fragments N] [--level L] [--percentile P] [--no-pin]\n"
                  "                   [--no-pin-workers]\n"
                  "       bench_frame --point STAGE:SCENE:FRAME... [--course full|short] [--route upper|lower]\n"
-                 "                   [--fast-threads N] [--one-play]\n"
+                 "                   [--fast-threads N] [--one-play] [--fast-on CPUS] [--time-on CPUS]\n"
+                 "                   [--lock FILE]\n"
                  "       bench_frame --scan [--course full|short] [--route upper|lower] [--level L] [--top N]\n"
                  "  --repeat R  runs every thread count R times, interleaved, and reports the\n"
                  "              median run (a shared machine varies from run to run)\n"
@@ -346,6 +412,9 @@ void usage() {
                  "  --fast-threads N  plays the course to a point on N threads instead\n"
                  "  --one-play  plays the course to a point once; the thread counts (and --repeat's\n"
                  "              rounds) then time the frames that follow, one count after another\n"
+                 "  --fast-on CPUS, --time-on CPUS  plays the course to a point on processors CPUS\n"
+                 "              (0-6 or 1,3,8-11), times its frames on others\n"
+                 "  --lock FILE  takes the lock FILE (flock) only while a point's frames are timed\n"
                  "  --scan      plays the course once at level 4 (or --level) on the most threads of\n"
                  "              --threads and names its N (--top, 20) heaviest frames by step time and\n"
                  "              by fragment count\n");
@@ -382,6 +451,9 @@ int main(int argc, char** argv) {
             courseOptions.shortCourse = !std::strcmp(argv[++i], "short");
         else if (a == "--route" && hasValue && (!std::strcmp(argv[i + 1], "upper") || !std::strcmp(argv[i + 1], "lower")))
             courseOptions.lowerRoute = !std::strcmp(argv[++i], "lower");
+        else if (a == "--fast-on" && hasValue && parseProcessors(argv[i + 1], fastMask)) fastMaskSet = true, ++i;
+        else if (a == "--time-on" && hasValue && parseProcessors(argv[i + 1], timeMask)) timeMaskSet = true, ++i;
+        else if (a == "--lock" && hasValue) lockPath = argv[++i];
         else if (a == "--no-pin") pinMain = false;
         else if (a == "--no-pin-workers") pinWorkers = false;
         else if (a == "--threads" && hasValue) {
@@ -418,6 +490,12 @@ int main(int argc, char** argv) {
 
     std::printf("bench_frame: %d frames, %d run(s) per thread count, %d processors, load %s\n", frames,
                 repeat, vek::processorCount(), loadAverage().c_str());
+    try {
+        if (!scenes.empty()) enterTiming();
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "bench_frame: %s\n", e.what());
+        return 1;
+    }
     for (const simrun::NamedScene* named : scenes) {
         simrun::SceneOptions scene = named->options;
         if (solids >= 0) scene.solids = static_cast<int>(solids);
