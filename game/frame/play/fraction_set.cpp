@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 
 #include "game/objects/object.h"
 #include "vek/collision.h"
@@ -416,13 +417,28 @@ void FractionSet::gather(size_t ix0, size_t ix1, size_t iy0, size_t iy1, Keep ke
     out.resize(ix1 - ix0 + 1);
     uint32_t* o = out.data();
     size_t n = 0;
+    // Those in the window first; then what `keep` says of them, read only
+    // for those.
+    auto filter = [&](size_t from) {
+        if constexpr (!std::is_same<Keep, KeepAll>::value) {
+            size_t m = from;
+            for (size_t i = from; i < n; ++i) {
+                const uint32_t k = o[i];
+                o[m] = k;
+                m += keep(k);
+            }
+            n = m;
+        }
+    };
     auto stretch = [&](size_t a, size_t b) {
         // X positions read as they stand.
+        const size_t from = n;
         for (size_t k = a; k < b; ++k) {
             const size_t yi = static_cast<size_t>(xItems_[k].yIndex);
             o[n] = static_cast<uint32_t>(k);
-            n += (yi >= iy0) & (yi <= iy1) & keep(k);
+            n += (yi >= iy0) & (yi <= iy1);
         }
+        filter(from);
     };
     if (ix1 - ix0 <= 16) {
         stretch(ix0, ix1);
@@ -448,8 +464,9 @@ void FractionSet::gather(size_t ix0, size_t ix1, size_t iy0, size_t iy1, Keep ke
         for (size_t i = first; i < last; ++i) {
             const uint32_t xi = static_cast<uint32_t>(byY_[i]);
             o[n] = xi;
-            n += (xi >= ix0) & (xi < ix1) & keep(xi);
+            n += (xi >= ix0) & (xi < ix1);
         }
+        filter(from);
         if (n - from > 24) std::sort(o + from, o + n);
         else
             for (size_t i = from + 1; i < n; ++i) {
@@ -463,7 +480,7 @@ void FractionSet::gather(size_t ix0, size_t ix1, size_t iy0, size_t iy1, Keep ke
 }
 
 void FractionSet::findInRange(size_t ix0, size_t ix1, size_t iy0, size_t iy1, std::vector<uint32_t>& out) const {
-    gather(ix0, ix1, iy0, iy1, [](size_t) { return true; }, out);
+    gather(ix0, ix1, iy0, iy1, KeepAll(), out);
 }
 
 void FractionSet::searchBounds(size_t px, size_t py, float r, size_t bounds[4]) const {

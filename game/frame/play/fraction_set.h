@@ -192,6 +192,9 @@ private:
     std::vector<XItem> xItems_;
     std::vector<float> yValues_;
     std::vector<XBounds> xBounds_;
+    struct KeepAll {
+        bool operator()(size_t) const { return true; }
+    };
     template <class Keep>
     void gather(size_t ix0, size_t ix1, size_t iy0, size_t iy1, Keep keep, std::vector<uint32_t>& out) const;
     void searchBounds(size_t px, size_t py, float r, size_t bounds[4]) const;

@@ -154,15 +154,16 @@ void ThreadSpecificMethodAsync::deliver(std::vector<Message*>& list) {
     const size_t n = list.size();
     for (size_t k = 0; k < n; ++k) {
         // Receivers and senders are anywhere: their lines, then the
-        // receivers' queues, asked for a few messages ahead.
-        if (k + 8 < n) prefetchForWrite(list[k + 8]);
-        if (k + 4 < n) {
-            const Message* a = list[k + 4];
+        // receivers' queues, asked for some messages ahead (the messages'
+        // lines come from the threads that sent them).
+        if (k + 16 < n) prefetchForWrite(list[k + 16]);
+        if (k + 8 < n) {
+            const Message* a = list[k + 8];
             if (a->to) prefetchForWrite(a->to);
             if (a->from) __builtin_prefetch(a->from);
         }
-        if (k + 2 < n && list[k + 2]->to) {
-            const std::vector<Message*>& q = list[k + 2]->to->getQueue();
+        if (k + 4 < n && list[k + 4]->to) {
+            const std::vector<Message*>& q = list[k + 4]->to->getQueue();
             prefetchForWrite(q.data() + q.size());
         }
         Message* m = list[k];
