@@ -311,7 +311,9 @@ size_t RunnerTrial::next(size_t wanted, size_t threads) {
             --wait_;
             return a;
         }
-        const size_t b = up_ ? (a < wanted ? a + 1 : 0) : a - 1;
+        // Not down to one: whether the phase is kept is the work's to say (a
+        // shared one runs beside the draw, which these costs do not see).
+        const size_t b = up_ ? (a < wanted ? a + 1 : 0) : (a > 2 ? a - 1 : 0);
         up_ = !up_;
         if (b == 0) return a;
         cap_ = a;
@@ -336,11 +338,17 @@ void RunnerTrial::record(int64_t ns) {
     costs_[side_][counted_[side_]++] = ns;
     side_ = -1;
     if (counted_[0] < PAIRS || counted_[1] < PAIRS) return;
+    // The other is kept when most pairs and their median favour it: on a
+    // busy machine noise alone seldom moves the count.
     int64_t d[PAIRS];
-    for (int k = 0; k < PAIRS; ++k) d[k] = costs_[1][k] - costs_[0][k];
+    int wins = 0;
+    for (int k = 0; k < PAIRS; ++k) {
+        d[k] = costs_[1][k] - costs_[0][k];
+        wins += d[k] < 0;
+    }
     std::sort(d, d + PAIRS);
     const int64_t median = (d[(PAIRS - 1) / 2] + d[PAIRS / 2]) / 2;
-    settle(median < 0);
+    settle(median < 0 && wins >= WINS);
 }
 
 void RunnerTrial::settle(bool moved) {

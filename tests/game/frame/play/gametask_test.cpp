@@ -315,7 +315,8 @@ TEST(PhaseRunners, FollowTheWorkOfTheLargestBatch) {
 
 // The runner count from the frames' costs, fed made-up costs (ns by count,
 // with a steady jitter and an outlier every 11th frame): it settles on the
-// cheapest count, spends few frames on others, and follows a change.
+// cheapest count of two or more, spends few frames on others, and follows a
+// change.
 TEST(RunnerTrial, SettlesOnTheCheapestCountAndFollowsAChange) {
     struct Profile {
         const char* name;
@@ -324,7 +325,8 @@ TEST(RunnerTrial, SettlesOnTheCheapestCountAndFollowsAChange) {
     } profiles[] = {
         {"small batches", {0, 300, 200, 215, 235, 250, 270, 290, 310}, 2},
         {"scales", {0, 900, 500, 350, 280, 240, 215, 200, 190}, 8},
-        {"worth no worker", {0, 200, 230, 240, 250, 260, 270, 280, 290}, 1},
+        {"worth one worker", {0, 200, 230, 240, 250, 260, 270, 280, 290}, 2},
+        {"three", {0, 900, 500, 350, 380, 410, 440, 470, 500}, 3},
     };
     for (const Profile& p : profiles) {
         RunnerTrial trial;
@@ -338,7 +340,7 @@ TEST(RunnerTrial, SettlesOnTheCheapestCountAndFollowsAChange) {
             if (f >= 300) {
                 ASSERT_LE(n, p.best + 1) << p.name << " frame " << f;
             }
-            trial.record(p.cost[n] * 1000 + (f % 5) * 4000 + (f % 11 == 0 ? 900000 : 0));
+            trial.record(p.cost[n] * 1000 + (f % 3) * 3000 + (f % 11 == 0 ? 900000 : 0));
         }
         EXPECT_EQ(trial.getCap(), p.best) << p.name;
         EXPECT_LT(off, 60u) << p.name;
