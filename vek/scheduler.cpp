@@ -102,6 +102,12 @@ inline void cpuRelax()
 #endif
 }
 
+// The worker index of the calling thread; -1 for any other thread.
+thread_local int workerIndex = -1;
+
+inline uint64_t bitOf(int index) { return index >= 0 && index < 64 ? uint64_t(1) << index : 0; }
+inline uint64_t maskBelow(int lanes) { return lanes >= 64 ? ~uint64_t(0) : (uint64_t(1) << lanes) - 1; }
+
 long nowNanos()
 {
     return static_cast<long>(std::chrono::duration_cast<std::chrono::nanoseconds>(
@@ -185,14 +191,17 @@ void IdleWorkers::wait(TaskThread& self, uint32_t seen, long spinNanos, const st
     // A spinner sees every change of the word: a notify wakes sleepers only
     // for the tasks that the spinners cannot take.
     spinning.fetch_add(1, std::memory_order_seq_cst);
+    spinMask.fetch_or(bitOf(self.index), std::memory_order_seq_cst);
     const bool sleep = spinOn(word, seen, spinNanos, busy, busyNanos, until);
     if (!sleep) {
+        spinMask.fetch_and(~bitOf(self.index), std::memory_order_seq_cst);
         spinning.fetch_sub(1, std::memory_order_seq_cst);
         return;
     }
     uint32_t mine;
     {
         std::lock_guard<SpinLock> guard(lock);
+        spinMask.fetch_and(~bitOf(self.index), std::memory_order_seq_cst);
         spinning.fetch_sub(1, std::memory_order_seq_cst);
         // Counted before the last look: a notify after it finds us listed.
         sleeping.fetch_add(1, std::memory_order_seq_cst);
@@ -215,6 +224,7 @@ void IdleWorkers::wait(TaskThread& self, uint32_t seen, long spinNanos, const st
             sleeping.fetch_sub(1, std::memory_order_relaxed);
         } else {
             waking.fetch_sub(1, std::memory_order_relaxed);
+            wakeMask.fetch_and(~bitOf(self.index), std::memory_order_relaxed);
         }
         next[0] = self.relay[0];
         next[1] = self.relay[1];
@@ -225,40 +235,53 @@ void IdleWorkers::wait(TaskThread& self, uint32_t seen, long spinNanos, const st
             syscall(SYS_futex, reinterpret_cast<uint32_t*>(&t->sleepWord), FUTEX_WAKE_PRIVATE, 1, nullptr, nullptr, 0);
 }
 
-void IdleWorkers::notify(int count)
+void IdleWorkers::notify(int count, int lanes)
 {
     word.fetch_add(1, std::memory_order_seq_cst);
     if (sleeping.load(std::memory_order_seq_cst) == 0)
         return;
     // Those on their way up will see the word too.
-    if (count != INT32_MAX)
-        count -= spinning.load(std::memory_order_seq_cst) + waking.load(std::memory_order_seq_cst);
+    if (count != INT32_MAX) {
+        if (lanes > 0)
+            count -= __builtin_popcountll((spinMask.load(std::memory_order_seq_cst) |
+                                           wakeMask.load(std::memory_order_seq_cst)) & maskBelow(lanes));
+        else
+            count -= spinning.load(std::memory_order_seq_cst) + waking.load(std::memory_order_seq_cst);
+    }
     if (count <= 0)
         return;
     TaskThread* first;
     {
         std::lock_guard<SpinLock> guard(lock);
-        const int n = static_cast<int>(std::min<size_t>(static_cast<size_t>(count), asleep.size()));
+        // The latest asleep first, of the lanes when given.
+        picked.clear();
+        for (size_t i = asleep.size(); i-- > 0 && picked.size() < static_cast<size_t>(count);)
+            if (lanes <= 0 || asleep[i]->index < lanes)
+                picked.push_back(asleep[i]);
+        const int n = static_cast<int>(picked.size());
         if (n == 0)
             return;
         // The i-th woken wakes the (2i+1)-th and (2i+2)-th.
-        TaskThread* const* woken = asleep.data() + asleep.size() - n;
+        uint64_t woken = 0;
         for (int i = 0; i < n; ++i) {
-            TaskThread* t = woken[n - 1 - i];
+            TaskThread* t = picked[static_cast<size_t>(i)];
             t->listed = false;
-            t->relay[0] = 2 * i + 1 < n ? woken[n - 2 - 2 * i] : nullptr;
-            t->relay[1] = 2 * i + 2 < n ? woken[n - 3 - 2 * i] : nullptr;
+            t->relay[0] = 2 * i + 1 < n ? picked[static_cast<size_t>(2 * i + 1)] : nullptr;
+            t->relay[1] = 2 * i + 2 < n ? picked[static_cast<size_t>(2 * i + 2)] : nullptr;
             t->sleepWord.fetch_add(1, std::memory_order_seq_cst);
+            woken |= bitOf(t->index);
         }
-        first = woken[n - 1];
-        asleep.resize(asleep.size() - static_cast<size_t>(n));
+        first = picked.front();
+        asleep.erase(std::remove_if(asleep.begin(), asleep.end(), [](TaskThread* t) { return !t->listed; }),
+                     asleep.end());
         sleeping.fetch_sub(n, std::memory_order_relaxed);
         waking.fetch_add(n, std::memory_order_relaxed);
+        wakeMask.fetch_or(woken, std::memory_order_relaxed);
     }
     syscall(SYS_futex, reinterpret_cast<uint32_t*>(&first->sleepWord), FUTEX_WAKE_PRIVATE, 1, nullptr, nullptr, 0);
 }
 
-TaskThread::TaskThread(Scheduler* s, int p) : scheduler(s), processor(p)
+TaskThread::TaskThread(Scheduler* s, int i, int p) : scheduler(s), index(i), processor(p)
 {
     thread = std::thread([this] { run(); });
 }
@@ -275,6 +298,7 @@ void TaskThread::run()
         pinThread(processor);
     else
         restoreThreadAffinity();
+    workerIndex = index;
     while (stop.load(std::memory_order_acquire) == 0) {
         TaskPtr task = scheduler->waitForTask(*this);
         if (task)
@@ -298,7 +322,7 @@ Scheduler::Scheduler(int threadCount, bool pinCaller, bool pinWorkers)
             pinThread(0);
         int n = threadCount > 0 ? threadCount : processorCount();
         for (int i = 1; i < n; ++i)
-            workers.emplace_back(new impl::TaskThread(this, pinWorkers ? i : -1));
+            workers.emplace_back(new impl::TaskThread(this, i - 1, pinWorkers ? i : -1));
     } catch (...) {
         stopWorkers();
         instance.store(nullptr);
@@ -344,32 +368,37 @@ void Scheduler::enqueueLocked(const TaskPtr& task)
     ++count;
     if (task->owner != std::thread::id())
         ++ownedCount;
+    if (task->lanes > 0)
+        ++laneCount;
 }
 
 void Scheduler::pushTask(const TaskPtr& task)
 {
     const bool owned = task->owner != std::thread::id();
+    const int lanes = task->lanes;
     {
         std::lock_guard<impl::SpinLock> lock(mutex);
         enqueueLocked(task);
         idleCount = 0;
     }
-    wake(1, owned);
+    wake(1, owned, lanes);
 }
 
-void Scheduler::wakeWorkers(int count)
+void Scheduler::wakeWorkers(int count, int lanes)
 {
     if (workers.empty() || count <= 0)
         return;
     expectUntil.store(impl::nowNanos() + impl::BUSY_SPIN_NS, std::memory_order_relaxed);
-    workWord.notify(count);
+    workWord.notify(count, lanes);
 }
 
-void Scheduler::wake(int n, bool owned)
+void Scheduler::wake(int n, bool owned, int lanes)
 {
     const int workerCount = static_cast<int>(workers.size());
+    if (lanes >= workerCount)
+        lanes = 0;
     if (workerCount > 0)
-        workWord.notify(owned || n >= workerCount ? INT32_MAX : n);
+        workWord.notify(owned || (n >= workerCount && lanes <= 0) ? INT32_MAX : n, owned ? 0 : lanes);
     doneWord.notify(INT32_MAX);
 }
 
@@ -377,11 +406,12 @@ TaskPtr Scheduler::popLocked()
 {
     const size_t mask = ring.size() - 1;
     size_t i = 0;
-    if (ownedCount) {
+    const int me = impl::workerIndex;
+    if (ownedCount || (laneCount && me >= 0)) {
         const std::thread::id self = std::this_thread::get_id();
         for (; i < count; ++i) {
-            const std::thread::id o = ring[(head + i) & mask]->owner;
-            if (o == std::thread::id() || o == self)
+            const Task& t = *ring[(head + i) & mask];
+            if ((t.owner == std::thread::id() || t.owner == self) && (t.lanes <= 0 || me < 0 || me < t.lanes))
                 break;
         }
     }
@@ -390,6 +420,8 @@ TaskPtr Scheduler::popLocked()
     TaskPtr task = std::move(ring[(head + i) & mask]);
     if (task->owner != std::thread::id())
         --ownedCount;
+    if (task->lanes > 0)
+        --laneCount;
     // Close the gap: the older entries move up by one.
     for (; i > 0; --i)
         ring[(head + i) & mask] = std::move(ring[(head + i - 1) & mask]);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <atomic>
 #include <climits>
 #include <cstdint>
@@ -29,6 +30,9 @@ public:
     std::atomic<bool> done{true};
     // When set, only that thread may take the task from the queue.
     std::thread::id owner;
+    // Above 0: of the workers only those of index below it take the task
+    // (a thread waiting for tasks takes any).
+    int lanes = 0;
 
 private:
     friend class Scheduler;
@@ -86,22 +90,26 @@ public:
     // As WakeWord::wait, for the worker `self`.
     void wait(TaskThread& self, uint32_t seen, long spinNanos, const std::atomic<int>* busy, long busyNanos,
               const std::atomic<long>* until);
-    void notify(int count);
+    // With lanes > 0, only workers of index below it are woken for the tasks.
+    void notify(int count, int lanes = 0);
 
 private:
     std::atomic<uint32_t> word{0};
     std::atomic<int> sleeping{0};
+    // Workers (index below 64) spinning, and woken by a notify and not yet up.
+    std::atomic<uint64_t> spinMask{0}, wakeMask{0};
     std::atomic<int> spinning{0};
     // Taken off the list by a notify and not yet back from their sleep.
     std::atomic<int> waking{0};
     SpinLock lock;
     std::vector<TaskThread*> asleep; // latest last
+    std::vector<TaskThread*> picked; // a notify's, first woken first
 };
 
 class alignas(64) TaskThread {
 public:
     // processor < 0: not pinned.
-    TaskThread(Scheduler* scheduler, int processor);
+    TaskThread(Scheduler* scheduler, int index, int processor);
     ~TaskThread(); // joins
     TaskThread(const TaskThread&) = delete;
     TaskThread& operator=(const TaskThread&) = delete;
@@ -119,6 +127,7 @@ private:
     bool listed = false;
     // Whom it wakes once woken (guarded by the list's lock).
     TaskThread* relay[2] = {nullptr, nullptr};
+    int index; // among the workers, from 0
     int processor;
     std::thread thread;
 };
@@ -159,8 +168,9 @@ public:
 
     void pushTask(const TaskPtr& task);
     // Tasks are on their way: up to `count` idle workers wake now and spin for
-    // them a while instead of being woken from their sleep by the push.
-    void wakeWorkers(int count = INT32_MAX);
+    // them a while instead of being woken from their sleep by the push; with
+    // lanes > 0 only workers of index below it (those that will take them).
+    void wakeWorkers(int count = INT32_MAX, int lanes = 0);
     TaskPtr popTask();
     TaskPtr waitForTask(impl::TaskThread& self);
 
@@ -173,19 +183,21 @@ public:
     template <class It>
     void pushTasks(It first, It last)
     {
-        int count = 0;
+        int count = 0, lanes = -1;
         bool owned = false;
         {
             std::lock_guard<impl::SpinLock> lock(mutex);
             for (; first != last; ++first) {
                 enqueueLocked(*first);
                 owned = owned || (*first)->owner != std::thread::id();
+                const int l = (*first)->lanes;
+                lanes = lanes < 0 ? std::max(l, 0) : (l <= 0 || lanes == 0 ? 0 : std::max(lanes, l));
                 ++count;
             }
             idleCount = 0;
         }
         if (count)
-            wake(count, owned);
+            wake(count, owned, lanes);
     }
     template <class Range>
     void pushTasks(const Range& tasks) { pushTasks(std::begin(tasks), std::end(tasks)); }
@@ -209,8 +221,9 @@ private:
     void enqueueLocked(const TaskPtr& task);
     TaskPtr popLocked();
     // Wakes idle workers for `count` new tasks (all of them when a task is
-    // meant for one thread) and every thread waiting in waitTask/waitAll.
-    void wake(int count, bool owned);
+    // meant for one thread; of index below `lanes` when above 0) and every
+    // thread waiting in waitTask/waitAll.
+    void wake(int count, bool owned, int lanes = 0);
     void runTask(const TaskPtr& task);
     void stopWorkers();
 
@@ -220,6 +233,7 @@ private:
     std::vector<TaskPtr> ring;
     size_t head = 0, count = 0;
     size_t ownedCount = 0; // queued tasks with an owner
+    size_t laneCount = 0;  // queued tasks with lanes
     int idleCount = 0;
     bool stopping = false;
     // Changed by every push and by stop: idle workers sleep on it.

@@ -38,6 +38,7 @@ namespace {
 struct Sample {
     double step, serial, phase, copies, collide, fractionCollide, flush, update, upkeep, sorts;
     double batches;   // the parallel batches: copies, collide, fcollide, update, sorts
+    double runners;   // the threads the phase was given
 };
 
 const struct Column {
@@ -47,7 +48,7 @@ const struct Column {
     {"step", &Sample::step},       {"serial", &Sample::serial},   {"phase", &Sample::phase},
     {"copies", &Sample::copies},   {"collide", &Sample::collide}, {"fcollide", &Sample::fractionCollide},
     {"flushes", &Sample::flush},   {"update", &Sample::update},   {"upkeep", &Sample::upkeep},
-    {"sorts", &Sample::sorts},     {"batches", &Sample::batches},
+    {"sorts", &Sample::sorts},     {"batches", &Sample::batches}, {"runners", &Sample::runners},
 };
 
 // The share of frames at or below the reported figure: 50 is the median; a
@@ -79,6 +80,7 @@ Sample timedFrame(Game& game, const PhaseTimes& times) {
     const auto t0 = std::chrono::steady_clock::now();
     game.update();
     const auto ts = std::chrono::steady_clock::now();
+    const size_t runners = game.getPhaseRunners();
     game.waitParallelPhase();
     const auto t1 = std::chrono::steady_clock::now();
     Sample s;
@@ -93,6 +95,7 @@ Sample timedFrame(Game& game, const PhaseTimes& times) {
     s.upkeep = ms(times.upkeep);
     s.sorts = ms(times.sorts);
     s.batches = s.copies + s.collide + s.fractionCollide + s.update + s.sorts;
+    s.runners = static_cast<double>(runners);
     return s;
 }
 

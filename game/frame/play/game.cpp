@@ -160,13 +160,21 @@ vek::Scheduler& Game::scheduler() {
 
 void Game::refreshScheduler() { scheduler_ = vek::Scheduler::instance.load(); }
 
+namespace {
+int64_t nanosSince(std::chrono::steady_clock::time_point t) {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - t).count();
+}
+} // namespace
+
 void Game::waitParallelPhase() {
     const bool pushed = pushed_;
     pushed_ = false;
+    const auto t0 = std::chrono::steady_clock::now();
     // A kept phase reads keptPhase_ while it runs.
     if (pushed && keptPhase_) asyncTask_->exec();
     else if (pushed && scheduler_) scheduler_->waitTask(*asyncTask_);
     keptPhase_ = false;
+    if (pushed) phaseWait_ = nanosSince(t0);
     for (GameObject* o : waiting_) {
         objects_.push_back(o);
         newObjects_.push_back(o);
@@ -224,6 +232,7 @@ void Game::update() {
     }
     vek::Scheduler& tasks = scheduler();
     waitParallelPhase();
+    const auto serialStart = std::chrono::steady_clock::now();
     messenger_->rewindPools();
 
     // Frames counted per whole second of wall-clock time; the partial second
@@ -312,10 +321,16 @@ void Game::update() {
     // now, so that they are running when its first batch comes; none when
     // its batches are too small to share.
     const size_t threads = static_cast<size_t>(tasks.getThreadCount());
-    phaseRunners_ = phaseRunners(objects_.size(), solids_.size(), fractions_.size(), threads, asyncTask_->getWork());
+    // The last phase's count is judged by the wait for it and this walk.
+    if (phaseWait_ >= 0) runnerTrial_.record(phaseWait_ + nanosSince(serialStart));
+    phaseWait_ = -1;
+    phaseRunners_ = runnerTrial_.next(
+        phaseRunners(objects_.size(), solids_.size(), fractions_.size(), threads, asyncTask_->getWork()), threads);
     const bool shared = phaseRunners_ > 1;
-    // The phase's own task takes one of them.
-    if (shared) tasks.wakeWorkers(static_cast<int>(phaseRunners_));
+    // The phase's own task takes one of them; only those take its tasks.
+    const int lanes = static_cast<int>(phaseRunners_);
+    asyncTask_->lanes = lanes;
+    if (shared) tasks.wakeWorkers(lanes, lanes);
 
     // Collected after the walk, in list order, so that an object that died
     // outside its own update (its queue processed by another) is neither left

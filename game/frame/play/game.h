@@ -124,6 +124,8 @@ public:
     void waitParallelPhase();
     // Each parallel phase writes its times here (null: none are taken).
     void setPhaseTimes(PhaseTimes* sink) { phaseTimes_ = sink; }
+    // Threads the last update gave its parallel phase.
+    size_t getPhaseRunners() const { return phaseRunners_; }
     // Passed to the frame's draw (GameFrameDraw::probe).
     void setDrawProbe(std::function<void(GameObject*)> probe) { drawProbe_ = std::move(probe); }
 
@@ -186,6 +188,8 @@ private:
     bool pushed_ = false;
     bool keptPhase_ = false;   // the pending phase runs in waitParallelPhase()
     size_t phaseRunners_ = 1;  // threads the pending phase may use
+    RunnerTrial runnerTrial_;
+    int64_t phaseWait_ = -1;   // ns the last wait for a phase took
     PhaseTimes* phaseTimes_ = nullptr;
 };
 

@@ -208,6 +208,7 @@ void SliceRunners::run(vek::Scheduler& s, const std::vector<vek::TaskPtr>& batch
     error_ = nullptr;
     runners = std::max<size_t>(1, std::min(runners, batch.size()));
     while (runners_.size() < runners) runners_.push_back(std::make_shared<Runner>(this));
+    for (size_t k = 1; k < runners; ++k) runners_[k]->lanes = lanes_;
     // This thread is the first runner; the push publishes the state above.
     if (runners > 1) s.pushTasks(runners_.begin() + 1, runners_.begin() + static_cast<std::ptrdiff_t>(runners));
     drain();
@@ -296,6 +297,78 @@ size_t phaseRunners(size_t objects, size_t solids, size_t fragments, size_t thre
     return n;
 }
 
+// ---- the runner count from the frames' costs
+
+size_t RunnerTrial::next(size_t wanted, size_t threads) {
+    if (threads != threads_) {
+        threads_ = threads;
+        cap_ = threads;
+        other_ = 0;
+        wait_ = 0;
+        up_ = false;
+    }
+    side_ = -1;
+    wanted = std::max<size_t>(1, std::min(wanted, threads));
+    const size_t a = std::min(wanted, cap_);
+    if (other_ == 0) {
+        // Sooner when the work grew past what the count was settled for.
+        if (cap_ < wanted && wanted >= settledWanted_ + 2) wait_ = 0, up_ = true;
+        if (wait_ > 0) {
+            --wait_;
+            return a;
+        }
+        // Not down to one: whether the phase is kept is the work's to say (a
+        // shared one runs beside the draw, which these costs do not see).
+        const size_t b = up_ ? (a < wanted ? a + 1 : 0) : (a > 2 ? a - 1 : 0);
+        up_ = !up_;
+        if (b == 0) return a;
+        cap_ = a;
+        other_ = b;
+        counted_[0] = counted_[1] = 0;
+        // Back to the side it goes.
+        up_ = !up_;
+    }
+    const size_t b = std::min(wanted, other_);
+    // The work asks for fewer than both: nothing to tell them apart by.
+    if (a == b) return a;
+    // ABBA: neither is always first.
+    const int k = counted_[0] + counted_[1];
+    side_ = (k ^ (k >> 1)) & 1;
+    if (counted_[side_] == PAIRS) side_ ^= 1;
+    settledWanted_ = wanted;
+    return side_ ? b : a;
+}
+
+void RunnerTrial::record(int64_t ns) {
+    if (side_ < 0 || other_ == 0) return;
+    costs_[side_][counted_[side_]++] = ns;
+    side_ = -1;
+    if (counted_[0] < PAIRS || counted_[1] < PAIRS) return;
+    // The other is kept when most pairs and their median favour it: on a
+    // busy machine noise alone seldom moves the count.
+    int64_t d[PAIRS];
+    int wins = 0;
+    for (int k = 0; k < PAIRS; ++k) {
+        d[k] = costs_[1][k] - costs_[0][k];
+        wins += d[k] < 0;
+    }
+    std::sort(d, d + PAIRS);
+    const int64_t median = (d[(PAIRS - 1) / 2] + d[PAIRS / 2]) / 2;
+    settle(median < 0 && wins >= WINS);
+}
+
+void RunnerTrial::settle(bool moved) {
+    if (moved) {
+        // On the same side at once.
+        cap_ = other_;
+        wait_ = 0;
+    } else {
+        wait_ = RETRY;
+        up_ = !up_;
+    }
+    other_ = 0;
+}
+
 namespace {
 // With workers, the slices park their messages by receiver for the parallel flush.
 // On several runners the slices at the end of a batch shrink, down to a
@@ -374,6 +447,8 @@ void AsyncUpdateTask::exec() {
     // its own: it also gets the workers going for the collisions.
     // No batch runs on more threads than the phase woke (one when kept).
     const size_t threads = std::max<size_t>(1, g.phaseRunners_);
+    // On the workers the phase woke.
+    runners_.setLanes(static_cast<int>(threads));
     // Messages are parked by receiver for a parallel flush only when the
     // phase is shared at all (a kept phase runs on the main thread).
     const bool partitioned = !g.keptPhase_ && threads > 1;

@@ -202,6 +202,8 @@ public:
     // For the phase's clock: with m > 0, run() notes when the first m tasks
     // of the batch were all done (steady clock, nanoseconds).
     void setMark(size_t m) { markAfter_ = m; }
+    // Of the workers only those of index below it run the batches (0: any).
+    void setLanes(int lanes) { lanes_ = lanes; }
     int64_t getMarkTime() const { return markTime_.load(std::memory_order_acquire); }
 
 private:
@@ -218,6 +220,7 @@ private:
     const std::vector<vek::TaskPtr>* batch_ = nullptr;
     std::vector<vek::TaskPtr> runners_;
     size_t markAfter_ = 0;
+    int lanes_ = 0;
     alignas(64) std::atomic<size_t> next_{0};
     alignas(64) std::atomic<size_t> marked_{0};
     std::atomic<int64_t> markTime_{0};
@@ -286,6 +289,37 @@ size_t runnersFor(size_t tasks, size_t threads, int64_t work = -1, int64_t perRu
 // phases. One: the phase stays on the main thread.
 size_t phaseRunners(size_t objects, size_t solids, size_t fragments, size_t threads,
                     const PhaseWork& work = PhaseWork());
+
+// Learns how many runners the phase is worth from what the frames cost the
+// main thread: its wait for the phase and the serial update after it (which
+// reads the lines the phase left on other processors). The count in use and
+// a neighbour are tried on alternate frames; the neighbour is kept when WINS
+// of PAIRS pairs and their median favour it, and the next one that way is
+// tried at once; else the count stays RETRY frames before the other side is
+// tried.
+class RunnerTrial {
+public:
+    static const int PAIRS = 8, WINS = 6;
+    static const int RETRY = 120;
+    // The runners for the next phase, out of `threads`: at most `wanted`, what
+    // its work keeps busy.
+    size_t next(size_t wanted, size_t threads);
+    // What the frame of the phase from the last next() cost, in nanoseconds.
+    void record(int64_t ns);
+    // At most this many, for as much work as now.
+    size_t getCap() const { return cap_; }
+
+private:
+    void settle(bool moved);
+
+    size_t threads_ = 0, cap_ = 0, other_ = 0;
+    size_t settledWanted_ = 0;
+    int side_ = -1;   // of the pending phase: 0 the cap, 1 the other, -1 not counted
+    int wait_ = 0;    // frames before the next trial
+    bool up_ = false; // the next trial's side
+    int counted_[2] = {0, 0};
+    int64_t costs_[2][PAIRS] = {};
+};
 
 // Number of slices for n objects, `size` a slice.
 inline uint32_t sliceCount(size_t n, uint32_t size) { return static_cast<uint32_t>((n + size - 1) / size); }

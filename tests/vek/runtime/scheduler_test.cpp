@@ -465,6 +465,46 @@ TEST(Scheduler, AWakeForSeveralTasksReachesThatManySleepers)
     ASSERT_TRUE(othersFallAsleep(7));
 }
 
+// Tasks with lanes run only on the workers of index below them (pinned to
+// the caller's next processors), whether those spin or sleep and the others
+// spin beside them: two that wait for each other need both up at once.
+TEST(Scheduler, TasksWithLanesRunOnlyOnTheirWorkers)
+{
+    if (allowedCpus.size() < 7)
+        GTEST_SKIP() << "needs 7 processors";
+    Unpin unpin;
+    vek::Scheduler s(8, false);
+    const std::vector<int> lane0{allowedCpus[1]}, lane1{allowedCpus[2]};
+    for (int round = 0; round < 8; ++round) {
+        if (round % 2)
+            ASSERT_TRUE(othersFallAsleep(7)) << "round " << round;
+        else
+            s.wakeWorkers();
+        std::atomic<int> arrived{0};
+        std::vector<std::vector<int>> where(2);
+        std::vector<vek::TaskPtr> tasks;
+        for (int i = 0; i < 2; ++i) {
+            tasks.push_back(task([&, i] {
+                where[static_cast<size_t>(i)] = threadCpus();
+                ++arrived;
+                auto until = std::chrono::steady_clock::now() + 10s;
+                while (arrived < 2 && std::chrono::steady_clock::now() < until)
+                    std::this_thread::yield();
+            }));
+            tasks.back()->lanes = 2;
+        }
+        if (round % 2 == 0)
+            s.wakeWorkers(2, 2);
+        s.pushTasks(tasks);
+        for (auto& t : tasks)
+            while (!t->isDone())
+                std::this_thread::sleep_for(100us);
+        EXPECT_EQ(arrived.load(), 2) << "round " << round;
+        for (const auto& w : where)
+            EXPECT_TRUE(w == lane0 || w == lane1) << "round " << round << ": on " << (w.empty() ? -1 : w[0]);
+    }
+}
+
 TEST(Scheduler, UnpinnedCallerKeepsItsMaskUntilPinned)
 {
     Unpin unpin;

@@ -313,6 +313,67 @@ TEST(PhaseRunners, FollowTheWorkOfTheLargestBatch) {
             << c.objects << " " << c.solids << " " << c.fragments << " on " << c.threads;
 }
 
+// The runner count from the frames' costs, fed made-up costs (ns by count,
+// with a steady jitter and an outlier every 11th frame): it settles on the
+// cheapest count of two or more, spends few frames on others, and follows a
+// change.
+TEST(RunnerTrial, SettlesOnTheCheapestCountAndFollowsAChange) {
+    struct Profile {
+        const char* name;
+        int64_t cost[9];   // by count, 1-8
+        size_t best;
+    } profiles[] = {
+        {"small batches", {0, 300, 200, 215, 235, 250, 270, 290, 310}, 2},
+        {"scales", {0, 900, 500, 350, 280, 240, 215, 200, 190}, 8},
+        {"worth one worker", {0, 200, 230, 240, 250, 260, 270, 280, 290}, 2},
+        {"three", {0, 900, 500, 350, 380, 410, 440, 470, 500}, 3},
+    };
+    for (const Profile& p : profiles) {
+        RunnerTrial trial;
+        size_t off = 0;
+        for (int f = 0; f < 900; ++f) {
+            const size_t n = trial.next(8, 8);
+            ASSERT_GE(n, 1u);
+            ASSERT_LE(n, 8u);
+            if (f >= 300 && n != p.best) ++off;
+            // Past the best only while trying its neighbour.
+            if (f >= 300) {
+                ASSERT_LE(n, p.best + 1) << p.name << " frame " << f;
+            }
+            trial.record(p.cost[n] * 1000 + (f % 3) * 3000 + (f % 11 == 0 ? 900000 : 0));
+        }
+        EXPECT_EQ(trial.getCap(), p.best) << p.name;
+        EXPECT_LT(off, 60u) << p.name;
+    }
+
+    // From the first profile to the second: it climbs to 8 within a few trials.
+    RunnerTrial trial;
+    for (int f = 0; f < 300; ++f) trial.record(profiles[0].cost[trial.next(8, 8)] * 1000);
+    ASSERT_EQ(trial.getCap(), 2u);
+    int f = 0;
+    for (; f < 600 && trial.getCap() != 8; ++f) trial.record(profiles[1].cost[trial.next(8, 8)] * 1000);
+    EXPECT_EQ(trial.getCap(), 8u);
+    EXPECT_LT(f, 300);
+}
+
+// Frames whose work asks for fewer than either count tell nothing: the cap
+// stays; new thread counts start over from all of them.
+TEST(RunnerTrial, FramesOfLittleWorkLeaveTheCapAlone) {
+    const int64_t cost[9] = {0, 300, 200, 215, 235, 250, 270, 290, 310};
+    RunnerTrial trial;
+    for (int f = 0; f < 300; ++f) trial.record(cost[trial.next(8, 8)] * 1000);
+    ASSERT_EQ(trial.getCap(), 2u);
+    for (int f = 0; f < 500; ++f) {
+        const size_t n = trial.next(1, 8);
+        EXPECT_EQ(n, 1u);
+        trial.record(1000);
+    }
+    EXPECT_EQ(trial.getCap(), 2u);
+    EXPECT_EQ(trial.next(8, 8), 2u);
+    EXPECT_EQ(trial.next(4, 4), 4u);
+    EXPECT_EQ(trial.getCap(), 4u);
+}
+
 // Every task of a batch runs exactly once across the runners; an error of
 // one task comes back once all have run, and the next batch starts clean.
 TEST(SliceRunners, RunEveryTaskOnceAndGiveBackTheFirstError) {
