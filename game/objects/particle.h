@@ -88,7 +88,11 @@ public:
     }
 
     void onUpdate(UpdateMessage*) override {
-        for (T* p : live) {
+        const size_t n = live.size();
+        for (size_t i = 0; i < n; ++i) {
+            // The particles lie all over the heap.
+            if (i + 8 < n) __builtin_prefetch(live[i + 8]);
+            T* p = live[i];
             p->sync();
             if (p->dead) retired_.push_back(p);
         }
