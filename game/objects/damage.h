@@ -50,8 +50,11 @@ public:
     void sync() override {
         damage_ = 0.0f;
         hitter_ = nullptr;
-        for (Message* m : this->getQueue())
-            if (m->getType() == MESSAGE_DAMAGE && isPlayer(m->from)) hitter_ = m->from;
+        const std::vector<Message*>& q = this->getQueue();
+        for (size_t i = 0; i < q.size(); ++i) {
+            if (i + 4 < q.size()) __builtin_prefetch(q[i + 4]);
+            if (q[i]->getType() == MESSAGE_DAMAGE && isPlayer(q[i]->from)) hitter_ = q[i]->from;
+        }
         this->processMessages();
     }
     // Once life is gone further hits do nothing, so the object is destroyed once.

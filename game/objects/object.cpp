@@ -69,6 +69,10 @@ void HaveMessageQueue<Object>::processMessages() {
     size_t i = 0;
     try {
         for (; i < queue_.size(); ++i) {
+            // A long queue's messages and their senders lie anywhere: asked
+            // for a few messages ahead.
+            if (i + 4 < queue_.size()) __builtin_prefetch(queue_[i + 4]);
+            if (i + 2 < queue_.size()) __builtin_prefetch(queue_[i + 2]->from);
             Message* m = queue_[i];
             if (m->getType() == MESSAGE_DESTROY) {
                 if (!destroyHandled) {

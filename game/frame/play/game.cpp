@@ -18,6 +18,7 @@
 #include "game/frame/play/scrollstate.h"
 #include "game/objects/bloom.h"
 #include "game/objects/cache.h"
+#include "game/objects/fraction.h"
 #include "game/objects/overlays.h"
 #include "game/objects/player.h"
 #include "game/objects/properties.h"
@@ -68,6 +69,15 @@ public:
     const std::vector<FractionSet::Entry*>* entries = nullptr;
     size_t first = 0, last = 0;
     uint32_t tag = 0;
+};
+
+// The fragment drawer's dead members of a piece, marked for its update.
+class alignas(64) DeadMarkTask : public vek::Task {
+public:
+    static const size_t PIECE = 2048;
+    void exec() override { drawer->markDead(first, last); }
+    BatchDrawer<Fraction>* drawer = nullptr;
+    size_t first = 0, last = 0;
 };
 
 // The world box of a solid's collision model, when it has one.
@@ -221,7 +231,19 @@ uint32_t Game::prepareSyncs() {
         t->tag = syncTag_;
         syncBatch_.push_back(syncTasks_[k]);
     }
-    syncRunners_.run(scheduler(), syncBatch_, std::min(threads, pieces));
+    // The fragment drawer's pass over its members goes in the same batch.
+    if (BatchDrawer<Fraction>* d = BatchDrawer<Fraction>::getCurrent()) {
+        d->beginDeadMarks(frame_);
+        for (size_t k = 0; k * DeadMarkTask::PIECE < d->members.size(); ++k) {
+            if (markTasks_.size() <= k) markTasks_.push_back(std::make_shared<DeadMarkTask>());
+            auto* t = static_cast<DeadMarkTask*>(markTasks_[k].get());
+            t->drawer = d;
+            t->first = k * DeadMarkTask::PIECE;
+            t->last = std::min(d->members.size(), t->first + DeadMarkTask::PIECE);
+            syncBatch_.push_back(markTasks_[k]);
+        }
+    }
+    syncRunners_.run(scheduler(), syncBatch_, std::min(threads, syncBatch_.size()));
     return syncTag_;
 }
 

@@ -161,7 +161,7 @@ private:
     ObjectList solids_;
     FractionSet fractions_;
     SliceRunners syncRunners_;
-    std::vector<vek::TaskPtr> syncTasks_, syncBatch_;
+    std::vector<vek::TaskPtr> syncTasks_, markTasks_, syncBatch_;
     uint32_t syncTag_ = 0;
     ScreenView syncView_;
     std::vector<PlayerRecord> players_;
