@@ -76,29 +76,34 @@ protected:
     TestModeSceneTest::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
     start(g_dir + "/testMode.ini");
+    // The test's times and the fades' on the mixer's clock, the recording's
+    // own: a loaded machine's late mixer then keeps every pause in the file.
+    clock_ = std::make_unique<wavprobe::MixerClock>();
+    ASSERT_TRUE(clock_->valid());
+    itf_->GetSoundStream()->SetClock([c = clock_.get()] { return uint32_t(std::lround(c->now() * 1000)); });
   }
   // One frame, then the rest of its 1/60 s.
   void frame() {
     itf_->UpdateDevices();
     scene_->Update(change_);
-    wavprobe::sleepMs(16);
+    clock_->sleep(16);
   }
   // Frames for a while (no drawing: the sound is what counts).
   void run(double seconds) {
-    const double until = clock_.now() + seconds;
-    while (clock_.now() < until) frame();
+    const double until = clock_->now() + seconds;
+    while (clock_->now() < until) frame();
   }
   // A switch held for three frames and let go for three (one press, read a
   // frame late). Returns when the frame began in which `acted` first held
   // (the press's start without one): a busy machine delays frames, and the
   // sound follows the frame that acted, not the press.
   double press(int sym, const std::function<bool()>& acted = nullptr) {
-    double at = clock_.now();
+    double at = clock_->now();
     bool seen = false;
     for (bool down : {true, false}) {
       key(sym, down);
       for (int i = 0; i < 3; ++i) {
-        const double t = clock_.now();
+        const double t = clock_->now();
         frame();
         if (!seen && acted && acted()) at = t, seen = true;
       }
@@ -106,7 +111,7 @@ protected:
     return at;
   }
 
-  wavprobe::Clock clock_;
+  std::unique_ptr<wavprobe::MixerClock> clock_;
 };
 
 TEST_F(SoundPageGLTest, MusicLoopsEffectFollowsSEVolumeMasterPlaysNothingLeavingFades) {
@@ -115,13 +120,13 @@ TEST_F(SoundPageGLTest, MusicLoopsEffectFollowsSEVolumeMasterPlaysNothingLeaving
   ASSERT_TRUE(page->bgm && page->bgm->IsLoaded());
   ASSERT_TRUE(page->se && page->se->IsLoaded());
   run(0.3);
-  const double entered = clock_.now();
+  const double entered = clock_->now();
   scene_->OpenPage("SOUND SETTING");
   run(2.2);  // the one-second music plays twice
   const KdxsWaveStream* music = itf_->GetSoundStream()->Find("BGM_TEST01");
   ASSERT_NE(nullptr, music);
   EXPECT_GE(music->rewinds(), 1);
-  const double master = clock_.now();
+  const double master = clock_->now();
   press(SDLK_x);  // MasterVolume 100 -> 90
   EXPECT_FLOAT_EQ(0.9f, g_opMenuMasterVolume);
   run(1.0);
@@ -140,6 +145,7 @@ TEST_F(SoundPageGLTest, MusicLoopsEffectFollowsSEVolumeMasterPlaysNothingLeaving
   run(1.2);
   scene_.reset();
   itf_.reset();
+  clock_.reset();
   g_opMenuMasterVolume = g_opMenuBgmVolume = g_opMenuSeVolume = 1.0f;
 
   wavprobe::Recording r;

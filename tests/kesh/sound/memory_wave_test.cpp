@@ -27,11 +27,14 @@ TEST(MemoryWave, HalfTheVolumeIsMinus903AndAboutAThirdOfTheAmplitude) {
     ASSERT_TRUE(sm.Create(&window));
     const Bytes tone = toneWave(4.0, 1, wavprobe::kRate, 0.5);
     ASSERT_TRUE(sm.LoadFromMemory("SE_TEST01", tone.data(), tone.size(), 2));
+    // Waits on the mixer's clock: the recording's own.
+    const wavprobe::MixerClock clock;
+    ASSERT_TRUE(clock.valid());
     ASSERT_TRUE(sm.Play("SE_TEST01", true, false, 1.0f));
-    wavprobe::sleepMs(800);
+    clock.sleep(800);
     sm.SetVolume(0.5f);
     EXPECT_EQ(sm.Find("SE_TEST01")->buffers[0]->lastMb(), -903);
-    wavprobe::sleepMs(1200);
+    clock.sleep(1200);
     sm.StopAll();
   }
   wavprobe::Recording r;

@@ -142,11 +142,14 @@ TEST(Engine, PauseCoversChildCategoriesAndCuesStartedWhilePaused) {
 }
 
 TEST(Engine, ShortMusicStreamsWithoutGapsAndOneShotsEnd) {
-    Clock clock;
-    std::vector<double> oneShotEnds;
     {
         Engine e;
         ASSERT_EQ(e.open(makeBank("stream", kManifest)), Status::Ok) << e.lastError();
+        // Waits on the mixer's clock: a late mixer that caught up at once
+        // would otherwise write the music's stop over the end of its play.
+        MixerClock clock;
+        ASSERT_TRUE(clock.valid());
+        auto sleepMs = [&](int ms) { clock.sleep(ms); };
         CueId music = e.play(Bank::Music, 0, true);
         ASSERT_NE(music, 0u);
         // The piece is 0.4 s long; 2.5 s of play loop it over many refills.

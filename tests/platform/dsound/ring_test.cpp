@@ -31,19 +31,24 @@ double written() {
 class Progress {
  public:
   void note() { at_.push_back({clock_.now(), written()}); }
-  // Whether the output up to `t` seconds, `span` seconds of it, was written
-  // in less than half that time.
-  bool burst(double t, double span) const { return wallAt(t) - wallAt(t - span) < span / 2; }
+  // Whether the output up to `t` seconds, `span` seconds of it, may have been
+  // written in less than half that time. The notes are taken by a thread the
+  // machine holds up as well: a written length is known only to have come
+  // between the notes around it, and over a long gap a burst can hide.
+  bool burst(double t, double span) const { return lastBefore(t) - firstFrom(t - span) < span / 2; }
 
  private:
-  double wallAt(double w) const {
-    for (size_t i = 1; i < at_.size(); ++i)
-      if (at_[i].second >= w) {
-        const auto& a = at_[i - 1];
-        const auto& b = at_[i];
-        if (w <= a.second || b.second <= a.second) return a.first;
-        return a.first + (b.first - a.first) * (w - a.second) / (b.second - a.second);
-      }
+  // Wall time of the last note short of `w` seconds written.
+  double lastBefore(double w) const {
+    double at = 0;
+    for (const auto& n : at_)
+      if (n.second < w) at = n.first;
+    return at;
+  }
+  // Wall time of the first note with `w` seconds written.
+  double firstFrom(double w) const {
+    for (const auto& n : at_)
+      if (n.second >= w) return n.first;
     return at_.empty() ? 0.0 : at_.back().first;
   }
   Clock clock_;
