@@ -42,13 +42,9 @@ bool driverOpen() {
     uintptr_t h = 0;
     if (zelbaio::Open(zelbaio::kDeviceId, &h, &gDriver.lastError) != 0) return false;
     gDriver.handle = h;
-    if (!readReg(0x400, gDriver.reg400) || !readReg(0x4000, gDriver.raw[0]) ||
-        !readReg(0x4004, gDriver.raw[1])) {
-        uint32_t e;
-        zelbaio::Close(h, &e);
-        gDriver.handle = 0;
-        return false;
-    }
+    // A board that answers late is still open: the polls read it again and
+    // stay an error until it answers.
+    if (readReg(0x400, gDriver.reg400) && readReg(0x4000, gDriver.raw[0])) readReg(0x4004, gDriver.raw[1]);
     gDriver.lastStatus[0] = gDriver.lastStatus[1] = 0;
     gDriver.opened = true;
     return true;

@@ -17,8 +17,10 @@ namespace zelbaio {
 namespace {
 constexpr uint32_t kMagic = 0x5A4C4232;  // "2BLZ"
 constexpr uint32_t kOpRead = 1, kOpWrite = 2, kOpOpened = 3;
-constexpr int kCallTimeoutMs = 500;
+std::atomic<int> gReplyBudgetMs{500};
 }  // namespace
+
+void ShmRegisterClient::SetReplyBudgetMs(int ms) { gReplyBudgetMs = ms; }
 
 struct ShmBlock {
     uint32_t magic;  // set once the owner's thread holds `alive`
@@ -210,7 +212,7 @@ bool ShmRegisterClient::call(uint32_t op, uint32_t reg, uint32_t& value) {
         return false;
     }
     if (lockRobust(&block_->mutex) != 0) return false;
-    timespec ts = deadline(kCallTimeoutMs);
+    timespec ts = deadline(gReplyBudgetMs);
     bool ok = false;
     while (block_->busy && block_->serving) {
         int r = pthread_cond_timedwait(&block_->reply, &block_->mutex, &ts);
@@ -236,6 +238,10 @@ bool ShmRegisterClient::call(uint32_t op, uint32_t reg, uint32_t& value) {
         if (block_->replySeq == seq) {
             ok = block_->ok != 0;
             value = block_->value;
+        } else if (block_->requestSeq == seq) {
+            // Not taken in time: withdrawn, so a late owner never applies an
+            // access that its caller counts as failed (and sends again).
+            block_->replySeq = seq;
         }
         block_->busy = 0;
         pthread_cond_broadcast(&block_->reply);

@@ -41,6 +41,10 @@ public:
     bool write(uint32_t reg, uint32_t value);
     // Tells the owner that a driver opened the board (RegisterFile::opened).
     bool opened();
+    bool attached() const { return block_ != nullptr; }
+    // How long an access waits for a live owner's reply (500 ms); an access
+    // not taken by then is withdrawn and fails.
+    static void SetReplyBudgetMs(int ms);
 
 private:
     bool call(uint32_t op, uint32_t reg, uint32_t& value);

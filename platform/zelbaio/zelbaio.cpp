@@ -17,7 +17,16 @@ namespace {
 struct Connection {
     RegisterFile* file = nullptr;
     std::unique_ptr<ShmRegisterClient> shm;
+    bool openedPending = false;  // the owner's reply to the opening came late
 };
+
+// The opening's notice goes out before the first access once it came late.
+bool deliverOpened(Connection& c) {
+    if (!c.openedPending) return true;
+    if (!c.shm->opened()) return false;
+    c.openedPending = false;
+    return true;
+}
 
 std::mutex gMutex;
 RegisterFile* gInstalled = nullptr;
@@ -71,7 +80,12 @@ int Open(uint32_t device, uintptr_t* handle, uint32_t* error) {
         std::string name = sharedSetting();
         if (name.empty()) return done(error, ERR_NO_DEVICE);
         c.shm.reset(new ShmRegisterClient);
-        if (!c.shm->attach(name) || !c.shm->opened()) return done(error, ERR_NO_DEVICE);
+        if (!c.shm->attach(name)) return done(error, ERR_NO_DEVICE);
+        // A live owner that answers late (a loaded machine) is still the board.
+        if (!c.shm->opened()) {
+            if (!c.shm->attached()) return done(error, ERR_NO_DEVICE);
+            c.openedPending = true;
+        }
     } else {
         c.file->opened();
     }
@@ -94,7 +108,7 @@ int ReadRegister(uintptr_t handle, uint32_t reg, uint32_t* value, uint32_t* erro
     auto it = connections().find(handle);
     if (it == connections().end()) return done(error, ERR_BAD_HANDLE);
     Connection& c = it->second;
-    bool ok = c.file ? c.file->read(reg, *value) : c.shm->read(reg, *value);
+    bool ok = c.file ? c.file->read(reg, *value) : deliverOpened(c) && c.shm->read(reg, *value);
     return done(error, ok ? ERR_NONE : ERR_ACCESS);
 }
 
@@ -103,7 +117,7 @@ int WriteRegister(uintptr_t handle, uint32_t reg, uint32_t value, uint32_t* erro
     auto it = connections().find(handle);
     if (it == connections().end()) return done(error, ERR_BAD_HANDLE);
     Connection& c = it->second;
-    bool ok = c.file ? c.file->write(reg, value) : c.shm->write(reg, value);
+    bool ok = c.file ? c.file->write(reg, value) : deliverOpened(c) && c.shm->write(reg, value);
     return done(error, ok ? ERR_NONE : ERR_ACCESS);
 }
 

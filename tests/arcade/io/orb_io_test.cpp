@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -13,6 +14,7 @@
 #include "platform/zelbaio/register_file.h"
 #include "platform/zelbaio/shm_registers.h"
 #include "platform/zelbaio/zelbaio.h"
+#include "tests/support/wait.h"
 
 namespace {
 
@@ -221,6 +223,9 @@ TEST(OrbIOShared, SecondOpeningOnTheSameRegisterFileGetsReady) {
     regs.setBoardStatus(0, true);
     zelbaio::ShmRegisterServer server;
     ASSERT_TRUE(server.start(name, &regs));
+    // The owner's thread answers late on a loaded machine: only a hang fails.
+    zelbaio::ShmRegisterClient::SetReplyBudgetMs(
+        int(std::chrono::duration_cast<std::chrono::milliseconds>(testsupport::kHangBudget).count()));
     zelbaio::InstallRegisterFile(nullptr);
     setenv("STRIVALON_ZELBAIO", ("shm:" + name).c_str(), 1);
     for (int run = 0; run < 3; ++run) {
@@ -235,6 +240,7 @@ TEST(OrbIOShared, SecondOpeningOnTheSameRegisterFileGetsReady) {
         io->Release();
     }
     unsetenv("STRIVALON_ZELBAIO");
+    zelbaio::ShmRegisterClient::SetReplyBudgetMs(500);
     server.stop();
 }
 
@@ -324,6 +330,21 @@ TEST_F(OrbIOTest, FailedExchangeKeepsStateAndStagedCoins) {
     EXPECT_EQ(io->GetStatus(), 1);
     EXPECT_EQ(regs.coinCount(0, 0), 0);  // the delta still went out
     EXPECT_EQ(io->GetCoinCounter(0, 0), 0);
+}
+
+// Registers that do not answer at the opening (an owner answering late) leave
+// the object open: the polls are an error until the board answers, then the
+// status comes up as after any opening, without opening again.
+TEST_F(OrbIOTest, OpeningWhileTheRegistersFailGetsReadyOnceTheyAnswer) {
+    regs.failAccess(true);
+    ASSERT_EQ(io->Open(), 0);
+    EXPECT_EQ(io->Update(), 6);
+    EXPECT_EQ(io->GetStatus(), -1);
+    regs.failAccess(false);
+    ASSERT_EQ(io->Update(), 0);
+    EXPECT_EQ(io->GetStatus(), 0);
+    EXPECT_EQ(io->GetStatus(), 1);
+    EXPECT_EQ(io->GetPlayerCount(), 1);
 }
 
 TEST_F(OrbIOTest, SideDetect) {

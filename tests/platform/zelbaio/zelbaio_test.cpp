@@ -7,14 +7,25 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <string>
 
 #include "platform/zelbaio/register_file.h"
 #include "platform/zelbaio/shm_registers.h"
+#include "tests/support/wait.h"
 
 namespace {
 
 using namespace zelbaio;
+
+// The owner's replies waited for as long as only a hang lasts: a loaded
+// machine answers late, not wrong.
+const int kHangMs = int(std::chrono::duration_cast<std::chrono::milliseconds>(testsupport::kHangBudget).count());
+
+struct HangBudget : ::testing::Environment {
+    void SetUp() override { ShmRegisterClient::SetReplyBudgetMs(kHangMs); }
+};
+const auto* const gHangBudget = ::testing::AddGlobalTestEnvironment(new HangBudget);
 
 // Runs the board-side checks through the four driver calls.
 void checkBoard(RegisterFile& regs) {
@@ -146,6 +157,55 @@ TEST(Zelbaio, KilledOwnerIsLeftAndARestartedOneFound) {
     EXPECT_EQ(e, ERR_NONE);
     Close(h, &e);
     again.stop();
+    unsetenv("STRIVALON_ZELBAIO");
+}
+
+// An owner that stops answering (stopped, not gone): the opening still
+// succeeds, accesses fail without being applied later, and once the owner
+// runs again the same handle works on.
+TEST(Zelbaio, StalledOwnerFailsAccessesAndRecovers) {
+    std::string name = "zelbaio-stall-" + std::to_string(getpid());
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        RegisterFile regs;
+        regs.setBoardStatus(0, true);
+        regs.addCoins(0, 0, 5);
+        ShmRegisterServer server;
+        char ok = server.start(name, &regs) ? 1 : 0;
+        if (write(ready[1], &ok, 1) != 1) _exit(1);
+        for (;;) pause();
+    }
+    char ok = 0;
+    ASSERT_EQ(read(ready[0], &ok, 1), 1);
+    ASSERT_EQ(ok, 1);
+    close(ready[0]);
+    close(ready[1]);
+    ASSERT_EQ(kill(pid, SIGSTOP), 0);
+    int st = 0;
+    ASSERT_EQ(waitpid(pid, &st, WUNTRACED), pid);
+    ASSERT_TRUE(WIFSTOPPED(st));
+    InstallRegisterFile(nullptr);
+    setenv("STRIVALON_ZELBAIO", ("shm:" + name).c_str(), 1);
+    ShmRegisterClient::SetReplyBudgetMs(20);  // a stopped owner never answers
+    uintptr_t h = 0;
+    uint32_t e = 0, v = 0;
+    ASSERT_EQ(Open(kDeviceId, &h, &e), 0);
+    EXPECT_NE(ReadRegister(h, 0x4140, &v, &e), 0);
+    EXPECT_EQ(e, ERR_ACCESS);
+    EXPECT_NE(WriteRegister(h, 0x4140, uint32_t(-3), &e), 0);
+    ShmRegisterClient::SetReplyBudgetMs(kHangMs);
+    ASSERT_EQ(kill(pid, SIGCONT), 0);
+    ASSERT_EQ(ReadRegister(h, 0x4140, &v, &e), 0);
+    EXPECT_EQ(v, 5u);  // the failed write was never applied
+    ASSERT_EQ(WriteRegister(h, 0x4140, uint32_t(-3), &e), 0);
+    ASSERT_EQ(ReadRegister(h, 0x4140, &v, &e), 0);
+    EXPECT_EQ(v, 2u);
+    Close(h, &e);
+    kill(pid, SIGKILL);
+    waitpid(pid, &st, 0);
     unsetenv("STRIVALON_ZELBAIO");
 }
 

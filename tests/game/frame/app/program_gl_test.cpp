@@ -104,7 +104,7 @@ pid_t startServiceSimulator(const std::string& socket, const std::string& log) {
         execl(bin.c_str(), bin.c_str(), "--socket", socket.c_str(), static_cast<char*>(nullptr));
         _exit(127);
     }
-    for (int i = 0; pid > 0 && i < 300 && access(socket.c_str(), F_OK) != 0; ++i)
+    for (int i = 0; pid > 0 && i < kHangMs / 10 && access(socket.c_str(), F_OK) != 0; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     return pid;
 }
@@ -303,7 +303,7 @@ TEST(ProgramGlTest, AWindowDestroyedOrClosedEndsTheGameWithItsShutdown) {
             const size_t at = out.find(key);
             return at == std::string::npos ? std::string() : out.substr(at + key.size(), out.find('\n', at) - at - key.size());
         };
-        for (int i = 0; i < 250 && said("STRIVALON_COM2_LINES=").empty(); ++i)
+        for (int i = 0; i < kHangMs / 20 && said("STRIVALON_COM2_LINES=").empty(); ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         ASSERT_FALSE(said("STRIVALON_COM2_LINES=").empty()) << jvs.err();
         const std::string board = "window" + std::to_string(getpid()) + (destroy ? "d" : "c");
@@ -357,16 +357,16 @@ TEST(ProgramGlTest, AWindowDestroyedOrClosedEndsTheGameWithItsShutdown) {
         EXPECT_EQ(playLogLines(data, ",END,"), 1);
         // The board's coin counter is paid out.
         reg.write("show\n");
-        for (int i = 0; i < 250 && reg.out().find("board 0:") == std::string::npos; ++i)
+        for (int i = 0; i < kHangMs / 20 && reg.out().find("board 0:") == std::string::npos; ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         const std::string out = reg.out();
         const size_t line = out.find("board 0:");
         ASSERT_NE(line, std::string::npos) << out;
         EXPECT_NE(out.substr(line, out.find('\n', line) - line).find(" coins 0 0"), std::string::npos) << out;
         reg.write("quit\n");
-        EXPECT_EQ(reg.wait(5000), 0);
+        EXPECT_EQ(reg.wait(kHangMs), 0);
         jvs.signal(SIGINT);
-        jvs.wait(5000);
+        jvs.wait(kHangMs);
     }
 }
 
