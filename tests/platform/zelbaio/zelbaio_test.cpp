@@ -27,6 +27,32 @@ struct HangBudget : ::testing::Environment {
 };
 const auto* const gHangBudget = ::testing::AddGlobalTestEnvironment(new HangBudget);
 
+// Forks a process that serves `name` from a register file set up by `setUp`
+// and then waits to be signalled; returns its pid once it serves (-1 if not).
+template <typename SetUp>
+pid_t startOwnerProcess(const std::string& name, SetUp setUp) {
+    int ready[2];
+    if (pipe(ready) != 0) return -1;
+    pid_t pid = fork();
+    if (pid == 0) {
+        RegisterFile regs;
+        setUp(regs);
+        ShmRegisterServer server;
+        char ok = server.start(name, &regs) ? 1 : 0;
+        if (write(ready[1], &ok, 1) != 1) _exit(1);
+        for (;;) pause();
+    }
+    char ok = 0;
+    const bool served = pid > 0 && read(ready[0], &ok, 1) == 1 && ok == 1;
+    close(ready[0]);
+    close(ready[1]);
+    if (pid > 0 && !served) {
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+    }
+    return served ? pid : -1;
+}
+
 // Runs the board-side checks through the four driver calls.
 void checkBoard(RegisterFile& regs) {
     uintptr_t h = 0;
@@ -122,23 +148,8 @@ TEST(Zelbaio, SharedRegisterFileOwnedByAServer) {
 // is replaced by the next owner, and the open handle finds that one.
 TEST(Zelbaio, KilledOwnerIsLeftAndARestartedOneFound) {
     std::string name = "zelbaio-kill-" + std::to_string(getpid());
-    int ready[2];
-    ASSERT_EQ(pipe(ready), 0);
-    pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        RegisterFile regs;
-        regs.setInputWord(0, 0, 0x1111);
-        ShmRegisterServer server;
-        char ok = server.start(name, &regs) ? 1 : 0;
-        if (write(ready[1], &ok, 1) != 1) _exit(1);
-        for (;;) pause();
-    }
-    char ok = 0;
-    ASSERT_EQ(read(ready[0], &ok, 1), 1);
-    ASSERT_EQ(ok, 1);
-    close(ready[0]);
-    close(ready[1]);
+    const pid_t pid = startOwnerProcess(name, [](RegisterFile& regs) { regs.setInputWord(0, 0, 0x1111); });
+    ASSERT_GT(pid, 0);
     InstallRegisterFile(nullptr);
     setenv("STRIVALON_ZELBAIO", ("shm:" + name).c_str(), 1);
     uintptr_t h;
@@ -165,24 +176,11 @@ TEST(Zelbaio, KilledOwnerIsLeftAndARestartedOneFound) {
 // runs again the same handle works on.
 TEST(Zelbaio, StalledOwnerFailsAccessesAndRecovers) {
     std::string name = "zelbaio-stall-" + std::to_string(getpid());
-    int ready[2];
-    ASSERT_EQ(pipe(ready), 0);
-    pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        RegisterFile regs;
+    const pid_t pid = startOwnerProcess(name, [](RegisterFile& regs) {
         regs.setBoardStatus(0, true);
         regs.addCoins(0, 0, 5);
-        ShmRegisterServer server;
-        char ok = server.start(name, &regs) ? 1 : 0;
-        if (write(ready[1], &ok, 1) != 1) _exit(1);
-        for (;;) pause();
-    }
-    char ok = 0;
-    ASSERT_EQ(read(ready[0], &ok, 1), 1);
-    ASSERT_EQ(ok, 1);
-    close(ready[0]);
-    close(ready[1]);
+    });
+    ASSERT_GT(pid, 0);
     ASSERT_EQ(kill(pid, SIGSTOP), 0);
     int st = 0;
     ASSERT_EQ(waitpid(pid, &st, WUNTRACED), pid);
