@@ -393,14 +393,19 @@ uint32_t prepareSlices(std::vector<std::shared_ptr<T>>& tasks, size_t count, uin
 
 // Appends pieces of `piece` (T::PIECE) covering [0, count) to the batch,
 // from tasks[used] on (made when missing); returns how many tasks are in use.
+// On several runners the pieces at the end shrink as the slices do.
 template <class T>
 size_t addPieces(std::vector<std::shared_ptr<T>>& tasks, size_t used, size_t count, FractionSet* set,
-                 std::vector<vek::TaskPtr>& batch, size_t piece = T::PIECE) {
-    for (size_t first = 0; first < count; first += piece, ++used) {
+                 std::vector<vek::TaskPtr>& batch, size_t piece = T::PIECE, size_t runners = 1) {
+    const size_t least = std::max<size_t>(1, piece / 4);
+    for (size_t first = 0; first < count; ++used) {
+        const size_t left = count - first;
+        const size_t n = runners > 1 ? std::min(piece, std::max(least, left / (2 * runners))) : piece;
         if (tasks.size() <= used) tasks.push_back(std::make_shared<T>(set));
         tasks[used]->first = first;
-        tasks[used]->last = std::min(count, first + piece);
+        tasks[used]->last = std::min(count, first + n);
         batch.push_back(tasks[used]);
+        first += n;
     }
     return used;
 }
@@ -474,7 +479,9 @@ void AsyncUpdateTask::exec() {
                                      [&] { return std::make_shared<CollideTask>(&g.solids_, &g); }, batch_,
                                      partitioned, searched == 0 ? threads : 1);
     hitRefs_.resize(searched);
-    const size_t searches = addPieces(searchTasks_, 0, searched, &g.fractions_, batch_);
+    // Each search piece takes a runner a while: smaller ones end the batch.
+    const size_t searches =
+        addPieces(searchTasks_, 0, searched, &g.fractions_, batch_, FractionSearchTask::PIECE, threads);
     for (size_t k = 0; k < searches; ++k) searchTasks_[k]->refs = &hitRefs_;
     // Collide slices are taken first; the clock notes when they were done.
     runners_.setMark(g.collideSlices_);
