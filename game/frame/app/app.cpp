@@ -111,7 +111,7 @@ int chooseVideoMode(int& width, int& height, const std::function<bool(int, int)>
 
 App::App(int argc, char** argv) : kgui::App(argc, argv) {
     g_app = this;
-    ticks_ = [] { return static_cast<uint32_t>(SDL_GetTicks()); };
+    ticks_ = [this] { return clock_.ticks(); };
     try {
         auto config = std::make_unique<Config>();
         config->load();
@@ -289,6 +289,12 @@ void App::run() {
 
 void App::sleepMs(uint32_t ms) { SDL_Delay(ms); }
 
+bool App::sleepUntilTick(uint32_t tick) {
+    if (!ownClock_) return false;
+    clock_.sleepUntil(tick);
+    return true;
+}
+
 void PacingHost::sleepUs(uint32_t us) { std::this_thread::sleep_for(std::chrono::microseconds(us)); }
 
 // The pacer's figure for the run, once: a late frame came after its deadline
@@ -348,14 +354,17 @@ void App::timedLoop(PacingHost& host, const TickSource& ticks, uint32_t period, 
             host.notePeriod(true);
         } else {
             host.notePeriod(false);
-            // Sleeps into the millisecond before the deadline's, then in
-            // short naps until the tick turns: the same step times (a nap
-            // late at most) without a busy processor.
+            // Sleeps to the deadline's tick where the host can wake at its
+            // turn; else into the millisecond before it, then in short naps
+            // until the tick turns: the same step times without a busy
+            // processor.
             for (;;) {
-                const uint32_t elapsed = ticks() * 3u - base;
+                const uint32_t tick = ticks();
+                const uint32_t elapsed = tick * 3u - base;
                 if (elapsed >= period) break;
                 // The deadline's tick is this many ticks away.
                 const uint32_t ticksLeft = (period - elapsed + 2u) / 3u;
+                if (host.sleepUntilTick(tick + ticksLeft)) continue;
                 if (ticksLeft >= 2)
                     host.sleepMs(ticksLeft - 1);
                 else

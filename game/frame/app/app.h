@@ -6,6 +6,7 @@
 #include <memory>
 #include <stdexcept>
 
+#include "game/frame/app/pacing_clock.h"
 #include "game/frame/resource/resource.h"
 #include "game/objects/refcounter.h"
 #include "kgui/app.h"
@@ -22,7 +23,7 @@ class IConfig;
 class IClearFlag;
 class View;
 
-// Millisecond clock of the pacing loops (SDL_GetTicks unless replaced).
+// Millisecond clock of the pacing loops (the App's PacingClock unless replaced).
 typedef std::function<uint32_t()> TickSource;
 
 // What the pacing loops drive.
@@ -41,6 +42,12 @@ public:
     virtual void sleepMs(uint32_t ms) = 0;
     // The same for about `us` microseconds (less than a tick).
     virtual void sleepUs(uint32_t us);
+    // Sleeps until the loop's clock shows `tick`, where the host knows when
+    // its ticks turn; false when it cannot (the loop sleeps and naps).
+    virtual bool sleepUntilTick(uint32_t tick) {
+        (void)tick;
+        return false;
+    }
     // A timed loop's period began: late when its deadline had passed by a
     // whole period (its steps are lost, not caught up).
     virtual void notePeriod(bool late) { (void)late; }
@@ -74,7 +81,10 @@ public:
     View* getGameView() const;
     float getPointerX() const { return pointerX_; }
     float getPointerY() const { return pointerY_; }
-    void setTickSource(TickSource ticks) { ticks_ = std::move(ticks); }
+    void setTickSource(TickSource ticks) {
+        ticks_ = std::move(ticks);
+        ownClock_ = false;
+    }
 
     // Before a hook ends the process: the Game's task finished, settings and
     // clear flags written. Runs once.
@@ -97,6 +107,7 @@ public:
     void switchVsyncOff() override;
     int getFramesLastSecond() const override;
     void sleepMs(uint32_t ms) override;
+    bool sleepUntilTick(uint32_t tick) override;
     void notePeriod(bool late) override {
         ++pacedFrames_;
         if (late) ++lateFrames_;
@@ -109,7 +120,9 @@ private:
     IConfig* config_ = nullptr;
     IClearFlag* clearFlag_ = nullptr;
     float pointerX_ = 0, pointerY_ = 0;
+    PacingClock clock_;
     TickSource ticks_;
+    bool ownClock_ = true;   // ticks_ reads clock_
     bool exitPrepared_ = false;
     uint64_t pacedFrames_ = 0, lateFrames_ = 0;   // the timed loops' periods, and the late ones
     bool pacingReported_ = false;

@@ -16,8 +16,6 @@ XErrorHandler g_previous = nullptr;
 // The connection GL draws through (SDL's second one), where the renderer asks
 // for the window's size.
 Display* g_display = nullptr;
-void (*g_lock)() = nullptr;
-void (*g_unlock)() = nullptr;
 void (*g_checkHook)() = nullptr;
 
 int onXError(Display* display, XErrorEvent* error) {
@@ -40,8 +38,6 @@ void watchWindowLoss() {
     g_windows[1] = info.info.x11.wmwindow;
     g_windows[2] = info.info.x11.fswindow;
     g_display = info.info.x11.gfxdisplay ? info.info.x11.gfxdisplay : info.info.x11.display;
-    g_lock = info.info.x11.lock_func;
-    g_unlock = info.info.x11.unlock_func;
     // SDL's video shutdown puts back the handler it found, so a later video
     // start (another App in the process) takes this one again.
     info.info.x11.lock_func();
@@ -59,7 +55,8 @@ bool windowStillThere() {
     Window root;
     int x, y;
     unsigned int width, height, border, depth;
-    g_lock();
+    // No display lock: the game starts no SDL event thread, and SDL's unlock
+    // syncs its own connection, a round trip a frame for nothing.
     // The server carries out no other client's requests (a destroy) from the
     // question until the renderer has taken the window's size for the frame,
     // which it asks for at the first drawing after a swap; a 1-pixel read
@@ -77,7 +74,6 @@ bool windowStillThere() {
     }
     XUngrabServer(g_display);
     XFlush(g_display);
-    g_unlock();
     return !g_lost;
 }
 

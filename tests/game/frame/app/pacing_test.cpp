@@ -64,6 +64,17 @@ struct SimHost : strivalon::PacingHost {
         readsInARow = 0;
         now += us;
     }
+    // A wake at a tick's turn comes this late (microseconds).
+    bool canWakeAtTick = false;
+    uint64_t tickWakeLate = 30;
+    int tickSleeps = 0;
+    bool sleepUntilTick(uint32_t tick) override {
+        if (!canWakeAtTick) return false;
+        ++tickSleeps;
+        readsInARow = 0;
+        now = std::max(now, uint64_t(tick) * 1000u + tickWakeLate);
+        return true;
+    }
     void notePeriod(bool late) override {
         ++periods;
         if (late) ++latePeriods;
@@ -112,6 +123,38 @@ TEST(PacingTest, WaitsSleepAndKeepTheStepTimes) {
         EXPECT_LE(slept.maxReadsInARow, 3) << fps30;
         EXPECT_GT(spun.maxReadsInARow, 100) << fps30;
     }
+}
+
+// A host that wakes at a tick's turn: one sleep a frame, the same step ticks.
+TEST(PacingTest, OneSleepToTheDeadlinesTick) {
+    for (bool fps30 : {false, true}) {
+        SimHost spun, slept;
+        spun.canSleep = false;
+        slept.canWakeAtTick = true;
+        for (SimHost* h : {&spun, &slept}) {
+            h->fps30 = fps30;
+            h->limit = 2000000;
+            App::runPacing(*h, h->clock());
+        }
+        EXPECT_EQ(slept.updateTicks, spun.updateTicks) << fps30;
+        EXPECT_EQ(slept.sleeps + slept.naps, 0) << fps30;
+        EXPECT_LE(slept.tickSleeps, slept.draws + 1) << fps30;
+        EXPECT_GE(slept.tickSleeps, slept.draws - 1) << fps30;
+        EXPECT_LE(slept.maxReadsInARow, 3) << fps30;
+    }
+}
+
+TEST(PacingTest, ThePacingClockSleepsToATicksTurn) {
+    strivalon::PacingClock clock;
+    for (uint32_t ahead : {0u, 1u, 3u}) {
+        const uint32_t target = clock.ticks() + ahead;
+        clock.sleepUntil(target);
+        EXPECT_GE(static_cast<int32_t>(clock.ticks() - target), 0) << ahead;
+    }
+    // A tick already passed: no wait (a hang would show as a time-out).
+    const uint32_t now = clock.ticks();
+    clock.sleepUntil(now - 5);
+    EXPECT_LT(clock.ticks() - now, 1000u);
 }
 
 TEST(PacingTest, LateFrameRebasesWithoutCatchUp) {

@@ -15,8 +15,13 @@ TEST_F(ScreensTest, ADestroyedWindowIsDrawnNoMoreAndTheAppEnds) {
     ASSERT_EQ(SDL_GetWMInfo(&info), 1);
     ASSERT_EQ(info.subsystem, SDL_SYSWM_X11);
     frame(true);
+    // The check goes through GL's connection alone (SDL's is another: a
+    // request there would be a round trip more a frame).
+    ASSERT_NE(info.info.x11.display, info.info.x11.gfxdisplay);
+    const unsigned long sdlRequest = NextRequest(info.info.x11.display);
     EXPECT_TRUE(strivalon::windowStillThere());
     EXPECT_FALSE(strivalon::windowLost());
+    EXPECT_EQ(NextRequest(info.info.x11.display), sdlRequest);
 
     info.info.x11.lock_func();
     XDestroyWindow(info.info.x11.display, info.info.x11.window);
