@@ -2,10 +2,14 @@
 // a scratch run directory for those that open the game's App and window.
 #pragma once
 
+#include <sched.h>
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <cctype>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <string>
 
@@ -25,6 +29,35 @@ inline std::string loadAverage() {
     std::string s(buf);
     while (!s.empty() && (s.back() == '\n' || s.back() == ' ')) s.pop_back();
     return s;
+}
+
+// The processors' time from /proc/stat, in its ticks, summed over the
+// processors of `cpus`: all of it, the part the host took (steal) and the
+// idle part (idle and iowait). All zero when it cannot be read.
+struct ProcessorTicks {
+    uint64_t total = 0, stolen = 0, idle = 0;
+};
+
+inline ProcessorTicks processorTicks(const cpu_set_t& cpus) {
+    ProcessorTicks t;
+    FILE* f = std::fopen("/proc/stat", "r");
+    if (!f) return t;
+    char line[512];
+    while (std::fgets(line, sizeof line, f)) {
+        // "cpuN user nice system idle iowait irq softirq steal ..."; not the sum line
+        if (std::strncmp(line, "cpu", 3) != 0 || !std::isdigit(static_cast<unsigned char>(line[3]))) continue;
+        int cpu = -1;
+        unsigned long long v[8] = {};
+        if (std::sscanf(line + 3, "%d %llu %llu %llu %llu %llu %llu %llu %llu", &cpu, &v[0], &v[1], &v[2], &v[3],
+                        &v[4], &v[5], &v[6], &v[7]) != 9)
+            continue;
+        if (cpu < 0 || cpu >= CPU_SETSIZE || !CPU_ISSET(cpu, &cpus)) continue;
+        for (unsigned long long x : v) t.total += x;
+        t.stolen += v[7];
+        t.idle += v[3] + v[4];
+    }
+    std::fclose(f);
+    return t;
 }
 
 // Moves into a new directory under /tmp with the built resources linked, a

@@ -12,6 +12,7 @@
 // frames under the App's pacer instead and counts its late frames.
 #include <GL/glew.h>
 #include <cxxabi.h>
+#include <sched.h>
 #include <SDL/SDL.h>
 #include <stdlib.h>
 #include <sys/wait.h>
@@ -284,6 +285,8 @@ void printSplit(const char* what, const std::vector<const PacedPlay::Frame*>& fr
 
 // Where --paced writes its frames, when asked.
 std::string frameLog;
+// The processors the benchmark was given, before the App pins its threads.
+cpu_set_t givenCpus;
 
 int pacedInProcess(CourseWindow& window, const simrun::CourseOptions& options, const simrun::CoursePoint& p,
                    int frames) {
@@ -293,7 +296,9 @@ int pacedInProcess(CourseWindow& window, const simrun::CourseOptions& options, c
     window.game = &course.game();
     const std::string load = loadAverage();
     PacedPlay play(course, window, frames);
+    const bench::ProcessorTicks before = bench::processorTicks(givenCpus);
     App::timedLoop(play, [] { return SDL_GetTicks(); }, 50, 1, false);
+    const bench::ProcessorTicks after = bench::processorTicks(givenCpus);
     course.game().waitParallelPhase();
     window.game = nullptr;
     std::printf("\npaced play from %s of the %s course, level %d, to %s: %" PRIu64 " of %" PRIu64
@@ -301,6 +306,13 @@ int pacedInProcess(CourseWindow& window, const simrun::CourseOptions& options, c
                 simrun::pointText(p).c_str(), options.shortCourse ? "short" : "full", static_cast<int>(options.level),
                 simrun::pointText(course.point()).c_str(), play.lates, play.periods, load.c_str(),
                 loadAverage().c_str());
+    // A host that runs other machines' work on these processors delays frames the game cannot help.
+    if (after.total > before.total) {
+        const double all = static_cast<double>(after.total - before.total);
+        std::printf("  the %d processors' time during the play: %.1f %% taken by the host, %.1f %% idle\n",
+                    CPU_COUNT(&givenCpus), 100.0 * static_cast<double>(after.stolen - before.stolen) / all,
+                    100.0 * static_cast<double>(after.idle - before.idle) / all);
+    }
     std::vector<const PacedPlay::Frame*> all, late;
     for (const PacedPlay::Frame& f : play.frames) {
         all.push_back(&f);
@@ -467,6 +479,8 @@ int main(int argc, char** argv) {
     }
 
     if (paced && onlyShader < 0) onlyShader = 0;
+    CPU_ZERO(&givenCpus);
+    if (sched_getaffinity(0, sizeof givenCpus, &givenCpus) != 0) CPU_ZERO(&givenCpus);
     // Each point and setting in a process of its own: a fresh App, window and
     // GL state.
     int status = 0;

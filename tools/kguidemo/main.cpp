@@ -260,7 +260,11 @@ public:
             tasks.push_back(t);
         }
         std::vector<vek::TaskPtr> queued(tasks.begin(), tasks.end());
+        const int before = onWorkers.load();
         scheduler->pushTasks(queued);
+        // The main thread joins in once a worker has done one: on a busy
+        // machine it would otherwise often do them all itself.
+        while (onWorkers.load() == before) std::this_thread::yield();
         scheduler->waitTasks(queued);
         for (const auto& t : tasks) panel->angles[t->cube] = t->angle;
         tasksRun += static_cast<int>(tasks.size());
