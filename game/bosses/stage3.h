@@ -46,6 +46,7 @@ public:
         void onUpdate(UpdateMessage* m) override;
         void onDamage(DamageMessage* m) override;
         void onCollide(CollideMessage* m) override;
+        bool ignoresFractionCollisions() override { return true; }
         void onDestroy(DestroyMessage* m) override;
 
         void appear() { appear_ = true; }
