@@ -17,6 +17,8 @@ public:
     void onUpdate(UpdateMessage* m) override;
     void onDamage(DamageMessage* m) override;
     void onCollide(CollideMessage* m) override;
+    // Only blocks move it, when no controller takes the message too.
+    bool ignoresFractionCollisions() override { return !getControler(); }
     int32_t getExplodeCount() override { return 5; }
 };
 
@@ -44,6 +46,7 @@ public:
         void onUpdate(UpdateMessage* m) override;
         void onDamage(DamageMessage* m) override;
         void onCollide(CollideMessage* m) override;
+        bool ignoresFractionCollisions() override { return true; }
         void onDestroy(DestroyMessage* m) override;
 
         void appear() { appear_ = true; }

@@ -168,6 +168,9 @@ public:
     virtual vek::vector4 getCenter() { return getPosition(); }
     virtual int32_t getGroup() { return group_; }
     virtual void setGroup(int32_t g) { group_ = g; }
+    // True when its onCollide does nothing with a message from a fragment
+    // (or from a sender dead by then): the solids' collision sends it none.
+    virtual bool ignoresFractionCollisions() { return false; }
 
     static int32_t newGroup();
 

@@ -30,12 +30,14 @@ void CollideTask::exec() {
         vek::ICollisionModel* qm = q->getCollisionModel();
         if (!qm) continue;
         ObjectIterator& it = messenger.getObjectsInBox(qm->getBoundingBox());
+        const bool quiet = q->ignoresFractionCollisions();
         while (it.hasNext()) {
             GameObject* co = it.next();
             Solid* c = toSolid(co);
             if (!c) continue;
             // Two grid solids meet once, from the newer one; fragments always.
-            if (!(isFraction(c) || c->getSerial() < q->getSerial())) continue;
+            const bool fraction = isFraction(c);
+            if (!(fraction || c->getSerial() < q->getSerial())) continue;
             const int32_t group = q->getGroup();
             if (group != 0 && group == c->getGroup()) continue;
             vek::ICollisionModel* cm = c->getCollisionModel();
@@ -48,6 +50,7 @@ void CollideTask::exec() {
             // The object passed first gets the negated normal: each normal
             // points away from the other object.
             messenger.collide(q, c, detector.point, qFirst ? n : negated(n), detector.depth);
+            if (quiet && fraction) continue;
             messenger.collide(c, q, detector.point, qFirst ? negated(n) : n, detector.depth);
         }
     }

@@ -100,6 +100,35 @@ TEST_F(ParallelPhase, FragmentsCollideWithSolidsAndEachOther) {
     EXPECT_LT(f1->hits[1].normal.x, 0.0f);
 }
 
+TEST_F(ParallelPhase, ASolidThatIgnoresFragmentsGetsNoneOfTheirCollisions) {
+    struct QuietBall : Ball {
+        using Ball::Ball;
+        bool ignoresFractionCollisions() override { return true; }
+    };
+    const int32_t fraction = TYPE_SOLID | TYPE_FRACTION | TYPE_ENEMY;
+    Ball* frag = new Ball(vek::vector4(0, 0, 0, 1), 6.0f, fraction);
+    Ball* quiet = new QuietBall(vek::vector4(-8, 0, 0, 1), 6.0f);
+    Ball* loud = new Ball(vek::vector4(8, 0, 0, 1), 6.0f);
+    Ball* solid = new Ball(vek::vector4(-18, 0, 0, 1), 6.0f);   // touches only the quiet one
+    frame();
+    frame();
+    frame();
+    // Two frames of the solids' collision, one of the fragment's.
+    ASSERT_EQ(quiet->hits.size(), 2u);
+    ASSERT_EQ(solid->hits.size(), 2u);
+    for (int k = 0; k < 2; ++k) {
+        EXPECT_EQ(quiet->hits[k].from, solid);
+        EXPECT_EQ(solid->hits[k].from, quiet);
+    }
+    ASSERT_EQ(loud->hits.size(), 1u);
+    EXPECT_EQ(loud->hits[0].from, frag);
+    // The fragment still hears from both, in the solids' order.
+    ASSERT_EQ(frag->hits.size(), 2u);
+    EXPECT_EQ(frag->hits[0].from, quiet);
+    EXPECT_EQ(frag->hits[1].from, loud);
+    EXPECT_GT(frag->hits[0].normal.x, 0.0f);
+}
+
 TEST_F(ParallelPhase, QueriesAndTheGridBounds) {
     Ball* far = new Ball(vek::vector4(1600, 0, 0, 1), 5.0f);
     Ball* a = new Ball(vek::vector4(0, 0, 0, 1), 5.0f);
