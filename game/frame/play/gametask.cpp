@@ -317,9 +317,9 @@ size_t RunnerTrial::next(size_t wanted, size_t threads) {
             --wait_;
             return a;
         }
-        // Not down to one: whether the phase is kept is the work's to say (a
-        // shared one runs beside the draw, which these costs do not see).
-        const size_t b = up_ ? (a < wanted ? a + 1 : 0) : (a > 2 ? a - 1 : 0);
+        // Down to one too: the phase kept on the main thread is charged its
+        // whole run, a shared one only what the draw left of it to wait for.
+        const size_t b = up_ ? (a < wanted ? a + 1 : 0) : (a > 1 ? a - 1 : 0);
         up_ = !up_;
         if (b == 0) return a;
         cap_ = a;

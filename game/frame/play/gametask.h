@@ -293,7 +293,8 @@ size_t phaseRunners(size_t objects, size_t solids, size_t fragments, size_t thre
 // Learns how many runners the phase is worth from what the frames cost the
 // main thread: its wait for the phase and the serial update after it (which
 // reads the lines the phase left on other processors). The count in use and
-// a neighbour are tried on alternate frames; the neighbour is kept when WINS
+// a neighbour (one: the phase kept on the main thread) are tried on alternate
+// frames; the neighbour is kept when WINS
 // of PAIRS pairs and their median favour it, and the next one that way is
 // tried at once; else the count stays RETRY frames before the other side is
 // tried.
