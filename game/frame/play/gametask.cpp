@@ -306,6 +306,7 @@ size_t RunnerTrial::next(size_t wanted, size_t threads) {
         other_ = 0;
         wait_ = 0;
         up_ = false;
+        halve_ = true;
     }
     side_ = -1;
     wanted = std::max<size_t>(1, std::min(wanted, threads));
@@ -319,7 +320,11 @@ size_t RunnerTrial::next(size_t wanted, size_t threads) {
         }
         // Down to one too: the phase kept on the main thread is charged its
         // whole run, a shared one only what the draw left of it to wait for.
-        const size_t b = up_ ? (a < wanted ? a + 1 : 0) : (a > 1 ? a - 1 : 0);
+        // The first look down goes halfway: next to all of them a neighbour
+        // seldom differs by more than the noise.
+        size_t b = up_ ? (a < wanted ? a + 1 : 0) : (a > 1 ? a - 1 : 0);
+        if (!up_ && halve_ && a >= 4) b = a / 2;
+        if (!up_) halve_ = false;
         up_ = !up_;
         if (b == 0) return a;
         cap_ = a;

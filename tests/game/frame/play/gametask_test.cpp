@@ -357,6 +357,21 @@ TEST(RunnerTrial, SettlesOnTheCheapestCountAndFollowsAChange) {
     EXPECT_LE(f, 2 * RunnerTrial::RETRY + 7 * 2 * RunnerTrial::PAIRS);
 }
 
+// Neighbours closer than the frames' noise, the best far below the thread
+// count: the first look halfway down finds it within a bench run's frames.
+TEST(RunnerTrial, FirstLooksHalfwayDown) {
+    const int64_t cost[9] = {0, 900, 500, 400, 300, 305, 310, 315, 320};
+    RunnerTrial trial;
+    uint32_t seed = 1;
+    int f = 0;
+    for (; f < 600 && trial.getCap() != 4; ++f) {
+        seed = seed * 1664525u + 1013904223u;
+        trial.record(cost[trial.next(8, 8)] * 1000 + static_cast<int64_t>(seed >> 16) % 60000);
+    }
+    EXPECT_EQ(trial.getCap(), 4u);
+    EXPECT_LE(f, 2 * 2 * RunnerTrial::PAIRS);
+}
+
 // Frames whose work asks for fewer than either count tell nothing: the cap
 // stays; new thread counts start over from all of them.
 TEST(RunnerTrial, FramesOfLittleWorkLeaveTheCapAlone) {
