@@ -323,7 +323,8 @@ size_t RunnerTrial::next(size_t wanted, size_t threads) {
         // The first look down goes halfway: next to all of them a neighbour
         // seldom differs by more than the noise.
         size_t b = up_ ? (a < wanted ? a + 1 : 0) : (a > 1 ? a - 1 : 0);
-        if (!up_ && halve_ && a >= 4) b = a / 2;
+        halving_ = !up_ && halve_ && a >= 4;
+        if (halving_) b = a / 2;
         if (!up_) halve_ = false;
         up_ = !up_;
         if (b == 0) return a;
@@ -364,9 +365,10 @@ void RunnerTrial::record(int64_t ns) {
 
 void RunnerTrial::settle(bool moved) {
     if (moved) {
-        // On the same side at once.
+        // On the same side at once; after half the count, back up between.
         cap_ = other_;
         wait_ = 0;
+        if (halving_) up_ = true;
     } else {
         wait_ = RETRY;
         up_ = !up_;

@@ -357,19 +357,29 @@ TEST(RunnerTrial, SettlesOnTheCheapestCountAndFollowsAChange) {
     EXPECT_LE(f, 2 * RunnerTrial::RETRY + 7 * 2 * RunnerTrial::PAIRS);
 }
 
-// Neighbours closer than the frames' noise, the best far below the thread
-// count: the first look halfway down finds it within a bench run's frames.
+// The best far below the thread count, its neighbours closer than the
+// frames' noise, or it just above half: the first look halfway down, then
+// up, finds it within a few trials.
 TEST(RunnerTrial, FirstLooksHalfwayDown) {
-    const int64_t cost[9] = {0, 900, 500, 400, 300, 305, 310, 315, 320};
-    RunnerTrial trial;
-    uint32_t seed = 1;
-    int f = 0;
-    for (; f < 600 && trial.getCap() != 4; ++f) {
-        seed = seed * 1664525u + 1013904223u;
-        trial.record(cost[trial.next(8, 8)] * 1000 + static_cast<int64_t>(seed >> 16) % 60000);
+    struct Profile {
+        int64_t cost[9];
+        size_t best;
+        int trials;
+    } profiles[] = {
+        {{0, 900, 500, 400, 300, 305, 310, 315, 320}, 4, 2},
+        {{0, 900, 500, 400, 300, 200, 310, 315, 320}, 5, 3},
+    };
+    for (const Profile& p : profiles) {
+        RunnerTrial trial;
+        uint32_t seed = 1;
+        int f = 0;
+        for (; f < 600 && trial.getCap() != p.best; ++f) {
+            seed = seed * 1664525u + 1013904223u;
+            trial.record(p.cost[trial.next(8, 8)] * 1000 + static_cast<int64_t>(seed >> 16) % 60000);
+        }
+        EXPECT_EQ(trial.getCap(), p.best);
+        EXPECT_LE(f, p.trials * 2 * RunnerTrial::PAIRS) << p.best;
     }
-    EXPECT_EQ(trial.getCap(), 4u);
-    EXPECT_LE(f, 2 * 2 * RunnerTrial::PAIRS);
 }
 
 // Frames whose work asks for fewer than either count tell nothing: the cap
