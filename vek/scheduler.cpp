@@ -389,6 +389,7 @@ void Scheduler::wakeWorkers(int count, int lanes)
     if (workers.empty() || count <= 0)
         return;
     expectUntil.store(impl::nowNanos() + impl::BUSY_SPIN_NS, std::memory_order_relaxed);
+    expectLanes.store(lanes, std::memory_order_relaxed);
     workWord.notify(count, lanes);
 }
 
@@ -447,7 +448,11 @@ TaskPtr Scheduler::waitForTask(impl::TaskThread& self)
             return task;
         ++idleCount;
     }
-    workWord.wait(self, seen, impl::WORKER_SPIN_NS, &running, impl::BUSY_SPIN_NS, &expectUntil);
+    // Outside the lanes of the tasks on their way: no longer than any idle spin.
+    const int lanes = expectLanes.load(std::memory_order_relaxed);
+    const bool outside = lanes > 0 && self.index >= lanes;
+    workWord.wait(self, seen, impl::WORKER_SPIN_NS, outside ? nullptr : &running, impl::BUSY_SPIN_NS,
+                  outside ? nullptr : &expectUntil);
     return popTask();
 }
 

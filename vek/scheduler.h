@@ -244,6 +244,8 @@ private:
     alignas(64) std::atomic<int> running{0};
     // Until then (steady clock, ns) idle workers spin: set by wakeWorkers().
     alignas(64) std::atomic<long> expectUntil{0};
+    // Their lanes (0: any worker): the others do not spin on for them.
+    std::atomic<int> expectLanes{0};
     alignas(64) std::vector<std::unique_ptr<impl::TaskThread>> workers;
 };
 

@@ -309,6 +309,7 @@ size_t RunnerTrial::next(size_t wanted, size_t threads) {
         other_ = 0;
         wait_ = 0;
         up_ = false;
+        halve_ = true;
     }
     side_ = -1;
     wanted = std::max<size_t>(1, std::min(wanted, threads));
@@ -320,9 +321,14 @@ size_t RunnerTrial::next(size_t wanted, size_t threads) {
             --wait_;
             return a;
         }
-        // Not down to one: whether the phase is kept is the work's to say (a
-        // shared one runs beside the draw, which these costs do not see).
-        const size_t b = up_ ? (a < wanted ? a + 1 : 0) : (a > 2 ? a - 1 : 0);
+        // Down to one too: the phase kept on the main thread is charged its
+        // whole run, a shared one only what the draw left of it to wait for.
+        // The first look down goes halfway: next to all of them a neighbour
+        // seldom differs by more than the noise.
+        size_t b = up_ ? (a < wanted ? a + 1 : 0) : (a > 1 ? a - 1 : 0);
+        halving_ = !up_ && halve_ && a >= 4;
+        if (halving_) b = a / 2;
+        if (!up_) halve_ = false;
         up_ = !up_;
         if (b == 0) return a;
         cap_ = a;
@@ -362,9 +368,10 @@ void RunnerTrial::record(int64_t ns) {
 
 void RunnerTrial::settle(bool moved) {
     if (moved) {
-        // On the same side at once.
+        // On the same side at once; after half the count, back up between.
         cap_ = other_;
         wait_ = 0;
+        if (halving_) up_ = true;
     } else {
         wait_ = RETRY;
         up_ = !up_;

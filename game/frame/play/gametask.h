@@ -293,10 +293,12 @@ size_t phaseRunners(size_t objects, size_t solids, size_t fragments, size_t thre
 // Learns how many runners the phase is worth from what the frames cost the
 // main thread: its wait for the phase and the serial update after it (which
 // reads the lines the phase left on other processors). The count in use and
-// a neighbour are tried on alternate frames; the neighbour is kept when WINS
-// of PAIRS pairs and their median favour it, and the next one that way is
-// tried at once; else the count stays RETRY frames before the other side is
-// tried.
+// a neighbour (one: the phase kept on the main thread) are tried on alternate
+// frames; the neighbour is kept when WINS of PAIRS pairs and their median
+// favour it, and the next one that way is tried at once; else the count stays
+// RETRY frames before the other side is tried. The first trial down, from
+// four or more, is of half the count; when it wins, the counts above it are
+// tried next.
 class RunnerTrial {
 public:
     static const int PAIRS = 8, WINS = 6;
@@ -317,6 +319,8 @@ private:
     int side_ = -1;   // of the pending phase: 0 the cap, 1 the other, -1 not counted
     int wait_ = 0;    // frames before the next trial
     bool up_ = false; // the next trial's side
+    bool halve_ = false; // the first trial down: to half the count
+    bool halving_ = false; // the trial under way is that one
     int counted_[2] = {0, 0};
     int64_t costs_[2][PAIRS] = {};
 };

@@ -344,8 +344,8 @@ TEST(PhaseRunners, FollowTheWorkOfTheLargestBatch) {
 
 // The runner count from the frames' costs, fed made-up costs (ns by count,
 // with a steady jitter and an outlier every 11th frame): it settles on the
-// cheapest count of two or more, spends few frames on others, and follows a
-// change.
+// cheapest count, one (the phase kept) included, spends few frames on others,
+// and follows a change.
 TEST(RunnerTrial, SettlesOnTheCheapestCountAndFollowsAChange) {
     struct Profile {
         const char* name;
@@ -354,7 +354,7 @@ TEST(RunnerTrial, SettlesOnTheCheapestCountAndFollowsAChange) {
     } profiles[] = {
         {"small batches", {0, 300, 200, 215, 235, 250, 270, 290, 310}, 2},
         {"scales", {0, 900, 500, 350, 280, 240, 215, 200, 190}, 8},
-        {"worth one worker", {0, 200, 230, 240, 250, 260, 270, 280, 290}, 2},
+        {"kept on the main thread", {0, 200, 230, 240, 250, 260, 270, 280, 290}, 1},
         {"three", {0, 900, 500, 350, 380, 410, 440, 470, 500}, 3},
     };
     for (const Profile& p : profiles) {
@@ -382,7 +382,33 @@ TEST(RunnerTrial, SettlesOnTheCheapestCountAndFollowsAChange) {
     int f = 0;
     for (; f < 600 && trial.getCap() != 8; ++f) trial.record(profiles[1].cost[trial.next(8, 8)] * 1000);
     EXPECT_EQ(trial.getCap(), 8u);
-    EXPECT_LT(f, 300);
+    // At worst a wait, a lost trial of one, a wait and six won steps up.
+    EXPECT_LE(f, 2 * RunnerTrial::RETRY + 7 * 2 * RunnerTrial::PAIRS);
+}
+
+// The best far below the thread count, its neighbours closer than the
+// frames' noise, or it just above half: the first look halfway down, then
+// up, finds it within a few trials.
+TEST(RunnerTrial, FirstLooksHalfwayDown) {
+    struct Profile {
+        int64_t cost[9];
+        size_t best;
+        int trials;
+    } profiles[] = {
+        {{0, 900, 500, 400, 300, 305, 310, 315, 320}, 4, 2},
+        {{0, 900, 500, 400, 300, 200, 310, 315, 320}, 5, 3},
+    };
+    for (const Profile& p : profiles) {
+        RunnerTrial trial;
+        uint32_t seed = 1;
+        int f = 0;
+        for (; f < 600 && trial.getCap() != p.best; ++f) {
+            seed = seed * 1664525u + 1013904223u;
+            trial.record(p.cost[trial.next(8, 8)] * 1000 + static_cast<int64_t>(seed >> 16) % 60000);
+        }
+        EXPECT_EQ(trial.getCap(), p.best);
+        EXPECT_LE(f, p.trials * 2 * RunnerTrial::PAIRS) << p.best;
+    }
 }
 
 // Frames whose work asks for fewer than either count tell nothing: the cap
