@@ -272,7 +272,8 @@ struct CountTask : vek::Task {
 
 // A batch of fewer than two slices a runner is not handed to other threads,
 // whatever its work: two and a half update slices of objects and the Game's
-// own (three slices) on four threads run on the phase's own thread.
+// own (three slices) on four threads run on the phase's own thread. Not
+// solids: ten collision slices may well take two runners by their work.
 TEST_F(ParallelPhase, SmallBatchesStayOnThePhasesThread) {
     struct Recorder : Ball {
         using Ball::Ball;
@@ -281,7 +282,7 @@ TEST_F(ParallelPhase, SmallBatchesStayOnThePhasesThread) {
     };
     std::vector<Recorder*> all;
     for (uint32_t i = 0; i < 2 * UPDATE_SLICE + UPDATE_SLICE / 2; ++i)
-        all.push_back(new Recorder(vek::vector4(40.0f * static_cast<float>(i), 0, 0, 1), 1.0f));
+        all.push_back(new Recorder(vek::vector4(40.0f * static_cast<float>(i), 0, 0, 1), 1.0f, 0));
     for (int f = 0; f < 20; ++f) {
         frame();
         ASSERT_EQ(game->getUpdateSliceCount(), 3u);
