@@ -42,6 +42,22 @@ inline float* writeVertex(float* out, const float* m, const CubeVertex& c, float
     return std::copy(v, v + 10, out);
 }
 
+// A vertex's place at a matrix, as writeVertex finds it.
+inline void placeAt(float* out, const float* m, const CubeVertex& c) {
+    out[0] = m[0] * c.x + m[4] * c.y + m[8] * c.z + m[12];
+    out[1] = m[1] * c.x + m[5] * c.y + m[9] * c.z + m[13];
+    out[2] = m[2] * c.x + m[6] * c.y + m[10] * c.z + m[14];
+}
+
+// writeVertex with the place already found.
+inline float* writeVertexAt(float* out, const float* m, const CubeVertex& c, const float* at, float r, float g) {
+    const float v[10] = {r, g, 0.0f, 1.0f,
+                         m[0] * c.nx + m[4] * c.ny + m[8] * c.nz, m[1] * c.nx + m[5] * c.ny + m[9] * c.nz,
+                         m[2] * c.nx + m[6] * c.ny + m[10] * c.nz,
+                         at[0], at[1], at[2]};
+    return std::copy(v, v + 10, out);
+}
+
 inline float glowRed(float heat) { return heat >= 0.02f ? heat : 0.0f; }
 
 void appendCube(std::vector<float>& out, const vek::matrix44& matrix, float heat) {
@@ -82,6 +98,50 @@ const DrawnCube& drawnCube() {
         return d;
     }();
     return cube;
+}
+
+// The drawn cube's corners (its distinct places), and for each set of kept
+// faces the vertices those faces use and their triangles over them.
+struct CubeFaces {
+    std::vector<CubeVertex> places;
+    std::vector<unsigned char> placeOf;   // of each drawn vertex
+    struct Kept {
+        std::vector<unsigned char> vertices;   // drawn vertices, in their order
+        std::vector<GLuint> indices;           // into the kept vertices
+    };
+    std::vector<Kept> kept;   // by the mask of kept faces
+};
+
+const CubeFaces& cubeFaces() {
+    static const CubeFaces faces = [] {
+        const DrawnCube& d = drawnCube();
+        CubeFaces c;
+        for (const CubeVertex& v : d.vertices) {
+            size_t k = 0;
+            while (k < c.places.size() && !(c.places[k].x == v.x && c.places[k].y == v.y && c.places[k].z == v.z)) ++k;
+            if (k == c.places.size()) c.places.push_back(v);
+            c.placeOf.push_back(static_cast<unsigned char>(k));
+        }
+        const size_t faceCount = d.indices.size() / 6;
+        c.kept.resize(size_t(1) << faceCount);
+        for (size_t mask = 0; mask < c.kept.size(); ++mask) {
+            std::vector<int> at(d.vertices.size(), -1);
+            for (size_t f = 0; f < faceCount; ++f)
+                if (mask >> f & 1)
+                    for (int i = 0; i < 6; ++i) at[d.indices[f * 6 + i]] = 0;
+            CubeFaces::Kept& k = c.kept[mask];
+            for (size_t v = 0; v < at.size(); ++v)
+                if (at[v] == 0) {
+                    at[v] = static_cast<int>(k.vertices.size());
+                    k.vertices.push_back(static_cast<unsigned char>(v));
+                }
+            for (size_t f = 0; f < faceCount; ++f)
+                if (mask >> f & 1)
+                    for (int i = 0; i < 6; ++i) k.indices.push_back(static_cast<GLuint>(at[d.indices[f * 6 + i]]));
+        }
+        return c;
+    }();
+    return faces;
 }
 
 // The eye as a homogeneous point of the world: E . y = det[Px; Py; y; Pw]
@@ -399,9 +459,10 @@ void Fraction::Drawer::build() {
     eyePoint(clip, e);
     const float eyeSize = std::fabs(e[0]) + std::fabs(e[1]) + std::fabs(e[2]);
     // What GL would clip or cull away is left out: cubes outside the view,
-    // and the triangles of faces turned away from the eye (with the corners
-    // only they use).
-    const GLuint n = static_cast<GLuint>(cube.size());
+    // and the triangles of faces turned away from the eye with the vertices
+    // only they use.
+    const CubeFaces& faces = cubeFaces();
+    const size_t faceCount = drawn.indices.size() / 6;
     GLuint first = 0;
     float* p = batch_.data();
     GLuint* q = indices_.data();
@@ -415,16 +476,21 @@ void Fraction::Drawer::build() {
         if (i + ahead < members.size()) members[i + ahead]->prefetchDrawState();
         Fraction* f = members[i];
         if (!f->isVisible() || outsideClip(planes, f->getDrawMatrix().m, kCubeHalf)) continue;
-        const float r = glowRed(f->getDrawHeat());
-        float* const start = p;
-        for (const CubeVertex& c : cube) p = writeVertex(p, f->getDrawMatrix().m, c, r, r * 0.25f);
-        for (size_t k = 0; k < drawn.indices.size(); k += 6) {
-            const GLuint* face = &drawn.indices[k];
-            if (!mayFaceEye(start + face[0] * 10 + 7, start + face[1] * 10 + 7, start + face[2] * 10 + 7, e, eyeSize))
-                continue;
-            for (int i = 0; i < 6; ++i) *q++ = first + face[i];
+        const float* m = f->getDrawMatrix().m;
+        float at[8][3];
+        for (size_t k = 0; k < faces.places.size(); ++k) placeAt(at[k], m, faces.places[k]);
+        size_t mask = 0;
+        for (size_t k = 0; k < faceCount; ++k) {
+            const GLuint* face = &drawn.indices[k * 6];
+            if (mayFaceEye(at[faces.placeOf[face[0]]], at[faces.placeOf[face[1]]], at[faces.placeOf[face[2]]], e,
+                           eyeSize))
+                mask |= size_t(1) << k;
         }
-        first += n;
+        const CubeFaces::Kept& kept = faces.kept[mask];
+        const float r = glowRed(f->getDrawHeat());
+        for (unsigned char v : kept.vertices) p = writeVertexAt(p, m, cube[v], at[faces.placeOf[v]], r, r * 0.25f);
+        for (GLuint k : kept.indices) *q++ = first + k;
+        first += static_cast<GLuint>(kept.vertices.size());
         if (++cubes % partCubes == 0) parts_.push_back(Part{static_cast<size_t>(q - indices_.data()), first});
     }
     indexCount_ = static_cast<size_t>(q - indices_.data());

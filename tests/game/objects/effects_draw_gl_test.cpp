@@ -90,8 +90,9 @@ TEST(EffectsDraw, SpriteAndFragmentBatchesReachTheScreen) {
 // The fragment batch as indexed triangles gives the picture of its quads,
 // pixel for pixel, with back faces culled as the game's view does: tumbling,
 // glowing and overlapping cubes, cubes across and beyond the edges of the
-// view, in the game's perspective and in an orthographic view, sent whole
-// and in parts; the caller's culling state is kept.
+// view, in the game's perspective and in an orthographic view, each from
+// the front and turned to see other faces, sent whole and in parts; the
+// caller's culling state is kept.
 TEST(EffectsDraw, FragmentTrianglesDrawTheQuadsPicture) {
     std::string failure;
     if (!openGLWindow(failure)) GTEST_SKIP() << failure;
@@ -128,8 +129,11 @@ TEST(EffectsDraw, FragmentTrianglesDrawTheQuadsPicture) {
     Fraction::Drawer* drawer = static_cast<Fraction::Drawer*>(BatchDrawer<Fraction>::getCurrent());
     ASSERT_NE(drawer, nullptr);
 
-    auto picture = [](bool perspective, const std::function<void()>& draw) {
+    // Turns of the view about the origin: angle, axis.
+    const float turns[][4] = {{0, 0, 0, 1}, {70, 1, 0.4f, 0}, {-140, 0.2f, 1, 0.3f}};
+    auto picture = [](bool perspective, const float* turn, const std::function<void()>& draw) {
         lookAtCentre(perspective, 260);
+        glRotatef(turn[0], turn[1], turn[2], turn[3]);
         const GLfloat light[4] = {1000, 2000, 1000, 1};
         glLightfv(GL_LIGHT0, GL_POSITION, light);
         glClearColor(0, 0, 0, 1);
@@ -145,41 +149,42 @@ TEST(EffectsDraw, FragmentTrianglesDrawTheQuadsPicture) {
         glReadPixels(0, 0, 640, 480, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
         return pixels;
     };
-    for (bool perspective : {true, false}) {
-        const std::vector<unsigned char> quads = picture(perspective, [&] {
-            std::vector<float> batch;
-            drawer->buildBatch(batch);
-            glEnable(GL_CULL_FACE);   // as kgui's view sets it
-            glCullFace(GL_BACK);
-            glFrontFace(GL_CCW);
-            glShadeModel(GL_FLAT);
-            glDisable(GL_BLEND);
-            glEnable(GL_COLOR_MATERIAL);
-            glColorMaterial(GL_FRONT, GL_EMISSION);
-            glInterleavedArrays(GL_C4F_N3F_V3F, 0, batch.data());
-            glDrawArrays(GL_QUADS, 0, static_cast<GLsizei>(batch.size() / 10));
-            glDisable(GL_COLOR_MATERIAL);
-            setEmission(vek::vector4(0.0f, 0.0f, 0.0f, 1.0f));
-            glEnable(GL_BLEND);
-            glShadeModel(GL_SMOOTH);
-        });
-        // In one part, and in parts of 7 cubes flushed one by one.
-        for (size_t part : {size_t(4096), size_t(7)}) {
-            drawer->partCubes = part;
-            const std::vector<unsigned char> triangles = picture(perspective, [&] {
-                drawer->draw();
-                EXPECT_FALSE(glIsEnabled(GL_CULL_FACE)) << "the caller's culling state is kept";
+    for (bool perspective : {true, false})
+        for (const float* turn : turns) {
+            const std::vector<unsigned char> quads = picture(perspective, turn, [&] {
+                std::vector<float> batch;
+                drawer->buildBatch(batch);
+                glEnable(GL_CULL_FACE);   // as kgui's view sets it
+                glCullFace(GL_BACK);
+                glFrontFace(GL_CCW);
+                glShadeModel(GL_FLAT);
+                glDisable(GL_BLEND);
+                glEnable(GL_COLOR_MATERIAL);
+                glColorMaterial(GL_FRONT, GL_EMISSION);
+                glInterleavedArrays(GL_C4F_N3F_V3F, 0, batch.data());
+                glDrawArrays(GL_QUADS, 0, static_cast<GLsizei>(batch.size() / 10));
+                glDisable(GL_COLOR_MATERIAL);
+                setEmission(vek::vector4(0.0f, 0.0f, 0.0f, 1.0f));
+                glEnable(GL_BLEND);
+                glShadeModel(GL_SMOOTH);
             });
-            EXPECT_EQ(takeGLError(), 0u);
-            size_t lit = 0, differ = 0;
-            for (size_t i = 0; i < quads.size(); i += 4) {
-                lit += quads[i] || quads[i + 1] || quads[i + 2];
-                differ += !std::equal(quads.begin() + i, quads.begin() + i + 4, triangles.begin() + i);
+            // In one part, and in parts of 7 cubes flushed one by one.
+            for (size_t part : {size_t(4096), size_t(7)}) {
+                drawer->partCubes = part;
+                const std::vector<unsigned char> triangles = picture(perspective, turn, [&] {
+                    drawer->draw();
+                    EXPECT_FALSE(glIsEnabled(GL_CULL_FACE)) << "the caller's culling state is kept";
+                });
+                EXPECT_EQ(takeGLError(), 0u);
+                size_t lit = 0, differ = 0;
+                for (size_t i = 0; i < quads.size(); i += 4) {
+                    lit += quads[i] || quads[i + 1] || quads[i + 2];
+                    differ += !std::equal(quads.begin() + i, quads.begin() + i + 4, triangles.begin() + i);
+                }
+                EXPECT_GT(lit, 10000u) << perspective << " " << turn[0] << " " << part;
+                EXPECT_EQ(differ, 0u) << perspective << " " << turn[0] << " " << part;
             }
-            EXPECT_GT(lit, 10000u) << perspective << " " << part;
-            EXPECT_EQ(differ, 0u) << perspective << " " << part;
         }
-    }
 }
 
 // Explosion sprites cut to their atlas cells draw the picture of the whole
