@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <stdexcept>
 
 #include "game/frame/play/game_interface.h"
 #include "game/frame/play/messenger.h"
@@ -32,30 +33,27 @@ inline bool samePlace(const uint32_t (&bits)[3], const vek::vector4& p) {
 
 const size_t kCubeFloats = 24 * 10;   // 24 vertices of GL_C4F_N3F_V3F
 
-// One vertex of a cube at a matrix in GL_C4F_N3F_V3F, its colour the glow.
-inline float* writeVertex(float* out, const float* m, const CubeVertex& c, float r, float g) {
-    const float v[10] = {r, g, 0.0f, 1.0f,
-                         m[0] * c.nx + m[4] * c.ny + m[8] * c.nz, m[1] * c.nx + m[5] * c.ny + m[9] * c.nz,
-                         m[2] * c.nx + m[6] * c.ny + m[10] * c.nz,
-                         m[0] * c.x + m[4] * c.y + m[8] * c.z + m[12], m[1] * c.x + m[5] * c.y + m[9] * c.z + m[13],
-                         m[2] * c.x + m[6] * c.y + m[10] * c.z + m[14]};
-    return std::copy(v, v + 10, out);
-}
-
-// A vertex's place at a matrix, as writeVertex finds it.
+// A vertex's place at a matrix.
 inline void placeAt(float* out, const float* m, const CubeVertex& c) {
     out[0] = m[0] * c.x + m[4] * c.y + m[8] * c.z + m[12];
     out[1] = m[1] * c.x + m[5] * c.y + m[9] * c.z + m[13];
     out[2] = m[2] * c.x + m[6] * c.y + m[10] * c.z + m[14];
 }
 
-// writeVertex with the place already found.
+// One vertex of a cube at a matrix in GL_C4F_N3F_V3F, its colour the glow,
+// its place already found.
 inline float* writeVertexAt(float* out, const float* m, const CubeVertex& c, const float* at, float r, float g) {
     const float v[10] = {r, g, 0.0f, 1.0f,
                          m[0] * c.nx + m[4] * c.ny + m[8] * c.nz, m[1] * c.nx + m[5] * c.ny + m[9] * c.nz,
                          m[2] * c.nx + m[6] * c.ny + m[10] * c.nz,
                          at[0], at[1], at[2]};
     return std::copy(v, v + 10, out);
+}
+
+inline float* writeVertex(float* out, const float* m, const CubeVertex& c, float r, float g) {
+    float at[3];
+    placeAt(at, m, c);
+    return writeVertexAt(out, m, c, at, r, g);
 }
 
 inline float glowRed(float heat) { return heat >= 0.02f ? heat : 0.0f; }
@@ -103,7 +101,8 @@ const DrawnCube& drawnCube() {
 // The drawn cube's corners (its distinct places), and for each set of kept
 // faces the vertices those faces use and their triangles over them.
 struct CubeFaces {
-    std::vector<CubeVertex> places;
+    static const size_t PLACES = 8;
+    std::vector<CubeVertex> places;   // at most PLACES
     std::vector<unsigned char> placeOf;   // of each drawn vertex
     struct Kept {
         std::vector<unsigned char> vertices;   // drawn vertices, in their order
@@ -120,6 +119,7 @@ const CubeFaces& cubeFaces() {
             size_t k = 0;
             while (k < c.places.size() && !(c.places[k].x == v.x && c.places[k].y == v.y && c.places[k].z == v.z)) ++k;
             if (k == c.places.size()) c.places.push_back(v);
+            if (c.places.size() > CubeFaces::PLACES) throw std::logic_error("a cube of more than 8 corners");
             c.placeOf.push_back(static_cast<unsigned char>(k));
         }
         const size_t faceCount = d.indices.size() / 6;
@@ -477,7 +477,7 @@ void Fraction::Drawer::build() {
         Fraction* f = members[i];
         if (!f->isVisible() || outsideClip(planes, f->getDrawMatrix().m, kCubeHalf)) continue;
         const float* m = f->getDrawMatrix().m;
-        float at[8][3];
+        float at[CubeFaces::PLACES][3];
         for (size_t k = 0; k < faces.places.size(); ++k) placeAt(at[k], m, faces.places[k]);
         size_t mask = 0;
         for (size_t k = 0; k < faceCount; ++k) {
