@@ -170,21 +170,15 @@ vek::Scheduler& Game::scheduler() {
 
 void Game::refreshScheduler() { scheduler_ = vek::Scheduler::instance.load(); }
 
-namespace {
-int64_t nanosSince(std::chrono::steady_clock::time_point t) {
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - t).count();
-}
-} // namespace
-
 void Game::waitParallelPhase() {
     const bool pushed = pushed_;
     pushed_ = false;
-    const auto t0 = std::chrono::steady_clock::now();
+    const int64_t t0 = steadyNanos();
     // A kept phase reads keptPhase_ while it runs.
     if (pushed && keptPhase_) asyncTask_->exec();
     else if (pushed && scheduler_) scheduler_->waitTask(*asyncTask_);
     keptPhase_ = false;
-    if (pushed) phaseWait_ = nanosSince(t0);
+    if (pushed) phaseWait_ = steadyNanos() - t0;
     for (GameObject* o : waiting_) {
         objects_.push_back(o);
         newObjects_.push_back(o);
@@ -254,7 +248,7 @@ void Game::update() {
     }
     vek::Scheduler& tasks = scheduler();
     waitParallelPhase();
-    const auto serialStart = std::chrono::steady_clock::now();
+    const int64_t serialStart = steadyNanos();
     messenger_->rewindPools();
 
     // Frames counted per whole second of wall-clock time; the partial second
@@ -344,7 +338,7 @@ void Game::update() {
     // its batches are too small to share.
     const size_t threads = static_cast<size_t>(tasks.getThreadCount());
     // The last phase's count is judged by the wait for it and this walk.
-    if (phaseWait_ >= 0) runnerTrial_.record(phaseWait_ + nanosSince(serialStart));
+    if (phaseWait_ >= 0) runnerTrial_.record(phaseWait_ + steadyNanos() - serialStart);
     phaseWait_ = -1;
     phaseRunners_ = runnerTrial_.next(
         phaseRunners(objects_.size(), solids_.size(), fractions_.size(), threads, asyncTask_->getWork()), threads);

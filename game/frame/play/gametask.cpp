@@ -169,13 +169,11 @@ void FractionUpdateTask::exec() {
 
 // ---- slice runners
 
-namespace {
 int64_t steadyNanos() {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(
                std::chrono::steady_clock::now().time_since_epoch())
         .count();
 }
-} // namespace
 
 void SliceRunners::drain() {
     const std::vector<vek::TaskPtr>& batch = *batch_;
@@ -380,18 +378,22 @@ void RunnerTrial::settle(bool moved) {
 }
 
 namespace {
+// The next of `left` items' share of a batch cut into `size`: on several
+// runners the shares at the end shrink, down to a quarter, each at most
+// 1/(2 runners) of what is left, so that the last ones taken end about
+// together.
+size_t shareOf(size_t left, size_t size, size_t runners) {
+    if (runners <= 1) return size;
+    return std::min(size, std::max(std::max<size_t>(1, size / 4), left / (2 * runners)));
+}
+
 // With workers, the slices park their messages by receiver for the parallel flush.
-// On several runners the slices at the end of a batch shrink, down to a
-// quarter: each is at most 1/(2 runners) of what is left, so that the last
-// ones taken end about together.
 template <class T, class Make>
 uint32_t prepareSlices(std::vector<std::shared_ptr<T>>& tasks, size_t count, uint32_t size, Make make,
                        std::vector<vek::TaskPtr>& batch, bool partitioned, size_t runners = 1) {
-    const size_t least = std::max<size_t>(1, size / 4);
     uint32_t slices = 0;
     for (size_t first = 0; first < count; ++slices) {
-        const size_t left = count - first;
-        const size_t n = runners > 1 ? std::min<size_t>(size, std::max(least, left / (2 * runners))) : size;
+        const size_t n = shareOf(count - first, size, runners);
         if (tasks.size() <= slices) tasks.push_back(make());
         tasks[slices]->messenger.setPartitioned(partitioned);
         tasks[slices]->setRange(static_cast<uint32_t>(first), static_cast<uint32_t>(first + n));
@@ -407,10 +409,8 @@ uint32_t prepareSlices(std::vector<std::shared_ptr<T>>& tasks, size_t count, uin
 template <class T>
 size_t addPieces(std::vector<std::shared_ptr<T>>& tasks, size_t used, size_t count, FractionSet* set,
                  std::vector<vek::TaskPtr>& batch, size_t piece = T::PIECE, size_t runners = 1) {
-    const size_t least = std::max<size_t>(1, piece / 4);
     for (size_t first = 0; first < count; ++used) {
-        const size_t left = count - first;
-        const size_t n = runners > 1 ? std::min(piece, std::max(least, left / (2 * runners))) : piece;
+        const size_t n = shareOf(count - first, piece, runners);
         if (tasks.size() <= used) tasks.push_back(std::make_shared<T>(set));
         tasks[used]->first = first;
         tasks[used]->last = std::min(count, first + n);

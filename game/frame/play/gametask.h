@@ -325,6 +325,9 @@ private:
     int64_t costs_[2][PAIRS] = {};
 };
 
+// The steady clock in nanoseconds: the phase's and the runner trial's times.
+int64_t steadyNanos();
+
 // Number of slices for n objects, `size` a slice.
 inline uint32_t sliceCount(size_t n, uint32_t size) { return static_cast<uint32_t>((n + size - 1) / size); }
 
