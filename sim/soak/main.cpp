@@ -266,6 +266,13 @@ struct Check {
     }
 };
 
+// What the play logs tell so far: the plays begun, the I/O errors, whether
+// the last of them is still without its READY.
+struct PlayLogState {
+    int starts = 0, ioErrors = 0;
+    bool ioDown = false;
+};
+
 // What one run of the game did, as the driver saw it.
 struct Run {
     int coinsInserted = 0;
@@ -309,6 +316,9 @@ private:
     void endBoardLife();
     void press(uint32_t bit, int ms);
     void coin();
+    void waitForIO();
+    PlayLogState playLogState() const;
+    std::vector<std::string> playLogLines() const;
     uint64_t gameFrames();
     bool cutDue();
     bool eventDue();
@@ -570,6 +580,45 @@ void Soak::coin() {
     ++boardInserted_;
 }
 
+// The lines of the play logs ("logYYYYMMDD.csv"), day by day.
+std::vector<std::string> Soak::playLogLines() const {
+    std::vector<std::string> lines;
+    for (const std::string& n : listDir(data_)) {
+        if (n.compare(0, 3, "log") || n.size() < 8 || n.compare(n.size() - 4, 4, ".csv")) continue;
+        std::istringstream s(readFile(data_ + "/" + n));
+        std::string line;
+        while (std::getline(s, line)) lines.push_back(line);
+    }
+    return lines;
+}
+
+PlayLogState Soak::playLogState() const {
+    PlayLogState st;
+    for (const std::string& line : playLogLines()) {
+        if (line.find(",GAME START,") != std::string::npos) {
+            ++st.starts;
+        } else if (line.find(",I/O ERROR,") != std::string::npos) {
+            ++st.ioErrors;
+            st.ioDown = true;
+        } else if (line.find(",I/O READY,") != std::string::npos || line.find(",BOOT,") != std::string::npos) {
+            st.ioDown = false;
+        }
+    }
+    return st;
+}
+
+// Until the play log has the I/O back, within a minute; a power cut, a menu
+// walk or the end that falls due meanwhile goes first.
+void Soak::waitForIO() {
+    const Clock::time_point t = Clock::now();
+    bool waited = false;
+    while (playLogState().ioDown && secondsSince(t) < 60 && game_.running() && !eventDue()) {
+        waited = true;
+        sleepMs(200);
+    }
+    if (waited) log("waited " + std::to_string(int(secondsSince(t))) + " s for the I/O");
+}
+
 // One stretch of a cabinet's life: attract, coins, a start, a play flown
 // for a while, what follows it (continue, name entry, rankings).
 void Soak::cabinetStep() {
@@ -585,7 +634,11 @@ void Soak::cabinetStep() {
         log("coins " + std::to_string(n));
         break;
     }
-    case 1:
+    case 1: {
+        // A player waits for the error screen to go: the buttons are dead
+        // while the bus is down.
+        waitForIO();
+        const PlayLogState before = playLogState();
         // Start, pressed again as a player does when the title is still
         // fading in; then the mode select's choices (its card check first).
         for (int i = 0; i < 3; ++i) {
@@ -596,7 +649,15 @@ void Soak::cabinetStep() {
             sleepMs(550);
             press(kButton0, 250);
         }
+        // The bus went down meanwhile and no play began: the player tries
+        // again once it is back.
+        const PlayLogState after = playLogState();
+        if (after.starts == before.starts && after.ioErrors > before.ioErrors) {
+            log("the bus failed during the start: started again");
+            --phase_;
+        }
         break;
+    }
     case 2: {
         // Flying: fire held, the lever round, now and then the lock-on button.
         // Frames back to back outrun the wall clock: the flight ends when
@@ -941,24 +1002,19 @@ void Soak::checkIOBack() {
                          std::to_string(ioSeconds) + " s after it or its last fault");
         pending = -1;
     };
-    for (const std::string& n : listDir(data_)) {
-        if (n.compare(0, 3, "log") || n.size() < 8 || n.compare(n.size() - 4, 4, ".csv")) continue;
-        std::istringstream s(readFile(data_ + "/" + n));
-        std::string line;
-        while (std::getline(s, line)) {
-            const std::time_t t = lineTime(line);
-            if (line.find(",BOOT,") != std::string::npos) {
-                unanswered("before the next start");
-            } else if (line.find(",I/O ERROR,") != std::string::npos) {
-                ++errors;
-                if (pending < 0) pending = t;
-            } else if (line.find(",I/O READY,") != std::string::npos && pending >= 0) {
-                const long back = since(t);
-                longest = std::max(longest, back);
-                if (back > ioSeconds)
-                    ioBack_.fail(errorAt() + " had its I/O READY " + std::to_string(back) + " s after it or its last fault");
-                pending = -1;
-            }
+    for (const std::string& line : playLogLines()) {
+        const std::time_t t = lineTime(line);
+        if (line.find(",BOOT,") != std::string::npos) {
+            unanswered("before the next start");
+        } else if (line.find(",I/O ERROR,") != std::string::npos) {
+            ++errors;
+            if (pending < 0) pending = t;
+        } else if (line.find(",I/O READY,") != std::string::npos && pending >= 0) {
+            const long back = since(t);
+            longest = std::max(longest, back);
+            if (back > ioSeconds)
+                ioBack_.fail(errorAt() + " had its I/O READY " + std::to_string(back) + " s after it or its last fault");
+            pending = -1;
         }
     }
     unanswered("at the end");
@@ -969,14 +1025,9 @@ void Soak::checkIOBack() {
 void Soak::finalChecks() {
     // Coins: one INSERT COIN line a coin, in the run it was inserted in.
     std::vector<int> logged;
-    for (const std::string& n : listDir(data_)) {
-        if (n.compare(0, 3, "log") || n.size() < 8 || n.compare(n.size() - 4, 4, ".csv")) continue;
-        std::istringstream s(readFile(data_ + "/" + n));
-        std::string line;
-        while (std::getline(s, line)) {
-            if (line.find(",BOOT,") != std::string::npos) logged.push_back(0);
-            else if (line.find(",INSERT COIN,") != std::string::npos && !logged.empty()) ++logged.back();
-        }
+    for (const std::string& line : playLogLines()) {
+        if (line.find(",BOOT,") != std::string::npos) logged.push_back(0);
+        else if (line.find(",INSERT COIN,") != std::string::npos && !logged.empty()) ++logged.back();
     }
     // A run cut before its start-up was over may have written no BOOT line;
     // one that got past it has one.
@@ -1009,12 +1060,9 @@ void Soak::finalChecks() {
             if (line.compare(0, 5, "COIN=") == 0) coinsPerCredit = std::max(1, std::atoi(line.c_str() + 5));
     }
     int starts = 0;
-    for (const std::string& n : listDir(data_)) {
-        if (n.compare(0, 3, "log") || n.size() < 8 || n.compare(n.size() - 4, 4, ".csv")) continue;
-        const std::string t = readFile(data_ + "/" + n);
+    for (const std::string& line : playLogLines())
         for (const char* mark : {",GAME START,", ",GAME COUNTINUE,"})
-            for (size_t p = t.find(mark); p != std::string::npos; p = t.find(mark, p + 1)) ++starts;
-    }
+            if (line.find(mark) != std::string::npos) ++starts;
     // Every start and continue was paid for, and nothing was paid down that
     // was not inserted; what is left of a credit goes at an exit or a cut, as
     // the coin rules have it.
@@ -1055,12 +1103,7 @@ int Soak::run() {
     checkIOBack();
     if (report_) std::fclose(report_);
 
-    int plays = 0;
-    for (const std::string& n : listDir(data_))
-        if (n.compare(0, 3, "log") == 0) {
-            const std::string t = readFile(data_ + "/" + n);
-            for (size_t p = t.find(",GAME START,"); p != std::string::npos; p = t.find(",GAME START,", p + 1)) ++plays;
-        }
+    const int plays = playLogState().starts;
     std::printf("soak: %.1f minutes of game time in %.0f s, %d runs, %d plays, %d power cuts, %d menu walks, "
                 "%d card moves\n",
                 double(framesDone_) / 3600.0, secondsSince(start), int(runs_.size()), plays, cuts_, menuWalks_,
