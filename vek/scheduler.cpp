@@ -432,6 +432,8 @@ TaskPtr Scheduler::popLocked()
     return task;
 }
 
+int Scheduler::currentWorker() { return impl::workerIndex; }
+
 TaskPtr Scheduler::popTask()
 {
     std::lock_guard<impl::SpinLock> lock(mutex);

@@ -214,6 +214,8 @@ public:
     // Threads that run tasks, the caller included.
     int getThreadCount() const { return static_cast<int>(workers.size()) + 1; }
     int getWorkerCount() const { return static_cast<int>(workers.size()); }
+    // The calling thread's index among the workers; -1 for any other thread.
+    static int currentWorker();
 
 private:
     friend class impl::TaskThread;

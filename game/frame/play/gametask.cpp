@@ -175,22 +175,50 @@ int64_t steadyNanos() {
         .count();
 }
 
+void SliceRunners::runTask(size_t k, int64_t& busy) {
+    const int64_t t0 = steadyNanos();
+    try {
+        (*batch_)[k]->exec();
+    } catch (...) {
+        if (!failed_.exchange(true, std::memory_order_acq_rel)) error_ = std::current_exception();
+    }
+    const int64_t t1 = steadyNanos();
+    busy += t1 - t0;
+    if (k < markAfter_ && marked_.fetch_add(1, std::memory_order_acq_rel) + 1 == markAfter_)
+        markTime_.store(t1, std::memory_order_release);
+}
+
 void SliceRunners::drain() {
-    const std::vector<vek::TaskPtr>& batch = *batch_;
     int64_t busy = 0;
     for (;;) {
         const size_t k = next_.fetch_add(1, std::memory_order_relaxed);
-        if (k >= batch.size()) break;
-        const int64_t t0 = steadyNanos();
-        try {
-            batch[k]->exec();
-        } catch (...) {
-            if (!failed_.exchange(true, std::memory_order_acq_rel)) error_ = std::current_exception();
+        if (k >= sharedEnd_) break;
+        runTask(k, busy);
+    }
+    const size_t n = stretchCount_;
+    if (n > 0) {
+        // A worker's own stretch when free, else the first free one.
+        const int w = vek::Scheduler::currentWorker();
+        size_t home = w >= 0 ? static_cast<size_t>(w) % n : n - 1;
+        uint64_t mask = claimed_.load(std::memory_order_relaxed);
+        for (;;) {
+            if (mask & (uint64_t(1) << home)) {
+                size_t free = 0;
+                while (free < n && (mask & (uint64_t(1) << free))) ++free;
+                if (free == n) break;   // more runners than stretches
+                home = free;
+            }
+            if (claimed_.compare_exchange_weak(mask, mask | (uint64_t(1) << home), std::memory_order_relaxed))
+                break;
         }
-        const int64_t t1 = steadyNanos();
-        busy += t1 - t0;
-        if (k < markAfter_ && marked_.fetch_add(1, std::memory_order_acq_rel) + 1 == markAfter_)
-            markTime_.store(t1, std::memory_order_release);
+        for (size_t j = 0; j < n; ++j) {
+            Stretch& st = stretches_[(home + j) % n];
+            for (;;) {
+                const size_t k = st.next.fetch_add(1, std::memory_order_relaxed);
+                if (k >= st.end) break;
+                runTask(k, busy);
+            }
+        }
     }
     work_.fetch_add(busy, std::memory_order_relaxed);
 }
@@ -198,24 +226,47 @@ void SliceRunners::drain() {
 void SliceRunners::run(vek::Scheduler& s, const std::vector<vek::TaskPtr>& batch, size_t runners) {
     markTime_.store(0, std::memory_order_relaxed);
     work_.store(0, std::memory_order_relaxed);
-    if (batch.empty()) {
-        markAfter_ = 0;
-        return;
-    }
+    struct Reset {
+        SliceRunners& r;
+        ~Reset() {
+            r.batch_ = nullptr;
+            r.markAfter_ = 0;
+            r.firsts_.clear();
+            r.items_ = r.shared_ = 0;
+        }
+    } reset{*this};
+    if (batch.empty()) return;
     batch_ = &batch;
     next_.store(0, std::memory_order_relaxed);
     marked_.store(0, std::memory_order_relaxed);
     failed_.store(false, std::memory_order_relaxed);
     error_ = nullptr;
     runners = std::max<size_t>(1, std::min(runners, batch.size()));
+    // Stretches of the items, one a runner, when the tasks' firsts are given.
+    const size_t n = batch.size();
+    const size_t shared = std::min(shared_, n);
+    stretchCount_ = 0;
+    sharedEnd_ = n;
+    if (runners > 1 && items_ > 0 && firsts_.size() == n - shared) {
+        const size_t count = std::min(runners, MAX_STRETCHES);
+        if (!stretches_) stretches_.reset(new Stretch[MAX_STRETCHES]);
+        size_t k = shared;
+        for (size_t h = 0; h < count; ++h) {
+            const size_t bound = (h + 1) * items_ / count;
+            stretches_[h].next.store(k, std::memory_order_relaxed);
+            while (k < n && (h + 1 == count || firsts_[k - shared] < bound)) ++k;
+            stretches_[h].end = k;
+        }
+        stretchCount_ = count;
+        sharedEnd_ = shared;
+        claimed_.store(0, std::memory_order_relaxed);
+    }
     while (runners_.size() < runners) runners_.push_back(std::make_shared<Runner>(this));
     for (size_t k = 1; k < runners; ++k) runners_[k]->lanes = lanes_;
     // This thread is the first runner; the push publishes the state above.
     if (runners > 1) s.pushTasks(runners_.begin() + 1, runners_.begin() + static_cast<std::ptrdiff_t>(runners));
     drain();
     if (runners > 1) s.waitTasks(runners_.begin() + 1, runners_.begin() + static_cast<std::ptrdiff_t>(runners));
-    batch_ = nullptr;
-    markAfter_ = 0;
     if (error_) {
         std::exception_ptr e = error_;
         error_ = nullptr;
@@ -390,10 +441,12 @@ size_t shareOf(size_t left, size_t size, size_t runners) {
 // With workers, the slices park their messages by receiver for the parallel flush.
 template <class T, class Make>
 uint32_t prepareSlices(std::vector<std::shared_ptr<T>>& tasks, size_t count, uint32_t size, Make make,
-                       std::vector<vek::TaskPtr>& batch, bool partitioned, size_t runners = 1) {
+                       std::vector<vek::TaskPtr>& batch, bool partitioned, size_t runners = 1,
+                       std::vector<size_t>* firsts = nullptr) {
     uint32_t slices = 0;
     for (size_t first = 0; first < count; ++slices) {
         const size_t n = shareOf(count - first, size, runners);
+        if (firsts) firsts->push_back(first);
         if (tasks.size() <= slices) tasks.push_back(make());
         tasks[slices]->messenger.setPartitioned(partitioned);
         tasks[slices]->setRange(static_cast<uint32_t>(first), static_cast<uint32_t>(first + n));
@@ -408,9 +461,11 @@ uint32_t prepareSlices(std::vector<std::shared_ptr<T>>& tasks, size_t count, uin
 // On several runners the pieces at the end shrink as the slices do.
 template <class T>
 size_t addPieces(std::vector<std::shared_ptr<T>>& tasks, size_t used, size_t count, FractionSet* set,
-                 std::vector<vek::TaskPtr>& batch, size_t piece = T::PIECE, size_t runners = 1) {
+                 std::vector<vek::TaskPtr>& batch, size_t piece = T::PIECE, size_t runners = 1,
+                 std::vector<size_t>* firsts = nullptr) {
     for (size_t first = 0; first < count; ++used) {
         const size_t n = shareOf(count - first, piece, runners);
+        if (firsts) firsts->push_back(first);
         if (tasks.size() <= used) tasks.push_back(std::make_shared<T>(set));
         tasks[used]->first = first;
         tasks[used]->last = std::min(count, first + n);
@@ -471,7 +526,11 @@ void AsyncUpdateTask::exec() {
     batch_.clear();
     // In quarter pieces: runners that come late find pieces left, and a few
     // thousand fragments keep more runners busy.
-    addPieces(copyTasks_, 0, copies, &g.fractions_, batch_, CopyPositionsTask::PIECE / 4);
+    // Each worker keeps to its stretch of the X order in the copies and the
+    // searches, and to its stretch of the slots and the objects after them.
+    addPieces(copyTasks_, 0, copies, &g.fractions_, batch_, CopyPositionsTask::PIECE / 4, 1,
+              &runners_.stretchFirsts());
+    runners_.setStretches(copies, 0);
     runMeasured(s, threads, work_.copies);
     g.fractions_.endSnapshot(copies);
     clock.lap(&PhaseTimes::copies);
@@ -491,7 +550,9 @@ void AsyncUpdateTask::exec() {
     hitRefs_.resize(searched);
     // Each search piece takes a runner a while: smaller ones end the batch.
     const size_t searches =
-        addPieces(searchTasks_, 0, searched, &g.fractions_, batch_, FractionSearchTask::PIECE, threads);
+        addPieces(searchTasks_, 0, searched, &g.fractions_, batch_, FractionSearchTask::PIECE, threads,
+                  &runners_.stretchFirsts());
+    runners_.setStretches(searched, g.collideSlices_);
     for (size_t k = 0; k < searches; ++k) searchTasks_[k]->refs = &hitRefs_;
     // Collide slices are taken first; the clock notes when they were done.
     runners_.setMark(g.collideSlices_);
@@ -502,7 +563,8 @@ void AsyncUpdateTask::exec() {
     g.fractionCollideSlices_ =
         prepareSlices(g.fractionCollideTasks_, g.fractions_.size(), FRAGMENT_SLICE,
                       [&] { return std::make_shared<FractionCollideTask>(&g.fractions_, &g); }, batch_, partitioned,
-                      threads);
+                      threads, &runners_.stretchFirsts());
+    runners_.setStretches(g.fractions_.size(), 0);
     postBatch_.assign(batch_.begin() + static_cast<std::ptrdiff_t>(before), batch_.end());
     for (uint32_t k = 0; k < g.fractionCollideSlices_; ++k)
         g.fractionCollideTasks_[k]->setHits(searched ? &hitRefs_ : nullptr);
@@ -515,7 +577,8 @@ void AsyncUpdateTask::exec() {
     g.updateSlices_ =
         prepareSlices(g.fractionUpdateTasks_, g.objects_.size(), UPDATE_SLICE,
                       [&] { return std::make_shared<FractionUpdateTask>(&g.objects_, &g); }, batch_, partitioned,
-                      threads);
+                      threads, &runners_.stretchFirsts());
+    runners_.setStretches(g.objects_.size(), 0);
     runMeasured(s, threads, work_.update, UPDATE_RUNNER_WORK_NS);
     clock.lap(&PhaseTimes::update);
     flushBatch(s, threads);
@@ -529,7 +592,10 @@ void AsyncUpdateTask::exec() {
     // Asking every fragment whether it died reads lines the update left on
     // other threads: in pieces.
     batch_.clear();
-    const size_t marks = addPieces(markTasks_, 0, g.fractions_.size(), &g.fractions_, batch_);
+    const size_t marks =
+        addPieces(markTasks_, 0, g.fractions_.size(), &g.fractions_, batch_, MarkDroppedTask::PIECE, 1,
+                  &runners_.stretchFirsts());
+    runners_.setStretches(g.fractions_.size(), 0);
     runMeasured(s, threads, work_.marks, SHORT_RUNNER_WORK_NS);
     size_t dropped = 0;
     for (size_t k = 0; k < marks; ++k) dropped += markTasks_[k]->dropped;

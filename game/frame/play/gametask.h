@@ -205,6 +205,17 @@ public:
     // Of the workers only those of index below it run the batches (0: any).
     void setLanes(int lanes) { lanes_ = lanes; }
     int64_t getMarkTime() const { return markTime_.load(std::memory_order_acquire); }
+    // For the next run: the first item of each task from `shared` on (in
+    // ascending order) and the items' count. Each runner then keeps to the
+    // tasks of its own stretch of the items, the same stretch for the same
+    // worker in every batch (their lines stay on its processor), and takes
+    // from the others' once its own are done. The tasks before `shared` are
+    // taken by all first.
+    std::vector<size_t>& stretchFirsts() { return firsts_; }
+    void setStretches(size_t items, size_t shared) {
+        items_ = items;
+        shared_ = shared;
+    }
 
 private:
     class Runner : public vek::Task {
@@ -216,11 +227,22 @@ private:
         SliceRunners* owner_;
     };
     void drain();
+    void runTask(size_t k, int64_t& busy);
+    // A stretch of the batch's tasks: [next, end).
+    struct alignas(64) Stretch {
+        std::atomic<size_t> next{0};
+        size_t end = 0;
+    };
+    static const size_t MAX_STRETCHES = 64;
 
     const std::vector<vek::TaskPtr>* batch_ = nullptr;
     std::vector<vek::TaskPtr> runners_;
     size_t markAfter_ = 0;
     int lanes_ = 0;
+    std::vector<size_t> firsts_;
+    size_t items_ = 0, shared_ = 0, sharedEnd_ = 0, stretchCount_ = 0;
+    std::unique_ptr<Stretch[]> stretches_;
+    alignas(64) std::atomic<uint64_t> claimed_{0};
     alignas(64) std::atomic<size_t> next_{0};
     alignas(64) std::atomic<size_t> marked_{0};
     std::atomic<int64_t> markTime_{0};
