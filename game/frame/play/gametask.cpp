@@ -352,7 +352,13 @@ size_t phaseRunners(size_t objects, size_t solids, size_t fragments, size_t thre
 // ---- the runner count from the frames' costs
 
 size_t RunnerTrial::next(size_t wanted, size_t threads) {
-    if (threads != threads_) {
+    wanted = std::max<size_t>(1, std::min(wanted, threads));
+    // A new thread count, or work grown well past what the count was settled
+    // for (a play's first frames ask for few): as from the start, all that
+    // the work keeps busy against half of them. Climbing there a neighbour
+    // at a time would take a wait for every lost trial.
+    const bool grown = other_ == 0 && cap_ < wanted && wanted >= settledWanted_ + 2;
+    if (threads != threads_ || grown) {
         threads_ = threads;
         cap_ = threads;
         other_ = 0;
@@ -361,11 +367,8 @@ size_t RunnerTrial::next(size_t wanted, size_t threads) {
         halve_ = true;
     }
     side_ = -1;
-    wanted = std::max<size_t>(1, std::min(wanted, threads));
     const size_t a = std::min(wanted, cap_);
     if (other_ == 0) {
-        // Sooner when the work grew past what the count was settled for.
-        if (cap_ < wanted && wanted >= settledWanted_ + 2) wait_ = 0, up_ = true;
         if (wait_ > 0) {
             --wait_;
             return a;
@@ -383,6 +386,8 @@ size_t RunnerTrial::next(size_t wanted, size_t threads) {
         cap_ = a;
         other_ = b;
         counted_[0] = counted_[1] = 0;
+        // What the work asked for when the trial began.
+        settledWanted_ = wanted;
         // Back to the side it goes.
         up_ = !up_;
     }
@@ -393,7 +398,6 @@ size_t RunnerTrial::next(size_t wanted, size_t threads) {
     const int k = counted_[0] + counted_[1];
     side_ = (k ^ (k >> 1)) & 1;
     if (counted_[side_] == PAIRS) side_ ^= 1;
-    settledWanted_ = wanted;
     return side_ ? b : a;
 }
 

@@ -412,6 +412,29 @@ TEST(RunnerTrial, FirstLooksHalfwayDown) {
     }
 }
 
+// A play's first frames ask for few runners, then the work grows: the count
+// is looked for again from all that the work keeps busy, not climbed to a
+// neighbour at a time (a wait for every lost trial), and ends no slower than
+// on fewer threads.
+TEST(RunnerTrial, WorkGrowingFromTheFirstFramesStartsOverFromTheTop) {
+    const int64_t cost[9] = {0, 900, 500, 350, 280, 240, 215, 200, 190};
+    const size_t ramp[] = {1, 1, 1, 2, 2, 3, 3, 3, 5, 5, 6, 6};
+    const int rampFrames = static_cast<int>(sizeof ramp / sizeof ramp[0]);
+    for (size_t threads : {size_t(4), size_t(8)}) {
+        RunnerTrial trial;
+        uint32_t seed = 7;
+        // The trial begun on the ramp, then one of all against half; then a
+        // wait before the next.
+        const int frames = rampFrames + 3 * 2 * RunnerTrial::PAIRS;
+        for (int f = 0; f < frames; ++f) {
+            const size_t wanted = f < rampFrames ? std::min(ramp[f], threads) : threads;
+            seed = seed * 1664525u + 1013904223u;
+            trial.record(cost[trial.next(wanted, threads)] * 1000 + static_cast<int64_t>(seed >> 16) % 60000);
+        }
+        EXPECT_EQ(trial.getCap(), threads);
+    }
+}
+
 // Frames whose work asks for fewer than either count tell nothing: the cap
 // stays; new thread counts start over from all of them.
 TEST(RunnerTrial, FramesOfLittleWorkLeaveTheCapAlone) {
