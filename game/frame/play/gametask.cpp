@@ -617,7 +617,10 @@ void AsyncUpdateTask::exec() {
             t.before = before;
             before += markTasks_[k]->dropped;
             batch_.push_back(compactTasks_[k]);
+            runners_.stretchFirsts().push_back(t.first);
         }
+        // A piece's entries where its marks were made; the orders first.
+        runners_.setStretches(g.fractions_.size(), compactOrders_.size());
         runners_.run(s, batch_, g.fractions_.size() >= CopyPositionsTask::PIECE ? threads : 1);
         g.fractions_.endCompact();
     }
