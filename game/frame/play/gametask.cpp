@@ -416,7 +416,9 @@ void RunnerTrial::record(int64_t ns) {
     }
     std::sort(d, d + PAIRS);
     const int64_t median = (d[(PAIRS - 1) / 2] + d[PAIRS / 2]) / 2;
-    settle(median < 0 && wins >= WINS);
+    // The first look from all of them halfway down has no settled count to
+    // keep: the cheaper median takes it.
+    settle(median < 0 && (halving_ || wins >= WINS));
 }
 
 void RunnerTrial::settle(bool moved) {

@@ -319,8 +319,9 @@ size_t phaseRunners(size_t objects, size_t solids, size_t fragments, size_t thre
 // frames; the neighbour is kept when WINS of PAIRS pairs and their median
 // favour it, and the next one that way is tried at once; else the count stays
 // RETRY frames before the other side is tried. The first trial down, from
-// four or more, is of half the count; when it wins, the counts above it are
-// tried next.
+// four or more, is of half the count, decided by the median alone; when it
+// wins, the counts above it are tried next. Work grown by two runners or more
+// past what the last trial began with starts over from the top.
 class RunnerTrial {
 public:
     static const int PAIRS = 8, WINS = 6;

@@ -435,6 +435,25 @@ TEST(RunnerTrial, WorkGrowingFromTheFirstFramesStartsOverFromTheTop) {
     }
 }
 
+// The first look from all of them halfway down keeps no count against the
+// other: half of them, cheaper in most pairs and by the median, is taken
+// though a few of its frames were slow.
+TEST(RunnerTrial, FirstLookHalfwayDownTakesTheCheaperMedian) {
+    const int64_t cost[9] = {0, 306, 301, 280, 240, 245, 255, 265, 390};
+    RunnerTrial trial;
+    int atHalf = 0;
+    for (int f = 0; f < 600; ++f) {
+        const size_t n = trial.next(8, 8);
+        // Three of every eight frames on four runners lose their pair.
+        const bool slow = n == 4 && (++atHalf % 8 == 1 || atHalf % 8 == 4 || atHalf % 8 == 6);
+        trial.record((cost[n] + (slow ? 300 : 0)) * 1000);
+        if (f + 1 == 2 * RunnerTrial::PAIRS) {
+            EXPECT_EQ(trial.getCap(), 4u);
+        }
+    }
+    EXPECT_EQ(trial.getCap(), 4u);
+}
+
 // Frames whose work asks for fewer than either count tell nothing: the cap
 // stays; new thread counts start over from all of them.
 TEST(RunnerTrial, FramesOfLittleWorkLeaveTheCapAlone) {
