@@ -286,7 +286,7 @@ void Fraction::collisionAnswer() {
         normalSum.z += c->normal.z;
         depthSum += c->distance;
         if (s > kFast && t) t->damage(owner_, c->from, fractionImpactDamage(), this);
-        if (isSolid(c->from) && !isFraction(c->from)) {
+        if (c->fromSolidBody) {
             if (!firstSolid) firstSolid = c;
             else if (dot(firstSolid->normal, c->normal) < 0.0f) squeezed = true;
         }
