@@ -253,6 +253,9 @@ Fraction::Fraction() : velocity_(0, 0, 0, 1), acceleration_(scrollAccel) {
     BatchDrawer<Fraction>::getInstance().members.push_back(this);
 }
 
+// Seven lines: the passes over the fragments read them whole.
+static_assert(sizeof(Fraction) == 448, "Fraction layout");
+
 void Fraction::dispose() {
     markDisposed();
     TCache<Fraction>::getInstance().recycle(this);
@@ -283,7 +286,7 @@ void Fraction::collisionAnswer() {
         normalSum.z += c->normal.z;
         depthSum += c->distance;
         if (s > kFast && t) t->damage(owner_, c->from, fractionImpactDamage(), this);
-        if (isSolid(c->from) && !isFraction(c->from)) {
+        if (c->fromSolidBody) {
             if (!firstSolid) firstSolid = c;
             else if (dot(firstSolid->normal, c->normal) < 0.0f) squeezed = true;
         }
@@ -302,7 +305,9 @@ void Fraction::collisionAnswer() {
     const vek::vector4 n(normalSum.x * inv, normalSum.y * inv, normalSum.z * inv, 0.0f);
     const float d = depthSum * inv;
     const vek::vector4& p = getPosition();
-    pending_ = vek::vector4(p.x + n.x * d, p.y + n.y * d, p.z + n.z * d, 1.0f);
+    pending_[0] = p.x + n.x * d;
+    pending_[1] = p.y + n.y * d;
+    pending_[2] = p.z + n.z * d;
     pendingSet_ = true;
     if (speed() > 0.5f && dot(velocity_, n) < 0.0f) {
         // Mirrored at the contact, 40 % of the speed kept. The mean of
@@ -338,7 +343,7 @@ void Fraction::onUpdate(UpdateMessage* m) {
         velocity_.y *= 0.985f;
         velocity_.z *= 0.985f;
     }
-    const vek::vector4 base = pendingSet_ ? pending_ : getPosition();
+    const vek::vector4 base = pendingSet_ ? vek::vector4(pending_[0], pending_[1], pending_[2], 1.0f) : getPosition();
     pendingSet_ = false;
     setPosition(vek::vector4(base.x + velocity_.x, base.y + velocity_.y, (base.z + velocity_.z) * 0.95f, 1.0f));
     model_.set(getPosition(), radius_);

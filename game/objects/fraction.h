@@ -65,6 +65,8 @@ public:
 
     // Joins the Game and the current drawer; drifts by scrollAccel.
     Fraction();
+    // Out of the queue before the message it keeps is gone.
+    ~Fraction() override { releaseQueue(); }
     void dispose() override;
 
     float getDrawPriority() override { return -1.0f; }
@@ -82,6 +84,7 @@ public:
     void sync() override;
     // The off-screen test of sync, made from the place it has now.
     void prepareSync(uint32_t tag) override;
+    UpdateMessage* ownUpdateMessage() override { return &update_; }
     // The place is not cached: the matrix and the model's bounds.
     void refreshLazyState() override {
         getMatrix();
@@ -116,25 +119,27 @@ private:
     void accelBy(const vek::vector4& a);
     void collisionAnswer();
 
+    // Arranged to stay on seven lines.
     vek::SimplePointCollisionModel model_;
-    float radius_ = 6.0f;
+    UpdateMessage update_;
+    GameObject* owner_ = nullptr;
+    GameObject* credited_ = nullptr;
+    vek::matrix44 drawMatrix_;
     vek::vector4 velocity_;
     vek::vector4 acceleration_;
+    float radius_ = 6.0f;
     float heat_ = 0.0f;
-    GameObject* owner_ = nullptr;
-    vek::matrix44 drawMatrix_;
-    vek::vector4 pending_;
-    bool pendingSet_ = false;
-    bool scored_ = false;
-    GameObject* credited_ = nullptr;
     // Written by sync only, read by the draw.
     float drawHeat_ = 0.0f;
-    bool visible_ = false;
-    bool effectsShown_ = false;
+    float pending_[3] = {0.0f, 0.0f, 0.0f};
     // prepareSync's test: outside at the place, for the walk of the tag.
-    bool testedOutside_ = false;
     uint32_t testedTag_ = 0;
     uint32_t testedPlace_[3] = {0, 0, 0};
+    bool pendingSet_ = false;
+    bool scored_ = false;
+    bool visible_ = false;
+    bool effectsShown_ = false;
+    bool testedOutside_ = false;
 };
 
 // The fragment damage of a fast hit by the Game's level: 4, 2.7, 2, 1.4, 0.9.

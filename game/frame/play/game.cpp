@@ -319,7 +319,15 @@ void Game::update() {
         const bool grid = inGrid(type);
         // Out of the grid's queries during its own update.
         if (grid) grid_.exclude(o);
-        messenger_->update(nullptr, o);
+        // A fragment's own message when free, else one of the pool.
+        UpdateMessage* own = (type & TYPE_FRACTION) ? o->ownUpdateMessage() : nullptr;
+        if (own && !own->inUse.load(std::memory_order_acquire) && !o->isDead()) {
+            own->from = nullptr;
+            own->to = o;
+            messenger_->post(o, own);
+        } else {
+            messenger_->update(nullptr, o);
+        }
         // Written only when it changes: the line may be on another processor.
         if (o->getThreadSpecificMethod() != messenger_.get()) o->setThreadSpecificMethod(messenger_.get());
         o->sync();

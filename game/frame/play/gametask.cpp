@@ -133,8 +133,9 @@ void FractionCollideTask::exec() {
         for (const FractionHit* h = r.first; h != r.first + r.count; ++h) {
             if (self.live && h->live) {
                 // Both alive at the copy, so now: their lines stay where they are.
-                messenger.collideLive(ps, h->other, h->point, h->normal, h->depth);
-                messenger.collideLive(h->other, ps, h->point, negated(h->normal), h->depth);
+                // Fragments both: no solid bodies.
+                messenger.collideLive(ps, h->other, h->point, h->normal, h->depth, false);
+                messenger.collideLive(h->other, ps, h->point, negated(h->normal), h->depth, false);
             } else {
                 messenger.collide(ps, h->other, h->point, h->normal, h->depth);
                 messenger.collide(h->other, ps, h->point, negated(h->normal), h->depth);

@@ -73,6 +73,9 @@ public:
     vek::vector4 point;
     vek::vector4 normal;
     float distance = 0.0f;
+    // Set by the messenger: `from` is a solid and no fragment (a fragment's
+    // answer reads it without going to the sender).
+    bool fromSolidBody = false;
 };
 
 class AccelMessage : public Message {

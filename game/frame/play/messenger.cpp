@@ -88,12 +88,18 @@ void ThreadSpecificMethod::collide(GameObject* from, GameObject* to, const vek::
 
 void ThreadSpecificMethod::collideLive(GameObject* from, GameObject* to, const vek::vector4& point,
                                        const vek::vector4& normal, float distance) {
+    collideLive(from, to, point, normal, distance, isSolid(from) && !isFraction(from));
+}
+
+void ThreadSpecificMethod::collideLive(GameObject* from, GameObject* to, const vek::vector4& point,
+                                       const vek::vector4& normal, float distance, bool fromSolidBody) {
     CollideMessage* m = collidePool_.take();
     m->from = from;
     m->to = to;
     m->point = point;
     m->normal = vek::vector4(normal.x, normal.y, normal.z, 0.0f);
     m->distance = distance;
+    m->fromSolidBody = fromSolidBody;
     post(to, m);
 }
 
@@ -169,9 +175,12 @@ void ThreadSpecificMethodAsync::deliver(std::vector<Message*>& list) {
         Message* m = list[k];
         if (!alive(m->to)) continue;   // left unmarked: the pool takes it again
         m->from = liveOrNull(m->from);
-        if (m->getType() == MESSAGE_DAMAGE) {
+        const int type = m->getType();
+        if (type == MESSAGE_DAMAGE) {
             DamageMessage* d = static_cast<DamageMessage*>(m);
             d->source = liveOrNull(d->source);
+        } else if (type == MESSAGE_COLLIDE && !m->from) {
+            static_cast<CollideMessage*>(m)->fromSolidBody = false;
         }
         m->inUse.store(true, std::memory_order_relaxed);
         m->to->enqueue(m);

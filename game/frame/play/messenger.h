@@ -98,9 +98,12 @@ public:
     void collide(GameObject* from, GameObject* to, const vek::vector4& point,
                  const vek::vector4& normal, float distance) override;
     void accel(GameObject* from, GameObject* to, const vek::vector4& v) override;
-    // collide() between two objects the caller knows to be alive.
+    // collide() between two objects the caller knows to be alive; with
+    // fromSolidBody given, whether `from` is a solid and no fragment.
     void collideLive(GameObject* from, GameObject* to, const vek::vector4& point, const vek::vector4& normal,
                      float distance);
+    void collideLive(GameObject* from, GameObject* to, const vek::vector4& point, const vek::vector4& normal,
+                     float distance, bool fromSolidBody);
     void call(GameObject* from, GameObject* to, const std::string& name,
               const boost::any& value) override;
 

@@ -419,6 +419,34 @@ TEST_F(GameUpdate, LogicProjectionDoesNotDependOnTheLastDraw) {
     }
 }
 
+// A fragment's update goes in the message it keeps, queued where the walk
+// reaches it: after what an object walked before it sent, and again each frame.
+TEST(GameWalk, FragmentUpdatesInItsOwnMessageInWalkOrder) {
+    vek::Scheduler scheduler(1, false);
+    Game game{GameStartRecord()};
+    Thing* before = new Thing;
+    Fraction* f = TCache<Fraction>::getInstance().create();
+    Message* own = f->ownUpdateMessage();
+    ASSERT_NE(own, nullptr);
+    before->onUpdateHook = [&](Thing&) {
+        if (IThreadSpecificMethod* t = game.getThreadSpecificMethod()) t->accel(nullptr, f, vek::vector4(1, 0, 0, 0));
+    };
+    for (int frame = 1; frame <= 2; ++frame) {
+        game.update();   // one thread: the phase waits for waitParallelPhase
+        const std::vector<Message*>& q = f->getQueue();
+        const auto at = std::find(q.begin(), q.end(), own);
+        ASSERT_NE(at, q.end()) << frame;
+        ASSERT_NE(at, q.begin()) << frame;
+        EXPECT_EQ((*(at - 1))->getType(), MESSAGE_ACCEL) << frame;
+        EXPECT_EQ(std::count(q.begin(), q.end(), own), 1) << frame;
+        EXPECT_TRUE(own->inUse.load()) << frame;
+        game.waitParallelPhase();
+        EXPECT_FALSE(own->inUse.load()) << frame;
+        EXPECT_NEAR(f->getVel()->x, static_cast<float>(frame), 0.1f) << frame;   // the pushes, less the drift
+    }
+    game.destroyAllObjects();
+}
+
 // The fragments' off-screen tests are made on the workers before the walk.
 // A fragment that an object walked before it moves, or every fragment after
 // an object that changes the view, is tested again in its own sync: the same

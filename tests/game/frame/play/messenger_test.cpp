@@ -178,6 +178,39 @@ TEST(Messenger, FieldsOfTheKinds) {
     for (Message* m : a.getQueue()) m->inUse = false;
 }
 
+// A collision says whether its sender is a solid and no fragment; a sender
+// dead by the flush arrives as null and as none.
+TEST(Messenger, CollideMarksSolidBodiesUpToTheFlush) {
+    struct Body : Probe {
+        explicit Body(int32_t t) : type(t) {}
+        int32_t getType() override { return type; }
+        int32_t type;
+    };
+    RefPtr<ThreadSpecificMethodSync> sync(new ThreadSpecificMethodSync(nullptr));
+    RefPtr<ThreadSpecificMethodAsync> tsm(new ThreadSpecificMethodAsync(nullptr));
+    Body solid(TYPE_SOLID | TYPE_ENEMY), fragment(TYPE_SOLID | TYPE_FRACTION), effect(TYPE_EFFECT);
+    Body dying(TYPE_SOLID);
+    Probe to;
+    const struct {
+        GameObject* from;
+        bool body;
+    } cases[] = {{&solid, true}, {&fragment, false}, {&effect, false}, {nullptr, false}, {&dying, false}};
+    // Twice: the second round reuses the first round's messages.
+    for (int round = 0; round < 2; ++round) {
+        for (const auto& c : cases) tsm->collide(c.from, &to, vek::vector4(), vek::vector4(1, 0, 0, 0), 1.0f);
+        tsm->collideLive(&solid, &to, vek::vector4(), vek::vector4(1, 0, 0, 0), 1.0f, false);
+        if (round == 1) killed(*sync, &dying);
+        tsm->flush();
+        ASSERT_EQ(to.getQueue().size(), 6u);
+        for (size_t k = 0; k < 5; ++k)
+            EXPECT_EQ(static_cast<CollideMessage*>(to.getQueue()[k])->fromSolidBody, cases[k].body || (k == 4 && round == 0))
+                << round << " " << k;
+        EXPECT_EQ(to.getQueue()[4]->from, round == 0 ? &dying : nullptr);
+        EXPECT_FALSE(static_cast<CollideMessage*>(to.getQueue()[5])->fromSolidBody);
+        to.processMessages();
+    }
+}
+
 TEST(Messenger, ReusedCallMessageCarriesOnlyTheNewCall) {
     RefPtr<ThreadSpecificMethodSync> tsm(new ThreadSpecificMethodSync(nullptr));
     Probe a;
