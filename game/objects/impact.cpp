@@ -149,16 +149,38 @@ void ImpactBase::draw() {
     glBlendFunc(GL_SRC_ALPHA, GL_ONE);
     // The first ring's alpha is 0: blended, it adds nothing.
     const int first = clearAddsNothing() ? 1 : 0;
-    for (int k = first; k < 5; ++k) {
-        const float n = static_cast<float>(9 - k);
-        glColor4f(0.5f, 0.46f, 0.43f, 0.2f * static_cast<float>(k) * a3);
-        drawScreenQuad(vek::vector2(0.0f, 0.0f), vek::vector2(1.0f, 1.0f),
-                       vek::vector2(c0.x - n * bx, c0.y - n * by), vek::vector2(c1.x + n * ax, c1.y + n * ay));
-    }
+    drawZoomRings(c0, c1, vek::vector2(ax, ay), vek::vector2(bx, by), a3, first);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
     front->unbind();
     glDisable(GL_TEXTURE_2D);
+}
+
+void drawZoomRings(const vek::vector2& c0, const vek::vector2& c1, const vek::vector2& a, const vek::vector2& b,
+                   float a3, int first) {
+    // The same quads as a screen quad each, one state change and one draw.
+    vek::ScreenMatrixSaver screen(640.0f, 480.0f);
+    glDisable(GL_LIGHTING);
+    glDisable(GL_DEPTH_TEST);
+    glDepthMask(GL_FALSE);
+    glBegin(GL_QUADS);
+    for (int k = first; k < 5; ++k) {
+        const float n = static_cast<float>(9 - k);
+        glColor4f(0.5f, 0.46f, 0.43f, 0.2f * static_cast<float>(k) * a3);
+        const float x0 = c0.x - n * b.x, y0 = c0.y - n * b.y, x1 = c1.x + n * a.x, y1 = c1.y + n * a.y;
+        glTexCoord2f(0.0f, 1.0f);
+        glVertex2f(x0, y0);
+        glTexCoord2f(0.0f, 0.0f);
+        glVertex2f(x0, y1);
+        glTexCoord2f(1.0f, 0.0f);
+        glVertex2f(x1, y1);
+        glTexCoord2f(1.0f, 1.0f);
+        glVertex2f(x1, y0);
+    }
+    glEnd();
+    glDepthMask(GL_TRUE);
+    glEnable(GL_DEPTH_TEST);
+    glEnable(GL_LIGHTING);
 }
 
 SmallImpact::SmallImpact(const vek::vector4& p) : ImpactBase(p) {

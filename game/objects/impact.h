@@ -122,6 +122,11 @@ void buildRipple(std::vector<RippleVertex>& grid, const vek::vector2& screen, co
 // transparent at all four corners.
 void rippleQuads(const std::vector<RippleVertex>& grid, std::vector<RippleVertex>& quads, bool dropClear);
 
+// The radial zoom's rings `first` to 4 of the bound copy, in one draw: ring k
+// spans c0 - (9 - k) * b to c1 + (9 - k) * a, its alpha 0.2 * k * a3.
+void drawZoomRings(const vek::vector2& c0, const vek::vector2& c1, const vek::vector2& a, const vek::vector2& b,
+                   float a3, int first);
+
 // The red vignette around the local player when it is hit.
 class DamageFlash : public HavePosition<IEffect> {
 public:

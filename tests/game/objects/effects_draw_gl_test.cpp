@@ -484,4 +484,85 @@ TEST(EffectsDraw, QuadsTransparentAtEveryCornerLeaveThePictureAsItIs) {
     }
 }
 
+// The radial zoom's rings in one draw give the picture of a screen quad
+// each, bit for bit: over a picture, at the centre and towards the corners,
+// bright and faint, with and without the first ring, on a copy of the
+// window's size and on a power-of-two copy; the view's state is as before.
+TEST(EffectsDraw, ZoomRingsInOneDrawGiveTheScreenQuadsPicture) {
+    std::string failure;
+    if (!openGLWindow(failure)) GTEST_SKIP() << failure;
+    vek::Random random(5);
+    auto noise = [&](uint32_t w, uint32_t h) {
+        vek::Bitmap b(w, h);
+        for (uint32_t y = 0; y < h; ++y)
+            for (uint32_t x = 0; x < w; ++x) {
+                const uint32_t v = random.genInt();
+                b(x, y) = vek::Pixel(v & 255, (v >> 8) & 255, (v >> 16) & 255, v >> 24);
+            }
+        return b;
+    };
+    vek::Texture front;
+    ASSERT_TRUE(front.create(noise(1024, 512)));
+    const vek::Bitmap under = noise(640, 480);
+    auto picture = [&](const std::function<void()>& draw) {
+        glViewport(0, 0, 640, 480);
+        glDisable(GL_DEPTH_TEST);
+        glDisable(GL_LIGHTING);
+        glDisable(GL_BLEND);
+        glWindowPos2i(0, 0);
+        glDrawPixels(640, 480, GL_RGBA, GL_UNSIGNED_BYTE, under.row(0));
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE);
+        glEnable(GL_TEXTURE_2D);
+        front.bind();
+        glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+        draw();
+        EXPECT_TRUE(glIsEnabled(GL_DEPTH_TEST));
+        EXPECT_TRUE(glIsEnabled(GL_LIGHTING));
+        GLboolean mask = GL_FALSE;
+        glGetBooleanv(GL_DEPTH_WRITEMASK, &mask);
+        EXPECT_TRUE(mask);
+        glDisable(GL_LIGHTING);
+        front.unbind();
+        glDisable(GL_TEXTURE_2D);
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        glColor4f(1, 1, 1, 1);
+        glFinish();
+        std::vector<unsigned char> pixels(640 * 480 * 4);
+        glReadPixels(0, 0, 640, 480, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+        return pixels;
+    };
+    struct Case {
+        vek::vector2 screen, c0, c1;
+        float a3;
+        int first;
+    };
+    const vek::vector2 w0(0, 0), w1(640, 480), p0(0, -480.0f * 32.0f / 480.0f), p1(1024, 480);
+    const Case cases[] = {{vek::vector2(320, 240), w0, w1, 1.0f, 1},   {vek::vector2(20, 460), w0, w1, 0.6f, 0},
+                          {vek::vector2(630, 10), p0, p1, 0.05f, 1},   {vek::vector2(200, 300), p0, p1, 1.0f, 0},
+                          {vek::vector2(-50, 600), w0, w1, 0.35f, 1}};
+    const std::vector<unsigned char> plain = picture([] {
+        glEnable(GL_DEPTH_TEST);
+        glEnable(GL_LIGHTING);
+    });
+    for (const Case& c : cases) {
+        const vek::vector2 a((640.0f - c.screen.x) / 640.0f * 10.0f, (480.0f - c.screen.y) / 480.0f * 10.0f);
+        const vek::vector2 b(10.0f - a.x, 10.0f - a.y);
+        const std::vector<unsigned char> each = picture([&] {
+            for (int k = c.first; k < 5; ++k) {
+                const float n = static_cast<float>(9 - k);
+                glColor4f(0.5f, 0.46f, 0.43f, 0.2f * static_cast<float>(k) * c.a3);
+                drawScreenQuad(vek::vector2(0, 0), vek::vector2(1, 1), vek::vector2(c.c0.x - n * b.x, c.c0.y - n * b.y),
+                               vek::vector2(c.c1.x + n * a.x, c.c1.y + n * a.y));
+            }
+        });
+        const std::vector<unsigned char> one = picture([&] { drawZoomRings(c.c0, c.c1, a, b, c.a3, c.first); });
+        EXPECT_EQ(takeGLError(), 0u);
+        EXPECT_TRUE(one == each) << c.screen.x << " " << c.screen.y << " " << c.a3 << " " << c.first;
+        if (c.a3 > 0.5f) {
+            EXPECT_FALSE(one == plain) << "the rings show";
+        }
+    }
+}
+
 } // namespace
