@@ -395,6 +395,45 @@ TEST(EffectsDraw, WhiteSpriteBatchesDrawTheModulatedPicture) {
         }
 }
 
+// A picture of random pixels, alpha too.
+vek::Bitmap noiseBitmap(vek::Random& random, uint32_t w, uint32_t h) {
+    vek::Bitmap b(w, h);
+    for (uint32_t y = 0; y < h; ++y)
+        for (uint32_t x = 0; x < w; ++x) {
+            const uint32_t v = random.genInt();
+            b(x, y) = vek::Pixel(v & 255, (v >> 8) & 255, (v >> 16) & 255, v >> 24);
+        }
+    return b;
+}
+
+// The picture under an effect laid in the 640x480 window, the copy of the
+// front buffer bound for an effect blended onto it with `blendDst`.
+void layUnder(const vek::Bitmap& under, vek::Texture& front, GLenum blendDst) {
+    glViewport(0, 0, 640, 480);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_LIGHTING);
+    glDisable(GL_BLEND);
+    glWindowPos2i(0, 0);
+    glDrawPixels(640, 480, GL_RGBA, GL_UNSIGNED_BYTE, under.row(0));
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, blendDst);
+    glEnable(GL_TEXTURE_2D);
+    front.bind();
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+}
+
+// The window's picture after the effect, the state laid by layUnder undone.
+std::vector<unsigned char> readBack(vek::Texture& front) {
+    front.unbind();
+    glDisable(GL_TEXTURE_2D);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glColor4f(1, 1, 1, 1);
+    glFinish();
+    std::vector<unsigned char> pixels(640 * 480 * 4);
+    glReadPixels(0, 0, 640, 480, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    return pixels;
+}
+
 // The charged attack's ripple drawn without its quads transparent at every
 // corner gives the whole grid's picture bit for bit, over a picture, under
 // both blends of the play (over it and added); so does a screen quad of
@@ -404,42 +443,17 @@ TEST(EffectsDraw, QuadsTransparentAtEveryCornerLeaveThePictureAsItIs) {
     std::string failure;
     if (!openGLWindow(failure)) GTEST_SKIP() << failure;
     vek::Random random(11);
-    auto noise = [&](uint32_t w, uint32_t h) {
-        vek::Bitmap b(w, h);
-        for (uint32_t y = 0; y < h; ++y)
-            for (uint32_t x = 0; x < w; ++x) {
-                const uint32_t v = random.genInt();
-                b(x, y) = vek::Pixel(v & 255, (v >> 8) & 255, (v >> 16) & 255, v >> 24);
-            }
-        return b;
-    };
+    auto noise = [&](uint32_t w, uint32_t h) { return noiseBitmap(random, w, h); };
     vek::Texture front;   // the copy of the front buffer, a power of two
     ASSERT_TRUE(front.create(noise(1024, 512)));
     const vek::Bitmap under = noise(640, 480);
     auto picture = [&](GLenum blendDst, const std::function<void()>& draw) {
-        glViewport(0, 0, 640, 480);
-        glDisable(GL_DEPTH_TEST);
-        glDisable(GL_LIGHTING);
-        glDisable(GL_BLEND);
-        glWindowPos2i(0, 0);
-        glDrawPixels(640, 480, GL_RGBA, GL_UNSIGNED_BYTE, under.row(0));
-        glEnable(GL_BLEND);
-        glBlendFunc(GL_SRC_ALPHA, blendDst);
-        glEnable(GL_TEXTURE_2D);
-        front.bind();
-        glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+        layUnder(under, front, blendDst);
         {
             vek::ScreenMatrixSaver screen(640.0f, 480.0f);
             draw();
         }
-        front.unbind();
-        glDisable(GL_TEXTURE_2D);
-        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-        glColor4f(1, 1, 1, 1);
-        glFinish();
-        std::vector<unsigned char> pixels(640 * 480 * 4);
-        glReadPixels(0, 0, 640, 480, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
-        return pixels;
+        return readBack(front);
     };
     auto drawQuads = [](std::vector<RippleVertex>& quads) {
         if (quads.empty()) return;
@@ -492,30 +506,12 @@ TEST(EffectsDraw, ZoomRingsInOneDrawGiveTheScreenQuadsPicture) {
     std::string failure;
     if (!openGLWindow(failure)) GTEST_SKIP() << failure;
     vek::Random random(5);
-    auto noise = [&](uint32_t w, uint32_t h) {
-        vek::Bitmap b(w, h);
-        for (uint32_t y = 0; y < h; ++y)
-            for (uint32_t x = 0; x < w; ++x) {
-                const uint32_t v = random.genInt();
-                b(x, y) = vek::Pixel(v & 255, (v >> 8) & 255, (v >> 16) & 255, v >> 24);
-            }
-        return b;
-    };
+    auto noise = [&](uint32_t w, uint32_t h) { return noiseBitmap(random, w, h); };
     vek::Texture front;
     ASSERT_TRUE(front.create(noise(1024, 512)));
     const vek::Bitmap under = noise(640, 480);
     auto picture = [&](const std::function<void()>& draw) {
-        glViewport(0, 0, 640, 480);
-        glDisable(GL_DEPTH_TEST);
-        glDisable(GL_LIGHTING);
-        glDisable(GL_BLEND);
-        glWindowPos2i(0, 0);
-        glDrawPixels(640, 480, GL_RGBA, GL_UNSIGNED_BYTE, under.row(0));
-        glEnable(GL_BLEND);
-        glBlendFunc(GL_SRC_ALPHA, GL_ONE);
-        glEnable(GL_TEXTURE_2D);
-        front.bind();
-        glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+        layUnder(under, front, GL_ONE);
         draw();
         EXPECT_TRUE(glIsEnabled(GL_DEPTH_TEST));
         EXPECT_TRUE(glIsEnabled(GL_LIGHTING));
@@ -523,14 +519,7 @@ TEST(EffectsDraw, ZoomRingsInOneDrawGiveTheScreenQuadsPicture) {
         glGetBooleanv(GL_DEPTH_WRITEMASK, &mask);
         EXPECT_TRUE(mask);
         glDisable(GL_LIGHTING);
-        front.unbind();
-        glDisable(GL_TEXTURE_2D);
-        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-        glColor4f(1, 1, 1, 1);
-        glFinish();
-        std::vector<unsigned char> pixels(640 * 480 * 4);
-        glReadPixels(0, 0, 640, 480, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
-        return pixels;
+        return readBack(front);
     };
     struct Case {
         vek::vector2 screen, c0, c1;
