@@ -320,14 +320,7 @@ void Game::update() {
         // Out of the grid's queries during its own update.
         if (grid) grid_.exclude(o);
         // A fragment's own message when free, else one of the pool.
-        UpdateMessage* own = (type & TYPE_FRACTION) ? o->ownUpdateMessage() : nullptr;
-        if (own && !own->inUse.load(std::memory_order_acquire) && !o->isDead()) {
-            own->from = nullptr;
-            own->to = o;
-            messenger_->post(o, own);
-        } else {
-            messenger_->update(nullptr, o);
-        }
+        messenger_->update(nullptr, o, (type & TYPE_FRACTION) ? o->ownUpdateMessage() : nullptr);
         // Written only when it changes: the line may be on another processor.
         if (o->getThreadSpecificMethod() != messenger_.get()) o->setThreadSpecificMethod(messenger_.get());
         o->sync();

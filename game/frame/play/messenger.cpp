@@ -45,9 +45,11 @@ void ThreadSpecificMethod::construct(GameObject* from, GameObject* to) {
     post(to, m);
 }
 
-void ThreadSpecificMethod::update(GameObject* from, GameObject* to) {
+void ThreadSpecificMethod::update(GameObject* from, GameObject* to) { update(from, to, nullptr); }
+
+void ThreadSpecificMethod::update(GameObject* from, GameObject* to, UpdateMessage* own) {
     if (!alive(to)) return;
-    UpdateMessage* m = updatePool_.take();
+    UpdateMessage* m = own && !own->inUse.load(std::memory_order_acquire) ? own : updatePool_.take();
     m->from = liveOrNull(from);
     m->to = to;
     post(to, m);

@@ -92,6 +92,9 @@ public:
 
     void construct(GameObject* from, GameObject* to) override;
     void update(GameObject* from, GameObject* to) override;
+    // update() with the receiver's own message when it is free; only for a
+    // post no other thread makes meanwhile (the serial walk's).
+    void update(GameObject* from, GameObject* to, UpdateMessage* own);
     void damage(GameObject* from, GameObject* to, float amount, GameObject* source) override;
     void destroy(GameObject* from, GameObject* to, int32_t value) override;
     void kill(GameObject* from, GameObject* to) override;
