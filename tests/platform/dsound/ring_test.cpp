@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
+#include <string>
 #include <vector>
 
 #include "tests/platform/audio/wavprobe.h"
@@ -36,6 +38,17 @@ class Progress {
   // machine holds up as well: a written length is known only to have come
   // between the notes around it, and over a long gap a burst can hide.
   bool burst(double t, double span) const { return lastBefore(t) - firstFrom(t - span) < span / 2; }
+  // The notes around `w` seconds written, for a failure's message.
+  std::string around(double w) const {
+    std::string s;
+    char buf[64];
+    for (const auto& n : at_)
+      if (std::fabs(n.second - w) < 0.5) {
+        std::snprintf(buf, sizeof buf, " %.3f:%.3f", n.first, n.second);
+        s += buf;
+      }
+    return "notes (wall:written)" + s;
+  }
 
  private:
   // Wall time of the last note short of `w` seconds written.
@@ -110,7 +123,8 @@ TEST(Ring, LoopingRingKeepsPlayingWithoutPolls) {
     }
     run = 0;
     ASSERT_GE(t - start, kQueuedLeast) << "silent " << t - start << " s after the start";
-    ASSERT_TRUE(progress.burst(t + 0.02, kQueuedLeast + 0.02)) << "silent " << t - start << " s after the start";
+    ASSERT_TRUE(progress.burst(t + 0.02, kQueuedLeast + 0.02))
+        << "silent " << t - start << " s after the start; " << progress.around(t);
     excused += 0.005;
   }
   if (excused > 0) std::printf("silent %.0f ms after bursts of the wave writer\n", excused * 1000);

@@ -22,15 +22,18 @@ const std::string kDir = [] {
 }();
 
 // Every request of a sound engine that is not running returns at once and
-// changes nothing.
+// changes nothing. The fades are long, so that waiting on one shows against a
+// budget that a loaded machine's hold-ups never reach.
+const int kLongFade = 60000;  // ms
+const double kAtOnce = 5.0;   // s
 void expectSilentGame(c_XactSound& sound) {
     EXPECT_FALSE(sound.isReady());
     Clock clock;
     sound.playBgm("title.ogg");
     strivalon::RefPtr<strivalon::Music> m(new strivalon::Music("title.ogg"));
     EXPECT_TRUE(m->play(-1));
-    EXPECT_TRUE(strivalon::fadeOutMusic(900));
-    sound.fadeOutMusic(900);
+    EXPECT_TRUE(strivalon::fadeOutMusic(kLongFade));
+    sound.fadeOutMusic(kLongFade);
     EXPECT_FALSE(sound.isMusicFading());
     EXPECT_TRUE(sound.waitForMusicFade());
     strivalon::RefPtr<strivalon::Sound> s(new strivalon::Sound("se019"));
@@ -44,7 +47,7 @@ void expectSilentGame(c_XactSound& sound) {
     sound.resumeAll();
     EXPECT_FALSE(sound.isMusicPaused());
     EXPECT_EQ(sound.findSeCue("se019"), platform::audio::kInvalidIndex);
-    EXPECT_LT(clock.now(), 0.05);
+    EXPECT_LT(clock.now(), kAtOnce);
 }
 }  // namespace
 
@@ -87,7 +90,7 @@ TEST(SoundStartup, RunningEngineHandlesUnknownCuesPauseAndShutdownPromptly) {
     strivalon::RefPtr<strivalon::Sound> unknown(new strivalon::Sound("se999"));
     EXPECT_FALSE(unknown->play());
     EXPECT_FALSE(unknown->play(1, 2.0f));  // further arguments are ignored
-    EXPECT_LT(clock.now() - before, 0.05);
+    EXPECT_LT(clock.now() - before, kAtOnce);
     EXPECT_FALSE(sound.isMusicPaused());
 
     // A kept handle outlives the engine's shutdown and even the engine.
@@ -97,15 +100,15 @@ TEST(SoundStartup, RunningEngineHandlesUnknownCuesPauseAndShutdownPromptly) {
     XactCueHandle copy = kept;
     EXPECT_EQ(sound.muteAll(), c_XactSound::kOk);
     sound.playBgm("title.ogg");
-    sound.fadeOutMusic(5000);
+    sound.fadeOutMusic(kLongFade);
     EXPECT_TRUE(sound.isMusicFading());
     before = clock.now();
     sound.Cleanup();
-    EXPECT_LT(clock.now() - before, 0.3);
+    EXPECT_LT(clock.now() - before, kAtOnce);
     // Nobody counts a fade down any more: waiting for it returns at once.
     EXPECT_FALSE(sound.isMusicFading());
     EXPECT_TRUE(sound.waitForMusicFade());
-    EXPECT_LT(clock.now() - before, 0.3);
+    EXPECT_LT(clock.now() - before, kAtOnce);
     EXPECT_FALSE(XactIsCuePlaying(copy));
     EXPECT_TRUE(XactDestroyCue(copy));
     EXPECT_FALSE(XactDestroyCue(kept));
@@ -156,6 +159,8 @@ TEST(SoundStartup, ConcurrentCallersShareTheEngine) {
     }
     sound.resumeAll();
     EXPECT_TRUE(sound.waitForMusicFade());
+    // the coin thread got its turns beside the others (a budget for hangs only)
+    for (int i = 0; i < 6000 && coins.load() <= 20; ++i) sleepMs(10);
     stop.store(true);
     coin.join();
     gears.join();
