@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <climits>
 
 #include "game/frame/play/fraction_set.h"
 #include "game/frame/play/game.h"
@@ -68,7 +69,7 @@ namespace {
 // Appends the contacts of the fragment at X position px with the later
 // serials about it, in X order; returns how many.
 uint32_t findHits(const FractionSet& set, size_t px, vek::CollisionDetector& detector, std::vector<uint32_t>& near,
-                  std::vector<FractionHit>& out) {
+                  std::vector<FractionHit>& out, const int32_t* serials, size_t serialCount) {
     const auto& xs = set.getXItems();
     const auto& bounds = set.getXBounds();
     const FractionSet::XItem& self = xs[px];
@@ -88,7 +89,9 @@ uint32_t findHits(const FractionSet& set, size_t px, vek::CollisionDetector& det
         } else if (!detector.detect(pm, e.model)) {
             continue;
         }
-        out.push_back(FractionHit{detector.point, detector.normal, e.object, detector.depth, e.live});
+        const size_t part = serials ? ThreadSpecificMethodAsync::partAt(serials, serialCount, e.serial) : 0;
+        out.push_back(FractionHit{detector.point, detector.normal, e.object, detector.depth, e.live,
+                                  static_cast<uint8_t>(part)});
     }
     return static_cast<uint32_t>(out.size() - before);
 }
@@ -101,7 +104,7 @@ void FractionSearchTask::exec() {
     starts_.resize(last - first);
     for (size_t px = first; px < last; ++px) {
         starts_[px - first] = static_cast<uint32_t>(hits_.size());
-        findHits(*set_, px, detector, near_, hits_);
+        findHits(*set_, px, detector, near_, hits_, partSerials, partSerialCount);
     }
     // The piece's contacts stand still from here.
     for (size_t px = first; px < last; ++px) {
@@ -126,14 +129,20 @@ void FractionCollideTask::exec() {
             r = (*refs_)[px];
         } else {
             hits_.clear();
-            r.count = findHits(*set_, px, detector, near_, hits_);
+            r.count = findHits(*set_, px, detector, near_, hits_, nullptr, 0);
             r.first = hits_.data();
         }
         GameObject* ps = self.object;
+        // Parts known from the copies' serials when the searches found them.
+        const bool parted = refs_ && messenger.hasPartSerials();
+        const size_t selfPart = parted ? messenger.partAt(self.serial) : 0;
         for (const FractionHit* h = r.first; h != r.first + r.count; ++h) {
-            if (self.live && h->live) {
+            if (self.live && h->live && parted) {
                 // Both alive at the copy, so now: their lines stay where they are.
                 // Fragments both: no solid bodies.
+                messenger.collideLive(h->part, ps, h->other, h->point, h->normal, h->depth, false);
+                messenger.collideLive(selfPart, h->other, ps, h->point, negated(h->normal), h->depth, false);
+            } else if (self.live && h->live) {
                 messenger.collideLive(ps, h->other, h->point, h->normal, h->depth, false);
                 messenger.collideLive(h->other, ps, h->point, negated(h->normal), h->depth, false);
             } else {
@@ -224,6 +233,16 @@ void SliceRunners::drain() {
     work_.fetch_add(busy, std::memory_order_relaxed);
 }
 
+void SliceRunners::stretchEnds(const std::vector<size_t>& firsts, size_t shared, size_t n, size_t items,
+                               size_t count, size_t* ends) {
+    size_t k = shared;
+    for (size_t h = 0; h < count; ++h) {
+        const size_t bound = (h + 1) * items / count;
+        while (k < n && (h + 1 == count || firsts[k - shared] < bound)) ++k;
+        ends[h] = k;
+    }
+}
+
 void SliceRunners::run(vek::Scheduler& s, const std::vector<vek::TaskPtr>& batch, size_t runners) {
     markTime_.store(0, std::memory_order_relaxed);
     work_.store(0, std::memory_order_relaxed);
@@ -251,12 +270,11 @@ void SliceRunners::run(vek::Scheduler& s, const std::vector<vek::TaskPtr>& batch
     if (runners > 1 && items_ > 0 && firsts_.size() == n - shared) {
         const size_t count = std::min(runners, MAX_STRETCHES);
         if (!stretches_) stretches_.reset(new Stretch[MAX_STRETCHES]);
-        size_t k = shared;
+        size_t ends[MAX_STRETCHES];
+        stretchEnds(firsts_, shared, n, items_, count, ends);
         for (size_t h = 0; h < count; ++h) {
-            const size_t bound = (h + 1) * items_ / count;
-            stretches_[h].next.store(k, std::memory_order_relaxed);
-            while (k < n && (h + 1 == count || firsts_[k - shared] < bound)) ++k;
-            stretches_[h].end = k;
+            stretches_[h].next.store(h == 0 ? shared : ends[h - 1], std::memory_order_relaxed);
+            stretches_[h].end = ends[h];
         }
         stretchCount_ = count;
         sharedEnd_ = shared;
@@ -281,7 +299,7 @@ void FlushPartTask::exec() {
     for (const vek::TaskPtr& t : *batch_) static_cast<SolidTask*>(t.get())->messenger.flushPart(part_);
 }
 
-void AsyncUpdateTask::flushBatch(vek::Scheduler& s, size_t threads) {
+void AsyncUpdateTask::flushBatch(vek::Scheduler& s, size_t threads, bool byStretch) {
     // Worth the workers when there is much to deliver. Each part holds all of
     // its receivers' messages in slice order: the queues come out as from
     // one flush after another in slice order.
@@ -293,6 +311,13 @@ void AsyncUpdateTask::flushBatch(vek::Scheduler& s, size_t threads) {
         if (flushTasks_.empty())
             for (size_t p = 0; p < ThreadSpecificMethodAsync::PARTS; ++p)
                 flushTasks_.push_back(std::make_shared<FlushPartTask>(&batch_, p));
+        if (byStretch && updaters_ > 1) {
+            // Part h on the runner that updates stretch h (the parts past
+            // the stretches are empty).
+            for (size_t p = 0; p < flushTasks_.size(); ++p) runners_.stretchFirsts().push_back(std::min(p, updaters_ - 1));
+            runners_.setStretches(updaters_, 0);
+            threads = updaters_;
+        }
         runners_.run(s, flushTasks_, threads);
         for (auto& t : batch_) static_cast<SolidTask*>(t.get())->messenger.endFlush();
     } else {
@@ -529,6 +554,27 @@ void AsyncUpdateTask::exec() {
     // Messages are parked by receiver for a parallel flush only when the
     // phase is shared at all (a kept phase runs on the main thread).
     const bool partitioned = !g.keptPhase_ && threads > 1;
+    // The update's slices and stretches; the serial that starts each stretch
+    // after the first.
+    updateBatch_.clear();
+    updateFirsts_.clear();
+    updateSerials_.clear();
+    g.updateSlices_ =
+        prepareSlices(g.fractionUpdateTasks_, g.objects_.size(), UPDATE_SLICE,
+                      [&] { return std::make_shared<FractionUpdateTask>(&g.objects_, &g); }, updateBatch_, partitioned,
+                      threads, &updateFirsts_);
+    updaters_ = std::min(runnersFor(updateBatch_.size(), threads, work_.update, UPDATE_RUNNER_WORK_NS),
+                         std::max<size_t>(1, updateBatch_.size()));
+    if (partitioned && updaters_ > 1 && updaters_ <= ThreadSpecificMethodAsync::PARTS) {
+        size_t ends[ThreadSpecificMethodAsync::PARTS];
+        SliceRunners::stretchEnds(updateFirsts_, 0, updateBatch_.size(), g.objects_.size(), updaters_, ends);
+        for (size_t h = 0; h + 1 < updaters_; ++h)
+            updateSerials_.push_back(ends[h] < updateFirsts_.size() ? g.objects_[updateFirsts_[ends[h]]]->getSerial()
+                                                                   : INT32_MAX);
+    } else {
+        updaters_ = 1;
+    }
+    const int32_t* serials = updaters_ > 1 ? updateSerials_.data() : nullptr;
     const size_t copies = g.fractions_.beginSnapshot();
     batch_.clear();
     // In quarter pieces: runners that come late find pieces left, and a few
@@ -560,7 +606,13 @@ void AsyncUpdateTask::exec() {
         addPieces(searchTasks_, 0, searched, &g.fractions_, batch_, FractionSearchTask::PIECE, threads,
                   &runners_.stretchFirsts());
     runners_.setStretches(searched, g.collideSlices_);
-    for (size_t k = 0; k < searches; ++k) searchTasks_[k]->refs = &hitRefs_;
+    for (size_t k = 0; k < searches; ++k) {
+        searchTasks_[k]->refs = &hitRefs_;
+        searchTasks_[k]->partSerials = serials;
+        searchTasks_[k]->partSerialCount = updateSerials_.size();
+    }
+    for (uint32_t k = 0; k < g.collideSlices_; ++k)
+        g.collideTasks_[k]->messenger.setPartSerials(serials, updateSerials_.size());
     // Collide slices are taken first; the clock notes when they were done.
     runners_.setMark(g.collideSlices_);
     runMeasured(s, threads, work_.collide);
@@ -573,18 +625,18 @@ void AsyncUpdateTask::exec() {
                       threads, &runners_.stretchFirsts());
     runners_.setStretches(g.fractions_.size(), 0);
     postBatch_.assign(batch_.begin() + static_cast<std::ptrdiff_t>(before), batch_.end());
-    for (uint32_t k = 0; k < g.fractionCollideSlices_; ++k)
+    for (uint32_t k = 0; k < g.fractionCollideSlices_; ++k) {
         g.fractionCollideTasks_[k]->setHits(searched ? &hitRefs_ : nullptr);
+        g.fractionCollideTasks_[k]->messenger.setPartSerials(serials, updateSerials_.size());
+    }
     runMeasured(s, postBatch_, threads, work_.posts);
     clock.lap(&PhaseTimes::fractionCollide);
-    flushBatch(s, threads);
+    flushBatch(s, threads, true);
     clock.lap(&PhaseTimes::collideFlush);
 
     // asyncUpdate of every object.
-    g.updateSlices_ =
-        prepareSlices(g.fractionUpdateTasks_, g.objects_.size(), UPDATE_SLICE,
-                      [&] { return std::make_shared<FractionUpdateTask>(&g.objects_, &g); }, batch_, partitioned,
-                      threads, &runners_.stretchFirsts());
+    batch_.swap(updateBatch_);
+    runners_.stretchFirsts().swap(updateFirsts_);
     runners_.setStretches(g.objects_.size(), 0);
     runMeasured(s, threads, work_.update, UPDATE_RUNNER_WORK_NS);
     clock.lap(&PhaseTimes::update);

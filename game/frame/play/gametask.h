@@ -52,7 +52,8 @@ struct FractionHit {
     vek::vector4 point, normal;
     GameObject* other;
     float depth;
-    bool live;   // the other alive at the copy
+    bool live;      // the other alive at the copy
+    uint8_t part;   // the other's part for the flush
 };
 // The contacts of one fragment, by its X position in the snapshot.
 struct FractionHitRef {
@@ -69,6 +70,9 @@ public:
     void exec() override;
     size_t first = 0, last = 0;
     std::vector<FractionHitRef>* refs = nullptr;   // written for [first, last)
+    // The serials that start the flush's parts (see ThreadSpecificMethodAsync).
+    const int32_t* partSerials = nullptr;
+    size_t partSerialCount = 0;
 
 private:
     const FractionSet* set_;
@@ -216,6 +220,10 @@ public:
         items_ = items;
         shared_ = shared;
     }
+    // Where the stretches of `count` runners end over tasks [shared, n)
+    // with those firsts: ends[h] is the task after stretch h.
+    static void stretchEnds(const std::vector<size_t>& firsts, size_t shared, size_t n, size_t items, size_t count,
+                            size_t* ends);
 
 private:
     class Runner : public vek::Task {
@@ -272,8 +280,9 @@ public:
     const PhaseWork& getWork() const { return work_; }
 
 private:
-    // Delivers the slices' parked messages and empties the batch.
-    void flushBatch(vek::Scheduler& s, size_t threads);
+    // Delivers the slices' parked messages and empties the batch; with
+    // `byStretch`, part h on the runner of the update's stretch h.
+    void flushBatch(vek::Scheduler& s, size_t threads, bool byStretch = false);
     // Runs the batch on the runners its last work keeps busy and notes
     // what it took into `work` (a field of work_).
     void runMeasured(vek::Scheduler& s, size_t threads, int64_t& work, int64_t perRunner = RUNNER_WORK_NS) {
@@ -295,6 +304,12 @@ private:
     std::vector<vek::TaskPtr> compactOrders_;
     std::vector<std::shared_ptr<CompactEntriesTask>> compactTasks_;
     std::vector<vek::TaskPtr> flushTasks_;
+    // The update's slices, cut at the phase's start: the collisions' messages
+    // are parked by the stretch of the objects that will take them.
+    std::vector<vek::TaskPtr> updateBatch_;
+    std::vector<size_t> updateFirsts_;
+    std::vector<int32_t> updateSerials_;
+    size_t updaters_ = 1;
     PhaseWork work_;
 };
 

@@ -144,12 +144,32 @@ void ThreadSpecificMethodSync::post(GameObject* to, Message* m) {
 }
 
 void ThreadSpecificMethodAsync::post(GameObject* to, Message* m) {
+    postTo(to, m, to == current_ || !partitioned_ ? 0 : partFor(to));
+}
+
+void ThreadSpecificMethodAsync::postTo(GameObject* to, Message* m, size_t part) {
     if (to == current_) {
         m->inUse.store(true, std::memory_order_relaxed);
         to->enqueue(m);
     } else {
-        (partitioned_ ? parts_[partOf(to)].list : parked_).push_back(m);
+        (partitioned_ ? parts_[part].list : parked_).push_back(m);
     }
+}
+
+size_t ThreadSpecificMethodAsync::partFor(const GameObject* to) const {
+    return partSerials_ ? partAt(to->getSerial()) : partOf(to);
+}
+
+void ThreadSpecificMethodAsync::collideLive(size_t part, GameObject* from, GameObject* to, const vek::vector4& point,
+                                            const vek::vector4& normal, float distance, bool fromSolidBody) {
+    CollideMessage* m = collidePool().take();
+    m->from = from;
+    m->to = to;
+    m->point = point;
+    m->normal = vek::vector4(normal.x, normal.y, normal.z, 0.0f);
+    m->distance = distance;
+    m->fromSolidBody = fromSolidBody;
+    postTo(to, m, part);
 }
 
 size_t ThreadSpecificMethodAsync::getParkedCount() const {

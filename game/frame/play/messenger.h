@@ -169,17 +169,40 @@ public:
     }
     void flushPart(size_t p);
     void endFlush() { rewindPools(); }
+    // With `count` ascending serials given (count < PARTS), a receiver goes
+    // to the part of how many of them its serial reaches: one part for each
+    // stretch of the objects that one worker updates (null: by address).
+    void setPartSerials(const int32_t* serials, size_t count) {
+        partSerials_ = serials;
+        partSerialCount_ = count;
+    }
+    static size_t partAt(const int32_t* serials, size_t count, int32_t serial) {
+        size_t p = 0;
+        while (p < count && serial >= serials[p]) ++p;
+        return p;
+    }
+    size_t partAt(int32_t serial) const { return partAt(partSerials_, partSerialCount_, serial); }
+    bool hasPartSerials() const { return partSerials_ != nullptr; }
+    // collideLive() into a part already known (of the receiver's serial): the
+    // receiver is not read.
+    using ThreadSpecificMethod::collideLive;
+    void collideLive(size_t part, GameObject* from, GameObject* to, const vek::vector4& point,
+                     const vek::vector4& normal, float distance, bool fromSolidBody);
 
 private:
     struct alignas(64) Part {
         std::vector<Message*> list;
     };
     static void deliver(std::vector<Message*>& list);
+    size_t partFor(const GameObject* to) const;
+    void postTo(GameObject* to, Message* m, size_t part);
 
     std::vector<Message*> parked_;   // not partitioned: in sending order
     Part parts_[PARTS];
     bool partitioned_ = false;
     GameObject* current_ = nullptr;
+    const int32_t* partSerials_ = nullptr;
+    size_t partSerialCount_ = 0;
 };
 
 } // namespace strivalon

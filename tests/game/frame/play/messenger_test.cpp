@@ -115,50 +115,86 @@ TEST(Messenger, AsyncParksAllButTheCurrentObjectUntilFlush) {
 // thread of its own, against the same messages parked in sending order and
 // flushed one messenger after the other:
 // every receiver gets its messages in slice order and sending order.
+// By address, and by the serials that start the update's stretches (the
+// collisions' flush): the same queues as one flush after another.
 TEST(Messenger, FlushInPartsOnThreadsKeepsEveryQueueInOrder) {
-    const int receivers = 64, perSlice = 3000;
-    std::vector<Probe> a(receivers), b(receivers);
-    auto send = [&](ThreadSpecificMethodAsync& m, std::vector<Probe>& to, int slice) {
-        for (int i = 0; i < perSlice; ++i)
-            m.accel(nullptr, &to[static_cast<size_t>((i * 7 + slice) % receivers)],
-                    vek::vector4(static_cast<float>(slice * perSlice + i), 0, 0, 0));
-    };
-    RefPtr<ThreadSpecificMethodAsync> s0(new ThreadSpecificMethodAsync(nullptr)),
-        s1(new ThreadSpecificMethodAsync(nullptr)), t0(new ThreadSpecificMethodAsync(nullptr)),
-        t1(new ThreadSpecificMethodAsync(nullptr));
-    t0->setPartitioned(true);
-    t1->setPartitioned(true);
-    send(*s0, a, 0);
-    send(*s1, a, 1);
-    send(*t0, b, 0);
-    send(*t1, b, 1);
-    s0->flush();
-    s1->flush();
-    std::vector<std::thread> threads;
-    for (size_t p = ThreadSpecificMethodAsync::PARTS; p-- > 0;)
-        threads.emplace_back([&, p] {
-            t0->flushPart(p);
-            t1->flushPart(p);
-        });
-    for (std::thread& t : threads) t.join();
-    t0->endFlush();
-    t1->endFlush();
-    EXPECT_EQ(t0->getParkedCount() + t1->getParkedCount(), 0u);
-    EXPECT_EQ(t0->accelPool().getCursor(), 0u);
-    std::set<size_t> parts;
-    for (int r = 0; r < receivers; ++r) {
-        parts.insert(ThreadSpecificMethodAsync::partOf(&b[static_cast<size_t>(r)]));
-        const auto& qa = a[static_cast<size_t>(r)].getQueue();
-        const auto& qb = b[static_cast<size_t>(r)].getQueue();
-        ASSERT_EQ(qa.size(), qb.size()) << r;
-        for (size_t i = 0; i < qa.size(); ++i) {
-            ASSERT_EQ(static_cast<AccelMessage*>(qa[i])->vector.x, static_cast<AccelMessage*>(qb[i])->vector.x);
-            ASSERT_TRUE(qb[i]->inUse);
+    for (bool bySerial : {false, true}) {
+        SCOPED_TRACE(bySerial ? "by serial" : "by address");
+        const int receivers = 64, perSlice = 3000;
+        std::vector<Probe> a(receivers), b(receivers);
+        const int32_t serials[3] = {b[16].getSerial(), b[17].getSerial(), b[48].getSerial()};
+        auto send = [&](ThreadSpecificMethodAsync& m, std::vector<Probe>& to, int slice) {
+            for (int i = 0; i < perSlice; ++i) {
+                Probe& r = to[static_cast<size_t>((i * 7 + slice) % receivers)];
+                const vek::vector4 v(static_cast<float>(slice * perSlice + i), 0, 0, 0);
+                // Collisions into a part known ahead, the rest by the receiver.
+                if (i % 2 && bySerial && &to == &b)
+                    m.collideLive(m.partAt(r.getSerial()), nullptr, &r, v, v, 0.0f, false);
+                else if (i % 2)
+                    m.collideLive(nullptr, &r, v, v, 0.0f, false);
+                else
+                    m.accel(nullptr, &r, v);
+            }
+        };
+        RefPtr<ThreadSpecificMethodAsync> s0(new ThreadSpecificMethodAsync(nullptr)),
+            s1(new ThreadSpecificMethodAsync(nullptr)), t0(new ThreadSpecificMethodAsync(nullptr)),
+            t1(new ThreadSpecificMethodAsync(nullptr));
+        t0->setPartitioned(true);
+        t1->setPartitioned(true);
+        if (bySerial) {
+            t0->setPartSerials(serials, 3);
+            t1->setPartSerials(serials, 3);
         }
-        a[static_cast<size_t>(r)].processMessages();
-        b[static_cast<size_t>(r)].processMessages();
+        send(*s0, a, 0);
+        send(*s1, a, 1);
+        send(*t0, b, 0);
+        send(*t1, b, 1);
+        s0->flush();
+        s1->flush();
+        // Each receiver's messages in its part alone.
+        for (size_t p = 0; bySerial && p < ThreadSpecificMethodAsync::PARTS; ++p) {
+            const size_t before = t0->getParkedCount();
+            t0->flushPart(p);
+            const size_t expected = p == 0 ? 16u : p == 1 ? 1u : p == 2 ? 31u : p == 3 ? 16u : 0u;
+            size_t got = 0;
+            for (int r = 0; r < receivers; ++r)
+                if (!b[static_cast<size_t>(r)].getQueue().empty() && t0->partAt(b[static_cast<size_t>(r)].getSerial()) == p)
+                    ++got;
+            EXPECT_EQ(got, expected) << p;
+            EXPECT_EQ(before - t0->getParkedCount() > 0, expected > 0) << p;
+            t1->flushPart(p);
+        }
+        std::vector<std::thread> threads;
+        for (size_t p = ThreadSpecificMethodAsync::PARTS; !bySerial && p-- > 0;)
+            threads.emplace_back([&, p] {
+                t0->flushPart(p);
+                t1->flushPart(p);
+            });
+        for (std::thread& t : threads) t.join();
+        t0->endFlush();
+        t1->endFlush();
+        EXPECT_EQ(t0->getParkedCount() + t1->getParkedCount(), 0u);
+        EXPECT_EQ(t0->accelPool().getCursor(), 0u);
+        std::set<size_t> parts;
+        for (int r = 0; r < receivers; ++r) {
+            parts.insert(ThreadSpecificMethodAsync::partOf(&b[static_cast<size_t>(r)]));
+            const auto& qa = a[static_cast<size_t>(r)].getQueue();
+            const auto& qb = b[static_cast<size_t>(r)].getQueue();
+            ASSERT_EQ(qa.size(), qb.size()) << r;
+            for (size_t i = 0; i < qa.size(); ++i) {
+                ASSERT_EQ(qa[i]->getType(), qb[i]->getType());
+                const float x = qa[i]->getType() == MESSAGE_ACCEL ? static_cast<AccelMessage*>(qa[i])->vector.x
+                                                                   : static_cast<CollideMessage*>(qa[i])->point.x;
+                const float y = qb[i]->getType() == MESSAGE_ACCEL ? static_cast<AccelMessage*>(qb[i])->vector.x
+                                                                   : static_cast<CollideMessage*>(qb[i])->point.x;
+                ASSERT_EQ(x, y);
+                ASSERT_TRUE(qb[i]->inUse);
+            }
+            a[static_cast<size_t>(r)].processMessages();
+            b[static_cast<size_t>(r)].processMessages();
+        }
+        EXPECT_GT(parts.size(), 4u);   // the receivers spread over the parts
     }
-    EXPECT_GT(parts.size(), 4u);   // the receivers spread over the parts
 }
 
 TEST(Messenger, FieldsOfTheKinds) {
