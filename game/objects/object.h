@@ -135,7 +135,7 @@ public:
     // (the messenger's pool then gives one).
     virtual UpdateMessage* ownUpdateMessage() { return nullptr; }
     // Builds the matrix, world position and model bounds cached behind dirty
-    // flags (Game::refreshLazyState).
+    // flags (the Game's update, after its walk).
     virtual void refreshLazyState();
     // Read by other workers while the object itself may die on its own.
     virtual bool isDead() { return dead_.load(std::memory_order_acquire); }

@@ -50,8 +50,11 @@ GameObject* buildStage(int32_t position) {
     return stage;
 }
 
-// Lines of an object the serial walk asks for ahead (a fragment is 408 bytes).
-const int kWalkLines = 8;
+// Lines of an object the serial walk asks for ahead (a fragment is 448 bytes:
+// an eighth would be another object's, taken from the thread that has it).
+const int kWalkLines = 7;
+// The line of a fragment its prepareSync writes (its last).
+const size_t kTestLine = 6;
 
 // The grid side of a solid: solids without the fraction flag.
 bool inGrid(int32_t type) { return (type & TYPE_SOLID) && !(type & TYPE_FRACTION); }
@@ -62,7 +65,11 @@ public:
     static const size_t PIECE = 1024;
     void exec() override {
         for (size_t i = first; i < last; ++i) {
-            if (i + kAhead < last) prefetchLines((*entries)[i + kAhead]->object, 2);
+            if (i + kAhead < last) {
+                const char* o = reinterpret_cast<const char*>((*entries)[i + kAhead]->object);
+                prefetchLines(o, 2);
+                prefetchForWrite(o + 64 * kTestLine);
+            }
             (*entries)[i]->object->prepareSync(tag);
         }
     }
@@ -192,18 +199,6 @@ void Game::gridRefile(GameObject* o) {
     vek::Box box;
     if (o->isDead()) grid_.remove(o, vek::Box());
     else grid_.refile(o, boundsOf(o, box) ? &box : nullptr);
-}
-
-void Game::refreshLazyState() {
-    // Matrices, world positions and model bounds are cached behind dirty
-    // flags; workers and the draw must find them built. Objects that died in
-    // this frame are included: fragments stay in the fraction set until the
-    // parallel phase compacts it.
-    for (size_t i = 0; i < objects_.size(); ++i) {
-        if (i + kAhead < objects_.size()) prefetchLines(objects_[i + kAhead], 4);
-        objects_[i]->refreshLazyState();
-    }
-    for (GameObject* o : diedLastFrame_) o->refreshLazyState();
 }
 
 uint32_t Game::prepareSyncs() {
@@ -352,8 +347,16 @@ void Game::update() {
     // Collected after the walk, in list order, so that an object that died
     // outside its own update (its queue processed by another) is neither left
     // in the grid nor never deleted; each object is asked once.
+    // The same pass builds the matrices, world positions and model bounds
+    // cached behind dirty flags, the dying's too: workers and the draw must
+    // find them built (fragments stay in the fraction set until the parallel
+    // phase compacts it).
     size_t kept = 0;
-    for (GameObject* o : objects_) {
+    const size_t count = objects_.size();
+    for (size_t i = 0; i < count; ++i) {
+        if (i + kAhead < count) prefetchLines(objects_[i + kAhead], 4);
+        GameObject* o = objects_[i];
+        o->refreshLazyState();
         if (!o->isDead()) {
             objects_[kept++] = o;
             continue;
@@ -381,7 +384,6 @@ void Game::update() {
     }
     newObjects_.clear();
 
-    refreshLazyState();
     updating_ = false;
     // A phase too small to share stays on this thread, run when it is waited
     // for: on a worker it would only carry every object's lines to another

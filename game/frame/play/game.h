@@ -137,7 +137,6 @@ private:
 
     vek::Scheduler& scheduler();
     void gridRefile(GameObject* o);
-    void refreshLazyState();
     // The fragments' off-screen tests on the workers before the walk; the
     // walk's tag, 0 when none were made.
     uint32_t prepareSyncs();
