@@ -128,9 +128,6 @@ public:
 
     // Work that may run on a worker thread during the parallel phase.
     virtual void asyncUpdate() {}
-    // Work a worker may do before the serial walk from the object and the
-    // view alone (ScreenTestPass's tag); sync takes it where it still holds.
-    virtual void prepareSync(uint32_t) {}
     // An update message the object keeps for the serial walk's post, or null
     // (the messenger's pool then gives one).
     virtual UpdateMessage* ownUpdateMessage() { return nullptr; }
