@@ -25,12 +25,6 @@ const float kCubeHalf = 7.0f;   // of the model "cube"
 // Fragments this far off the screen are removed.
 const vek::vector4 kScreenMargins(300.0f, 300.0f, -300.0f, -300.0f);
 
-inline bool samePlace(const uint32_t (&bits)[3], const vek::vector4& p) {
-    uint32_t now[3];
-    std::memcpy(now, &p.x, sizeof now);
-    return now[0] == bits[0] && now[1] == bits[1] && now[2] == bits[2];
-}
-
 const size_t kCubeFloats = 24 * 10;   // 24 vertices of GL_C4F_N3F_V3F
 
 // A vertex's place at a matrix.
@@ -402,28 +396,10 @@ void Fraction::sync() {
     drawMatrix_ = getMatrix();
     drawHeat_ = heat_;
     visible_ = true;
-    // The test made ahead while the view and the place are those it saw.
-    ScreenTestPass& pass = screenTestPass();
-    bool outside;
-    if (pass.tag != 0 && testedTag_ == pass.tag && samePlace(testedPlace_, getPosition())) {
-        outside = testedOutside_;
-        ++pass.taken;
-    } else {
-        outside = isOutsideScreen(kScreenMargins, getPosition());
-        ++pass.redone;
-    }
-    if (outside)
+    if (isOutsideScreen(kScreenMargins, getPosition()))
         if (IThreadSpecificMethod* t = getThreadSpecificMethod()) t->kill(nullptr, this);
     // Clean bounds before the collide batch tests the model from several slices.
     model_.getBoundingBox();
-}
-
-void Fraction::prepareSync(uint32_t tag) {
-    if (isDead()) return;
-    const vek::vector4& p = getPosition();
-    std::memcpy(testedPlace_, &p.x, sizeof testedPlace_);
-    testedOutside_ = isOutsideScreen(kScreenMargins, p);
-    testedTag_ = tag;
 }
 
 void Fraction::draw() {

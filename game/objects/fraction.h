@@ -82,8 +82,6 @@ public:
     void asyncUpdate() override;
     // Destruction effects, or the snapshot the draw reads (main thread).
     void sync() override;
-    // The off-screen test of sync, made from the place it has now.
-    void prepareSync(uint32_t tag) override;
     UpdateMessage* ownUpdateMessage() override { return &update_; }
     // The place is not cached: the matrix and the model's bounds.
     void refreshLazyState() override {
@@ -132,14 +130,10 @@ private:
     // Written by sync only, read by the draw.
     float drawHeat_ = 0.0f;
     float pending_[3] = {0.0f, 0.0f, 0.0f};
-    // prepareSync's test: outside at the place, for the walk of the tag.
-    uint32_t testedTag_ = 0;
-    uint32_t testedPlace_[3] = {0, 0, 0};
     bool pendingSet_ = false;
     bool scored_ = false;
     bool visible_ = false;
     bool effectsShown_ = false;
-    bool testedOutside_ = false;
 };
 
 // The fragment damage of a fast hit by the Game's level: 4, 2.7, 2, 1.4, 0.9.

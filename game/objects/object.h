@@ -128,14 +128,11 @@ public:
 
     // Work that may run on a worker thread during the parallel phase.
     virtual void asyncUpdate() {}
-    // Work a worker may do before the serial walk from the object and the
-    // view alone (ScreenTestPass's tag); sync takes it where it still holds.
-    virtual void prepareSync(uint32_t) {}
     // An update message the object keeps for the serial walk's post, or null
     // (the messenger's pool then gives one).
     virtual UpdateMessage* ownUpdateMessage() { return nullptr; }
     // Builds the matrix, world position and model bounds cached behind dirty
-    // flags (Game::refreshLazyState).
+    // flags (the Game's update, after its walk).
     virtual void refreshLazyState();
     // Read by other workers while the object itself may die on its own.
     virtual bool isDead() { return dead_.load(std::memory_order_acquire); }

@@ -155,34 +155,15 @@ public:
         for (T* m : members)
             if (m->isVisible()) m->draw();
     }
-    // The members that were dead at the start of the update, marked ahead by
-    // pieces on workers: members die only in their own message pass, which
-    // the serial walk does not run.
-    void beginDeadMarks(uint32_t frame) {
-        marksFrame_ = frame;
-        marked_ = members.size();
-        live_.resize(marked_);
-    }
-    void markDead(size_t first, size_t last) {
-        for (size_t i = first; i < last; ++i) {
-            if (i + 8 < last) __builtin_prefetch(members[i + 8]);
-            live_[i] = !members[i]->isDead();
-        }
-    }
-
     void onUpdate(UpdateMessage*) override {
-        IGame* g = getGame();
-        if (marksFrame_ != 0 && g && marksFrame_ == g->getFrame() && marked_ <= members.size()) {
-            // Those joined since are new and live.
-            size_t kept = 0;
-            for (size_t i = 0; i < members.size(); ++i)
-                if (i >= marked_ || live_[i]) members[kept++] = members[i];
-            members.resize(kept);
-        } else {
-            members.erase(std::remove_if(members.begin(), members.end(), [](T* m) { return m->isDead(); }),
-                          members.end());
+        // The members lie all over the heap, last written on the workers.
+        const size_t n = members.size();
+        size_t kept = 0;
+        for (size_t i = 0; i < n; ++i) {
+            if (i + 8 < n) __builtin_prefetch(members[i + 8]);
+            if (!members[i]->isDead()) members[kept++] = members[i];
         }
-        marksFrame_ = 0;
+        members.resize(kept);
         if (members.empty()) {
             // A new member must never join a dying drawer.
             if (current_ == this) current_ = nullptr;
@@ -197,9 +178,6 @@ public:
     std::vector<T*> members;
 
 private:
-    uint32_t marksFrame_ = 0;
-    size_t marked_ = 0;
-    std::vector<unsigned char> live_;
     static BatchDrawer* current_;
 };
 

@@ -50,35 +50,11 @@ GameObject* buildStage(int32_t position) {
     return stage;
 }
 
-// Lines of an object the serial walk asks for ahead (a fragment is 408 bytes).
-const int kWalkLines = 8;
-
+// Lines of an object the serial walk asks for ahead (a fragment is 448 bytes:
+// an eighth would be another object's, taken from the thread that has it).
+const int kWalkLines = 7;
 // The grid side of a solid: solids without the fraction flag.
 bool inGrid(int32_t type) { return (type & TYPE_SOLID) && !(type & TYPE_FRACTION); }
-
-// prepareSync of a piece of the fraction set's entries.
-class alignas(64) PrepareSyncTask : public vek::Task {
-public:
-    static const size_t PIECE = 1024;
-    void exec() override {
-        for (size_t i = first; i < last; ++i) {
-            if (i + kAhead < last) prefetchLines((*entries)[i + kAhead]->object, 2);
-            (*entries)[i]->object->prepareSync(tag);
-        }
-    }
-    const std::vector<FractionSet::Entry*>* entries = nullptr;
-    size_t first = 0, last = 0;
-    uint32_t tag = 0;
-};
-
-// The fragment drawer's dead members of a piece, marked for its update.
-class alignas(64) DeadMarkTask : public vek::Task {
-public:
-    static const size_t PIECE = 2048;
-    void exec() override { drawer->markDead(first, last); }
-    BatchDrawer<Fraction>* drawer = nullptr;
-    size_t first = 0, last = 0;
-};
 
 // The world box of a solid's collision model, when it has one.
 bool boundsOf(GameObject* o, vek::Box& box) {
@@ -194,53 +170,6 @@ void Game::gridRefile(GameObject* o) {
     else grid_.refile(o, boundsOf(o, box) ? &box : nullptr);
 }
 
-void Game::refreshLazyState() {
-    // Matrices, world positions and model bounds are cached behind dirty
-    // flags; workers and the draw must find them built. Objects that died in
-    // this frame are included: fragments stay in the fraction set until the
-    // parallel phase compacts it.
-    for (size_t i = 0; i < objects_.size(); ++i) {
-        if (i + kAhead < objects_.size()) prefetchLines(objects_[i + kAhead], 4);
-        objects_[i]->refreshLazyState();
-    }
-    for (GameObject* o : diedLastFrame_) o->refreshLazyState();
-}
-
-uint32_t Game::prepareSyncs() {
-    // Worth it with a piece for each of two threads at least; the view is
-    // the camera's of this update, and the lists stand still until the walk.
-    const std::vector<FractionSet::Entry*>& entries = fractions_.getEntries();
-    const size_t pieces = entries.size() / PrepareSyncTask::PIECE;
-    const size_t threads = static_cast<size_t>(scheduler().getThreadCount());
-    if (threads < 2 || pieces < 2) return 0;
-    if (++syncTag_ == 0) ++syncTag_;
-    syncView_ = ScreenView::current();
-    syncBatch_.clear();
-    for (size_t k = 0; k * PrepareSyncTask::PIECE < entries.size(); ++k) {
-        if (syncTasks_.size() <= k) syncTasks_.push_back(std::make_shared<PrepareSyncTask>());
-        auto* t = static_cast<PrepareSyncTask*>(syncTasks_[k].get());
-        t->entries = &entries;
-        t->first = k * PrepareSyncTask::PIECE;
-        t->last = std::min(entries.size(), t->first + PrepareSyncTask::PIECE);
-        t->tag = syncTag_;
-        syncBatch_.push_back(syncTasks_[k]);
-    }
-    // The fragment drawer's pass over its members goes in the same batch.
-    if (BatchDrawer<Fraction>* d = BatchDrawer<Fraction>::getCurrent()) {
-        d->beginDeadMarks(frame_);
-        for (size_t k = 0; k * DeadMarkTask::PIECE < d->members.size(); ++k) {
-            if (markTasks_.size() <= k) markTasks_.push_back(std::make_shared<DeadMarkTask>());
-            auto* t = static_cast<DeadMarkTask*>(markTasks_[k].get());
-            t->drawer = d;
-            t->first = k * DeadMarkTask::PIECE;
-            t->last = std::min(d->members.size(), t->first + DeadMarkTask::PIECE);
-            syncBatch_.push_back(markTasks_[k]);
-        }
-    }
-    syncRunners_.run(scheduler(), syncBatch_, std::min(threads, syncBatch_.size()));
-    return syncTag_;
-}
-
 void Game::update() {
     if (paused_) {
         if (!step_) return;
@@ -302,13 +231,6 @@ void Game::update() {
     billboard_ = billboardMatrix(camera_.getPosition(), camera_.getTarget());
     camera_.apply();
 
-    ScreenTestPass& tests = screenTestPass();
-    struct EndTests {
-        ScreenTestPass& pass;
-        ~EndTests() { pass.tag = 0; }
-    } endTests{tests};
-    tests.tag = prepareSyncs();
-
     // Serial update; objects created during the walk are walked too. A
     // fragment's sync reads and writes all of its lines, last written on a
     // worker: the whole of it is asked for.
@@ -328,11 +250,7 @@ void Game::update() {
             grid_.exclude(nullptr);
             gridRefile(o);
         }
-        // The tests made ahead end with a change of the view; a fragment's
-        // step leaves it alone.
-        if (tests.tag != 0 && !(type & TYPE_FRACTION) && !ScreenView::current().same(syncView_)) tests.tag = 0;
     }
-    tests.tag = 0;
 
     // The parallel phase follows shortly: the workers it will use are woken
     // now, so that they are running when its first batch comes; none when
@@ -352,8 +270,16 @@ void Game::update() {
     // Collected after the walk, in list order, so that an object that died
     // outside its own update (its queue processed by another) is neither left
     // in the grid nor never deleted; each object is asked once.
+    // The same pass builds the matrices, world positions and model bounds
+    // cached behind dirty flags, the dying's too: workers and the draw must
+    // find them built (fragments stay in the fraction set until the parallel
+    // phase compacts it).
     size_t kept = 0;
-    for (GameObject* o : objects_) {
+    const size_t count = objects_.size();
+    for (size_t i = 0; i < count; ++i) {
+        if (i + kAhead < count) prefetchLines(objects_[i + kAhead], 4);
+        GameObject* o = objects_[i];
+        o->refreshLazyState();
         if (!o->isDead()) {
             objects_[kept++] = o;
             continue;
@@ -381,7 +307,6 @@ void Game::update() {
     }
     newObjects_.clear();
 
-    refreshLazyState();
     updating_ = false;
     // A phase too small to share stays on this thread, run when it is waited
     // for: on a worker it would only carry every object's lines to another

@@ -19,7 +19,6 @@
 #include "game/frame/play/messenger.h"
 #include "game/frame/play/player.h"
 #include "game/objects/refcounter.h"
-#include "game/objects/screentest.h"
 #include "vek/light.h"
 #include "vek/random.h"
 #include "vek/scheduler.h"
@@ -137,10 +136,6 @@ private:
 
     vek::Scheduler& scheduler();
     void gridRefile(GameObject* o);
-    void refreshLazyState();
-    // The fragments' off-screen tests on the workers before the walk; the
-    // walk's tag, 0 when none were made.
-    uint32_t prepareSyncs();
     void updatePlayers();
 
     bool updating_ = true;
@@ -160,10 +155,6 @@ private:
     ObjectList newFractions_;
     ObjectList solids_;
     FractionSet fractions_;
-    SliceRunners syncRunners_;
-    std::vector<vek::TaskPtr> syncTasks_, markTasks_, syncBatch_;
-    uint32_t syncTag_ = 0;
-    ScreenView syncView_;
     std::vector<PlayerRecord> players_;
     vek::matrix44 billboard_;
     GameCamera cameraRange_;

@@ -157,7 +157,7 @@ TEST_F(Fragments, DrawerGoesWithItsLastFragmentAndIsNeverJoinedAfter) {
     EXPECT_NE(BatchDrawer<Fraction>::getCurrent(), static_cast<BatchDrawer<Fraction>*>(first));
 }
 
-TEST_F(Fragments, DrawerDropsTheDeadMarkedAheadAndKeepsLaterJoinersInOrder) {
+TEST_F(Fragments, DrawerDropsTheDeadAndKeepsLaterJoinersInOrder) {
     std::vector<Fraction*> made;
     for (int i = 0; i < 10; ++i) made.push_back(make(vek::vector4(static_cast<float>(i), 0, 0)));
     BatchDrawer<Fraction>* d = BatchDrawer<Fraction>::getCurrent();
@@ -165,19 +165,14 @@ TEST_F(Fragments, DrawerDropsTheDeadMarkedAheadAndKeepsLaterJoinersInOrder) {
     for (int i : {0, 3, 4, 9}) made[i]->setPosition(vek::vector4(700, 0, 0));
     game.update();   // killed off-screen
     for (int i : {0, 3, 4, 9}) ASSERT_TRUE(made[i]->isDead());
-    // Marked in two pieces out of order for the next frame; two join after.
-    d->beginDeadMarks(game.getFrame() + 1);
-    d->markDead(5, 10);
-    d->markDead(0, 5);
+    // Two join before the drawer's update.
     Fraction* late1 = make(vek::vector4(1, 1, 0));
     Fraction* late2 = make(vek::vector4(2, 1, 0));
     game.update();
     const std::vector<Fraction*> want = {made[1], made[2], made[5], made[6], made[7], made[8], late1, late2};
     EXPECT_EQ(d->members, want);
 
-    // Marks made for another frame are not taken: the drawer looks itself.
-    d->beginDeadMarks(game.getFrame() + 2);
-    d->markDead(0, d->members.size());
+    // One killed outside its own update.
     game.messenger()->kill(nullptr, made[5]);
     made[5]->processMessages();
     game.update();

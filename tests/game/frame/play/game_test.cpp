@@ -447,15 +447,13 @@ TEST(GameWalk, FragmentUpdatesInItsOwnMessageInWalkOrder) {
     game.destroyAllObjects();
 }
 
-// The fragments' off-screen tests are made on the workers before the walk.
-// A fragment that an object walked before it moves, or every fragment after
-// an object that changes the view, is tested again in its own sync: the same
-// fragments go as on one thread, where no tests are made ahead.
-TEST(GameScreenTests, FragmentsMovedOrUnderAChangedViewAreTestedAgain) {
+// A fragment's off-screen test is made in its own sync: from the place an
+// object walked before it gave it, under the view such an object set; the
+// same fragments go at every thread count.
+TEST(GameScreenTests, FragmentsAreTestedAtTheirPlaceAndViewOfTheirSync) {
     enum Change { Moves, View };
     struct Outcome {
         std::vector<bool> dead;
-        uint64_t taken = 0, redone = 0;   // in the second frame
     };
     auto run = [](int threads, Change change) {
         vek::Scheduler scheduler(threads, false);
@@ -469,8 +467,8 @@ TEST(GameScreenTests, FragmentsMovedOrUnderAChangedViewAreTestedAgain) {
         }
         Thing* after = new Thing;
         const vek::vector4 home = f[1]->getPosition(), far(5000, 0, 0, 1);
-        // f[1] leaves after its sync of the first frame: the second's test
-        // ahead finds it outside; it is back before its sync.
+        // f[1] leaves after its sync of the first frame and is back before
+        // its sync of the second.
         after->onUpdateHook = [&](Thing&) {
             if (game.getFrame() == 1) f[1]->setPosition(far);
         };
@@ -488,10 +486,7 @@ TEST(GameScreenTests, FragmentsMovedOrUnderAChangedViewAreTestedAgain) {
         game.update();
         game.waitParallelPhase();
         Outcome o;
-        const ScreenTestPass start = screenTestPass();
         game.update();
-        o.taken = screenTestPass().taken - start.taken;
-        o.redone = screenTestPass().redone - start.redone;
         game.waitParallelPhase();
         for (Fraction* x : f) o.dead.push_back(x->isDead());
         game.destroyAllObjects();
@@ -503,15 +498,10 @@ TEST(GameScreenTests, FragmentsMovedOrUnderAChangedViewAreTestedAgain) {
     EXPECT_TRUE(moved.dead[0]);
     EXPECT_FALSE(moved.dead[1]);
     EXPECT_EQ(std::count(moved.dead.begin(), moved.dead.end(), true), 1);
-    EXPECT_EQ(moved.taken, n - 2);
-    EXPECT_EQ(moved.redone, 2u);
-    EXPECT_EQ(movedAlone.taken, 0u);
 
     const Outcome view = run(3, View), viewAlone = run(1, View);
     EXPECT_EQ(view.dead, viewAlone.dead);
     EXPECT_EQ(std::count(view.dead.begin(), view.dead.end(), true), static_cast<std::ptrdiff_t>(n));
-    EXPECT_EQ(view.taken, 0u);
-    EXPECT_EQ(view.redone, n);
 }
 
 TEST_F(GamePlayers, SinglePlayerLivesDiesAndReachesTheContinuePanelOnce) {
