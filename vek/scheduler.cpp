@@ -177,6 +177,7 @@ bool WorkerRanks::update(const long* awake, const long* lost, int n)
         awake_.assign(static_cast<size_t>(n), 0);
         lost_.assign(static_cast<size_t>(n), 0);
         out_.assign(static_cast<size_t>(n), 0);
+        strikes_.assign(static_cast<size_t>(n), 0);
     }
     for (size_t i = 0; i < static_cast<size_t>(n); ++i) {
         awake_[i] += std::max(0L, awake[i]);
@@ -186,14 +187,21 @@ bool WorkerRanks::update(const long* awake, const long* lost, int n)
             // Half the old share, half the new.
             s = (s + 1024 * lost_[i] / awake_[i]) / 2;
             awake_[i] = lost_[i] = 0;
+            // Running freely in the lanes again: the next time out is short.
+            if (!out_[i] && s < IN)
+                strikes_[i] = 0;
         } else if (out_[i]) {
-            s -= (s + 63) / 64;
+            // Each time out in a row twice as long, up to eight times.
+            const long d = 64L << std::min(strikes_[i] - 1, 3);
+            s -= (s + d - 1) / d;
         }
         const char was = out_[i];
-        if (!out_[i] && s > OUT)
+        if (!out_[i] && s > OUT) {
             out_[i] = 1;
-        else if (out_[i] && s < IN)
+            ++strikes_[i];
+        } else if (out_[i] && s < IN) {
             out_[i] = 0;
+        }
         changed = changed || out_[i] != was;
     }
     if (changed) {

@@ -97,13 +97,15 @@ public:
     int outCount() const { return outs_; }
     // Lost shares (of 1024): past OUT a worker goes last, under IN it comes
     // back. A share is judged on SAMPLE_NS of awake time or more; an out
-    // worker's share shrinks by a 64th each call without a judgement.
+    // worker's share shrinks by a 64th each call without a judgement, less
+    // each time it goes out again before it ran freely.
     static const long OUT = 300, IN = 100;
     static const long SAMPLE_NS = 8000000;
 
 private:
     std::vector<long> share_, awake_, lost_;
     std::vector<char> out_;
+    std::vector<int> strikes_;
     std::vector<int> order_;
     int outs_ = 0;
 };

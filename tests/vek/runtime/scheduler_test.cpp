@@ -541,15 +541,23 @@ TEST(WorkerRanks, AWorkerLosingItsProcessorGoesLastUntilItStops)
     EXPECT_EQ(r.ranks.order(), (std::vector<int>{0, 2, 3, 1}));
     EXPECT_TRUE(r.ranks.isOut(1));
     EXPECT_EQ(r.ranks.outCount(), 1);
-    // Out of the lanes it sleeps: tried again later, not at once.
-    EXPECT_GT(r.until({1.0, 0.0, 1.0, 1.0}, none, 400), 30);
+    // Out of the lanes it sleeps: tried again later, not at once; still busy
+    // there, out again, and tried again later still.
+    const std::vector<double> asleep{1.0, 0.0, 1.0, 1.0};
+    const int back = r.until(asleep, none, 400);
+    EXPECT_GT(back, 30);
     EXPECT_EQ(r.ranks.order(), (std::vector<int>{0, 1, 2, 3}));
-    // Still busy there: out again; running freely: back within a few frames.
     const int again = r.until(awake, {0.0, 0.5, 0.0, 0.0}, 40);
     EXPECT_TRUE(again == 1 || again == 2) << again;
+    EXPECT_GT(r.until(asleep, none, 2000), 3 * back / 2);
+    EXPECT_GT(r.until(awake, {0.0, 0.5, 0.0, 0.0}, 40), 0);
+    // Running freely: back within a few frames, and next time out briefly.
     const int freed = r.until(awake, none, 40);
     EXPECT_GT(freed, 0);
     EXPECT_LE(freed, 3);
+    EXPECT_EQ(r.until(awake, none, 1), -1);
+    EXPECT_GT(r.until(awake, {0.0, 0.5, 0.0, 0.0}, 40), 0);
+    EXPECT_LE(r.until(asleep, none, 400), back + 10);
     // Less than a sample awake is judged once the sample is full.
     EXPECT_EQ(r.until({0.25, 0.25, 0.25, 0.25}, {0.0, 0.0, 0.25, 0.0}, 40), 4);
     EXPECT_TRUE(r.ranks.isOut(2));
