@@ -205,13 +205,18 @@ bool WorkerRanks::update(const long* awake, const long* lost, int n)
         changed = changed || out_[i] != was;
     }
     if (changed) {
-        // The others in index order, then the busy ones.
+        // The others in index order, then the busy ones, the least busy first.
         outs_ = static_cast<int>(std::count(out_.begin(), out_.end(), 1));
         order_.clear();
-        for (char pass = 0; pass < 2; ++pass)
-            for (int i = 0; i < n; ++i)
-                if (out_[static_cast<size_t>(i)] == pass)
-                    order_.push_back(i);
+        for (int i = 0; i < n; ++i)
+            if (!out_[static_cast<size_t>(i)])
+                order_.push_back(i);
+        const size_t in = order_.size();
+        for (int i = 0; i < n; ++i)
+            if (out_[static_cast<size_t>(i)])
+                order_.push_back(i);
+        std::stable_sort(order_.begin() + static_cast<std::ptrdiff_t>(in), order_.end(),
+                         [&](int a, int b) { return share_[static_cast<size_t>(a)] < share_[static_cast<size_t>(b)]; });
     }
     return changed;
 }

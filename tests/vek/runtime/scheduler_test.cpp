@@ -561,12 +561,11 @@ TEST(WorkerRanks, AWorkerLosingItsProcessorGoesLastUntilItStops)
     // Less than a sample awake is judged once the sample is full.
     EXPECT_EQ(r.until({0.25, 0.25, 0.25, 0.25}, {0.0, 0.0, 0.25, 0.0}, 40), 4);
     EXPECT_TRUE(r.ranks.isOut(2));
-    // All busy: no worker is better placed than another.
-    std::vector<long> a(4, vek::impl::WorkerRanks::SAMPLE_NS), half(4, vek::impl::WorkerRanks::SAMPLE_NS / 2);
+    // All busy: the least busy first.
     for (int f = 0; f < 8; ++f)
-        r.ranks.update(a.data(), half.data(), 4);
+        r.until(awake, {0.6, 0.5, 0.9, 0.6}, 1);
     EXPECT_EQ(r.ranks.outCount(), 4);
-    EXPECT_EQ(r.ranks.order(), (std::vector<int>{0, 1, 2, 3}));
+    EXPECT_EQ(r.ranks.order(), (std::vector<int>{1, 0, 3, 2}));
 }
 
 TEST(Scheduler, UnpinnedCallerKeepsItsMaskUntilPinned)
