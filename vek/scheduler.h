@@ -264,9 +264,10 @@ public:
     // lanes (once a frame, before tasks with lanes are pushed; by one thread
     // at a time).
     void rankWorkers();
-    // Workers whose processors the last ranking found busy with others, up to
-    // half of them (the last lanes); what more are worth the runner trial weighs.
-    int getBusyWorkers() const { return std::min(busyWorkers, getWorkerCount() / 2); }
+    // Workers whose processors the last ranking found busy with others (the
+    // last lanes), when fewer than half of them; more: the whole machine is
+    // busy, and the runner trial weighs what they are worth.
+    int getBusyWorkers() const { return 2 * busyWorkers < getWorkerCount() ? busyWorkers : 0; }
 
 private:
     friend class impl::TaskThread;
