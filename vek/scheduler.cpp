@@ -5,6 +5,7 @@
 #include <pthread.h>
 #include <sched.h>
 #include <sys/syscall.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -123,8 +124,102 @@ const long WAITER_SPIN_NS = 50000;
 // While any task runs (a phase cut into batches), the gaps between batches
 // are spun through up to this long: waking a sleeper costs more than a gap.
 const long BUSY_SPIN_NS = 500000;
+// How often an awake worker adds up its times.
+const long AWAKE_LOOK_NS = 1000000;
+
+long threadCpuNanos()
+{
+    timespec t;
+    if (clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t) != 0)
+        return 0;
+    return static_cast<long>(t.tv_sec) * 1000000000L + t.tv_nsec;
+}
+
+// A worker's stretch awake: opened when it wakes, closed before it sleeps and
+// every AWAKE_LOOK_NS, when its wall and processor times go to its counts.
+// The host's steal is not processor time either.
+struct AwakeClock {
+    TaskThread* self = nullptr;
+    long wall = 0, cpu = 0;
+    bool open = false;
+};
+thread_local AwakeClock awakeClock;
+
+void openAwake()
+{
+    AwakeClock& c = awakeClock;
+    if (!c.self)
+        return;
+    c.wall = nowNanos();
+    c.cpu = threadCpuNanos();
+    c.open = true;
+}
+
+void closeAwake()
+{
+    AwakeClock& c = awakeClock;
+    if (!c.self || !c.open)
+        return;
+    const long cpu = threadCpuNanos(), wall = nowNanos();
+    const long awake = wall - c.wall;
+    c.self->awake.fetch_add(awake, std::memory_order_relaxed);
+    c.self->lost.fetch_add(std::max(0L, awake - (cpu - c.cpu)), std::memory_order_relaxed);
+    c.open = false;
+}
 
 } // namespace
+
+bool WorkerRanks::update(const long* awake, const long* lost, int n)
+{
+    bool changed = static_cast<int>(order_.size()) != n;
+    if (changed) {
+        share_.assign(static_cast<size_t>(n), 0);
+        awake_.assign(static_cast<size_t>(n), 0);
+        lost_.assign(static_cast<size_t>(n), 0);
+        out_.assign(static_cast<size_t>(n), 0);
+        strikes_.assign(static_cast<size_t>(n), 0);
+    }
+    for (size_t i = 0; i < static_cast<size_t>(n); ++i) {
+        awake_[i] += std::max(0L, awake[i]);
+        lost_[i] += std::max(0L, std::min(lost[i], awake[i]));
+        long& s = share_[i];
+        if (awake_[i] >= SAMPLE_NS) {
+            // Half the old share, half the new.
+            s = (s + 1024 * lost_[i] / awake_[i]) / 2;
+            awake_[i] = lost_[i] = 0;
+            // Running freely in the lanes again: the next time out is short.
+            if (!out_[i] && s < IN)
+                strikes_[i] = 0;
+        } else if (out_[i]) {
+            // Each time out in a row twice as long, up to eight times.
+            const long d = 64L << std::min(strikes_[i] - 1, 3);
+            s -= (s + d - 1) / d;
+        }
+        const char was = out_[i];
+        if (!out_[i] && s > OUT) {
+            out_[i] = 1;
+            ++strikes_[i];
+        } else if (out_[i] && s < IN) {
+            out_[i] = 0;
+        }
+        changed = changed || out_[i] != was;
+    }
+    if (changed) {
+        // The others in index order, then the busy ones, the least busy first.
+        outs_ = static_cast<int>(std::count(out_.begin(), out_.end(), 1));
+        order_.clear();
+        for (int i = 0; i < n; ++i)
+            if (!out_[static_cast<size_t>(i)])
+                order_.push_back(i);
+        const size_t in = order_.size();
+        for (int i = 0; i < n; ++i)
+            if (out_[static_cast<size_t>(i)])
+                order_.push_back(i);
+        std::stable_sort(order_.begin() + static_cast<std::ptrdiff_t>(in), order_.end(),
+                         [&](int a, int b) { return share_[static_cast<size_t>(a)] < share_[static_cast<size_t>(b)]; });
+    }
+    return changed;
+}
 
 void SpinLock::lock()
 {
@@ -173,8 +268,11 @@ void WakeWord::wait(uint32_t seen, long spinNanos, const std::atomic<int>* busy,
     sleepers.fetch_add(1, std::memory_order_seq_cst);
     // The kernel compares the word with `seen` before sleeping: a change made
     // after our last look is never slept through.
-    if (word.load(std::memory_order_seq_cst) == seen)
+    if (word.load(std::memory_order_seq_cst) == seen) {
+        closeAwake();
         syscall(SYS_futex, reinterpret_cast<uint32_t*>(&word), FUTEX_WAIT_PRIVATE, seen, nullptr, nullptr, 0);
+        openAwake();
+    }
     sleepers.fetch_sub(1, std::memory_order_relaxed);
 }
 
@@ -213,7 +311,9 @@ void IdleWorkers::wait(TaskThread& self, uint32_t seen, long spinNanos, const st
         asleep.push_back(&self);
         self.listed = true;
     }
+    closeAwake();
     syscall(SYS_futex, reinterpret_cast<uint32_t*>(&self.sleepWord), FUTEX_WAIT_PRIVATE, mine, nullptr, nullptr, 0);
+    openAwake();
     TaskThread* next[2];
     {
         std::lock_guard<SpinLock> guard(lock);
@@ -244,7 +344,8 @@ void IdleWorkers::notify(int count, int lanes)
     if (count != INT32_MAX) {
         if (lanes > 0)
             count -= __builtin_popcountll((spinMask.load(std::memory_order_seq_cst) |
-                                           wakeMask.load(std::memory_order_seq_cst)) & maskBelow(lanes));
+                                           wakeMask.load(std::memory_order_seq_cst)) &
+                                          below[std::min(lanes, 64)].load(std::memory_order_relaxed));
         else
             count -= spinning.load(std::memory_order_seq_cst) + waking.load(std::memory_order_seq_cst);
     }
@@ -256,7 +357,7 @@ void IdleWorkers::notify(int count, int lanes)
         // The latest asleep first, of the lanes when given.
         picked.clear();
         for (size_t i = asleep.size(); i-- > 0 && picked.size() < static_cast<size_t>(count);)
-            if (lanes <= 0 || asleep[i]->index < lanes)
+            if (lanes <= 0 || asleep[i]->lane.load(std::memory_order_relaxed) < lanes)
                 picked.push_back(asleep[i]);
         const int n = static_cast<int>(picked.size());
         if (n == 0)
@@ -281,7 +382,7 @@ void IdleWorkers::notify(int count, int lanes)
     syscall(SYS_futex, reinterpret_cast<uint32_t*>(&first->sleepWord), FUTEX_WAKE_PRIVATE, 1, nullptr, nullptr, 0);
 }
 
-TaskThread::TaskThread(Scheduler* s, int i, int p) : scheduler(s), index(i), processor(p)
+TaskThread::TaskThread(Scheduler* s, int i, int p) : scheduler(s), index(i), processor(p), lane(i)
 {
     thread = std::thread([this] { run(); });
 }
@@ -299,11 +400,18 @@ void TaskThread::run()
     else
         restoreThreadAffinity();
     workerIndex = index;
+    awakeClock.self = this;
+    openAwake();
     while (stop.load(std::memory_order_acquire) == 0) {
         TaskPtr task = scheduler->waitForTask(*this);
         if (task)
             scheduler->runTask(task);
+        if (nowNanos() - awakeClock.wall >= AWAKE_LOOK_NS) {
+            closeAwake();
+            openAwake();
+        }
     }
+    awakeClock.self = nullptr;
 }
 
 } // namespace impl
@@ -316,6 +424,8 @@ Scheduler::Scheduler(int threadCount, bool pinCaller, bool pinWorkers)
     if (!instance.compare_exchange_strong(expected, this))
         throw std::runtime_error("Scheduler::Scheduler()");
 
+    for (int l = 0; l <= 64; ++l)
+        laneMasks[l].store(impl::maskBelow(l), std::memory_order_relaxed);
     try {
         ring.resize(64);
         if (pinCaller)
@@ -412,7 +522,8 @@ TaskPtr Scheduler::popLocked()
         const std::thread::id self = std::this_thread::get_id();
         for (; i < count; ++i) {
             const Task& t = *ring[(head + i) & mask];
-            if ((t.owner == std::thread::id() || t.owner == self) && (t.lanes <= 0 || me < 0 || me < t.lanes))
+            if ((t.owner == std::thread::id() || t.owner == self) &&
+                (t.lanes <= 0 || me < 0 || inLanes(*workers[static_cast<size_t>(me)], t.lanes)))
                 break;
         }
     }
@@ -434,6 +545,47 @@ TaskPtr Scheduler::popLocked()
 
 int Scheduler::currentWorker() { return impl::workerIndex; }
 
+int Scheduler::currentLane()
+{
+    const impl::TaskThread* self = impl::awakeClock.self;
+    return self ? self->lane.load(std::memory_order_relaxed) : -1;
+}
+
+bool Scheduler::inLanes(const impl::TaskThread& self, int lanes)
+{
+    return lanes <= 0 || self.lane.load(std::memory_order_relaxed) < lanes;
+}
+
+void Scheduler::rankWorkers()
+{
+    // The first 64 workers are ranked; any beyond keep their index.
+    const int n = std::min(64, getWorkerCount());
+    if (n == 0)
+        return;
+    long awake[64] = {}, lost[64] = {};
+    for (int i = 0; i < n; ++i) {
+        impl::TaskThread& w = *workers[static_cast<size_t>(i)];
+        const long a = w.awake.load(std::memory_order_relaxed), l = w.lost.load(std::memory_order_relaxed);
+        awake[i] = a - w.seenAwake;
+        lost[i] = l - w.seenLost;
+        w.seenAwake = a;
+        w.seenLost = l;
+    }
+    if (!ranks.update(awake, lost, n))
+        return;
+    busyWorkers = ranks.outCount();
+    const std::vector<int>& order = ranks.order();
+    uint64_t mask = 0;
+    for (int l = 0; l < n; ++l) {
+        const int w = order[static_cast<size_t>(l)];
+        workers[static_cast<size_t>(w)]->lane.store(l, std::memory_order_relaxed);
+        laneMasks[l].store(mask, std::memory_order_relaxed);
+        mask |= impl::bitOf(w);
+    }
+    for (int l = n; l <= 64; ++l)
+        laneMasks[l].store(mask | (impl::maskBelow(l) & ~impl::maskBelow(n)), std::memory_order_relaxed);
+}
+
 TaskPtr Scheduler::popTask()
 {
     std::lock_guard<impl::SpinLock> lock(mutex);
@@ -452,7 +604,7 @@ TaskPtr Scheduler::waitForTask(impl::TaskThread& self)
     }
     // Outside the lanes of the tasks on their way: no longer than any idle spin.
     const int lanes = expectLanes.load(std::memory_order_relaxed);
-    const bool outside = lanes > 0 && self.index >= lanes;
+    const bool outside = !inLanes(self, lanes);
     workWord.wait(self, seen, impl::WORKER_SPIN_NS, outside ? nullptr : &running, impl::BUSY_SPIN_NS,
                   outside ? nullptr : &expectUntil);
     return popTask();

@@ -30,8 +30,9 @@ public:
     std::atomic<bool> done{true};
     // When set, only that thread may take the task from the queue.
     std::thread::id owner;
-    // Above 0: of the workers only those of index below it take the task
-    // (a thread waiting for tasks takes any).
+    // Above 0: of the workers only those of lane below it take the task
+    // (a thread waiting for tasks takes any). A worker's lane is its index
+    // unless its processor is busy with others (see Scheduler::rankWorkers).
     int lanes = 0;
 
 private:
@@ -79,6 +80,36 @@ private:
 
 class TaskThread;
 
+// Which workers' processors are busy with other threads (or taken by the
+// host), from the share of their awake time they were not running: a worker
+// that loses its processor while it holds a slice stalls the whole batch.
+// The busy ones get the last lanes; one that was out of the lanes long
+// enough is tried again.
+class WorkerRanks {
+public:
+    // Per worker (count n), since the last call: nanoseconds awake (running
+    // or spinning, not asleep) and of them not on a processor. True when
+    // the order changed.
+    bool update(const long* awake, const long* lost, int n);
+    // The workers by lane.
+    const std::vector<int>& order() const { return order_; }
+    bool isOut(int worker) const { return worker < static_cast<int>(out_.size()) && out_[worker]; }
+    int outCount() const { return outs_; }
+    // Lost shares (of 1024): past OUT a worker goes last, under IN it comes
+    // back. A share is judged on SAMPLE_NS of awake time or more; an out
+    // worker's share shrinks by a 64th each call without a judgement, less
+    // each time it goes out again before it ran freely.
+    static const long OUT = 300, IN = 100;
+    static const long SAMPLE_NS = 8000000;
+
+private:
+    std::vector<long> share_, awake_, lost_;
+    std::vector<char> out_;
+    std::vector<int> strikes_;
+    std::vector<int> order_;
+    int outs_ = 0;
+};
+
 // The workers' word: spinning workers watch it; a worker that sleeps sleeps on
 // a word of its own, and a notify for n tasks wakes the n that fell asleep
 // last: their caches hold the lines of the latest batches. The notifier wakes
@@ -86,14 +117,17 @@ class TaskThread;
 // waker several microseconds on a virtual machine).
 class IdleWorkers {
 public:
+    // below[l]: the workers of lane below l, as bits of their indices.
+    explicit IdleWorkers(const std::atomic<uint64_t>* below) : below(below) {}
     uint32_t snapshot() const { return word.load(std::memory_order_seq_cst); }
     // As WakeWord::wait, for the worker `self`.
     void wait(TaskThread& self, uint32_t seen, long spinNanos, const std::atomic<int>* busy, long busyNanos,
               const std::atomic<long>* until);
-    // With lanes > 0, only workers of index below it are woken for the tasks.
+    // With lanes > 0, only workers of lane below it are woken for the tasks.
     void notify(int count, int lanes = 0);
 
 private:
+    const std::atomic<uint64_t>* below;
     std::atomic<uint32_t> word{0};
     std::atomic<int> sleeping{0};
     // Workers (index below 64) spinning, and woken by a notify and not yet up.
@@ -116,6 +150,9 @@ public:
 
     void run();
 
+    // Its time awake and the part of it off its processor (ns, so far).
+    std::atomic<long> awake{0}, lost{0};
+
 private:
     friend class vek::Scheduler;
     friend class IdleWorkers;
@@ -129,6 +166,10 @@ private:
     TaskThread* relay[2] = {nullptr, nullptr};
     int index; // among the workers, from 0
     int processor;
+    // Its lane (see Task::lanes).
+    std::atomic<int> lane;
+    // The scheduler's last look at awake and lost.
+    long seenAwake = 0, seenLost = 0;
     std::thread thread;
 };
 
@@ -169,7 +210,7 @@ public:
     void pushTask(const TaskPtr& task);
     // Tasks are on their way: up to `count` idle workers wake now and spin for
     // them a while instead of being woken from their sleep by the push; with
-    // lanes > 0 only workers of index below it (those that will take them).
+    // lanes > 0 only workers of lane below it (those that will take them).
     void wakeWorkers(int count = INT32_MAX, int lanes = 0);
     TaskPtr popTask();
     TaskPtr waitForTask(impl::TaskThread& self);
@@ -216,6 +257,17 @@ public:
     int getWorkerCount() const { return static_cast<int>(workers.size()); }
     // The calling thread's index among the workers; -1 for any other thread.
     static int currentWorker();
+    // The calling worker's lane; -1 for any other thread.
+    static int currentLane();
+
+    // Gives the workers whose processors are busy with other threads the last
+    // lanes (once a frame, before tasks with lanes are pushed; by one thread
+    // at a time).
+    void rankWorkers();
+    // Workers whose processors the last ranking found busy with others (the
+    // last lanes), when fewer than half of them; more: the whole machine is
+    // busy, and the runner trial weighs what they are worth.
+    int getBusyWorkers() const { return 2 * busyWorkers < getWorkerCount() ? busyWorkers : 0; }
 
 private:
     friend class impl::TaskThread;
@@ -223,11 +275,13 @@ private:
     void enqueueLocked(const TaskPtr& task);
     TaskPtr popLocked();
     // Wakes idle workers for `count` new tasks (all of them when a task is
-    // meant for one thread; of index below `lanes` when above 0) and every
+    // meant for one thread; of lane below `lanes` when above 0) and every
     // thread waiting in waitTask/waitAll.
     void wake(int count, bool owned, int lanes = 0);
     void runTask(const TaskPtr& task);
     void stopWorkers();
+    // Whether `self` takes tasks of `lanes`.
+    static bool inLanes(const impl::TaskThread& self, int lanes);
 
     // Queue: a ring of handles, oldest at head; guarded by `mutex`, like
     // idleCount and stopping.
@@ -238,8 +292,12 @@ private:
     size_t laneCount = 0;  // queued tasks with lanes
     int idleCount = 0;
     bool stopping = false;
+    // laneMasks[l]: the workers of lane below l (by index bits).
+    alignas(64) std::atomic<uint64_t> laneMasks[65];
+    impl::WorkerRanks ranks;
+    int busyWorkers = 0;
     // Changed by every push and by stop: idle workers sleep on it.
-    alignas(64) impl::IdleWorkers workWord;
+    alignas(64) impl::IdleWorkers workWord{laneMasks};
     // Changed by every push and every finished task: waiters sleep on it.
     alignas(64) impl::WakeWord doneWord;
     // Tasks taken from the queue and not yet done.

@@ -256,11 +256,16 @@ void Game::update() {
     // now, so that they are running when its first batch comes; none when
     // its batches are too small to share.
     const size_t threads = static_cast<size_t>(tasks.getThreadCount());
+    // Workers on processors busy with others go to the last lanes, and the
+    // phase does without them: one that loses its processor while it holds a
+    // slice holds up the whole batch.
+    tasks.rankWorkers();
+    const size_t usable = threads - static_cast<size_t>(tasks.getBusyWorkers());
     // The last phase's count is judged by the wait for it and this walk.
     if (phaseWait_ >= 0) runnerTrial_.record(phaseWait_ + steadyNanos() - serialStart);
     phaseWait_ = -1;
     phaseRunners_ = runnerTrial_.next(
-        phaseRunners(objects_.size(), solids_.size(), fractions_.size(), threads, asyncTask_->getWork()), threads);
+        phaseRunners(objects_.size(), solids_.size(), fractions_.size(), usable, asyncTask_->getWork()), threads);
     const bool shared = phaseRunners_ > 1;
     // The phase's own task takes one of them; only those take its tasks.
     const int lanes = static_cast<int>(phaseRunners_);

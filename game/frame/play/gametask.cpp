@@ -208,7 +208,7 @@ void SliceRunners::drain() {
     const size_t n = stretchCount_;
     if (n > 0) {
         // A worker's own stretch when free, else the first free one.
-        const int w = vek::Scheduler::currentWorker();
+        const int w = vek::Scheduler::currentLane();
         size_t home = w >= 0 ? static_cast<size_t>(w) % n : n - 1;
         uint64_t mask = claimed_.load(std::memory_order_relaxed);
         for (;;) {

@@ -505,6 +505,69 @@ TEST(Scheduler, TasksWithLanesRunOnlyOnTheirWorkers)
     }
 }
 
+// Frames fed to the ranks, each a sample long for the workers awake.
+struct RankFrames {
+    vek::impl::WorkerRanks ranks;
+    // Frames until the order changes (-1: not within `limit`), each worker
+    // fed awake[i] and lost[i] (as shares of a sample) a frame.
+    int until(const std::vector<double>& awake, const std::vector<double>& lost, int limit)
+    {
+        const long sample = vek::impl::WorkerRanks::SAMPLE_NS;
+        std::vector<long> a, l;
+        for (size_t i = 0; i < awake.size(); ++i) {
+            a.push_back(static_cast<long>(awake[i] * sample));
+            l.push_back(static_cast<long>(lost[i] * sample));
+        }
+        for (int f = 1; f <= limit; ++f)
+            if (ranks.update(a.data(), l.data(), static_cast<int>(a.size())))
+                return f;
+        return -1;
+    }
+};
+
+TEST(WorkerRanks, AWorkerLosingItsProcessorGoesLastUntilItStops)
+{
+    RankFrames r;
+    const std::vector<double> awake(4, 1.0), none(4, 0.0);
+    // The first call sets the order up.
+    EXPECT_EQ(r.until(awake, none, 1), 1);
+    EXPECT_EQ(r.ranks.order(), (std::vector<int>{0, 1, 2, 3}));
+    // Some loss everywhere, more on one, a burst on another: no change.
+    EXPECT_EQ(r.until(awake, {0.05, 0.2, 0.1, 0.0}, 40), -1);
+    EXPECT_EQ(r.until(awake, {0.05, 0.2, 0.45, 0.0}, 1), -1);
+    // Half of worker 1's time lost: out within two frames.
+    const int out = r.until(awake, {0.0, 0.5, 0.0, 0.0}, 40);
+    EXPECT_TRUE(out == 1 || out == 2) << out;
+    EXPECT_EQ(r.ranks.order(), (std::vector<int>{0, 2, 3, 1}));
+    EXPECT_TRUE(r.ranks.isOut(1));
+    EXPECT_EQ(r.ranks.outCount(), 1);
+    // Out of the lanes it sleeps: tried again later, not at once; still busy
+    // there, out again, and tried again later still.
+    const std::vector<double> asleep{1.0, 0.0, 1.0, 1.0};
+    const int back = r.until(asleep, none, 400);
+    EXPECT_GT(back, 30);
+    EXPECT_EQ(r.ranks.order(), (std::vector<int>{0, 1, 2, 3}));
+    const int again = r.until(awake, {0.0, 0.5, 0.0, 0.0}, 40);
+    EXPECT_TRUE(again == 1 || again == 2) << again;
+    EXPECT_GT(r.until(asleep, none, 2000), 3 * back / 2);
+    EXPECT_GT(r.until(awake, {0.0, 0.5, 0.0, 0.0}, 40), 0);
+    // Running freely: back within a few frames, and next time out briefly.
+    const int freed = r.until(awake, none, 40);
+    EXPECT_GT(freed, 0);
+    EXPECT_LE(freed, 3);
+    EXPECT_EQ(r.until(awake, none, 1), -1);
+    EXPECT_GT(r.until(awake, {0.0, 0.5, 0.0, 0.0}, 40), 0);
+    EXPECT_LE(r.until(asleep, none, 400), back + 10);
+    // Less than a sample awake is judged once the sample is full.
+    EXPECT_EQ(r.until({0.25, 0.25, 0.25, 0.25}, {0.0, 0.0, 0.25, 0.0}, 40), 4);
+    EXPECT_TRUE(r.ranks.isOut(2));
+    // All busy: the least busy first.
+    for (int f = 0; f < 8; ++f)
+        r.until(awake, {0.6, 0.5, 0.9, 0.6}, 1);
+    EXPECT_EQ(r.ranks.outCount(), 4);
+    EXPECT_EQ(r.ranks.order(), (std::vector<int>{1, 0, 3, 2}));
+}
+
 TEST(Scheduler, UnpinnedCallerKeepsItsMaskUntilPinned)
 {
     Unpin unpin;
