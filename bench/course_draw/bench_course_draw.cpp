@@ -9,7 +9,8 @@
 // swap), with glFinish between the parts; the frames between are timed whole,
 // without the glFinish calls (--by-type: the split frames also split by the
 // objects' types, with glFinish before each object). --paced plays the
-// frames under the App's pacer instead and counts its late frames.
+// frames under the App's pacer instead and counts its late frames; it times
+// the parts as they come, with the main thread's processor time beside.
 #include <GL/glew.h>
 #include <cxxabi.h>
 #include <sched.h>
@@ -66,6 +67,13 @@ Part partOf(GameObject* o) {
 
 double ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
+// The calling thread's processor time in ms.
+double threadCpuMs() {
+    timespec ts;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) * 1e3 + static_cast<double>(ts.tv_nsec) * 1e-6;
+}
+
 double median(std::vector<double> v) {
     if (v.empty()) return 0.0;
     std::sort(v.begin(), v.end());
@@ -86,6 +94,8 @@ public:
     std::map<std::string, double> typeMs;   // summed over the split frames
     double parts[kParts] = {};
     double drawMs = 0.0;   // the last draw, without the front end
+    bool lightSplit = false;   // the parts timed as they come, without glFinish
+    double wallParts[kParts] = {}, cpuParts[kParts] = {};
 
     // The update reads the view's matrices: it runs in the panel's
     // projection, as the game's panel runs it.
@@ -117,6 +127,23 @@ public:
                 current_ = p;
                 mark_ = now;
             });
+        } else if (lightSplit) {
+            current_ = kBackground;
+            mark_ = Clock::now();
+            cpuMark_ = threadCpuMs();
+            std::fill(std::begin(wallParts), std::end(wallParts), 0.0);
+            std::fill(std::begin(cpuParts), std::end(cpuParts), 0.0);
+            game->setDrawProbe([this](GameObject* o) {
+                const Part p = partOf(o);
+                if (p == current_) return;
+                const Clock::time_point now = Clock::now();
+                const double cpu = threadCpuMs();
+                wallParts[current_] += ms(now - mark_);
+                cpuParts[current_] += cpu - cpuMark_;
+                current_ = p;
+                mark_ = now;
+                cpuMark_ = cpu;
+            });
         } else {
             game->setDrawProbe(nullptr);
         }
@@ -128,6 +155,12 @@ public:
         glDisable(GL_DEPTH_TEST);
         glDisable(GL_LIGHTING);
         kgui::Window::draw();
+
+        if (lightSplit && !split) {
+            wallParts[current_] += ms(Clock::now() - mark_);
+            cpuParts[current_] += threadCpuMs() - cpuMark_;
+            game->setDrawProbe(nullptr);
+        }
         if (split) {
             glFinish();
             parts[current_] += ms(Clock::now() - mark_);
@@ -149,6 +182,7 @@ private:
     Part current_ = kBackground;
     std::string type_;
     Clock::time_point mark_;
+    double cpuMark_ = 0.0;
 };
 
 struct Figures {
@@ -203,6 +237,8 @@ public:
     struct Frame {
         double wait = 0, update = 0, draw = 0, frontEnd = 0;
         double idle = 0;   // from the end of the frame before (the pacer's wait)
+        double cpuUpdate = 0, cpuDraw = 0;   // the main thread's processor time in them
+        double wallParts[kParts] = {}, cpuParts[kParts] = {};   // the draw's parts, without glFinish
         simrun::CoursePoint point;
         size_t objects = 0, fragments = 0;
         bool late = false;
@@ -213,6 +249,7 @@ public:
 
     void stepUpdate() override {
         Game& game = course_.game();
+        const double cpu0 = threadCpuMs();
         const Clock::time_point a = Clock::now();
         game.waitParallelPhase();
         const Clock::time_point b = Clock::now();
@@ -226,11 +263,17 @@ public:
         if (!frames.empty()) current_.idle = ms(a - lastEnd_);
         current_.wait = ms(b - a);
         current_.update = ms(Clock::now() - b);
+        current_.cpuUpdate = threadCpuMs() - cpu0;
         current_.point = course_.point();
     }
     void stepDraw() override {
         const Clock::time_point a = Clock::now();
+        const double cpu0 = threadCpuMs();
         kgui::View::getRoot()->draw();   // the swap is its last call
+        current_.cpuDraw = threadCpuMs() - cpu0;
+        std::copy(std::begin(window_.wallParts), std::end(window_.wallParts), std::begin(current_.wallParts));
+        std::copy(std::begin(window_.cpuParts), std::end(window_.cpuParts), std::begin(current_.cpuParts));
+        current_.wallParts[kFrontEnd] = current_.frontEnd;
         current_.draw = window_.drawMs;
         current_.frontEnd = ms(Clock::now() - a) - window_.drawMs;
         const simrun::Counts c = course_.counts();
@@ -266,10 +309,12 @@ private:
 };
 
 void printSplit(const char* what, const std::vector<const PacedPlay::Frame*>& frames) {
-    std::vector<double> wait, update, draw, front, total, idle;
+    std::vector<double> wait, update, draw, front, total, idle, cpuUpdate, cpuDraw;
     double maxTotal = 0.0;
     for (const PacedPlay::Frame* f : frames) {
         idle.push_back(f->idle);
+        cpuUpdate.push_back(f->cpuUpdate);
+        cpuDraw.push_back(f->cpuDraw);
         wait.push_back(f->wait);
         update.push_back(f->update);
         draw.push_back(f->draw);
@@ -281,6 +326,16 @@ void printSplit(const char* what, const std::vector<const PacedPlay::Frame*>& fr
                 "front end with the swap %.2f; the pacer's wait before it %.2f (medians)\n",
                 what, frames.size(), median(total), maxTotal, median(wait) + median(update), median(wait),
                 median(update), median(draw), median(front), median(idle));
+    std::printf("    the main thread's processor time: update %.2f, draw with the front end %.2f ms (medians)\n",
+                median(cpuUpdate), median(cpuDraw));
+    std::printf("    the draw's parts as they come (wall / main thread's processor, means):");
+    for (int k = 0; k < kParts; ++k) {
+        double w = 0, c = 0;
+        for (const PacedPlay::Frame* f : frames) w += f->wallParts[k], c += f->cpuParts[k];
+        const double n = frames.empty() ? 1.0 : static_cast<double>(frames.size());
+        std::printf(" %s %.2f/%.2f", partNames[k], w / n, c / n);
+    }
+    std::printf("\n");
 }
 
 // Where --paced writes its frames, when asked.
@@ -294,6 +349,7 @@ int pacedInProcess(CourseWindow& window, const simrun::CourseOptions& options, c
     if (!window.inProjection([&] { return simrun::playTo(course, p); }))
         throw std::runtime_error("the course ends before " + simrun::pointText(p));
     window.game = &course.game();
+    window.lightSplit = true;
     const std::string load = loadAverage();
     PacedPlay play(course, window, frames);
     const bench::ProcessorTicks before = bench::processorTicks(givenCpus);
@@ -341,13 +397,14 @@ int pacedInProcess(CourseWindow& window, const simrun::CourseOptions& options, c
         else printSplit(name.c_str(), lateHere);
     }
     // --frame-log: a line a frame (stage scene frame, wait update draw front
-    // end, the pacer's wait before it in ms, late, objects, fragments).
+    // end, the pacer's wait before it in ms, late, objects, fragments, the
+    // main thread's processor time in the update and in the draw).
     if (!frameLog.empty()) {
         if (FILE* out = std::fopen(frameLog.c_str(), "w")) {
             for (const PacedPlay::Frame& f : play.frames)
-                std::fprintf(out, "%d %d %d %.3f %.3f %.3f %.3f %.3f %d %zu %zu\n", static_cast<int>(f.point.position),
+                std::fprintf(out, "%d %d %d %.3f %.3f %.3f %.3f %.3f %d %zu %zu %.3f %.3f\n", static_cast<int>(f.point.position),
                              static_cast<int>(f.point.scene), static_cast<int>(f.point.frame), f.wait, f.update, f.draw,
-                             f.frontEnd, f.idle, f.late ? 1 : 0, f.objects, f.fragments);
+                             f.frontEnd, f.idle, f.late ? 1 : 0, f.objects, f.fragments, f.cpuUpdate, f.cpuDraw);
             std::fclose(out);
         } else {
             std::fprintf(stderr, "bench_course_draw: cannot write %s\n", frameLog.c_str());
@@ -439,7 +496,8 @@ void usage() {
                  "  --shader  only that setting (default both)\n"
                  "  --threads the game's task threads (default 7)\n"
                  "  --paced   plays --frames frames from the point under the App's 60 Hz pacer instead (shader 0\n"
-                 "            unless --shader): the late count, the frame split of all and of the late frames\n"
+                 "            unless --shader): the late count, the frame split of all and of the late frames, the\n"
+                 "            main thread's processor time and the draw's parts as they come (no glFinish)\n"
                  "  --frame-log with --paced: each frame's point, split, lateness and counts, a line a frame\n"
                  "  --by-type the split frames' draw also by the objects' types (a glFinish before each object)\n");
 }
