@@ -93,8 +93,8 @@ void ThreadSpecificMethod::collideLive(GameObject* from, GameObject* to, const v
     collideLive(from, to, point, normal, distance, isSolid(from) && !isFraction(from));
 }
 
-void ThreadSpecificMethod::collideLive(GameObject* from, GameObject* to, const vek::vector4& point,
-                                       const vek::vector4& normal, float distance, bool fromSolidBody) {
+CollideMessage* ThreadSpecificMethod::newCollide(GameObject* from, GameObject* to, const vek::vector4& point,
+                                                 const vek::vector4& normal, float distance, bool fromSolidBody) {
     CollideMessage* m = collidePool_.take();
     m->from = from;
     m->to = to;
@@ -102,7 +102,12 @@ void ThreadSpecificMethod::collideLive(GameObject* from, GameObject* to, const v
     m->normal = vek::vector4(normal.x, normal.y, normal.z, 0.0f);
     m->distance = distance;
     m->fromSolidBody = fromSolidBody;
-    post(to, m);
+    return m;
+}
+
+void ThreadSpecificMethod::collideLive(GameObject* from, GameObject* to, const vek::vector4& point,
+                                       const vek::vector4& normal, float distance, bool fromSolidBody) {
+    post(to, newCollide(from, to, point, normal, distance, fromSolidBody));
 }
 
 void ThreadSpecificMethod::accel(GameObject* from, GameObject* to, const vek::vector4& v) {
@@ -162,14 +167,7 @@ size_t ThreadSpecificMethodAsync::partFor(const GameObject* to) const {
 
 void ThreadSpecificMethodAsync::collideLive(size_t part, GameObject* from, GameObject* to, const vek::vector4& point,
                                             const vek::vector4& normal, float distance, bool fromSolidBody) {
-    CollideMessage* m = collidePool().take();
-    m->from = from;
-    m->to = to;
-    m->point = point;
-    m->normal = vek::vector4(normal.x, normal.y, normal.z, 0.0f);
-    m->distance = distance;
-    m->fromSolidBody = fromSolidBody;
-    postTo(to, m, part);
+    postTo(to, newCollide(from, to, point, normal, distance, fromSolidBody), part);
 }
 
 size_t ThreadSpecificMethodAsync::getParkedCount() const {

@@ -121,6 +121,11 @@ public:
     MessagePool<AccelMessage>& accelPool() { return accelPool_; }
     MessagePool<CallMessage>& callPool() { return callPool_; }
 
+protected:
+    // A collide message from the pool, filled in (normal's w cleared).
+    CollideMessage* newCollide(GameObject* from, GameObject* to, const vek::vector4& point,
+                               const vek::vector4& normal, float distance, bool fromSolidBody);
+
 private:
     MessagePool<ConstructMessage> constructPool_;
     MessagePool<UpdateMessage> updatePool_;
