@@ -543,8 +543,6 @@ TaskPtr Scheduler::popLocked()
     return task;
 }
 
-int Scheduler::currentWorker() { return impl::workerIndex; }
-
 int Scheduler::currentLane()
 {
     const impl::TaskThread* self = impl::awakeClock.self;
@@ -573,7 +571,6 @@ void Scheduler::rankWorkers()
     }
     if (!ranks.update(awake, lost, n))
         return;
-    busyWorkers = ranks.outCount();
     const std::vector<int>& order = ranks.order();
     uint64_t mask = 0;
     for (int l = 0; l < n; ++l) {

@@ -255,8 +255,6 @@ public:
     // Threads that run tasks, the caller included.
     int getThreadCount() const { return static_cast<int>(workers.size()) + 1; }
     int getWorkerCount() const { return static_cast<int>(workers.size()); }
-    // The calling thread's index among the workers; -1 for any other thread.
-    static int currentWorker();
     // The calling worker's lane; -1 for any other thread.
     static int currentLane();
 
@@ -267,7 +265,11 @@ public:
     // Workers whose processors the last ranking found busy with others (the
     // last lanes), when fewer than half of them; more: the whole machine is
     // busy, and the runner trial weighs what they are worth.
-    int getBusyWorkers() const { return 2 * busyWorkers < getWorkerCount() ? busyWorkers : 0; }
+    int getBusyWorkers() const
+    {
+        const int busy = ranks.outCount();
+        return 2 * busy < getWorkerCount() ? busy : 0;
+    }
 
 private:
     friend class impl::TaskThread;
@@ -295,7 +297,6 @@ private:
     // laneMasks[l]: the workers of lane below l (by index bits).
     alignas(64) std::atomic<uint64_t> laneMasks[65];
     impl::WorkerRanks ranks;
-    int busyWorkers = 0;
     // Changed by every push and by stop: idle workers sleep on it.
     alignas(64) impl::IdleWorkers workWord{laneMasks};
     // Changed by every push and every finished task: waiters sleep on it.

@@ -273,9 +273,13 @@ public:
         current_.cpuDraw = threadCpuMs() - cpu0;
         std::copy(std::begin(window_.wallParts), std::end(window_.wallParts), std::begin(current_.wallParts));
         std::copy(std::begin(window_.cpuParts), std::end(window_.cpuParts), std::begin(current_.cpuParts));
-        current_.wallParts[kFrontEnd] = current_.frontEnd;
         current_.draw = window_.drawMs;
         current_.frontEnd = ms(Clock::now() - a) - window_.drawMs;
+        // The front end is the rest of the frame, its swap included.
+        current_.wallParts[kFrontEnd] = current_.frontEnd;
+        double inGame = 0.0;
+        for (int p = 0; p < kFrontEnd; ++p) inGame += current_.cpuParts[p];
+        current_.cpuParts[kFrontEnd] = current_.cpuDraw - inGame;
         const simrun::Counts c = course_.counts();
         current_.objects = c.objects;
         current_.fragments = c.fragments;

@@ -452,9 +452,7 @@ TEST(GameWalk, FragmentUpdatesInItsOwnMessageInWalkOrder) {
 // same fragments go at every thread count.
 TEST(GameScreenTests, FragmentsAreTestedAtTheirPlaceAndViewOfTheirSync) {
     enum Change { Moves, View };
-    struct Outcome {
-        std::vector<bool> dead;
-    };
+    // Which fragments died in the second frame.
     auto run = [](int threads, Change change) {
         vek::Scheduler scheduler(threads, false);
         Game game{GameStartRecord()};
@@ -485,23 +483,23 @@ TEST(GameScreenTests, FragmentsAreTestedAtTheirPlaceAndViewOfTheirSync) {
         };
         game.update();
         game.waitParallelPhase();
-        Outcome o;
         game.update();
         game.waitParallelPhase();
-        for (Fraction* x : f) o.dead.push_back(x->isDead());
+        std::vector<bool> dead;
+        for (Fraction* x : f) dead.push_back(x->isDead());
         game.destroyAllObjects();
-        return o;
+        return dead;
     };
     const size_t n = 46 * 46;
-    const Outcome moved = run(3, Moves), movedAlone = run(1, Moves);
-    EXPECT_EQ(moved.dead, movedAlone.dead);
-    EXPECT_TRUE(moved.dead[0]);
-    EXPECT_FALSE(moved.dead[1]);
-    EXPECT_EQ(std::count(moved.dead.begin(), moved.dead.end(), true), 1);
+    const std::vector<bool> moved = run(3, Moves), movedAlone = run(1, Moves);
+    EXPECT_EQ(moved, movedAlone);
+    EXPECT_TRUE(moved[0]);
+    EXPECT_FALSE(moved[1]);
+    EXPECT_EQ(std::count(moved.begin(), moved.end(), true), 1);
 
-    const Outcome view = run(3, View), viewAlone = run(1, View);
-    EXPECT_EQ(view.dead, viewAlone.dead);
-    EXPECT_EQ(std::count(view.dead.begin(), view.dead.end(), true), static_cast<std::ptrdiff_t>(n));
+    const std::vector<bool> view = run(3, View), viewAlone = run(1, View);
+    EXPECT_EQ(view, viewAlone);
+    EXPECT_EQ(std::count(view.begin(), view.end(), true), static_cast<std::ptrdiff_t>(n));
 }
 
 TEST_F(GamePlayers, SinglePlayerLivesDiesAndReachesTheContinuePanelOnce) {
