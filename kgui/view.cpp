@@ -131,6 +131,7 @@ void View::draw() {
         restoreMatrix(modelview);
     }
     drawList_.clear();
+    beforeSwap();
     SDL_GL_SwapBuffers();
 }
 

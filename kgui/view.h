@@ -30,6 +30,8 @@ public:
     static View* getRoot();
 
 protected:
+    // The frame's drawing is done; the swap follows.
+    virtual void beforeSwap() {}
     void collectWindows(Window* window);
     static bool compareDepth(const Window* a, const Window* b);
 

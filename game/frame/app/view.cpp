@@ -5,6 +5,7 @@
 #include "game/frame/app/counters.h"
 #include "game/frame/app/screenshot.h"
 #include "game/frame/app/standin_arcade.h"
+#include "game/frame/draw/gamedraw.h"
 #include "kgui/event.h"
 
 namespace strivalon {
@@ -27,6 +28,9 @@ View::~View() {
     objCounter_ = nullptr;
     coinOverlay_ = nullptr;
 }
+
+// The effects read the shown picture in the next frame.
+void View::beforeSwap() { FrameCopies::keepShown(); }
 
 bool View::handleEvent(kgui::Event* event) {
     if (event->code != kgui::EV_KEY_UP) return false;

@@ -22,6 +22,9 @@ public:
     ObjCounter* getObjCounter() const { return objCounter_; }
     kgui::Window* getCoinOverlay() const { return coinOverlay_; }
 
+protected:
+    void beforeSwap() override;
+
 private:
     FPSCounter* fpsCounter_ = nullptr;
     ObjCounter* objCounter_ = nullptr;

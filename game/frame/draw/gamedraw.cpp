@@ -65,15 +65,50 @@ void FrameBuffer::copy()
     unbind();
 }
 
-FrameBuffer* FrameCopies::get(Copy& c, GLenum which, uint32_t frame)
+namespace {
+std::vector<FrameCopies*>& liveCopies()
 {
-    if (!c.buffer) c.buffer = new FrameBuffer(which);
-    if (!c.made || c.frame != frame) {
-        c.buffer->copy();
-        c.made = true;
-        c.frame = frame;
+    static std::vector<FrameCopies*> all;
+    return all;
+}
+} // namespace
+
+FrameCopies::FrameCopies() { liveCopies().push_back(this); }
+
+FrameCopies::~FrameCopies()
+{
+    auto& all = liveCopies();
+    all.erase(std::remove(all.begin(), all.end(), this), all.end());
+}
+
+FrameBuffer* FrameCopies::getFront()
+{
+    if (!front_) front_ = new FrameBuffer(GL_BACK);
+    frontRead_ = true;
+    return frontKept_ ? front_.get() : nullptr;
+}
+
+FrameBuffer* FrameCopies::getBack(uint32_t frame)
+{
+    if (!back_) back_ = new FrameBuffer(GL_BACK);
+    if (!backMade_ || backFrame_ != frame) {
+        back_->copy();
+        backMade_ = true;
+        backFrame_ = frame;
     }
-    return c.buffer.get();
+    return back_.get();
+}
+
+void FrameCopies::keep()
+{
+    frontKept_ = frontRead_ && front_;
+    if (frontKept_) front_->copy();
+    frontRead_ = false;
+}
+
+void FrameCopies::keepShown()
+{
+    for (FrameCopies* c : liveCopies()) c->keep();
 }
 
 void sortForDraw(std::vector<GameObject*>& drawList)

@@ -61,21 +61,32 @@ private:
     int32_t width_ = 0, height_ = 0;
 };
 
-// The Game's front and back copies: made on first use, copied at most once a frame.
+// The Game's front and back copies, made on first use. The back copy is taken
+// at most once a frame. The front copy is the picture last shown: kept from
+// the back buffer before each swap that follows a frame which read it (what
+// the front buffer holds after a swap is not defined), so it is null on the
+// first frame of a use.
 class FrameCopies {
 public:
-    FrameBuffer* getFront(uint32_t frame) { return get(front_, GL_FRONT, frame); }
-    FrameBuffer* getBack(uint32_t frame) { return get(back_, GL_BACK, frame); }
+    FrameCopies();
+    ~FrameCopies();
+    FrameCopies(const FrameCopies&) = delete;
+    FrameCopies& operator=(const FrameCopies&) = delete;
+
+    FrameBuffer* getFront();
+    FrameBuffer* getBack(uint32_t frame);
+
+    // Called with the frame's drawing done, just before the swap.
+    static void keepShown();
 
 private:
-    struct Copy {
-        RefPtr<FrameBuffer> buffer;
-        bool made = false;
-        uint32_t frame = 0;
-    };
-    FrameBuffer* get(Copy& c, GLenum which, uint32_t frame);
+    void keep();
 
-    Copy front_, back_;
+    RefPtr<FrameBuffer> front_;
+    bool frontRead_ = false, frontKept_ = false;
+    RefPtr<FrameBuffer> back_;
+    bool backMade_ = false;
+    uint32_t backFrame_ = 0;
 };
 
 // The draw order: ascending draw priority, equal priorities by serial.

@@ -107,6 +107,77 @@ TEST_F(FrameGL, AtMostOneCopyPerFrame)
     EXPECT_EQ(takeGLError(), static_cast<unsigned>(GL_NO_ERROR));
 }
 
+// The front copy is the picture the last swap showed, kept while frames read
+// it; a frame after one that did not read it gets none (nothing stale).
+TEST_F(FrameGL, FrontCopyIsTheShownPicture)
+{
+    SizeConfig config(false);
+    setResourceConfig(&config);
+    FrameCopies copies;
+    const auto drawQuarters = [](float r, float g, float b) {
+        clearTo(0, 0, 0);
+        glEnable(GL_SCISSOR_TEST);
+        glScissor(0, 0, 320, 240);   // bottom left
+        clearTo(r, g, b);
+        glScissor(320, 240, 320, 240);   // top right
+        clearTo(b, g, r);
+        glDisable(GL_SCISSOR_TEST);
+    };
+    const auto readBack = [] {
+        std::vector<unsigned char> img(640 * 480 * 4);
+        glReadBuffer(GL_BACK);
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glReadPixels(0, 0, 640, 480, GL_RGBA, GL_UNSIGNED_BYTE, img.data());
+        return img;
+    };
+    const auto frontEquals = [](FrameBuffer* fb, const std::vector<unsigned char>& shown) {
+        std::vector<unsigned char> tex(static_cast<size_t>(fb->getTextureWidth()) * fb->getTextureHeight() * 4);
+        fb->bind();
+        glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, tex.data());
+        fb->unbind();
+        size_t differ = 0;
+        for (size_t y = 0; y < 480; ++y)
+            for (size_t x = 0; x < 640 * 4; x += 4)
+                for (size_t k = 0; k < 3; ++k)
+                    differ += tex[y * fb->getTextureWidth() * 4 + x + k] != shown[y * 640 * 4 + x + k];
+        return differ;
+    };
+    const auto swap = [] {
+        FrameCopies::keepShown();
+        SDL_GL_SwapBuffers();
+    };
+
+    // First frame of a use: nothing to show yet.
+    EXPECT_EQ(copies.getFront(), nullptr);
+    drawQuarters(1, 0, 0);
+    const std::vector<unsigned char> first = readBack();
+    swap();
+
+    // The next frame reads the shown one, also after drawing over it.
+    drawQuarters(0, 1, 0);
+    FrameBuffer* fb = copies.getFront();
+    ASSERT_NE(fb, nullptr);
+    EXPECT_EQ(frontEquals(fb, first), 0u);
+    EXPECT_EQ(texel(fb, 10, 10)[0], 255);   // bottom left red
+    EXPECT_EQ(texel(fb, 400, 300)[2], 255);   // top right blue
+    EXPECT_EQ(texel(fb, 400, 10)[0] | texel(fb, 400, 10)[2], 0);
+    const std::vector<unsigned char> second = readBack();
+    swap();
+    fb = copies.getFront();
+    ASSERT_NE(fb, nullptr);
+    EXPECT_EQ(frontEquals(fb, second), 0u);
+    swap();
+    swap();   // a frame that did not read it
+
+    drawQuarters(0, 0, 1);
+    EXPECT_EQ(copies.getFront(), nullptr) << "the copy would be stale";
+    swap();
+    fb = copies.getFront();
+    ASSERT_NE(fb, nullptr);
+    EXPECT_EQ(texel(fb, 10, 10)[2], 255);
+    EXPECT_EQ(takeGLError(), static_cast<unsigned>(GL_NO_ERROR));
+}
+
 TEST_F(FrameGL, ChainGaugeAndScreenQuad)
 {
     clearTo(0, 0, 0);
