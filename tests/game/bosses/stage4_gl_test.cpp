@@ -42,11 +42,13 @@ TEST_F(BossScreens, Stage4BossEntryAttackAndDestruction) {
     }
 
     defeat(boss, "boss4_destroyed", [&](const vek::Bitmap& burnt) {
-        // The frame's top plate glows orange.
+        // The frame's top plate glows, warm; the impacts' zoom of the shown
+        // picture brightens it towards white.
         const vek::vector2 top =
             screen(vek::matrix44::transform(boss->getPart(0)->getMatrix(), vek::vector4(0.0f, 105.0f, 35.0f)));
         const Px glow = at(burnt, static_cast<int>(top.x), static_cast<int>(top.y));
-        EXPECT_GT(glow.r, glow.b + 60);
+        EXPECT_GT(glow.r, 200);
+        EXPECT_GT(glow.r, glow.b + 20);
     });
 }
 
