@@ -10,7 +10,8 @@
 // without the glFinish calls (--by-type: the split frames also split by the
 // objects' types, with glFinish before each object). --paced plays the
 // frames under the App's pacer instead and counts its late frames; it times
-// the parts as they come, with the main thread's processor time beside.
+// the parts as they come, with the main thread's processor time beside, and
+// lists the frames over 30 ms with the types first drawn in them.
 #include <GL/glew.h>
 #include <cxxabi.h>
 #include <sched.h>
@@ -29,7 +30,9 @@
 #include <map>
 #include <stdexcept>
 #include <string>
+#include <typeindex>
 #include <typeinfo>
+#include <unordered_set>
 #include <vector>
 
 #include "bench/common/bench_common.h"
@@ -96,6 +99,7 @@ public:
     double drawMs = 0.0;   // the last draw, without the front end
     bool lightSplit = false;   // the parts timed as they come, without glFinish
     double wallParts[kParts] = {}, cpuParts[kParts] = {};
+    std::string firstDrawn;   // the types drawn for the first time in the last draw
 
     // The update reads the view's matrices: it runs in the panel's
     // projection, as the game's panel runs it.
@@ -133,7 +137,9 @@ public:
             cpuMark_ = threadCpuMs();
             std::fill(std::begin(wallParts), std::end(wallParts), 0.0);
             std::fill(std::begin(cpuParts), std::end(cpuParts), 0.0);
+            firstDrawn.clear();
             game->setDrawProbe([this](GameObject* o) {
+                if (o && seen_.insert(std::type_index(typeid(*o))).second) firstDrawn += " " + typeName(*o);
                 const Part p = partOf(o);
                 if (p == current_) return;
                 const Clock::time_point now = Clock::now();
@@ -180,6 +186,7 @@ private:
         return name;
     }
     Part current_ = kBackground;
+    std::unordered_set<std::type_index> seen_;
     std::string type_;
     Clock::time_point mark_;
     double cpuMark_ = 0.0;
@@ -242,6 +249,7 @@ public:
         simrun::CoursePoint point;
         size_t objects = 0, fragments = 0;
         bool late = false;
+        std::string firstDrawn;
     };
 
     PacedPlay(simrun::CourseRun& course, CourseWindow& window, int frames)
@@ -274,6 +282,7 @@ public:
         std::copy(std::begin(window_.wallParts), std::end(window_.wallParts), std::begin(current_.wallParts));
         std::copy(std::begin(window_.cpuParts), std::end(window_.cpuParts), std::begin(current_.cpuParts));
         current_.draw = window_.drawMs;
+        current_.firstDrawn = window_.firstDrawn;
         current_.frontEnd = ms(Clock::now() - a) - window_.drawMs;
         // The front end is the rest of the frame, its swap included.
         current_.wallParts[kFrontEnd] = current_.frontEnd;
@@ -413,6 +422,17 @@ int pacedInProcess(CourseWindow& window, const simrun::CourseOptions& options, c
         } else {
             std::fprintf(stderr, "bench_course_draw: cannot write %s\n", frameLog.c_str());
         }
+    }
+    // The first 20 frames over 30 ms: their split, processor time and the types first drawn in them.
+    size_t slow = 0;
+    for (const PacedPlay::Frame& f : play.frames) {
+        const double total = f.wait + f.update + f.draw + f.frontEnd;
+        if (total <= 30.0 || ++slow > 20) continue;
+        std::printf("  slow at %s: %.2f ms, update %.2f (processor %.2f), draw %.2f and front end %.2f (processor "
+                    "%.2f); parts:",
+                    simrun::pointText(f.point).c_str(), total, f.update, f.cpuUpdate, f.draw, f.frontEnd, f.cpuDraw);
+        for (int k = 0; k < kParts; ++k) std::printf(" %s %.2f/%.2f", partNames[k], f.wallParts[k], f.cpuParts[k]);
+        std::printf("; first drawn:%s\n", f.firstDrawn.empty() ? " none" : f.firstDrawn.c_str());
     }
     // The first 15 late frames of each scene.
     size_t shown = 0;

@@ -88,6 +88,16 @@ FrameBuffer* FrameCopies::getFront()
     return frontKept_ ? front_.get() : nullptr;
 }
 
+void FrameCopies::prepareFront()
+{
+    if (front_ || !vek::hasGLContext()) return;
+    front_ = new FrameBuffer(GL_BACK);
+    GLint read = GL_BACK;
+    glGetIntegerv(GL_READ_BUFFER, &read);
+    front_->copy();
+    glReadBuffer(static_cast<GLenum>(read));
+}
+
 FrameBuffer* FrameCopies::getBack(uint32_t frame)
 {
     if (!back_) back_ = new FrameBuffer(GL_BACK);

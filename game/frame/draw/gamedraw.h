@@ -75,6 +75,9 @@ public:
 
     FrameBuffer* getFront();
     FrameBuffer* getBack(uint32_t frame);
+    // Makes the front copy's texture and copies into it once, with the
+    // Game's viewport set: its first use then costs no more than the next.
+    void prepareFront();
 
     // Called with the frame's drawing done, just before the swap.
     static void keepShown();

@@ -322,6 +322,7 @@ void Game::update() {
 }
 
 void Game::draw() {
+    copies_.prepareFront();
     // Stand-in for the Game's drawing: objects in ascending draw priority,
     // equal priorities by serial; the lists are only read.
     std::vector<GameObject*> order(drawList_);
