@@ -81,20 +81,30 @@ FrameCopies::~FrameCopies()
     all.erase(std::remove(all.begin(), all.end(), this), all.end());
 }
 
-FrameBuffer* FrameCopies::getFront()
+FrameBuffer* FrameCopies::getFront(uint32_t frame)
 {
-    if (!front_) front_ = new FrameBuffer(GL_BACK);
+    for (RefPtr<FrameBuffer>& f : front_)
+        if (!f) f = new FrameBuffer(GL_BACK);
     frontRead_ = true;
-    return frontKept_ ? front_.get() : nullptr;
+    if (!frontStarted_ || frame != usedFrame_) {
+        frontStarted_ = true;
+        usedFrame_ = frame;
+        usedValid_ = nextKept_;
+        if (nextKept_) used_ ^= 1;
+        nextKept_ = false;
+    }
+    return usedValid_ ? front_[used_].get() : nullptr;
 }
 
 void FrameCopies::prepareFront()
 {
-    if (front_ || !vek::hasGLContext()) return;
-    front_ = new FrameBuffer(GL_BACK);
+    if (front_[0] || !vek::hasGLContext()) return;
     GLint read = GL_BACK;
     glGetIntegerv(GL_READ_BUFFER, &read);
-    front_->copy();
+    for (RefPtr<FrameBuffer>& f : front_) {
+        f = new FrameBuffer(GL_BACK);
+        f->copy();
+    }
     glReadBuffer(static_cast<GLenum>(read));
 }
 
@@ -111,8 +121,8 @@ FrameBuffer* FrameCopies::getBack(uint32_t frame)
 
 void FrameCopies::keep()
 {
-    frontKept_ = frontRead_ && front_;
-    if (frontKept_) front_->copy();
+    nextKept_ = frontRead_ && front_[used_ ^ 1];
+    if (nextKept_) front_[used_ ^ 1]->copy();
     frontRead_ = false;
 }
 

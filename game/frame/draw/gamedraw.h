@@ -61,11 +61,11 @@ private:
     int32_t width_ = 0, height_ = 0;
 };
 
-// The Game's front and back copies, made on first use. The back copy is taken
-// at most once a frame. The front copy is the picture last shown: kept from
-// the back buffer before each swap that follows a frame which read it (what
-// the front buffer holds after a swap is not defined), so it is null on the
-// first frame of a use.
+// The Game's front and back copies, made on first use, each taken at most
+// once a Game frame. The front copy is the picture last shown when the frame
+// first reads it: kept from the back buffer before each swap that follows a
+// drawing which read it (what the front buffer holds after a swap is not
+// defined), so it is null in the first frame of a use.
 class FrameCopies {
 public:
     FrameCopies();
@@ -73,10 +73,10 @@ public:
     FrameCopies(const FrameCopies&) = delete;
     FrameCopies& operator=(const FrameCopies&) = delete;
 
-    FrameBuffer* getFront();
+    FrameBuffer* getFront(uint32_t frame);
     FrameBuffer* getBack(uint32_t frame);
-    // Makes the front copy's texture and copies into it once, with the
-    // Game's viewport set: its first use then costs no more than the next.
+    // Makes the front copy's textures and copies into them once, with the
+    // Game's viewport set: their first use then costs no more than the next.
     void prepareFront();
 
     // Called with the frame's drawing done, just before the swap.
@@ -85,8 +85,12 @@ public:
 private:
     void keep();
 
-    RefPtr<FrameBuffer> front_;
-    bool frontRead_ = false, frontKept_ = false;
+    // The frame's copy and the one the next swap fills.
+    RefPtr<FrameBuffer> front_[2];
+    int used_ = 0;
+    bool frontRead_ = false, nextKept_ = false;
+    bool frontStarted_ = false, usedValid_ = false;
+    uint32_t usedFrame_ = 0;
     RefPtr<FrameBuffer> back_;
     bool backMade_ = false;
     uint32_t backFrame_ = 0;

@@ -77,7 +77,7 @@ public:
     IPlayer* getPlayer(int index) override;
     vek::vector4 getPlayerPosition(int index) override;
     void spawnPlayer(int index) override;
-    FrameBuffer* getFrontBuffer() override { return copies_.getFront(); }
+    FrameBuffer* getFrontBuffer() override { return copies_.getFront(frame_); }
     FrameBuffer* getBackBuffer() override { return copies_.getBack(frame_); }
     vek::Light* getLight() override { return &light_; }
     vek::PerspectiveCamera* getCamera() override { return &camera_; }

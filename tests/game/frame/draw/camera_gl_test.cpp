@@ -107,8 +107,9 @@ TEST_F(FrameGL, AtMostOneCopyPerFrame)
     EXPECT_EQ(takeGLError(), static_cast<unsigned>(GL_NO_ERROR));
 }
 
-// The front copy is the picture the last swap showed, kept while frames read
-// it; a frame after one that did not read it gets none (nothing stale).
+// The front copy is the picture the last swap showed when a Game frame first
+// reads it, kept while drawings read it; a frame after one that did not read
+// it gets none (nothing stale).
 TEST_F(FrameGL, FrontCopyIsTheShownPicture)
 {
     SizeConfig config(false);
@@ -148,33 +149,39 @@ TEST_F(FrameGL, FrontCopyIsTheShownPicture)
     };
 
     // First frame of a use: nothing to show yet.
-    EXPECT_EQ(copies.getFront(), nullptr);
+    EXPECT_EQ(copies.getFront(1), nullptr);
     drawQuarters(1, 0, 0);
     const std::vector<unsigned char> first = readBack();
     swap();
 
     // The next frame reads the shown one, also after drawing over it.
     drawQuarters(0, 1, 0);
-    FrameBuffer* fb = copies.getFront();
+    FrameBuffer* fb = copies.getFront(2);
     ASSERT_NE(fb, nullptr);
     EXPECT_EQ(frontEquals(fb, first), 0u);
     EXPECT_EQ(texel(fb, 10, 10)[0], 255);   // bottom left red
     EXPECT_EQ(texel(fb, 400, 300)[2], 255);   // top right blue
     EXPECT_EQ(texel(fb, 400, 10)[0] | texel(fb, 400, 10)[2], 0);
-    const std::vector<unsigned char> second = readBack();
     swap();
-    fb = copies.getFront();
+
+    // Drawn again in the same Game frame (paused): the frame's copy stays.
+    drawQuarters(0, 0, 1);
+    EXPECT_EQ(copies.getFront(2), fb);
+    EXPECT_EQ(frontEquals(fb, first), 0u) << "copied twice in one frame";
+    const std::vector<unsigned char> shown = readBack();
+    swap();
+    fb = copies.getFront(3);
     ASSERT_NE(fb, nullptr);
-    EXPECT_EQ(frontEquals(fb, second), 0u);
+    EXPECT_EQ(frontEquals(fb, shown), 0u) << "the last shown picture";
     swap();
     swap();   // a frame that did not read it
 
-    drawQuarters(0, 0, 1);
-    EXPECT_EQ(copies.getFront(), nullptr) << "the copy would be stale";
+    drawQuarters(1, 1, 0);
+    EXPECT_EQ(copies.getFront(5), nullptr) << "the copy would be stale";
     swap();
-    fb = copies.getFront();
+    fb = copies.getFront(6);
     ASSERT_NE(fb, nullptr);
-    EXPECT_EQ(texel(fb, 10, 10)[2], 255);
+    EXPECT_EQ(texel(fb, 10, 10)[1], 255);
     EXPECT_EQ(takeGLError(), static_cast<unsigned>(GL_NO_ERROR));
 }
 
