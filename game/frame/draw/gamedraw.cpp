@@ -73,18 +73,26 @@ std::vector<FrameCopies*>& liveCopies()
 }
 } // namespace
 
-FrameCopies::FrameCopies() { liveCopies().push_back(this); }
+FrameCopies::FrameCopies() = default;
 
 FrameCopies::~FrameCopies()
 {
+    if (!front_[0]) return;
     auto& all = liveCopies();
     all.erase(std::remove(all.begin(), all.end(), this), all.end());
 }
 
+// Listed for the swaps once it makes its front copies (on the drawing thread).
+void FrameCopies::makeFront()
+{
+    if (front_[0]) return;
+    for (RefPtr<FrameBuffer>& f : front_) f = new FrameBuffer(GL_BACK);
+    liveCopies().push_back(this);
+}
+
 FrameBuffer* FrameCopies::getFront(uint32_t frame)
 {
-    for (RefPtr<FrameBuffer>& f : front_)
-        if (!f) f = new FrameBuffer(GL_BACK);
+    makeFront();
     frontRead_ = true;
     if (!frontStarted_ || frame != usedFrame_) {
         frontStarted_ = true;
@@ -101,10 +109,8 @@ void FrameCopies::prepareFront()
     if (front_[0] || !vek::hasGLContext()) return;
     GLint read = GL_BACK;
     glGetIntegerv(GL_READ_BUFFER, &read);
-    for (RefPtr<FrameBuffer>& f : front_) {
-        f = new FrameBuffer(GL_BACK);
-        f->copy();
-    }
+    makeFront();
+    for (RefPtr<FrameBuffer>& f : front_) f->copy();
     glReadBuffer(static_cast<GLenum>(read));
 }
 

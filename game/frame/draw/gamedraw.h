@@ -83,6 +83,7 @@ public:
     static void keepShown();
 
 private:
+    void makeFront();
     void keep();
 
     // The frame's copy and the one the next swap fills.
