@@ -409,6 +409,7 @@ size_t RunnerTrial::next(size_t wanted, size_t threads) {
         if (!up_) halve_ = false;
         up_ = !up_;
         if (b == 0) return a;
+        held_ = cap_;
         cap_ = a;
         other_ = b;
         counted_[0] = counted_[1] = 0;
@@ -442,18 +443,21 @@ void RunnerTrial::record(int64_t ns) {
     }
     std::sort(d, d + PAIRS);
     const int64_t median = (d[(PAIRS - 1) / 2] + d[PAIRS / 2]) / 2;
-    // The first look from all of them halfway down has no settled count to
-    // keep: the cheaper median takes it.
-    settle(median < 0 && (halving_ || wins >= WINS));
+    // Fewer runners must win clearly; the first look from all of them
+    // halfway down, and more runners, a majority.
+    const bool more = other_ > cap_;
+    settle(median < 0 && wins >= (more || halving_ ? MORE_WINS : WINS));
 }
 
 void RunnerTrial::settle(bool moved) {
     if (moved) {
         // On the same side at once; after half the count, back up between.
-        cap_ = other_;
+        cap_ = other_ > cap_ ? std::max(other_, held_) : other_;
         wait_ = 0;
         if (halving_) up_ = true;
     } else {
+        // Begun below the cap (little work, busy workers): the cap stays.
+        cap_ = held_;
         wait_ = RETRY;
         up_ = !up_;
     }

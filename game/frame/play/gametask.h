@@ -331,15 +331,18 @@ size_t phaseRunners(size_t objects, size_t solids, size_t fragments, size_t thre
 // main thread: its wait for the phase and the serial update after it (which
 // reads the lines the phase left on other processors). The count in use and
 // a neighbour (one: the phase kept on the main thread) are tried on alternate
-// frames; the neighbour is kept when WINS of PAIRS pairs and their median
-// favour it, and the next one that way is tried at once; else the count stays
-// RETRY frames before the other side is tried. The first trial down, from
-// four or more, is of half the count, decided by the median alone; when it
-// wins, the counts above it are tried next. Work grown by two runners or more
-// past what the last trial began with starts over from the top.
+// frames; the neighbour is kept when their median and WINS of PAIRS pairs
+// favour it (MORE_WINS when it has more runners: on a noisy machine a count
+// drifts up, not down), and the next one that way is tried at once; else the
+// count stays RETRY frames before the other side is tried. The first trial
+// down, from four or more, is of half the count, taken on MORE_WINS; when it
+// wins, the counts above it are tried next. A trial begun while the work or
+// busy workers hold the count below the cap and lost leaves the cap as it
+// was. Work grown by two runners or more past what the last trial began with
+// starts over from the top.
 class RunnerTrial {
 public:
-    static const int PAIRS = 8, WINS = 6;
+    static const int PAIRS = 8, WINS = 6, MORE_WINS = 5;
     static const int RETRY = 120;
     // The runners for the next phase, out of `threads`: at most `wanted`, what
     // its work keeps busy.
@@ -353,6 +356,7 @@ private:
     void settle(bool moved);
 
     size_t threads_ = 0, cap_ = 0, other_ = 0;
+    size_t held_ = 0; // the cap before the trial under way
     size_t settledWanted_ = 0;
     int side_ = -1;   // of the pending phase: 0 the cap, 1 the other, -1 not counted
     int wait_ = 0;    // frames before the next trial

@@ -472,6 +472,43 @@ TEST(RunnerTrial, FramesOfLittleWorkLeaveTheCapAlone) {
     EXPECT_EQ(trial.getCap(), 4u);
 }
 
+// Busy workers now and then hold the work's count below the cap, also on a
+// trial's first frame: a trial begun there and lost leaves the cap where it
+// was, and all of them are used again once the workers are free.
+TEST(RunnerTrial, BusyWorkersNowAndThenLeaveTheCapAlone) {
+    const int64_t cost[9] = {0, 900, 500, 350, 280, 240, 215, 200, 190};
+    RunnerTrial trial;
+    int free = 0, onAll = 0;
+    for (int f = 0; f < 1500; ++f) {
+        const size_t wanted = f % 7 == 3 ? 6 : f % 5 == 1 ? 7 : 8;
+        const size_t n = trial.next(wanted, 8);
+        ASSERT_LE(n, wanted);
+        if (f >= 300 && wanted == 8) ++free, onAll += n == 8;
+        trial.record(cost[n] * 1000 + (f % 3) * 3000);
+    }
+    EXPECT_EQ(trial.getCap(), 8u);
+    EXPECT_GT(onAll, free * 8 / 10);
+}
+
+// All counts from two up cost the same, in noise far above what tells them
+// apart: the count drifts up, not down to a few.
+TEST(RunnerTrial, NoiseAloneKeepsTheRunners) {
+    for (uint32_t seed : {1u, 2u, 3u}) {
+        RunnerTrial trial;
+        size_t low = 8;
+        int high = 0;
+        const int frames = 6000;
+        for (int f = 0; f < frames; ++f) {
+            const size_t n = trial.next(8, 8);
+            if (f >= 600) low = std::min(low, n), high += n >= 7;
+            seed = seed * 1664525u + 1013904223u;
+            trial.record((n == 1 ? 9000000 : 5000000) + static_cast<int64_t>(seed >> 8) % 3000000);
+        }
+        EXPECT_GE(low, 4u) << seed;
+        EXPECT_GT(high, (frames - 600) * 6 / 10) << seed;
+    }
+}
+
 // Every task of a batch runs exactly once across the runners; an error of
 // one task comes back once all have run, and the next batch starts clean.
 TEST(SliceRunners, RunEveryTaskOnceAndGiveBackTheFirstError) {
