@@ -33,6 +33,8 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
+// Waits that only catch hangs: a loaded machine may take long to start a program.
+constexpr int kHang = 60000;
 
 using testsupport::readFile;
 template <typename F>
@@ -96,27 +98,27 @@ protected:
 
 TEST_F(ProgramTest, WithoutCabinetIOThereIsNoWindowUntilTheBoardIsUp) {
   Child jvs({bin("jvssim")}, dir_, "jvssim");
-  ASSERT_TRUE(waitUntil([&] { return jvs.out().find("STRIVALON_COM2_LINES=") != std::string::npos; }, 5000));
+  ASSERT_TRUE(waitUntil([&] { return jvs.out().find("STRIVALON_COM2_LINES=") != std::string::npos; }, kHang));
   setenv("STRIVALON_COM2", valueOf(jvs.out(), "STRIVALON_COM2=").c_str(), 1);
   setenv("STRIVALON_COM2_LINES", valueOf(jvs.out(), "STRIVALON_COM2_LINES=").c_str(), 1);
   const std::string board = "opmenu" + std::to_string(getpid());
   setenv("STRIVALON_ZELBAIO", ("shm:" + board).c_str(), 1);
 
   Child m({menu()}, dir_, "menu");
-  ASSERT_TRUE(waitUntil([&] { return m.err().find("waiting for the cabinet I/O") != std::string::npos; }, 5000));
+  ASSERT_TRUE(waitUntil([&] { return m.err().find("waiting for the cabinet I/O") != std::string::npos; }, kHang));
   std::this_thread::sleep_for(std::chrono::milliseconds(1000));
   EXPECT_TRUE(m.running());
   EXPECT_FALSE(windowShown("VnQTestMode", m.pid()));
 
   Child reg({bin("regsim"), "--name", board}, dir_, "regsim");
-  EXPECT_TRUE(waitUntil([&] { return windowShown("VnQTestMode", m.pid()); }, 10000)) << m.err();
+  EXPECT_TRUE(waitUntil([&] { return windowShown("VnQTestMode", m.pid()); }, kHang)) << m.err();
   // An interrupt closes the window; the program ends normally.
   m.signal(SIGTERM);
-  EXPECT_EQ(0, m.wait(10000)) << m.err();
+  EXPECT_EQ(0, m.wait(kHang)) << m.err();
   reg.write("quit\n");
-  EXPECT_EQ(0, reg.wait(5000));
+  EXPECT_EQ(0, reg.wait(kHang));
   jvs.signal(SIGINT);
-  jvs.wait(5000);
+  jvs.wait(kHang);
   unsetenv("STRIVALON_COM2");
   unsetenv("STRIVALON_COM2_LINES");
   unsetenv("STRIVALON_ZELBAIO");
@@ -125,7 +127,7 @@ TEST_F(ProgramTest, WithoutCabinetIOThereIsNoWindowUntilTheBoardIsUp) {
 TEST_F(ProgramTest, ASceneAskingForMinusOneEndsTheProgramWithZeroAtSixtyFramesASecond) {
   // 1 + 32 fade-in frames, 360 updates, 32 fade-out frames: about 7 s.
   Child p({scene(), "360"}, dir_, "scene");
-  ASSERT_EQ(0, p.wait(30000)) << p.err();
+  ASSERT_EQ(0, p.wait(kHang)) << p.err();
   const std::string out = p.out();
   EXPECT_NE(std::string::npos, out.find("exit")) << out;
   std::vector<long long> t = frameTimes(out);
@@ -144,13 +146,14 @@ TEST_F(ProgramTest, ASceneAskingForMinusOneEndsTheProgramWithZeroAtSixtyFramesAS
 }
 
 TEST_F(ProgramTest, ASecondCopyWaitsForTheFirstToEnd) {
-  Child a({scene(), "90"}, dir_, "a");
-  ASSERT_TRUE(waitUntil([&] { return !frameTimes(a.out()).empty(); }, 10000)) << a.err();
+  // Long enough that the second starts while the first runs, also on a loaded machine.
+  Child a({scene(), "300"}, dir_, "a");
+  ASSERT_TRUE(waitUntil([&] { return !frameTimes(a.out()).empty(); }, kHang)) << a.err();
   Child b({scene(), "10"}, dir_, "b");
-  ASSERT_TRUE(waitUntil([&] { return b.err().find("another copy is running") != std::string::npos; }, 5000));
+  ASSERT_TRUE(waitUntil([&] { return b.err().find("another copy is running") != std::string::npos; }, kHang));
   EXPECT_TRUE(frameTimes(b.out()).empty());
-  ASSERT_EQ(0, a.wait(20000)) << a.err();
-  ASSERT_EQ(0, b.wait(20000)) << b.err();
+  ASSERT_EQ(0, a.wait(kHang)) << a.err();
+  ASSERT_EQ(0, b.wait(kHang)) << b.err();
   std::vector<long long> ta = frameTimes(a.out()), tb = frameTimes(b.out());
   ASSERT_FALSE(ta.empty());
   ASSERT_FALSE(tb.empty());
@@ -165,8 +168,8 @@ TEST_F(ProgramTest, TheServiceSeesTheBootRequestsOnlyAfterCertification) {
   svcsim::Simulator sim(o);
   ASSERT_EQ(0, sim.Start());
   Child p({scene(), "150"}, dir_, "boot");
-  ASSERT_TRUE(sim.WaitForFrames(2, 10000));
-  ASSERT_TRUE(waitUntil([&] { return !frameTimes(p.out()).empty(); }, 10000)) << p.err();
+  ASSERT_TRUE(sim.WaitForFrames(2, kHang));
+  ASSERT_TRUE(waitUntil([&] { return !frameTimes(p.out()).empty(); }, kHang)) << p.err();
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   auto codes = [&] {
     std::vector<uint32_t> c;
@@ -175,11 +178,11 @@ TEST_F(ProgramTest, TheServiceSeesTheBootRequestsOnlyAfterCertification) {
   };
   EXPECT_EQ((std::vector<uint32_t>{LCOMMAND_CLIENT_START, LCOMMAND_CONNECT_REQUEST}), codes());
   sim.InjectCertInit();
-  ASSERT_TRUE(sim.WaitForFrames(5, 5000));
+  ASSERT_TRUE(sim.WaitForFrames(5, kHang));
   EXPECT_EQ((std::vector<uint32_t>{LCOMMAND_CLIENT_START, LCOMMAND_CONNECT_REQUEST, LCOMMAND_SERVICE_VERSION_REQUEST,
                                    LCOMMAND_GLOBALADDR_REQUEST, LCOMMAND_ADAPTER_INFO_REQUEST}),
             codes());
-  EXPECT_EQ(0, p.wait(20000)) << p.err();
+  EXPECT_EQ(0, p.wait(kHang)) << p.err();
   sim.Stop();
 }
 
@@ -214,11 +217,12 @@ TEST_F(ProgramTest, TheGamesLaunchStartsTheMenuAndWaitsForIt) {
   bool shown = false;
   std::thread closer([&] {
     // Once its window is up, the operator ends the menu (an interrupt closes it).
-    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    // Only our child's window counts: other tests' menus share the display.
+    auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kHang);
     pid_t pid = 0;
-    while (std::chrono::steady_clock::now() < until && !(shown = windowShown("VnQTestMode")))
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
     while (std::chrono::steady_clock::now() < until && !(pid = childNamed("VnQTestModeOrbitaR")))
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    while (pid && std::chrono::steady_clock::now() < until && !(shown = windowShown("VnQTestMode", pid)))
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
     if (pid) kill(pid, SIGTERM);
   });
