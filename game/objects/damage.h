@@ -50,7 +50,7 @@ public:
     void sync() override {
         damage_ = 0.0f;
         hitter_ = nullptr;
-        const std::vector<Message*>& q = this->getQueue();
+        const MessageQueue& q = this->getQueue();
         for (size_t i = 0; i < q.size(); ++i) {
             if (i + 4 < q.size()) __builtin_prefetch(q[i + 4]);
             if (q[i]->getType() == MESSAGE_DAMAGE && isPlayer(q[i]->from)) hitter_ = q[i]->from;

@@ -392,10 +392,15 @@ void Fraction::sync() {
         visible_ = false;
         return;
     }
-    model_.set(getPosition(), radius_);
+    // Mostly where the update left it: written only where it differs (to the
+    // bit), so the lines the update wrote stay on its processor.
+    const vek::Sphere& o = model_.getOrigin();
+    if (std::memcmp(&o.center, &getPosition(), sizeof(vek::vector4)) != 0 ||
+        std::memcmp(&o.radius, &radius_, sizeof(float)) != 0)
+        model_.set(getPosition(), radius_);
     drawMatrix_ = getMatrix();
-    drawHeat_ = heat_;
-    visible_ = true;
+    if (std::memcmp(&drawHeat_, &heat_, sizeof(float)) != 0) drawHeat_ = heat_;
+    if (!visible_) visible_ = true;
     if (isOutsideScreen(kScreenMargins, getPosition()))
         if (IThreadSpecificMethod* t = getThreadSpecificMethod()) t->kill(nullptr, this);
     // Clean bounds before the collide batch tests the model from several slices.

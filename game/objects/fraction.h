@@ -117,13 +117,14 @@ private:
     void accelBy(const vek::vector4& a);
     void collisionAnswer();
 
-    // Arranged to stay on seven lines.
+    // Arranged to stay on seven lines. The draw's matrix has a line of its
+    // own: written by sync, read by the draw, never by a worker.
     vek::SimplePointCollisionModel model_;
     UpdateMessage update_;
     GameObject* owner_ = nullptr;
     GameObject* credited_ = nullptr;
-    vek::matrix44 drawMatrix_;
     vek::vector4 velocity_;
+    alignas(64) vek::matrix44 drawMatrix_;
     vek::vector4 acceleration_;
     float radius_ = 6.0f;
     float heat_ = 0.0f;

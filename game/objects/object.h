@@ -1,6 +1,8 @@
 #pragma once
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -16,6 +18,26 @@ namespace vek { class ICollisionModel; }
 namespace strivalon {
 
 class IThreadSpecificMethod;
+
+// Storage on whole cache lines of its own: the queues of objects updated on
+// different threads share none.
+template <class T>
+struct LineAllocator {
+    using value_type = T;
+    LineAllocator() = default;
+    template <class U>
+    LineAllocator(const LineAllocator<U>&) {}
+    T* allocate(size_t n) {
+        if (n > (SIZE_MAX - 63) / sizeof(T)) throw std::bad_array_new_length();
+        return static_cast<T*>(::operator new((n * sizeof(T) + 63) & ~size_t(63), std::align_val_t(64)));
+    }
+    void deallocate(T* p, size_t) { ::operator delete(p, std::align_val_t(64)); }
+    template <class U>
+    bool operator==(const LineAllocator<U>&) const { return true; }
+    template <class U>
+    bool operator!=(const LineAllocator<U>&) const { return false; }
+};
+using MessageQueue = std::vector<Message*, LineAllocator<Message*>>;
 
 // Root of every game-world class: a creation serial and six operations.
 class Object {
@@ -68,14 +90,14 @@ public:
 
     // Appends a message (the messenger has marked it in use).
     void enqueue(Message* m) { queue_.push_back(m); }
-    const std::vector<Message*>& getQueue() const { return queue_; }
+    const MessageQueue& getQueue() const { return queue_; }
 
 protected:
     // Returns every queued message to its pool and empties the queue.
     void releaseQueue();
 
 private:
-    std::vector<Message*> queue_;
+    MessageQueue queue_;
 };
 
 // The object whose asyncUpdate runs on this thread, and the worker's messenger

@@ -189,7 +189,7 @@ void ThreadSpecificMethodAsync::deliver(std::vector<Message*>& list) {
             if (a->from) __builtin_prefetch(a->from);
         }
         if (k + 4 < n && list[k + 4]->to) {
-            const std::vector<Message*>& q = list[k + 4]->to->getQueue();
+            const MessageQueue& q = list[k + 4]->to->getQueue();
             prefetchForWrite(q.data() + q.size());
         }
         Message* m = list[k];

@@ -29,11 +29,11 @@ inline void prefetchAhead(const std::vector<GameObject*>& list, size_t i, size_t
     if (i + kAhead < end) prefetchLines(list[i + kAhead], lines);
     if (i + kAhead / 2 < end) {
         // Also when empty: the serial walk posts the first message into it.
-        const std::vector<Message*>& q = list[i + kAhead / 2]->getQueue();
+        const MessageQueue& q = list[i + kAhead / 2]->getQueue();
         if (q.capacity() != 0) prefetchForWrite(q.data());
     }
     if (i + 2 < end) {
-        const std::vector<Message*>& q = list[i + 2]->getQueue();
+        const MessageQueue& q = list[i + 2]->getQueue();
         for (size_t k = 0; k < q.size() && k < 4; ++k) prefetchLines(q[k], 2);
     }
 }

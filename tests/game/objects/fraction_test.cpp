@@ -69,6 +69,24 @@ TEST_F(Fragments, DriftSpinAndGlowWhenFast) {
     EXPECT_TRUE(f->isVisible());
 }
 
+TEST_F(Fragments, SyncTestsTheModelWhereTheFragmentStands) {
+    // Moved after its update, to another place or only to the other zero:
+    // the collisions find the model exactly where sync found the fragment.
+    Fraction* f = make(vek::vector4(0, 0, 0));
+    auto* model = static_cast<vek::IPointCollisionModel*>(f->getCollisionModel());
+    for (const vek::vector4& p : {vek::vector4(40, -30, 0), vek::vector4(-0.0f, 0, 0)}) {
+        f->setPosition(vek::vector4(0, 0, 0));
+        game.update();
+        f->setPosition(p);
+        f->sync();
+        EXPECT_EQ(std::signbit(model->getPosition().x), std::signbit(p.x));
+        EXPECT_EQ(model->getPosition().y, p.y);
+        const vek::Box& b = model->getBoundingBox();
+        EXPECT_EQ(b.min.x, p.x - 6.0f);
+        EXPECT_EQ(b.max.y, p.y + 6.0f);
+    }
+}
+
 TEST_F(Fragments, FastHitsDamageByLevelAndDestroy) {
     const float table[5] = {4.0f, 2.7f, 2.0f, 1.4f, 0.9f};
     for (int level = 0; level < 5; ++level) {

@@ -45,7 +45,7 @@ TEST_F(ProcessMessages, KillEmptiesTheQueueAndFreesWhatFollows) {
     tsm->kill(nullptr, &a);
     tsm->update(nullptr, &a);
     tsm->damage(&b, &a, 1.0f, nullptr);
-    std::vector<Message*> queued = a.getQueue();
+    std::vector<Message*> queued(a.getQueue().begin(), a.getQueue().end());
     a.processMessages();
     EXPECT_EQ(a.handled, (std::vector<int>{MESSAGE_KILL}));
     EXPECT_TRUE(a.getQueue().empty());
@@ -78,9 +78,9 @@ TEST_F(ProcessMessages, ThrowingHandlerLeavesOnlyTheUnhandledQueued) {
     tsm->update(nullptr, &t);
     tsm->accel(nullptr, &t, vek::vector4());
     tsm->damage(&b, &t, 1.0f, nullptr);
-    const std::vector<Message*> queued = t.getQueue();
+    const std::vector<Message*> queued(t.getQueue().begin(), t.getQueue().end());
     EXPECT_THROW(t.processMessages(), std::runtime_error);
-    EXPECT_EQ(t.getQueue(), std::vector<Message*>{queued[2]});
+    EXPECT_EQ(std::vector<Message*>(t.getQueue().begin(), t.getQueue().end()), std::vector<Message*>{queued[2]});
     EXPECT_FALSE(queued[0]->inUse);
     EXPECT_FALSE(queued[1]->inUse);
     EXPECT_TRUE(queued[2]->inUse);

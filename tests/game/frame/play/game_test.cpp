@@ -433,7 +433,7 @@ TEST(GameWalk, FragmentUpdatesInItsOwnMessageInWalkOrder) {
     };
     for (int frame = 1; frame <= 2; ++frame) {
         game.update();   // one thread: the phase waits for waitParallelPhase
-        const std::vector<Message*>& q = f->getQueue();
+        const MessageQueue& q = f->getQueue();
         const auto at = std::find(q.begin(), q.end(), own);
         ASSERT_NE(at, q.end()) << frame;
         ASSERT_NE(at, q.begin()) << frame;
