@@ -102,14 +102,16 @@ template <class K>
 bool byKey(const K& a, const K& b) { return a.key < b.key; }
 } // namespace
 
+FractionSet::~FractionSet() { clear(); }
+
 void FractionSet::add(GameObject* o) {
     std::unique_ptr<Entry> e(new Entry{o, o->getSerial(), &o->getPosition(), static_cast<int32_t>(entries_.size())});
-    entries_.push_back(e.get());
     xIndex_.push_back(0);
     yIndex_.push_back(0);
+    deadAt_.push_back(0);
     addedX_.push_back(e.get());
     addedY_.push_back(e.get());
-    owned_.push_back(std::move(e));
+    entries_.push_back(e.release());
 }
 
 size_t FractionSet::markDropped(size_t first, size_t last) {
@@ -117,7 +119,9 @@ size_t FractionSet::markDropped(size_t first, size_t last) {
     size_t n = 0;
     for (size_t i = first; i < last; ++i) {
         Entry* e = entries_[i];
-        if (e->object->isDead()) {
+        const bool dead = e->object->isDead();
+        deadAt_[i] = dead;
+        if (dead) {
             e->dropped = true;
             ++n;
         }
@@ -127,12 +131,17 @@ size_t FractionSet::markDropped(size_t first, size_t last) {
 
 bool FractionSet::beginCompact(size_t dropped) {
     if (dropped == 0) return false;
-    // The orders without the removed entries start the next sorts.
-    if (!xOrder_.empty()) lastX_.swap(xOrder_);
-    if (!yOrder_.empty()) lastY_.swap(yOrder_);
-    const size_t kept = entries_.size() - dropped;
-    keptEntries_.resize(kept);
-    keptOwned_.resize(kept);
+    // The orders without the removed entries start the next sorts. One
+    // sorted since the last compaction holds every entry of a slot below its
+    // size, at the position its index gives.
+    for (bool x : {false, true}) {
+        std::vector<Entry*>& order = x ? xOrder_ : yOrder_;
+        fromOrder_[x] = !order.empty();
+        if (fromOrder_[x]) (x ? lastX_ : lastY_).swap(order);
+    }
+    // Shrinks without a write: the buffer is the one the last compaction left.
+    keptEntries_.resize(entries_.size() - dropped);
+    droppedEntries_.resize(dropped);
     return true;
 }
 
@@ -140,17 +149,49 @@ void FractionSet::compactOrder(bool x) {
     auto live = [](std::vector<Entry*>& list) {
         list.erase(std::remove_if(list.begin(), list.end(), [](const Entry* e) { return e->dropped; }), list.end());
     };
-    live(x ? lastX_ : lastY_);
+    std::vector<Entry*>& list = x ? lastX_ : lastY_;
+    if (fromOrder_[x]) {
+        // The removed positions from the dense marks and indices: the
+        // entries themselves, each on a line of its own, are not read.
+        const std::vector<int32_t>& index = x ? xIndex_ : yIndex_;
+        std::vector<uint32_t>& gone = gone_[x];
+        gone.clear();
+        const size_t n = list.size();
+        const uint8_t* dead = deadAt_.data();
+        size_t s = 0;
+        for (; s + 8 <= n; s += 8) {
+            uint64_t w;
+            std::memcpy(&w, dead + s, sizeof w);
+            if (!w) continue;
+            for (size_t k = s; k < s + 8; ++k)
+                if (dead[k]) gone.push_back(static_cast<uint32_t>(index[k]));
+        }
+        for (; s < n; ++s)
+            if (dead[s]) gone.push_back(static_cast<uint32_t>(index[s]));
+        std::sort(gone.begin(), gone.end());
+        // The stretches between them moved down.
+        size_t to = gone.empty() ? n : gone[0];
+        for (size_t k = 0; k < gone.size(); ++k) {
+            const size_t from = gone[k] + 1, end = k + 1 < gone.size() ? gone[k + 1] : n;
+            if (from < end) std::memmove(list.data() + to, list.data() + from, (end - from) * sizeof(Entry*));
+            to += end - std::min(end, from);
+        }
+        list.resize(to);
+    } else {
+        live(list);
+    }
     live(x ? addedX_ : addedY_);
 }
 
 void FractionSet::compactEntries(size_t first, size_t last, size_t droppedBefore) {
-    size_t to = first - droppedBefore;
+    size_t to = first - droppedBefore, gone = droppedBefore;
     for (size_t i = first; i < last; ++i) {
         Entry* e = entries_[i];
-        if (e->dropped) continue;
+        if (deadAt_[i]) {
+            droppedEntries_[gone++] = e;
+            continue;
+        }
         keptEntries_[to] = e;
-        keptOwned_[to] = std::move(owned_[i]);
         if (to != i) e->slot = static_cast<int32_t>(to);
         ++to;
     }
@@ -158,13 +199,14 @@ void FractionSet::compactEntries(size_t first, size_t last, size_t droppedBefore
 
 void FractionSet::endCompact() {
     entries_.swap(keptEntries_);
-    owned_.swap(keptOwned_);
-    keptEntries_.clear();
-    keptOwned_.clear();   // the removed entries
+    // The removed entries; the orders' steps may have read them until now.
+    for (Entry* e : droppedEntries_) delete e;
+    droppedEntries_.clear();
     const size_t kept = entries_.size();
     // Numbered again by the next sorts.
     xIndex_.resize(kept);
     yIndex_.resize(kept);
+    deadAt_.resize(kept);
     // The orders still point at removed entries until the next sort.
     xOrder_.clear();
     yOrder_.clear();
@@ -586,12 +628,14 @@ void FractionSet::clear() {
     lastY_.clear();
     addedX_.clear();
     addedY_.clear();
+    for (Entry* e : entries_) delete e;
     entries_.clear();
+    keptEntries_.clear();
     xIndex_.clear();
     yIndex_.clear();
+    deadAt_.clear();
     xOrder_.clear();
     yOrder_.clear();
-    owned_.clear();
 }
 
 } // namespace strivalon

@@ -28,6 +28,7 @@ public:
     };
 
     FractionSet() = default;
+    ~FractionSet();
     FractionSet(const FractionSet&) = delete;
     FractionSet& operator=(const FractionSet&) = delete;
 
@@ -155,12 +156,16 @@ public:
     static size_t lowerY(const std::vector<float>& ys, size_t first, size_t last, float v);
 
 private:
-    std::vector<std::unique_ptr<Entry>> owned_;   // owned_[i] holds entries_[i]
-    std::vector<Entry*> entries_;
-    // The kept entries, put where they go by compactEntries(); the removed
-    // ones are deleted by endCompact(): the orders' steps may still read them.
-    std::vector<std::unique_ptr<Entry>> keptOwned_;
-    std::vector<Entry*> keptEntries_;
+    std::vector<Entry*> entries_;   // owned
+    // The kept entries, put where they go by compactEntries(), and the
+    // removed ones, deleted by endCompact(): the orders' steps may still
+    // read them.
+    std::vector<Entry*> keptEntries_, droppedEntries_;
+    // By slot: whether markDropped() found the object dead.
+    std::vector<uint8_t> deadAt_;
+    // Whether the compacted orders came from sorted ones, and their removed positions.
+    bool fromOrder_[2] = {false, false};
+    std::vector<uint32_t> gone_[2];
     std::vector<int32_t> xIndex_, yIndex_;
     std::vector<Entry*> xOrder_, yOrder_;
     // The last orders once compact() cleared them, and the entries added

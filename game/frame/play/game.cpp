@@ -279,13 +279,27 @@ void Game::update() {
     // cached behind dirty flags, the dying's too: workers and the draw must
     // find them built (fragments stay in the fraction set until the parallel
     // phase compacts it).
-    size_t kept = 0;
-    const size_t count = objects_.size();
+    // The draw list and the solids follow the objects' order: each is
+    // compacted alongside, by pointer, without reading its objects again;
+    // what does not follow is left to a pass of its own.
+    size_t kept = 0, drawAt = 0, drawKept = 0, solidAt = 0, solidKept = 0;
+    const size_t count = objects_.size(), drawCount = drawList_.size(), solidCount = solids_.size();
     for (size_t i = 0; i < count; ++i) {
         if (i + kAhead < count) prefetchLines(objects_[i + kAhead], 4);
         GameObject* o = objects_[i];
         o->refreshLazyState();
-        if (!o->isDead()) {
+        const bool live = !o->isDead();
+        if (drawAt < drawCount && drawList_[drawAt] == o) {
+            drawList_[drawKept] = o;
+            drawKept += live;
+            ++drawAt;
+        }
+        if (solidAt < solidCount && solids_[solidAt] == o) {
+            solids_[solidKept] = o;
+            solidKept += live;
+            ++solidAt;
+        }
+        if (live) {
             objects_[kept++] = o;
             continue;
         }
@@ -294,8 +308,13 @@ void Game::update() {
     }
     objects_.resize(kept);
     auto dead = [](GameObject* o) { return o->isDead(); };
-    drawList_.erase(std::remove_if(drawList_.begin(), drawList_.end(), dead), drawList_.end());
-    solids_.erase(std::remove_if(solids_.begin(), solids_.end(), dead), solids_.end());
+    auto rest = [&dead](ObjectList& list, size_t at, size_t kept) {
+        for (size_t i = at; i < list.size(); ++i)
+            if (!dead(list[i])) list[kept++] = list[i];
+        list.resize(kept);
+    };
+    rest(drawList_, drawAt, drawKept);
+    rest(solids_, solidAt, solidKept);
 
     // Deleted one frame after they died.
     for (GameObject* o : diedLastFrame_) dispose(o);

@@ -169,6 +169,16 @@ TEST(FractionSet, OrdersMatchAFullSortAndCopiesMatchLivePositions) {
             ASSERT_EQ(set.getEntries()[i]->object, live[i]) << "frame " << frame;
             ASSERT_EQ(set.getEntries()[i]->slot, static_cast<int32_t>(i));
         }
+        if (frame % 5 == 2) {   // a second compaction before the sorts: the orders are no longer the sorted ones
+            for (int k = 0; k < 6 && !live.empty(); ++k) {
+                const size_t i = rng() % live.size();
+                live[i]->dead = true;
+                live.erase(live.begin() + static_cast<long>(i));
+            }
+            spawn(where(rng), where(rng));
+            set.compact();
+            ASSERT_EQ(set.size(), live.size());
+        }
         if (frame % 7 == 3) {   // a second round of sorts, as after a frame without deaths
             set.sortByX();
             set.sortByY();
