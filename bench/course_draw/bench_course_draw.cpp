@@ -250,6 +250,7 @@ public:
         size_t objects = 0, fragments = 0;
         bool late = false;
         std::string firstDrawn;
+        double total() const { return wait + update + draw + frontEnd; }
     };
 
     PacedPlay(simrun::CourseRun& course, CourseWindow& window, int frames)
@@ -332,7 +333,7 @@ void printSplit(const char* what, const std::vector<const PacedPlay::Frame*>& fr
         update.push_back(f->update);
         draw.push_back(f->draw);
         front.push_back(f->frontEnd);
-        total.push_back(f->wait + f->update + f->draw + f->frontEnd);
+        total.push_back(f->total());
         maxTotal = std::max(maxTotal, total.back());
     }
     std::printf("  %s (%zu): frame %.2f ms (max %.2f): logic %.2f (phase wait %.2f, update %.2f), draw %.2f, "
@@ -391,7 +392,7 @@ int pacedInProcess(CourseWindow& window, const simrun::CourseOptions& options, c
     if (!late.empty()) printSplit("late frames", late);
     // Late frames whose own work fit the period began late: the pacer's wait overshot.
     size_t fitting = 0;
-    for (const PacedPlay::Frame* f : late) fitting += f->wait + f->update + f->draw + f->frontEnd < 50.0 / 3.0;
+    for (const PacedPlay::Frame* f : late) fitting += f->total() < 50.0 / 3.0;
     std::printf("  late frames whose own work fits the period: %zu\n", fitting);
     // Each scene's late frames and their split.
     for (size_t i = 0; i < play.frames.size();) {
@@ -426,7 +427,7 @@ int pacedInProcess(CourseWindow& window, const simrun::CourseOptions& options, c
     // The first 20 frames over 30 ms: their split, processor time and the types first drawn in them.
     size_t slow = 0;
     for (const PacedPlay::Frame& f : play.frames) {
-        const double total = f.wait + f.update + f.draw + f.frontEnd;
+        const double total = f.total();
         if (total <= 30.0 || ++slow > 20) continue;
         std::printf("  slow at %s: %.2f ms, update %.2f (processor %.2f), draw %.2f and front end %.2f (processor "
                     "%.2f); parts:",
