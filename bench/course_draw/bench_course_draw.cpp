@@ -236,6 +236,9 @@ Figures drawPoint(CourseWindow& window, const simrun::CourseOptions& options, co
     return out;
 }
 
+// --phase-before-draw: the update's parallel phase ends before the draw.
+bool phaseBeforeDraw = false;
+
 // The course played on from the point under the App's 60 Hz pacer, as the
 // game plays it: the update leaves its parallel phase running through the
 // draw, the next update waits for it.
@@ -276,6 +279,11 @@ public:
         current_.point = course_.point();
     }
     void stepDraw() override {
+        if (phaseBeforeDraw) {
+            const Clock::time_point w = Clock::now();
+            course_.game().waitParallelPhase();
+            current_.wait += ms(Clock::now() - w);
+        }
         const Clock::time_point a = Clock::now();
         const double cpu0 = threadCpuMs();
         kgui::View::getRoot()->draw();   // the swap is its last call
@@ -516,6 +524,7 @@ void usage() {
                  "usage: bench_course_draw --point STAGE:SCENE:FRAME... [--level L] [--course full|short]\n"
                  "                         [--route upper|lower] [--frames N] [--shader 0|1] [--threads N] [--paced]\n"
                  "                         [--frame-log FILE] [--by-type]\n"
+                 "                         [--phase-before-draw]\n"
                  "  --point   a frame of the course as bench_frame --point takes it; may be repeated\n"
                  "  --frames  frames drawn from the point (default 120: half split, half whole)\n"
                  "  --shader  only that setting (default both)\n"
@@ -524,7 +533,9 @@ void usage() {
                  "            unless --shader): the late count, the frame split of all and of the late frames, the\n"
                  "            main thread's processor time and the draw's parts as they come (no glFinish)\n"
                  "  --frame-log with --paced: each frame's point, split, lateness and counts, a line a frame\n"
-                 "  --by-type the split frames' draw also by the objects' types (a glFinish before each object)\n");
+                 "  --by-type the split frames' draw also by the objects' types (a glFinish before each object)\n"
+                 "  --phase-before-draw with --paced: the update's parallel phase is waited for before the draw\n"
+                 "            (its wait counted in the phase wait), not left running beside it\n");
 }
 
 } // namespace
@@ -546,6 +557,7 @@ int main(int argc, char** argv) {
         else if (a == "--shader" && hasValue && simrun::parseNumber(argv[i + 1], 0, 1, v)) onlyShader = static_cast<int>(v), ++i;
         else if (a == "--paced") paced = true;
         else if (a == "--by-type") byType = true;
+        else if (a == "--phase-before-draw") phaseBeforeDraw = true;
         else if (a == "--frame-log" && hasValue) frameLog = argv[++i];
         else if (a == "--course" && hasValue && (!std::strcmp(argv[i + 1], "full") || !std::strcmp(argv[i + 1], "short")))
             options.shortCourse = !std::strcmp(argv[++i], "short");
