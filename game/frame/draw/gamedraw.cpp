@@ -191,14 +191,7 @@ void drawGameFrame(const GameFrameDraw& d)
     if (d.light) d.light->enable();
     if (d.drawList) {
         sortForDraw(*d.drawList);
-        bool background = true;
         for (GameObject* o : *d.drawList) {
-            // A software renderer fills the background while the objects are
-            // set up.
-            if (background && o->getDrawPriority() > 0.0f) {
-                background = false;
-                glFlush();
-            }
             if (d.probe) d.probe(o);
             o->draw();
         }
