@@ -427,9 +427,11 @@ void FractionSet::copyPositions(size_t first, size_t last) {
     if (!xSorted) xUnsorted_.store(true, std::memory_order_relaxed);
     if (!ySorted) yUnsorted_.store(true, std::memory_order_relaxed);
     // The columns that start in this piece (they may run past its end); the
-    // one running into it belongs to the piece before. Live positions: none
-    // moves while the pieces run.
-    auto cell = [this](size_t i) { return columnCell(xOrder_[i]->position->x); };
+    // one running into it belongs to the piece before. The piece's own copies,
+    // live positions past it: none moves while the pieces run.
+    auto cell = [this, first, last](size_t i) {
+        return columnCell(i >= first && i < last ? xItems_[i].x : xOrder_[i]->position->x);
+    };
     size_t i = first;
     if (i > 0 && i < last) {
         const int64_t c = cell(i - 1);
@@ -443,7 +445,8 @@ void FractionSet::copyPositions(size_t first, size_t last) {
         const Column col{static_cast<uint32_t>(b), static_cast<uint32_t>(i)};
         for (size_t k = b; k < i; ++k) {
             columnOf_[k] = col;
-            const uint32_t y = static_cast<uint32_t>(yIndex_[static_cast<size_t>(xOrder_[k]->slot)]);
+            const uint32_t y = static_cast<uint32_t>(
+                k < last ? xItems_[k].yIndex : yIndex_[static_cast<size_t>(xOrder_[k]->slot)]);
             byY_[k] = (static_cast<uint64_t>(y) << 32) | static_cast<uint32_t>(k);
         }
         std::sort(byY_.begin() + static_cast<std::ptrdiff_t>(b), byY_.begin() + static_cast<std::ptrdiff_t>(i));
