@@ -436,8 +436,9 @@ TEST(RunnerTrial, WorkGrowingFromTheFirstFramesStartsOverFromTheTop) {
 }
 
 // The first look from all of them halfway down keeps no count against the
-// other: half of them, cheaper in most pairs and by the median, is taken
-// though a few of its frames were slow.
+// other: half of them, cheaper in most pairs and by more than the slow
+// frames' spread allows for, is taken though a few of its frames were slow.
+// Three against four, their gap well under that spread, keeps the fewer.
 TEST(RunnerTrial, FirstLookHalfwayDownTakesTheCheaperMedian) {
     const int64_t cost[9] = {0, 306, 301, 280, 240, 245, 255, 265, 390};
     RunnerTrial trial;
@@ -447,11 +448,11 @@ TEST(RunnerTrial, FirstLookHalfwayDownTakesTheCheaperMedian) {
         // Three of every eight frames on four runners lose their pair.
         const bool slow = n == 4 && (++atHalf % 8 == 1 || atHalf % 8 == 4 || atHalf % 8 == 6);
         trial.record((cost[n] + (slow ? 300 : 0)) * 1000);
-        if (f + 1 == 2 * RunnerTrial::PAIRS) {
+        if (f + 1 == 2 * RunnerTrial::MAX_PAIRS) {
             EXPECT_EQ(trial.getCap(), 4u);
         }
     }
-    EXPECT_EQ(trial.getCap(), 4u);
+    EXPECT_EQ(trial.getCap(), 3u);
 }
 
 // Frames whose work asks for fewer than either count tell nothing: the cap
@@ -490,23 +491,39 @@ TEST(RunnerTrial, BusyWorkersNowAndThenLeaveTheCapAlone) {
     EXPECT_GT(onAll, free * 8 / 10);
 }
 
-// All counts from two up cost the same, in noise far above what tells them
-// apart: the count drifts up, not down to a few.
-TEST(RunnerTrial, NoiseAloneKeepsTheRunners) {
-    for (uint32_t seed : {1u, 2u, 3u}) {
-        RunnerTrial trial;
-        size_t low = 8;
-        int high = 0;
-        const int frames = 6000;
-        for (int f = 0; f < frames; ++f) {
-            const size_t n = trial.next(8, 8);
-            if (f >= 600) low = std::min(low, n), high += n >= 7;
-            seed = seed * 1664525u + 1013904223u;
-            trial.record((n == 1 ? 9000000 : 5000000) + static_cast<int64_t>(seed >> 8) % 3000000);
+// Noise far above what tells neighbours apart (frames 0-3 ms apart, by
+// seed): counts from two up that cost the same settle on the fewest (more
+// runners only cost more on a loaded machine), one, dearer, is left; a gain
+// of a third of the noise for every runner keeps all of them.
+TEST(RunnerTrial, UnderNoiseMoreRunnersOnlyForAClearGain) {
+    struct Profile {
+        const char* name;
+        int64_t gain;       // ns a runner less costs, from eight down to two
+        size_t low, high;   // the cap on most frames
+        int share;          // of them, in 100
+    } profiles[] = {
+        {"the same from two up", 0, 2, 3, 60},
+        {"a third of the noise a runner", 1000000, 8, 8, 90},
+    };
+    for (const Profile& p : profiles)
+        for (uint32_t seed : {1u, 2u, 3u}) {
+            RunnerTrial trial;
+            int in = 0;
+            size_t least = 8;
+            const int frames = 6000, settled = 1200;
+            for (int f = 0; f < frames; ++f) {
+                const size_t n = trial.next(8, 8);
+                if (f >= settled) {
+                    in += trial.getCap() >= p.low && trial.getCap() <= p.high;
+                    least = std::min(least, trial.getCap());
+                }
+                seed = seed * 1664525u + 1013904223u;
+                const int64_t cost = n == 1 ? 9000000 : 5000000 + p.gain * static_cast<int64_t>(8 - n);
+                trial.record(cost + static_cast<int64_t>(seed >> 8) % 3000000);
+            }
+            EXPECT_GE(in, (frames - settled) * p.share / 100) << p.name << " " << seed;
+            EXPECT_GE(least, 2u) << p.name << " " << seed;
         }
-        EXPECT_GE(low, 4u) << seed;
-        EXPECT_GT(high, (frames - 600) * 6 / 10) << seed;
-    }
 }
 
 // Every task of a batch runs exactly once across the runners; an error of
