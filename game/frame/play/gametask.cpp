@@ -444,14 +444,15 @@ void RunnerTrial::record(int64_t ns) {
     std::sort(d, d + n);
     const int64_t median = (d[(n - 1) / 2] + d[n / 2]) / 2;
     // About two standard errors of the median.
-    const double margin = 2.0 * static_cast<double>(d[n - 1 - n / 4] - d[n / 4]) / std::sqrt(static_cast<double>(n));
+    const double margin = 2.0 * static_cast<double>(d[n - n / 4] - d[n / 4 - 1]) / std::sqrt(static_cast<double>(n));
     const double m = static_cast<double>(median);
     bool fewer;
     if (m < -margin) fewer = false;
     else if (m > margin) fewer = true;
-    // Still unclear at the last look: more runners only when the median
-    // leans their way by a standard error.
-    else if (n >= MAX_PAIRS) fewer = m > -margin / 2;
+    // Still unclear at the last look: half of them, for a gain that small
+    // next to twice the runners is noise; else the median's side (next to a
+    // neighbour a small gain is real), fewer on a tie.
+    else if (n >= MAX_PAIRS) fewer = halving_ || m >= 0;
     else {
         // Too close to tell yet: more pairs.
         pairs_ += PAIRS;

@@ -333,9 +333,11 @@ size_t phaseRunners(size_t objects, size_t solids, size_t fragments, size_t thre
 // a neighbour (one: the phase kept on the main thread) are tried on alternate
 // frames, PAIRS pairs at a look. The count with more runners is kept only
 // when the median of the paired differences favours it by more than their
-// spread allows for (the quartiles' gap over the root of the pairs); fewer
-// win the same way, and a look that tells neither adds PAIRS more pairs, up
-// to MAX_PAIRS, then takes the fewer: they cost less on a loaded machine.
+// spread allows for (twice the quartiles' gap over the root of the pairs);
+// fewer win the same way, and a look that tells neither adds PAIRS more
+// pairs, up to MAX_PAIRS, then goes by the median's side, fewer on a tie;
+// against half of them, the half (more runners cost more on a loaded machine
+// for a gain lost in the noise).
 // A trial that moves the count tries the next one that way at once; else
 // the count stays RETRY frames before the other side is tried. The first
 // trial down, from four or more, is of half the count; when half wins, the
