@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <climits>
+#include <cmath>
 
 #include "game/frame/play/fraction_set.h"
 #include "game/frame/play/game.h"
@@ -413,6 +414,7 @@ size_t RunnerTrial::next(size_t wanted, size_t threads) {
         cap_ = a;
         other_ = b;
         counted_[0] = counted_[1] = 0;
+        pairs_ = PAIRS;
         // What the work asked for when the trial began.
         settledWanted_ = wanted;
         // Back to the side it goes.
@@ -424,7 +426,7 @@ size_t RunnerTrial::next(size_t wanted, size_t threads) {
     // ABBA: neither is always first.
     const int k = counted_[0] + counted_[1];
     side_ = (k ^ (k >> 1)) & 1;
-    if (counted_[side_] == PAIRS) side_ ^= 1;
+    if (counted_[side_] == pairs_) side_ ^= 1;
     return side_ ? b : a;
 }
 
@@ -432,21 +434,32 @@ void RunnerTrial::record(int64_t ns) {
     if (side_ < 0 || other_ == 0) return;
     costs_[side_][counted_[side_]++] = ns;
     side_ = -1;
-    if (counted_[0] < PAIRS || counted_[1] < PAIRS) return;
-    // The other is kept when most pairs and their median favour it: on a
-    // busy machine noise alone seldom moves the count.
-    int64_t d[PAIRS];
-    int wins = 0;
-    for (int k = 0; k < PAIRS; ++k) {
-        d[k] = costs_[1][k] - costs_[0][k];
-        wins += d[k] < 0;
-    }
-    std::sort(d, d + PAIRS);
-    const int64_t median = (d[(PAIRS - 1) / 2] + d[PAIRS / 2]) / 2;
-    // Fewer runners must win clearly; the first look from all of them
-    // halfway down, and more runners, a majority.
+    if (counted_[0] < pairs_ || counted_[1] < pairs_) return;
+    // More runners less what fewer cost, pair by pair: the median is the
+    // gain's estimate, the quartiles' gap its noise (outliers move neither).
     const bool more = other_ > cap_;
-    settle(median < 0 && wins >= (more || halving_ ? MORE_WINS : WINS));
+    const int n = pairs_;
+    int64_t d[MAX_PAIRS];
+    for (int k = 0; k < n; ++k) d[k] = more ? costs_[1][k] - costs_[0][k] : costs_[0][k] - costs_[1][k];
+    std::sort(d, d + n);
+    const int64_t median = (d[(n - 1) / 2] + d[n / 2]) / 2;
+    // About two standard errors of the median.
+    const double margin = 2.0 * static_cast<double>(d[n - n / 4] - d[n / 4 - 1]) / std::sqrt(static_cast<double>(n));
+    const double m = static_cast<double>(median);
+    bool fewer;
+    if (m < -margin) fewer = false;
+    else if (m > margin) fewer = true;
+    // Still unclear at the last look: half of them, for a gain that small
+    // next to twice the runners is noise; else the median's side (next to a
+    // neighbour a small gain is real), fewer on a tie.
+    else if (n >= MAX_PAIRS) fewer = halving_ || m >= 0;
+    else {
+        // Too close to tell yet: more pairs.
+        pairs_ += PAIRS;
+        return;
+    }
+    // Fewer is the cap unless the trial is of more.
+    settle(more != fewer);
 }
 
 void RunnerTrial::settle(bool moved) {

@@ -331,18 +331,23 @@ size_t phaseRunners(size_t objects, size_t solids, size_t fragments, size_t thre
 // main thread: its wait for the phase and the serial update after it (which
 // reads the lines the phase left on other processors). The count in use and
 // a neighbour (one: the phase kept on the main thread) are tried on alternate
-// frames; the neighbour is kept when their median and WINS of PAIRS pairs
-// favour it (MORE_WINS when it has more runners: on a noisy machine a count
-// drifts up, not down), and the next one that way is tried at once; else the
-// count stays RETRY frames before the other side is tried. The first trial
-// down, from four or more, is of half the count, taken on MORE_WINS; when it
-// wins, the counts above it are tried next. A trial begun while the work or
-// busy workers hold the count below the cap and lost leaves the cap as it
-// was. Work grown by two runners or more past what the last trial began with
+// frames, PAIRS pairs at a look. The count with more runners is kept only
+// when the median of the paired differences favours it by more than their
+// spread allows for (twice the quartiles' gap over the root of the pairs);
+// fewer win the same way, and a look that tells neither adds PAIRS more
+// pairs, up to MAX_PAIRS, then goes by the median's side, fewer on a tie;
+// against half of them, the half (more runners cost more on a loaded machine
+// for a gain lost in the noise).
+// A trial that moves the count tries the next one that way at once; else
+// the count stays RETRY frames before the other side is tried. The first
+// trial down, from four or more, is of half the count; when half wins, the
+// counts above it are tried next. A trial begun while the work or busy
+// workers hold the count below the cap and lost leaves the cap as it was.
+// Work grown by two runners or more past what the last trial began with
 // starts over from the top.
 class RunnerTrial {
 public:
-    static const int PAIRS = 8, WINS = 6, MORE_WINS = 5;
+    static const int PAIRS = 8, MAX_PAIRS = 3 * PAIRS;
     static const int RETRY = 120;
     // The runners for the next phase, out of `threads`: at most `wanted`, what
     // its work keeps busy.
@@ -360,11 +365,12 @@ private:
     size_t settledWanted_ = 0;
     int side_ = -1;   // of the pending phase: 0 the cap, 1 the other, -1 not counted
     int wait_ = 0;    // frames before the next trial
+    int pairs_ = PAIRS; // the pairs of the trial's next look
     bool up_ = false; // the next trial's side
     bool halve_ = false; // the first trial down: to half the count
     bool halving_ = false; // the trial under way is that one
     int counted_[2] = {0, 0};
-    int64_t costs_[2][PAIRS] = {};
+    int64_t costs_[2][MAX_PAIRS] = {};
 };
 
 // The steady clock in nanoseconds: the phase's and the runner trial's times.

@@ -389,7 +389,7 @@ TEST(RunnerTrial, SettlesOnTheCheapestCountAndFollowsAChange) {
 
 // The best far below the thread count, its neighbours closer than the
 // frames' noise, or it just above half: the first look halfway down, then
-// up, finds it within a few trials.
+// up, finds it within a few trials, none of them a wait.
 TEST(RunnerTrial, FirstLooksHalfwayDown) {
     struct Profile {
         int64_t cost[9];
@@ -408,7 +408,7 @@ TEST(RunnerTrial, FirstLooksHalfwayDown) {
             trial.record(p.cost[trial.next(8, 8)] * 1000 + static_cast<int64_t>(seed >> 16) % 60000);
         }
         EXPECT_EQ(trial.getCap(), p.best);
-        EXPECT_LE(f, p.trials * 2 * RunnerTrial::PAIRS) << p.best;
+        EXPECT_LE(f, p.trials * 2 * RunnerTrial::MAX_PAIRS) << p.best;
     }
 }
 
@@ -436,8 +436,9 @@ TEST(RunnerTrial, WorkGrowingFromTheFirstFramesStartsOverFromTheTop) {
 }
 
 // The first look from all of them halfway down keeps no count against the
-// other: half of them, cheaper in most pairs and by the median, is taken
-// though a few of its frames were slow.
+// other: half of them, cheaper in most pairs and by more than the slow
+// frames' spread allows for, is taken though a few of its frames were slow;
+// so is four against three, by the median.
 TEST(RunnerTrial, FirstLookHalfwayDownTakesTheCheaperMedian) {
     const int64_t cost[9] = {0, 306, 301, 280, 240, 245, 255, 265, 390};
     RunnerTrial trial;
@@ -447,7 +448,7 @@ TEST(RunnerTrial, FirstLookHalfwayDownTakesTheCheaperMedian) {
         // Three of every eight frames on four runners lose their pair.
         const bool slow = n == 4 && (++atHalf % 8 == 1 || atHalf % 8 == 4 || atHalf % 8 == 6);
         trial.record((cost[n] + (slow ? 300 : 0)) * 1000);
-        if (f + 1 == 2 * RunnerTrial::PAIRS) {
+        if (f + 1 == 2 * RunnerTrial::MAX_PAIRS) {
             EXPECT_EQ(trial.getCap(), 4u);
         }
     }
@@ -490,22 +491,43 @@ TEST(RunnerTrial, BusyWorkersNowAndThenLeaveTheCapAlone) {
     EXPECT_GT(onAll, free * 8 / 10);
 }
 
-// All counts from two up cost the same, in noise far above what tells them
-// apart: the count drifts up, not down to a few.
-TEST(RunnerTrial, NoiseAloneKeepsTheRunners) {
-    for (uint32_t seed : {1u, 2u, 3u}) {
-        RunnerTrial trial;
-        size_t low = 8;
-        int high = 0;
-        const int frames = 6000;
-        for (int f = 0; f < frames; ++f) {
-            const size_t n = trial.next(8, 8);
-            if (f >= 600) low = std::min(low, n), high += n >= 7;
-            seed = seed * 1664525u + 1013904223u;
-            trial.record((n == 1 ? 9000000 : 5000000) + static_cast<int64_t>(seed >> 8) % 3000000);
+// Noise far above what tells counts apart (frames 0-3 ms apart): counts
+// from two up that cost the same go from all of them to half in the first
+// trial (more runners only cost more on a loaded machine), for nearly every
+// seed, and never to one, dearer; a gain of a third of the noise for every
+// runner keeps all of them.
+TEST(RunnerTrial, UnderNoiseMoreRunnersOnlyForAClearGain) {
+    struct Profile {
+        const char* name;
+        int64_t gain;   // ns a runner less costs, from eight down to two
+        size_t first;   // the lowest cap in the first trial's frames
+        int onAll;      // frames of 100 on all of them after it
+    } profiles[] = {
+        {"the same from two up", 0, 4, 0},
+        {"a third of the noise a runner", 1000000, 8, 85},
+    };
+    const int seeds = 20;
+    for (const Profile& p : profiles) {
+        int asFirst = 0;
+        for (uint32_t seed = 1; seed <= seeds; ++seed) {
+            RunnerTrial trial;
+            uint32_t random = seed;
+            int all = 0;
+            size_t least = 8, lowest = 8;
+            const int first = 2 * RunnerTrial::MAX_PAIRS, frames = seed <= 3 ? 6000 : first;
+            for (int f = 0; f < frames; ++f) {
+                const size_t n = trial.next(8, 8);
+                if (f >= first) all += n == 8, least = std::min(least, trial.getCap());
+                random = random * 1664525u + 1013904223u;
+                const int64_t cost = n == 1 ? 9000000 : 5000000 + p.gain * static_cast<int64_t>(8 - n);
+                trial.record(cost + static_cast<int64_t>(random >> 8) % 3000000);
+                if (f < first) lowest = std::min(lowest, trial.getCap());
+            }
+            EXPECT_GE(all, (frames - first) * p.onAll / 100) << p.name << " " << seed;
+            EXPECT_GE(least, 2u) << p.name << " " << seed;
+            asFirst += lowest == p.first;
         }
-        EXPECT_GE(low, 4u) << seed;
-        EXPECT_GT(high, (frames - 600) * 6 / 10) << seed;
+        EXPECT_GE(asFirst, seeds * 9 / 10) << p.name;
     }
 }
 
