@@ -401,7 +401,8 @@ void Fraction::sync() {
     drawMatrix_ = getMatrix();
     if (std::memcmp(&drawHeat_, &heat_, sizeof(float)) != 0) drawHeat_ = heat_;
     if (!visible_) visible_ = true;
-    if (isOutsideScreen(kScreenMargins, getPosition()))
+    static ScreenTest screen(kScreenMargins);
+    if (screen.isOutside(getPosition()))
         if (IThreadSpecificMethod* t = getThreadSpecificMethod()) t->kill(nullptr, this);
     // Clean bounds before the collide batch tests the model from several slices.
     model_.getBoundingBox();
