@@ -353,6 +353,8 @@ void Fraction::accelBy(const vek::vector4& a) {
     if (speed() > kFast) {
         radius_ = 0.0f;
         model_.set(getPosition(), radius_);
+        // Built now: after its sync the walk does not ask again.
+        model_.getBoundingBox();
     }
 }
 

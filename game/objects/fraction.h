@@ -88,6 +88,7 @@ public:
         getMatrix();
         model_.getBoundingBox();
     }
+    bool isSyncedLive() override { return visible_; }
     void draw() override;
     virtual void drawCube();
 

@@ -156,6 +156,9 @@ public:
     // Builds the matrix, world position and model bounds cached behind dirty
     // flags (the Game's update, after its walk).
     virtual void refreshLazyState();
+    // Whether its last sync left it alive with the lazy state built, as only
+    // its own messages change it until the parallel phase.
+    virtual bool isSyncedLive() { return false; }
     // Read by other workers while the object itself may die on its own.
     virtual bool isDead() { return dead_.load(std::memory_order_acquire); }
     virtual float getDrawPriority() { return 1.0f; }

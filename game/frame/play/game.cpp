@@ -234,6 +234,8 @@ void Game::update() {
     // Serial update; objects created during the walk are walked too. A
     // fragment's sync reads and writes all of its lines, last written on a
     // worker: the whole of it is asked for.
+    syncedLive_.clear();
+    const uint32_t forgotten = forgotten_;
     for (size_t i = 0; i < objects_.size(); ++i) {
         prefetchAhead(objects_, i, objects_.size(), kWalkLines);
         GameObject* o = objects_[i];
@@ -246,6 +248,7 @@ void Game::update() {
         // Written only when it changes: the line may be on another processor.
         if (o->getThreadSpecificMethod() != messenger_.get()) o->setThreadSpecificMethod(messenger_.get());
         o->sync();
+        syncedLive_.push_back(o->isSyncedLive());
         if (grid) {
             grid_.exclude(nullptr);
             gridRefile(o);
@@ -282,13 +285,20 @@ void Game::update() {
     // The draw list and the solids follow the objects' order: each is
     // compacted alongside, by pointer, without reading its objects again;
     // what does not follow is left to a pass of its own.
+    // Those their sync left alive and built are not read again (none was
+    // taken off the list meanwhile, or the places would not match).
     size_t kept = 0, drawAt = 0, drawKept = 0, solidAt = 0, solidKept = 0;
     const size_t count = objects_.size(), drawCount = drawList_.size(), solidCount = solids_.size();
+    if (forgotten != forgotten_ || syncedLive_.size() != count) syncedLive_.assign(count, 0);
+    const uint8_t* synced = syncedLive_.data();
     for (size_t i = 0; i < count; ++i) {
-        if (i + kAhead < count) prefetchLines(objects_[i + kAhead], 4);
+        if (i + kAhead < count && !synced[i + kAhead]) prefetchLines(objects_[i + kAhead], 4);
         GameObject* o = objects_[i];
-        o->refreshLazyState();
-        const bool live = !o->isDead();
+        bool live = true;
+        if (!synced[i]) {
+            o->refreshLazyState();
+            live = !o->isDead();
+        }
         if (drawAt < drawCount && drawList_[drawAt] == o) {
             drawList_[drawKept] = o;
             drawKept += live;
@@ -405,6 +415,7 @@ void Game::addObject(GameObject* o) {
 }
 
 void Game::forgetObject(GameObject* o) {
+    ++forgotten_;
     // Newest first: a failed construction is the last object added (during
     // the parallel phase, to the objects waiting for the next serial phase).
     for (ObjectList* l : {&objects_, &newObjects_, &waiting_}) {
