@@ -255,7 +255,22 @@ void Fraction::dispose() {
     TCache<Fraction>::getInstance().recycle(this);
 }
 
+bool Fraction::deferOwnUpdate() {
+    // A queued message might be the own one; a dead fragment gets none.
+    if (!getQueue().empty() || isDead()) return false;
+    updateDue_ = true;
+    return true;
+}
+
 void Fraction::asyncUpdate() {
+    // The walk's update message where the walk would have queued it: first.
+    if (updateDue_) {
+        updateDue_ = false;
+        update_.from = nullptr;
+        update_.to = this;
+        update_.inUse.store(true, std::memory_order_relaxed);
+        enqueueFirst(&update_);
+    }
     collisionAnswer();
     processMessages();
     // The matrix of the new place and tumble is built here, on the worker:

@@ -51,8 +51,29 @@ GameObject* buildStage(int32_t position) {
 }
 
 // Lines of an object the serial walk asks for ahead (a fragment is 448 bytes:
-// an eighth would be another object's, taken from the thread that has it).
-const int kWalkLines = 7;
+// an eighth would be another object's, taken from the thread that has it),
+// but the fifth: a fragment's own update message, which it queues itself.
+const int kWalkLines = 7, kOwnMessageLine = 4;
+
+// prefetchAhead() for the serial walk: a queue is asked for only where the
+// walk posts into it.
+void prefetchWalk(const ObjectList& list, size_t i, size_t end) {
+    if (i + kAhead < end) {
+        const char* p = reinterpret_cast<const char*>(list[i + kAhead]);
+        for (int k = 0; k < kWalkLines; ++k)
+            if (k != kOwnMessageLine) prefetchForWrite(p + 64 * k);
+    }
+    if (i + kAhead / 2 < end) {
+        GameObject* o = list[i + kAhead / 2];
+        const MessageQueue& q = o->getQueue();
+        if (q.capacity() != 0 && (!q.empty() || !(o->getType() & TYPE_FRACTION))) prefetchForWrite(q.data());
+    }
+    if (i + 2 < end) {
+        const MessageQueue& q = list[i + 2]->getQueue();
+        for (size_t k = 0; k < q.size() && k < 4; ++k) prefetchLines(q[k], 2);
+    }
+}
+
 // The grid side of a solid: solids without the fraction flag.
 bool inGrid(int32_t type) { return (type & TYPE_SOLID) && !(type & TYPE_FRACTION); }
 
@@ -237,14 +258,16 @@ void Game::update() {
     syncedLive_.clear();
     const uint32_t forgotten = forgotten_;
     for (size_t i = 0; i < objects_.size(); ++i) {
-        prefetchAhead(objects_, i, objects_.size(), kWalkLines);
+        prefetchWalk(objects_, i, objects_.size());
         GameObject* o = objects_[i];
         const int32_t type = o->getType();
         const bool grid = inGrid(type);
         // Out of the grid's queries during its own update.
         if (grid) grid_.exclude(o);
-        // A fragment's own message when free, else one of the pool.
-        messenger_->update(nullptr, o, (type & TYPE_FRACTION) ? o->ownUpdateMessage() : nullptr);
+        // A fragment's own message when free, else one of the pool; queued
+        // by the fragment itself where it can (its lines stay on the worker).
+        if (!((type & TYPE_FRACTION) && o->deferOwnUpdate()))
+            messenger_->update(nullptr, o, (type & TYPE_FRACTION) ? o->ownUpdateMessage() : nullptr);
         // Written only when it changes: the line may be on another processor.
         if (o->getThreadSpecificMethod() != messenger_.get()) o->setThreadSpecificMethod(messenger_.get());
         o->sync();
