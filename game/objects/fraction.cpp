@@ -255,7 +255,22 @@ void Fraction::dispose() {
     TCache<Fraction>::getInstance().recycle(this);
 }
 
+bool Fraction::deferOwnUpdate() {
+    // A queued message might be the own one; a dead fragment gets none.
+    if (!getQueue().empty() || isDead()) return false;
+    updateDue_ = true;
+    return true;
+}
+
 void Fraction::asyncUpdate() {
+    // The walk's update message where the walk would have queued it: first.
+    if (updateDue_) {
+        updateDue_ = false;
+        update_.from = nullptr;
+        update_.to = this;
+        update_.inUse.store(true, std::memory_order_relaxed);
+        enqueueFirst(&update_);
+    }
     collisionAnswer();
     processMessages();
     // The matrix of the new place and tumble is built here, on the worker:
@@ -353,6 +368,8 @@ void Fraction::accelBy(const vek::vector4& a) {
     if (speed() > kFast) {
         radius_ = 0.0f;
         model_.set(getPosition(), radius_);
+        // Built now: after its sync the walk does not ask again.
+        model_.getBoundingBox();
     }
 }
 
@@ -401,7 +418,8 @@ void Fraction::sync() {
     drawMatrix_ = getMatrix();
     if (std::memcmp(&drawHeat_, &heat_, sizeof(float)) != 0) drawHeat_ = heat_;
     if (!visible_) visible_ = true;
-    if (isOutsideScreen(kScreenMargins, getPosition()))
+    static ScreenTest screen(kScreenMargins);
+    if (screen.isOutside(getPosition()))
         if (IThreadSpecificMethod* t = getThreadSpecificMethod()) t->kill(nullptr, this);
     // Clean bounds before the collide batch tests the model from several slices.
     model_.getBoundingBox();

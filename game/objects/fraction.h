@@ -83,11 +83,13 @@ public:
     // Destruction effects, or the snapshot the draw reads (main thread).
     void sync() override;
     UpdateMessage* ownUpdateMessage() override { return &update_; }
+    bool deferOwnUpdate() override;
     // The place is not cached: the matrix and the model's bounds.
     void refreshLazyState() override {
         getMatrix();
         model_.getBoundingBox();
     }
+    bool isSyncedLive() override { return visible_; }
     void draw() override;
     virtual void drawCube();
 
@@ -135,6 +137,7 @@ private:
     bool scored_ = false;
     bool visible_ = false;
     bool effectsShown_ = false;
+    bool updateDue_ = false;   // the walk's update message, not yet queued
 };
 
 // The fragment damage of a fast hit by the Game's level: 4, 2.7, 2, 1.4, 0.9.

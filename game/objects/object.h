@@ -90,6 +90,8 @@ public:
 
     // Appends a message (the messenger has marked it in use).
     void enqueue(Message* m) { queue_.push_back(m); }
+    // The same, ahead of those queued.
+    void enqueueFirst(Message* m) { queue_.insert(queue_.begin(), m); }
     const MessageQueue& getQueue() const { return queue_; }
 
 protected:
@@ -153,9 +155,16 @@ public:
     // An update message the object keeps for the serial walk's post, or null
     // (the messenger's pool then gives one).
     virtual UpdateMessage* ownUpdateMessage() { return nullptr; }
+    // True when the object queues the serial walk's post of its own update
+    // message itself, first, when its asyncUpdate begins (its queue is empty
+    // now, and only its asyncUpdate handles it); else the walk posts it.
+    virtual bool deferOwnUpdate() { return false; }
     // Builds the matrix, world position and model bounds cached behind dirty
     // flags (the Game's update, after its walk).
     virtual void refreshLazyState();
+    // Whether its last sync left it alive with the lazy state built, as only
+    // its own messages change it until the parallel phase.
+    virtual bool isSyncedLive() { return false; }
     // Read by other workers while the object itself may die on its own.
     virtual bool isDead() { return dead_.load(std::memory_order_acquire); }
     virtual float getDrawPriority() { return 1.0f; }

@@ -12,4 +12,26 @@ namespace strivalon {
 // top corner).
 bool isOutsideScreen(const vek::vector4& margins, const vek::vector4& p);
 
+// isOutsideScreen() for many points one after another (main thread): the
+// same sums, with the view's matrices, viewport and screen offset taken in
+// again only when they changed.
+class ScreenTest {
+public:
+    explicit ScreenTest(const vek::vector4& margins);
+    bool isOutside(const vek::vector4& p);
+
+private:
+    void refresh();
+
+    float minX_, minY_, maxX_, maxY_;
+    // What the last refresh saw, and its terms as doubles.
+    vek::matrix44 modelview_, projection_;
+    int32_t viewport_[4] = {0, 0, 0, 0};
+    vek::vector2 offset_;
+    bool seen_ = false;
+    double mv_[16], pr_[16];
+    double vpX_, vpY_, vpW_, vpH_;
+    float screenW_, screenH_;
+};
+
 } // namespace strivalon

@@ -51,8 +51,29 @@ GameObject* buildStage(int32_t position) {
 }
 
 // Lines of an object the serial walk asks for ahead (a fragment is 448 bytes:
-// an eighth would be another object's, taken from the thread that has it).
-const int kWalkLines = 7;
+// an eighth would be another object's, taken from the thread that has it),
+// but the fifth: a fragment's own update message, which it queues itself.
+const int kWalkLines = 7, kOwnMessageLine = 4;
+
+// prefetchAhead() for the serial walk: a queue is asked for only where the
+// walk posts into it.
+void prefetchWalk(const ObjectList& list, size_t i, size_t end) {
+    if (i + kAhead < end) {
+        const char* p = reinterpret_cast<const char*>(list[i + kAhead]);
+        for (int k = 0; k < kWalkLines; ++k)
+            if (k != kOwnMessageLine) prefetchForWrite(p + 64 * k);
+    }
+    if (i + kAhead / 2 < end) {
+        GameObject* o = list[i + kAhead / 2];
+        const MessageQueue& q = o->getQueue();
+        if (q.capacity() != 0 && (!q.empty() || !(o->getType() & TYPE_FRACTION))) prefetchForWrite(q.data());
+    }
+    if (i + 2 < end) {
+        const MessageQueue& q = list[i + 2]->getQueue();
+        for (size_t k = 0; k < q.size() && k < 4; ++k) prefetchLines(q[k], 2);
+    }
+}
+
 // The grid side of a solid: solids without the fraction flag.
 bool inGrid(int32_t type) { return (type & TYPE_SOLID) && !(type & TYPE_FRACTION); }
 
@@ -234,18 +255,23 @@ void Game::update() {
     // Serial update; objects created during the walk are walked too. A
     // fragment's sync reads and writes all of its lines, last written on a
     // worker: the whole of it is asked for.
+    syncedLive_.clear();
+    const uint32_t forgotten = forgotten_;
     for (size_t i = 0; i < objects_.size(); ++i) {
-        prefetchAhead(objects_, i, objects_.size(), kWalkLines);
+        prefetchWalk(objects_, i, objects_.size());
         GameObject* o = objects_[i];
         const int32_t type = o->getType();
         const bool grid = inGrid(type);
         // Out of the grid's queries during its own update.
         if (grid) grid_.exclude(o);
-        // A fragment's own message when free, else one of the pool.
-        messenger_->update(nullptr, o, (type & TYPE_FRACTION) ? o->ownUpdateMessage() : nullptr);
+        // A fragment's own message when free, else one of the pool; queued
+        // by the fragment itself where it can (its lines stay on the worker).
+        if (!((type & TYPE_FRACTION) && o->deferOwnUpdate()))
+            messenger_->update(nullptr, o, (type & TYPE_FRACTION) ? o->ownUpdateMessage() : nullptr);
         // Written only when it changes: the line may be on another processor.
         if (o->getThreadSpecificMethod() != messenger_.get()) o->setThreadSpecificMethod(messenger_.get());
         o->sync();
+        syncedLive_.push_back(o->isSyncedLive());
         if (grid) {
             grid_.exclude(nullptr);
             gridRefile(o);
@@ -282,13 +308,20 @@ void Game::update() {
     // The draw list and the solids follow the objects' order: each is
     // compacted alongside, by pointer, without reading its objects again;
     // what does not follow is left to a pass of its own.
+    // Those their sync left alive and built are not read again (none was
+    // taken off the list meanwhile, or the places would not match).
     size_t kept = 0, drawAt = 0, drawKept = 0, solidAt = 0, solidKept = 0;
     const size_t count = objects_.size(), drawCount = drawList_.size(), solidCount = solids_.size();
+    if (forgotten != forgotten_ || syncedLive_.size() != count) syncedLive_.assign(count, 0);
+    const uint8_t* synced = syncedLive_.data();
     for (size_t i = 0; i < count; ++i) {
-        if (i + kAhead < count) prefetchLines(objects_[i + kAhead], 4);
+        if (i + kAhead < count && !synced[i + kAhead]) prefetchLines(objects_[i + kAhead], 4);
         GameObject* o = objects_[i];
-        o->refreshLazyState();
-        const bool live = !o->isDead();
+        bool live = true;
+        if (!synced[i]) {
+            o->refreshLazyState();
+            live = !o->isDead();
+        }
         if (drawAt < drawCount && drawList_[drawAt] == o) {
             drawList_[drawKept] = o;
             drawKept += live;
@@ -405,6 +438,7 @@ void Game::addObject(GameObject* o) {
 }
 
 void Game::forgetObject(GameObject* o) {
+    ++forgotten_;
     // Newest first: a failed construction is the last object added (during
     // the parallel phase, to the objects waiting for the next serial phase).
     for (ObjectList* l : {&objects_, &newObjects_, &waiting_}) {

@@ -147,6 +147,9 @@ private:
     RefPtr<ThreadSpecificMethodSync> messenger_;
     CollisionGrid grid_;
     ObjectList objects_;
+    // By place in objects_: left alive and built by its sync in the walk.
+    std::vector<uint8_t> syncedLive_;
+    uint32_t forgotten_ = 0;   // objects taken off the lists
     ObjectList diedThisFrame_, diedLastFrame_;
     ObjectList drawList_;
     std::function<void(GameObject*)> drawProbe_;

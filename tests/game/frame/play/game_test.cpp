@@ -447,6 +447,59 @@ TEST(GameWalk, FragmentUpdatesInItsOwnMessageInWalkOrder) {
     game.destroyAllObjects();
 }
 
+// With nothing queued at its step, the fragment queues the walk's update
+// itself when its update begins: still ahead of what an object walked after
+// it sent, the same at every thread count; a queue filled before its step
+// keeps the walk's post.
+TEST(GameWalk, FragmentQueuesTheWalksUpdateAheadOfLaterMessages) {
+    // How far each fragment moved along x after each of two frames.
+    auto run = [](int threads, bool alsoBefore) {
+        vek::Scheduler scheduler(threads, false);
+        Game game{GameStartRecord()};
+        Thing* before = new Thing;
+        std::vector<Fraction*> f;
+        for (int k = 0; k < 600; ++k) {
+            f.push_back(TCache<Fraction>::getInstance().create());
+            f.back()->setPosition(vek::vector4(-290.0f + 20.0f * (k % 30), -190.0f + 20.0f * (k / 30), 0, 1));
+        }
+        Thing* after = new Thing;
+        std::vector<float> x0;
+        for (Fraction* x : f) x0.push_back(x->getPosition().x);
+        auto push = [&](int from) {
+            if (IThreadSpecificMethod* t = game.getThreadSpecificMethod())
+                for (size_t k = static_cast<size_t>(from); k < f.size(); k += 3) t->accel(nullptr, f[k], vek::vector4(1, 0, 0, 0));
+        };
+        after->onUpdateHook = [&](Thing&) { push(0); };
+        if (alsoBefore) before->onUpdateHook = [&](Thing&) { push(1); };
+        std::vector<float> xs;
+        for (int frame = 0; frame < 2; ++frame) {
+            game.update();
+            game.waitParallelPhase();
+            for (size_t k = 0; k < f.size(); ++k) {
+                EXPECT_FALSE(f[k]->ownUpdateMessage()->inUse.load());
+                EXPECT_TRUE(f[k]->getQueue().empty());
+                xs.push_back(f[k]->getPosition().x - x0[k]);
+            }
+        }
+        game.destroyAllObjects();
+        return xs;
+    };
+    for (bool alsoBefore : {false, true}) {
+        const std::vector<float> one = run(1, alsoBefore);
+        EXPECT_EQ(run(4, alsoBefore), one);
+        const size_t n = one.size() / 2;
+        for (size_t k = 0; k + 3 < n; k += 3) {
+            // Pushed after its step: moved by the push a frame later.
+            EXPECT_NEAR(one[k], one[k + 2], 1e-3f) << k;
+            EXPECT_NEAR(one[n + k] - one[n + k + 2], 1.0f, 0.05f) << k;
+            // Pushed before its step: at once.
+            if (alsoBefore) {
+                EXPECT_NEAR(one[k + 1] - one[k + 2], 1.0f, 0.05f) << k;
+            }
+        }
+    }
+}
+
 // A fragment's off-screen test is made in its own sync: from the place an
 // object walked before it gave it, under the view such an object set; the
 // same fragments go at every thread count.
