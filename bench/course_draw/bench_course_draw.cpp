@@ -139,7 +139,11 @@ public:
             std::fill(std::begin(cpuParts), std::end(cpuParts), 0.0);
             firstDrawn.clear();
             game->setDrawProbe([this](GameObject* o) {
-                if (o && seen_.insert(std::type_index(typeid(*o))).second) firstDrawn += " " + typeName(*o);
+                // Looked up where the type changes (the draw order keeps a type's objects together).
+                if (o && typeid(*o) != *lastType_) {
+                    lastType_ = &typeid(*o);
+                    if (seen_.insert(std::type_index(*lastType_)).second) firstDrawn += " " + typeName(*o);
+                }
                 const Part p = partOf(o);
                 if (p == current_) return;
                 const Clock::time_point now = Clock::now();
@@ -187,6 +191,7 @@ private:
     }
     Part current_ = kBackground;
     std::unordered_set<std::type_index> seen_;
+    const std::type_info* lastType_ = &typeid(void);
     std::string type_;
     Clock::time_point mark_;
     double cpuMark_ = 0.0;
