@@ -68,10 +68,7 @@ void prefetchWalk(const ObjectList& list, size_t i, size_t end) {
         const MessageQueue& q = o->getQueue();
         if (q.capacity() != 0 && (!q.empty() || !(o->getType() & TYPE_FRACTION))) prefetchForWrite(q.data());
     }
-    if (i + 2 < end) {
-        const MessageQueue& q = list[i + 2]->getQueue();
-        for (size_t k = 0; k < q.size() && k < 4; ++k) prefetchLines(q[k], 2);
-    }
+    prefetchFirstMessages(list, i, end);
 }
 
 // The grid side of a solid: solids without the fraction flag.

@@ -22,20 +22,24 @@ inline void prefetchLines(const void* p, int lines) {
     for (int k = 0; k < lines; ++k) prefetchForWrite(static_cast<const char*>(p) + 64 * k);
 }
 
-// For a walk of list[i] in [.., end): the first `lines` lines of the objects a
-// few places ahead, their queues and first messages once those lines are in.
+// For a walk of list[i] in [.., end): the first lines of the objects a few
+// places ahead, their queues and first messages once those lines are in.
 const size_t kAhead = 8;
-inline void prefetchAhead(const std::vector<GameObject*>& list, size_t i, size_t end, int lines = 4) {
-    if (i + kAhead < end) prefetchLines(list[i + kAhead], lines);
-    if (i + kAhead / 2 < end) {
-        // Also when empty: the serial walk posts the first message into it.
-        const MessageQueue& q = list[i + kAhead / 2]->getQueue();
-        if (q.capacity() != 0) prefetchForWrite(q.data());
-    }
+// The first messages queued at the object two places ahead.
+inline void prefetchFirstMessages(const std::vector<GameObject*>& list, size_t i, size_t end) {
     if (i + 2 < end) {
         const MessageQueue& q = list[i + 2]->getQueue();
         for (size_t k = 0; k < q.size() && k < 4; ++k) prefetchLines(q[k], 2);
     }
+}
+inline void prefetchAhead(const std::vector<GameObject*>& list, size_t i, size_t end) {
+    if (i + kAhead < end) prefetchLines(list[i + kAhead], 4);
+    if (i + kAhead / 2 < end) {
+        // Also when empty: a post may be the first message into it.
+        const MessageQueue& q = list[i + kAhead / 2]->getQueue();
+        if (q.capacity() != 0) prefetchForWrite(q.data());
+    }
+    prefetchFirstMessages(list, i, end);
 }
 
 } // namespace strivalon
