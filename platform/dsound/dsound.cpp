@@ -31,6 +31,9 @@ struct Shared {
   std::condition_variable wake;
   bool quit = false;
   std::thread feeder;
+  bool due = false;  // a pass of the feeder is due at `dueAt`
+  std::chrono::steady_clock::time_point dueAt;
+  std::vector<LatePass> late;
 };
 Shared& shared() {
   static Shared* s = new Shared;  // kept alive through static destruction
@@ -140,7 +143,7 @@ public:
   SecondaryBuffer(const BufferDesc& d, ALenum fmt)
       : desc_(d), format_(fmt), data_(d.bytes, d.format.bitsPerSample == 8 ? 0x80 : 0) {
     const uint32_t block = std::max<uint32_t>(1, d.format.blockAlign);
-    seg_ = std::max(block, d.bytes / 8 / block * block);
+    seg_ = std::max(block, (d.bytes / block + 7) / 8 * block);  // eight segments at most
     segments_ = (d.bytes + seg_ - 1) / seg_;
     std::lock_guard<std::mutex> l(shared().m);
     alGenSources(1, &source_);
@@ -201,7 +204,11 @@ public:
       queueAhead();
       alSourcePlay(source_);
       playing_ = true;
-      shared().wake.notify_all();
+      Shared& s = shared();
+      const auto now = std::chrono::steady_clock::now();
+      if (!s.due || now < s.dueAt) s.dueAt = now;
+      s.due = true;
+      s.wake.notify_all();
     }
     return Result::Ok;
   }
@@ -359,13 +366,19 @@ private:
 void feedRings() {
   Shared& s = shared();
   std::unique_lock<std::mutex> l(s.m);
+  const auto period = std::chrono::milliseconds(5);
   while (!s.quit) {
+    const auto now = std::chrono::steady_clock::now();
+    if (s.due && now - s.dueAt > std::chrono::milliseconds(20) && s.late.size() < 256) s.late.push_back({s.dueAt, now});
     bool any = false;
     for (SecondaryBuffer* b : s.rings) any |= b->feed();
-    if (any)
-      s.wake.wait_for(l, std::chrono::milliseconds(5));
-    else
+    s.due = any;
+    if (any) {
+      s.dueAt = std::chrono::steady_clock::now() + period;
+      s.wake.wait_for(l, period);
+    } else {
       s.wake.wait(l);
+    }
   }
 }
 
@@ -443,6 +456,15 @@ Vector Listener::front() const {
 Vector Listener::top() const {
   std::lock_guard<std::mutex> l(m_);
   return current_.top;
+}
+
+std::vector<LatePass> latePasses(double least) {
+  Shared& s = shared();
+  std::lock_guard<std::mutex> l(s.m);
+  std::vector<LatePass> out;
+  for (const LatePass& p : s.late)
+    if (std::chrono::duration<double>(p.at - p.due).count() >= least) out.push_back(p);
+  return out;
 }
 
 std::unique_ptr<Device> Create() {

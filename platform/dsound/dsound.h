@@ -6,9 +6,11 @@
 // (gain 10^(mB / 2000), -10000 silent); frequency 0 is the data's own rate.
 // Every "device" shares one AL device and context, made with the first.
 #pragma once
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 namespace dsound {
 
@@ -102,5 +104,14 @@ public:
 
 // A device on the default output; null when there is none.
 std::unique_ptr<Device> Create();
+
+// The device thread's passes over the playing rings that came at least
+// `least` seconds after they were due (5 ms after the pass before, or at a
+// ring's Play), the first 256 of the process: where the machine held the
+// thread up longer than a ring's queue reaches, the ring fell silent.
+struct LatePass {
+  std::chrono::steady_clock::time_point due, at;
+};
+std::vector<LatePass> latePasses(double least);
 
 }  // namespace dsound

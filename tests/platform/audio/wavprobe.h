@@ -140,8 +140,9 @@ struct Recording {
 // Wall-clock seconds since a fixed start, to place events in a recording.
 class Clock {
 public:
-    double now() const {
-        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
+    double now() const { return at(std::chrono::steady_clock::now()); }
+    double at(std::chrono::steady_clock::time_point t) const {
+        return std::chrono::duration<double>(t - start_).count();
     }
 
 private:

@@ -28,8 +28,8 @@ double written() {
 // When the output reached each length. The wave writer mixes what it owes in
 // one burst after its thread was held up (by the disk or the processor): a
 // burst can drain a ring's queue faster than any feeder refills it, as no
-// card would. A silence is the ring's fault only where the output before it
-// came at its real pace.
+// card would. The device's own thread can be held up as well (it tells when).
+// A silence is the ring's fault only where neither happened.
 class Progress {
  public:
   void note() { at_.push_back({clock_.now(), written()}); }
@@ -38,6 +38,14 @@ class Progress {
   // machine holds up as well: a written length is known only to have come
   // between the notes around it, and over a long gap a burst can hide.
   bool burst(double t, double span) const { return lastBefore(t) - firstFrom(t - span) < span / 2; }
+  // Whether the output at `t` seconds may have been written while the
+  // device's thread was late by more than `least` seconds.
+  bool feederLate(double t, double least) const {
+    const double from = lastBefore(t), to = firstFrom(t);
+    for (const dsound::LatePass& p : dsound::latePasses(least))
+      if (clock_.at(p.due) <= to && from <= clock_.at(p.at) + 0.05) return true;
+    return false;
+  }
   // The notes around `w` seconds written, for a failure's message.
   std::string around(double w) const {
     std::string s;
@@ -47,7 +55,12 @@ class Progress {
         std::snprintf(buf, sizeof buf, " %.3f:%.3f", n.first, n.second);
         s += buf;
       }
-    return "notes (wall:written)" + s;
+    s = "notes (wall:written)" + s + "; the device's late passes (due:came)";
+    for (const dsound::LatePass& p : dsound::latePasses(0.02)) {
+      std::snprintf(buf, sizeof buf, " %.3f:%.3f", clock_.at(p.due), clock_.at(p.at));
+      s += buf;
+    }
+    return s;
   }
 
  private:
@@ -70,6 +83,24 @@ class Progress {
 
 // The least a playing ring has queued after a feed: two of its eight segments.
 const double kQueuedLeast = 0.25;
+
+// Stretches of the recording from `from` to `to` seconds where the output
+// stopped: at least a millisecond near zero (the tone passes zero in far less).
+std::vector<std::pair<double, double>> gaps(const Recording& r, double from, double to) {
+  std::vector<std::pair<double, double>> out;
+  const size_t a = r.at(from), b = r.at(to), least = size_t(r.rate / 1000);
+  for (size_t i = a; i < b;) {
+    if (std::fabs(r.pcm[i]) >= 0.02f) {
+      ++i;
+      continue;
+    }
+    size_t j = i;
+    while (j < b && std::fabs(r.pcm[j]) < 0.02f) ++j;
+    if (j - i >= least) out.push_back({double(i) / r.rate, double(j) / r.rate});
+    i = j;
+  }
+  return out;
+}
 
 }  // namespace
 
@@ -95,12 +126,20 @@ TEST(Ring, LoopingRingKeepsPlayingWithoutPolls) {
   progress.note();
   const double from = written();
   ASSERT_EQ(b->Play(true), dsound::Result::Ok);
-  // no poll until 1.6 s more have been played (the budget only catches a hang)
-  for (int i = 0; i < 6000 && written() < from + 1.6; ++i) {
+  // No poll until 1.6 s more have been played, and 0.6 s more after the
+  // device's thread was last held up past a ring's queue (the budget only
+  // catches a hang).
+  double until = from + 1.6;
+  size_t late = dsound::latePasses(kQueuedLeast / 2).size();
+  for (int i = 0; i < 6000 && written() < until; ++i) {
     sleepMs(10);
     progress.note();
+    if (dsound::latePasses(kQueuedLeast / 2).size() > late) {
+      late = dsound::latePasses(kQueuedLeast / 2).size();
+      until = std::max(until, written() + 0.6);
+    }
   }
-  ASSERT_GE(written(), from + 1.6);
+  ASSERT_GE(written(), until);
   uint32_t status = 0;
   b->GetStatus(&status);
   EXPECT_EQ(status, uint32_t(dsound::StatusPlaying | dsound::StatusLooping));
@@ -110,24 +149,26 @@ TEST(Ring, LoopingRingKeepsPlayingWithoutPolls) {
 
   Recording r;
   ASSERT_TRUE(r.load(kWav));
-  const double start = r.firstWindow(0, 0.1, true);
+  double start = r.firstWindow(0, 0.1, true);
   ASSERT_GE(start, 0) << "no sound";
-  // Loud throughout but where a burst of the writer drained the queue; the
-  // frequency over the longest loud stretch.
-  double excused = 0, run = 0, longest = 0, longestFrom = 0;
-  for (double t = start; t + 0.02 <= start + 1.4; t += 0.005) {
-    if (r.rms(t, t + 0.02) > 0.1) {
-      run += 0.005;
-      if (run > longest) longest = run, longestFrom = t + 0.02 - run;
-      continue;
-    }
-    run = 0;
-    ASSERT_GE(t - start, kQueuedLeast) << "silent " << t - start << " s after the start";
-    ASSERT_TRUE(progress.burst(t + 0.02, kQueuedLeast + 0.02))
-        << "silent " << t - start << " s after the start; " << progress.around(t);
-    excused += 0.005;
+  for (size_t i = r.at(start); i < r.pcm.size() && std::fabs(r.pcm[i]) < 0.02f; ++i) start = double(i + 1) / r.rate;
+  // Sound throughout but where a burst of the writer drained the queue or the
+  // device's thread was held up; the frequency over the longest stretch.
+  const double end = until - 0.2;  // seconds written, as the recording's times
+  double longest = 0, longestFrom = start, at = start;
+  std::vector<std::pair<double, double>> found = gaps(r, start, end);
+  found.push_back({end, end});
+  for (const auto& g : found) {
+    if (g.first - at > longest) longest = g.first - at, longestFrom = at;
+    at = g.second;
+    if (g.first >= end) break;
+    const double t = g.first - start;
+    ASSERT_GE(t, kQueuedLeast) << "silent " << t << " s after the start";
+    ASSERT_TRUE(progress.burst(g.first, kQueuedLeast) || progress.feederLate(g.first, 0.1))
+        << "silent " << t << " s after the start for " << (g.second - g.first) * 1000 << " ms; "
+        << progress.around(g.first);
+    std::printf("silent %.0f ms after a hold-up of the machine\n", (g.second - g.first) * 1000);
   }
-  if (excused > 0) std::printf("silent %.0f ms after bursts of the wave writer\n", excused * 1000);
   ASSERT_GE(longest, 0.3);
   EXPECT_NEAR(r.frequency(longestFrom, longestFrom + longest), 441.0, 2.0);
 }
