@@ -390,6 +390,7 @@ size_t RunnerTrial::next(size_t wanted, size_t threads) {
         cap_ = threads;
         other_ = 0;
         wait_ = 0;
+        retry_ = RETRY;
         up_ = false;
         halve_ = true;
     }
@@ -467,11 +468,15 @@ void RunnerTrial::settle(bool moved) {
         // On the same side at once; after half the count, back up between.
         cap_ = other_ > cap_ ? std::max(other_, held_) : other_;
         wait_ = 0;
+        retry_ = RETRY;
         if (halving_) up_ = true;
     } else {
         // Begun below the cap (little work, busy workers): the cap stays.
+        // Half the frames of a trial go to the count that loses: a count
+        // that keeps winning is tried less often.
         cap_ = held_;
-        wait_ = RETRY;
+        wait_ = retry_;
+        retry_ = std::min(2 * retry_, MAX_RETRY);
         up_ = !up_;
     }
     other_ = 0;

@@ -339,7 +339,8 @@ size_t phaseRunners(size_t objects, size_t solids, size_t fragments, size_t thre
 // against half of them, the half (more runners cost more on a loaded machine
 // for a gain lost in the noise).
 // A trial that moves the count tries the next one that way at once; else
-// the count stays RETRY frames before the other side is tried. The first
+// the count stays RETRY frames before the other side is tried, twice as
+// long after each trial in a row that kept it, up to MAX_RETRY. The first
 // trial down, from four or more, is of half the count; when half wins, the
 // counts above it are tried next. A trial begun while the work or busy
 // workers hold the count below the cap and lost leaves the cap as it was.
@@ -348,7 +349,7 @@ size_t phaseRunners(size_t objects, size_t solids, size_t fragments, size_t thre
 class RunnerTrial {
 public:
     static const int PAIRS = 8, MAX_PAIRS = 3 * PAIRS;
-    static const int RETRY = 120;
+    static const int RETRY = 120, MAX_RETRY = 8 * RETRY;
     // The runners for the next phase, out of `threads`: at most `wanted`, what
     // its work keeps busy.
     size_t next(size_t wanted, size_t threads);
@@ -365,6 +366,7 @@ private:
     size_t settledWanted_ = 0;
     int side_ = -1;   // of the pending phase: 0 the cap, 1 the other, -1 not counted
     int wait_ = 0;    // frames before the next trial
+    int retry_ = RETRY; // the wait after the next trial that keeps the count
     int pairs_ = PAIRS; // the pairs of the trial's next look
     bool up_ = false; // the next trial's side
     bool halve_ = false; // the first trial down: to half the count
