@@ -338,9 +338,10 @@ size_t phaseRunners(size_t objects, size_t solids, size_t fragments, size_t thre
 // pairs, up to MAX_PAIRS, then goes by the median's side, fewer on a tie;
 // against half of them, the half (more runners cost more on a loaded machine
 // for a gain lost in the noise).
-// A trial that moves the count tries the next one that way at once; else
-// the count stays RETRY frames before the other side is tried, twice as
-// long after each trial in a row that kept it, up to MAX_RETRY. The first
+// A trial that moves the count by more than the noise tries the next one
+// that way at once; else the count stays RETRY frames before the next
+// trial, twice as long after each trial in a row that kept it or moved it
+// by the median alone, up to MAX_RETRY. The first
 // trial down, from four or more, is of half the count; when half wins, the
 // counts above it are tried next. A trial begun while the work or busy
 // workers hold the count below the cap and lost leaves the cap as it was.
@@ -359,7 +360,7 @@ public:
     size_t getCap() const { return cap_; }
 
 private:
-    void settle(bool moved);
+    void settle(bool moved, bool clear);
 
     size_t threads_ = 0, cap_ = 0, other_ = 0;
     size_t held_ = 0; // the cap before the trial under way

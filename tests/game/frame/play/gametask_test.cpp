@@ -423,6 +423,32 @@ TEST(RunnerTrial, ACountThatKeepsWinningIsTriedLessOften) {
     EXPECT_LT(f, RunnerTrial::RETRY + 2 * RunnerTrial::MAX_PAIRS);
 }
 
+// Counts from two up that cost the same under noise: the count settles
+// and is seldom moved or tried again, whatever the noise's draws.
+TEST(RunnerTrial, UnderNoiseTheCountDoesNotWanderWithIt) {
+    for (uint32_t seed = 1; seed <= 10; ++seed) {
+        RunnerTrial trial;
+        uint32_t random = seed;
+        int moves = 0, off = 0;
+        size_t cap = 0;
+        const int frames = 12 * RunnerTrial::MAX_RETRY;
+        for (int f = 0; f < frames; ++f) {
+            const size_t n = trial.next(8, 8);
+            if (f >= 2 * RunnerTrial::MAX_RETRY) {
+                off += n != trial.getCap();
+                moves += cap != trial.getCap();
+            }
+            cap = trial.getCap();
+            random = random * 1664525u + 1013904223u;
+            trial.record((n == 1 ? 9000000 : 5000000) + static_cast<int64_t>(random >> 8) % 3000000);
+        }
+        // Retried at once after every move and every RETRY frames, it moved
+        // 25-49 times, a fifth of the frames off the count.
+        EXPECT_LE(moves, 10) << seed;
+        EXPECT_LE(off, 12 * RunnerTrial::MAX_PAIRS) << seed;
+    }
+}
+
 // The best far below the thread count, its neighbours closer than the
 // frames' noise, or it just above half: the first look halfway down, then
 // up, finds it within a few trials, none of them a wait.
