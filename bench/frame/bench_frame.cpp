@@ -74,6 +74,10 @@ struct Run {
 };
 
 bool pinMain = true, pinWorkers = true;
+// Above 0: the phase's threads, in place of the runner trial's choice.
+long forcedRunners = 0;
+// Prints how many frames of each run had each runner count.
+bool runnerCounts = false;
 
 // One frame of a play, timed: the update (its serial part) and the wait for its parallel phase.
 Sample timedFrame(Game& game, const PhaseTimes& times) {
@@ -110,6 +114,7 @@ Run runOnce(int threads, int frames, const simrun::SceneOptions& scene, simrun::
         record.seed = 1;
         record.level = scene.level;
         std::unique_ptr<Game> game(new Game(record));
+        game->forceRunners(static_cast<size_t>(forcedRunners));
         PhaseTimes times;
         game->setPhaseTimes(&times);
         const int32_t base = game->getObjects().front()->getSerial();
@@ -120,6 +125,14 @@ Run runOnce(int threads, int frames, const simrun::SceneOptions& scene, simrun::
             run.hash = simrun::foldHash(run.hash, simrun::hashState(*game, base));
         }
         game->setPhaseTimes(nullptr);
+        if (runnerCounts) {
+            int h[65] = {};
+            for (const Sample& s : run.frames) ++h[std::min(64, static_cast<int>(s.runners))];
+            std::printf("  %d thread(s), frames by runners:", threads);
+            for (int i = 0; i <= 64; ++i)
+                if (h[i]) std::printf(" %d:%d", i, h[i]);
+            std::printf("\n");
+        }
         game->destroyAllObjects();
     }
     vek::restoreThreadAffinity();
@@ -207,6 +220,7 @@ Run runPoint(int threads, int frames, const simrun::CoursePoint& point) {
         scheduler.reset(new vek::Scheduler(threads, false, pinWorkers));
         if (pinMain) vek::pinThread(0);
         course.game().refreshScheduler();
+        course.game().forceRunners(static_cast<size_t>(forcedRunners));
         PhaseTimes times;
         course.game().setPhaseTimes(&times);
         for (int f = 0; f < frames && !course.ended(); ++f) {
@@ -244,6 +258,7 @@ std::vector<std::vector<Run>> runPointOnce(const std::vector<int>& threadCounts,
                 scheduler.reset(new vek::Scheduler(threadCounts[k], false, pinWorkers));
                 if (pinMain) vek::pinThread(0);
                 course.game().refreshScheduler();
+                course.game().forceRunners(static_cast<size_t>(forcedRunners));
                 course.game().setPhaseTimes(&times);
                 Run run;
                 for (int f = 0; f <= frames && !course.ended(); ++f) {
@@ -397,7 +412,7 @@ void usage() {
     std::fprintf(stderr,
                  "usage: bench_frame [--frames N] [--repeat R] [--threads 1,2,4,8] [--scene NAME]...\n"
                  "                   [--solids N] [--fragments N] [--level L] [--percentile P] [--no-pin]\n"
-                 "                   [--no-pin-workers]\n"
+                 "                   [--no-pin-workers] [--runners N] [--runner-counts]\n"
                  "       bench_frame --point STAGE:SCENE:FRAME... [--course full|short] [--route upper|lower]\n"
                  "                   [--fast-threads N] [--one-play] [--fast-on CPUS] [--time-on CPUS]\n"
                  "                   [--lock FILE]\n"
@@ -410,6 +425,9 @@ void usage() {
                  "  --level L   the play's level 0-4 (the fragment mode: 4 is \"future\"), for every scene\n"
                  "  --no-pin    leaves the main thread unpinned (the game pins it to the first processor)\n"
                  "  --no-pin-workers  leaves the workers unpinned\n"
+                 "  --runners N  gives every phase N threads (at most the run's), whatever the\n"
+                 "              runner trial would choose\n"
+                 "  --runner-counts  prints each run's frames by the runners they had\n"
                  "  --point     a frame of the course (stage name or position 1-8, scene, frame in the\n"
                  "              scene from 0: stage04:1:900) at --level (1), reached by playing the course\n"
                  "              on the most threads of --threads, then timed as a scene; may be repeated\n"
@@ -458,6 +476,8 @@ int main(int argc, char** argv) {
         else if (a == "--fast-on" && hasValue && parseProcessors(argv[i + 1], fastMask)) fastMaskSet = true, ++i;
         else if (a == "--time-on" && hasValue && parseProcessors(argv[i + 1], timeMask)) timeMaskSet = true, ++i;
         else if (a == "--lock" && hasValue) lockPath = argv[++i];
+        else if (a == "--runners" && hasValue && simrun::parseNumber(argv[i + 1], 1, 64, v)) forcedRunners = v, ++i;
+        else if (a == "--runner-counts") runnerCounts = true;
         else if (a == "--no-pin") pinMain = false;
         else if (a == "--no-pin-workers") pinWorkers = false;
         else if (a == "--threads" && hasValue) {

@@ -287,8 +287,10 @@ void Game::update() {
     // The last phase's count is judged by the wait for it and this walk.
     if (phaseWait_ >= 0) runnerTrial_.record(phaseWait_ + steadyNanos() - serialStart);
     phaseWait_ = -1;
-    phaseRunners_ = runnerTrial_.next(
-        phaseRunners(objects_.size(), solids_.size(), fractions_.size(), usable, asyncTask_->getWork()), threads);
+    phaseRunners_ = forcedRunners_ ? std::min(forcedRunners_, threads)
+                                   : runnerTrial_.next(phaseRunners(objects_.size(), solids_.size(), fractions_.size(),
+                                                                    usable, asyncTask_->getWork()),
+                                                       threads);
     const bool shared = phaseRunners_ > 1;
     // The phase's own task takes one of them; only those take its tasks.
     const int lanes = static_cast<int>(phaseRunners_);

@@ -125,6 +125,9 @@ public:
     void setPhaseTimes(PhaseTimes* sink) { phaseTimes_ = sink; }
     // Threads the last update gave its parallel phase.
     size_t getPhaseRunners() const { return phaseRunners_; }
+    // Above 0: every phase gets this many threads (at most the scheduler's),
+    // the runner trial left out; for measurements.
+    void forceRunners(size_t n) { forcedRunners_ = n; }
     // Passed to the frame's draw (GameFrameDraw::probe).
     void setDrawProbe(std::function<void(GameObject*)> probe) { drawProbe_ = std::move(probe); }
 
@@ -183,6 +186,7 @@ private:
     bool keptPhase_ = false;   // the pending phase runs in waitParallelPhase()
     size_t phaseRunners_ = 1;  // threads the pending phase may use
     RunnerTrial runnerTrial_;
+    size_t forcedRunners_ = 0;
     int64_t phaseWait_ = -1;   // ns the last wait for a phase took
     PhaseTimes* phaseTimes_ = nullptr;
 };

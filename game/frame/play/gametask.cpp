@@ -390,6 +390,7 @@ size_t RunnerTrial::next(size_t wanted, size_t threads) {
         cap_ = threads;
         other_ = 0;
         wait_ = 0;
+        retry_ = RETRY;
         up_ = false;
         halve_ = true;
     }
@@ -447,6 +448,7 @@ void RunnerTrial::record(int64_t ns) {
     const double margin = 2.0 * static_cast<double>(d[n - n / 4] - d[n / 4 - 1]) / std::sqrt(static_cast<double>(n));
     const double m = static_cast<double>(median);
     bool fewer;
+    const bool clear = m < -margin || m > margin;
     if (m < -margin) fewer = false;
     else if (m > margin) fewer = true;
     // Still unclear at the last look: half of them, for a gain that small
@@ -459,19 +461,32 @@ void RunnerTrial::record(int64_t ns) {
         return;
     }
     // Fewer is the cap unless the trial is of more.
-    settle(more != fewer);
+    settle(more != fewer, clear);
 }
 
-void RunnerTrial::settle(bool moved) {
+void RunnerTrial::settle(bool moved, bool clear) {
     if (moved) {
         // On the same side at once; after half the count, back up between.
         cap_ = other_ > cap_ ? std::max(other_, held_) : other_;
         wait_ = 0;
         if (halving_) up_ = true;
+        // Moved by the median alone, the frames told the counts no further
+        // apart than the noise: the next trial waits as after a keep, or
+        // the count would wander with the noise, each trial half on the
+        // dearer count.
+        if (clear) {
+            retry_ = RETRY;
+        } else {
+            wait_ = retry_;
+            retry_ = std::min(2 * retry_, MAX_RETRY);
+        }
     } else {
         // Begun below the cap (little work, busy workers): the cap stays.
+        // Half the frames of a trial go to the count that loses: a count
+        // that keeps winning is tried less often.
         cap_ = held_;
-        wait_ = RETRY;
+        wait_ = retry_;
+        retry_ = std::min(2 * retry_, MAX_RETRY);
         up_ = !up_;
     }
     other_ = 0;

@@ -338,8 +338,10 @@ size_t phaseRunners(size_t objects, size_t solids, size_t fragments, size_t thre
 // pairs, up to MAX_PAIRS, then goes by the median's side, fewer on a tie;
 // against half of them, the half (more runners cost more on a loaded machine
 // for a gain lost in the noise).
-// A trial that moves the count tries the next one that way at once; else
-// the count stays RETRY frames before the other side is tried. The first
+// A trial that moves the count by more than the noise tries the next one
+// that way at once; else the count stays RETRY frames before the next
+// trial, twice as long after each trial in a row that kept it or moved it
+// by the median alone, up to MAX_RETRY. The first
 // trial down, from four or more, is of half the count; when half wins, the
 // counts above it are tried next. A trial begun while the work or busy
 // workers hold the count below the cap and lost leaves the cap as it was.
@@ -348,7 +350,7 @@ size_t phaseRunners(size_t objects, size_t solids, size_t fragments, size_t thre
 class RunnerTrial {
 public:
     static const int PAIRS = 8, MAX_PAIRS = 3 * PAIRS;
-    static const int RETRY = 120;
+    static const int RETRY = 120, MAX_RETRY = 8 * RETRY;
     // The runners for the next phase, out of `threads`: at most `wanted`, what
     // its work keeps busy.
     size_t next(size_t wanted, size_t threads);
@@ -358,13 +360,14 @@ public:
     size_t getCap() const { return cap_; }
 
 private:
-    void settle(bool moved);
+    void settle(bool moved, bool clear);
 
     size_t threads_ = 0, cap_ = 0, other_ = 0;
     size_t held_ = 0; // the cap before the trial under way
     size_t settledWanted_ = 0;
     int side_ = -1;   // of the pending phase: 0 the cap, 1 the other, -1 not counted
     int wait_ = 0;    // frames before the next trial
+    int retry_ = RETRY; // the wait after the next trial that keeps the count
     int pairs_ = PAIRS; // the pairs of the trial's next look
     bool up_ = false; // the next trial's side
     bool halve_ = false; // the first trial down: to half the count

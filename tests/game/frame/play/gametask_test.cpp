@@ -387,6 +387,68 @@ TEST(RunnerTrial, SettlesOnTheCheapestCountAndFollowsAChange) {
     EXPECT_LE(f, 2 * RunnerTrial::RETRY + 7 * 2 * RunnerTrial::PAIRS);
 }
 
+// A count that keeps winning is tried again less and less often, so that
+// few frames go to the counts that lose; a change of the costs is still
+// followed within the longest wait, and after a move the trials come at
+// the first wait again.
+TEST(RunnerTrial, ACountThatKeepsWinningIsTriedLessOften) {
+    const int64_t small[9] = {0, 300, 200, 215, 235, 250, 270, 290, 310};
+    const int64_t scales[9] = {0, 900, 500, 350, 280, 240, 215, 200, 190};
+    RunnerTrial trial;
+    uint32_t seed = 3;
+    auto frame = [&](const int64_t* cost) {
+        const size_t n = trial.next(8, 8);
+        seed = seed * 1664525u + 1013904223u;
+        trial.record(cost[n] * 1000 + static_cast<int64_t>(seed >> 16) % 30000);
+        return n;
+    };
+    for (int f = 0; f < 600; ++f) frame(small);
+    ASSERT_EQ(trial.getCap(), 2u);
+    // Once the waits are at their longest: a trial, then the longest wait.
+    for (int f = 0; f < 2 * RunnerTrial::MAX_RETRY; ++f) frame(small);
+    int off = 0;
+    const int frames = 4 * RunnerTrial::MAX_RETRY;
+    for (int f = 0; f < frames; ++f) off += frame(small) != 2;
+    EXPECT_GT(off, 0);
+    EXPECT_LE(off, (frames / RunnerTrial::MAX_RETRY + 1) * RunnerTrial::MAX_PAIRS);
+    // Each count above two wins by more than the noise: up one trial at a
+    // time, each at once after the last.
+    int f = 0;
+    for (; f < 2 * RunnerTrial::MAX_RETRY && trial.getCap() != 8; ++f) frame(scales);
+    EXPECT_EQ(trial.getCap(), 8u);
+    EXPECT_LE(f, RunnerTrial::MAX_RETRY + 7 * 2 * RunnerTrial::MAX_PAIRS);
+    // Settled there after a move: the next trial down within the first wait.
+    for (f = 0; f < RunnerTrial::RETRY + 2 * RunnerTrial::MAX_PAIRS && frame(scales) == 8; ++f) {
+    }
+    EXPECT_LT(f, RunnerTrial::RETRY + 2 * RunnerTrial::MAX_PAIRS);
+}
+
+// Counts from two up that cost the same under noise: the count settles
+// and is seldom moved or tried again, whatever the noise's draws.
+TEST(RunnerTrial, UnderNoiseTheCountDoesNotWanderWithIt) {
+    for (uint32_t seed = 1; seed <= 10; ++seed) {
+        RunnerTrial trial;
+        uint32_t random = seed;
+        int moves = 0, off = 0;
+        size_t cap = 0;
+        const int frames = 12 * RunnerTrial::MAX_RETRY;
+        for (int f = 0; f < frames; ++f) {
+            const size_t n = trial.next(8, 8);
+            if (f >= 2 * RunnerTrial::MAX_RETRY) {
+                off += n != trial.getCap();
+                moves += cap != trial.getCap();
+            }
+            cap = trial.getCap();
+            random = random * 1664525u + 1013904223u;
+            trial.record((n == 1 ? 9000000 : 5000000) + static_cast<int64_t>(random >> 8) % 3000000);
+        }
+        // Retried at once after every move and every RETRY frames, it moved
+        // 25-49 times, a fifth of the frames off the count.
+        EXPECT_LE(moves, 10) << seed;
+        EXPECT_LE(off, 12 * RunnerTrial::MAX_PAIRS) << seed;
+    }
+}
+
 // The best far below the thread count, its neighbours closer than the
 // frames' noise, or it just above half: the first look halfway down, then
 // up, finds it within a few trials, none of them a wait.
