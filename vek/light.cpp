@@ -76,14 +76,16 @@ void writeLight(GLenum id, const LightState& s)
 
 void Light::pack()
 {
-    // Each packed light on takes the GL light after the last one on before
-    // it in the table: never above its own entry, so never on a fixed one's.
+    // Each packed light on takes the GL light after the last fixed light or
+    // packed light on before it in the table: never above its own entry, so
+    // never on a fixed one's. A fixed light keeps its place while off, so
+    // its switching moves nothing.
     GLenum target[tableSize] = {};
     bool moves = false;
     int next = 0;
     for (int i = 0; i < tableSize; ++i) {
         Light* l = lightTable[i];
-        if (!l || !l->lit)
+        if (!l || (l->packed && !l->lit))
             continue;
         if (!l->packed) {
             next = i + 1;
@@ -173,6 +175,8 @@ void Light::disable()
     }
     glDisable(id);
     lit = false;
+    if (!packed)
+        return;
     id = GL_LIGHT0 + slot;
     // The packed ones after it may move down.
     pack();

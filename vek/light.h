@@ -41,10 +41,11 @@ public:
     GLenum getId() const { return id; }
     bool isEnabled() const { return enabled; }
 
-    // A packed light goes, while it is on, to the lowest GL light that
-    // keeps the lights on in the order of their table entries: the same
-    // sums in the same order, with far fewer sets of GL lights on (each new
-    // set costs the driver new vertex programs).
+    // A packed light goes, while it is on, to the lowest GL light after the
+    // fixed lights and the packed lights on before it in the table: the
+    // lights on keep their order, so the same sums in the same order, with
+    // far fewer sets of GL lights on (each new set costs the driver new
+    // vertex programs).
     // Set while it is off in GL.
     void setPacked(bool packed);
     bool isPacked() const { return packed; }

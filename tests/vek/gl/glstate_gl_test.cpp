@@ -241,8 +241,9 @@ void placeOn(Light& l, int i)
 
 } // namespace
 
-// Packed lights go to the lowest GL lights in their entries' order and draw
-// as they would on their own; the others keep theirs.
+// Packed lights go to the lowest GL lights after the fixed ones in their
+// entries' order and draw as they would on their own; the fixed ones keep
+// theirs, on or off.
 TEST_F(GLStateTest, PackedLightsDrawAsOnTheirOwnLights)
 {
     glDisable(GL_DEPTH_TEST);
@@ -259,13 +260,13 @@ TEST_F(GLStateTest, PackedLightsDrawAsOnTheirOwnLights)
         ownWithout = drawLitPatch();
     }
     std::vector<std::unique_ptr<Light>> lights;
-    for (int i = 0; i < 8; ++i)
+    for (int i = 0; i < 8; ++i) {
         lights.emplace_back(new Light);
-    lights[4]->setPacked(true);
-    lights[6]->setPacked(true);
-    // A packed light on first sits on GL light 0, then moves after the fixed one.
+        lights.back()->setPacked(i >= 2);
+    }
+    // The fixed light's place is kept while it is off.
     placeOn(*lights[6], 2);
-    EXPECT_EQ(lights[6]->getId(), static_cast<GLenum>(GL_LIGHT0));
+    EXPECT_EQ(lights[6]->getId(), static_cast<GLenum>(GL_LIGHT2));
     placeOn(*lights[1], 0);
     placeOn(*lights[4], 1);
     EXPECT_EQ(lights[1]->getId(), static_cast<GLenum>(GL_LIGHT1));
@@ -281,14 +282,18 @@ TEST_F(GLStateTest, PackedLightsDrawAsOnTheirOwnLights)
         EXPECT_EQ(glIsEnabled(GL_LIGHT0 + i), i == 1 || i == 2 ? GL_TRUE : GL_FALSE) << i;
     EXPECT_TRUE(drawLitPatch() == ownWithout);
 
-    // A light never on leaves the packed one on its GL light on; a fixed
-    // light off lets it move down.
+    // A light never on leaves the packed one on its GL light on; the fixed
+    // one off moves nothing; gone, it lets the next change move them down.
     lights[2].reset();
     EXPECT_TRUE(glIsEnabled(GL_LIGHT2));
     lights[1]->disable();
-    EXPECT_EQ(lights[6]->getId(), static_cast<GLenum>(GL_LIGHT0));
-    EXPECT_TRUE(glIsEnabled(GL_LIGHT0));
+    EXPECT_EQ(lights[6]->getId(), static_cast<GLenum>(GL_LIGHT2));
     EXPECT_FALSE(glIsEnabled(GL_LIGHT1));
+    lights[1].reset();
+    placeOn(*lights[5], 1);
+    EXPECT_EQ(lights[5]->getId(), static_cast<GLenum>(GL_LIGHT1));
+    EXPECT_EQ(lights[6]->getId(), static_cast<GLenum>(GL_LIGHT2));
+    lights[5].reset();
     lights[6].reset();
     for (int i = 0; i < 8; ++i)
         EXPECT_FALSE(glIsEnabled(GL_LIGHT0 + i)) << i;
