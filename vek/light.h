@@ -36,8 +36,19 @@ public:
     void enable();
     void disable();
 
+    // The GL light it is on: its table entry's, or for a packed light
+    // the one it was last moved to.
     GLenum getId() const { return id; }
     bool isEnabled() const { return enabled; }
+
+    // A packed light goes, while it is on, to the lowest GL light after the
+    // fixed lights and the packed lights on before it in the table: the
+    // lights on keep their order, so the same sums in the same order, with
+    // far fewer sets of GL lights on (each new set costs the driver new
+    // vertex programs).
+    // Set while it is off in GL.
+    void setPacked(bool packed);
+    bool isPacked() const { return packed; }
     // Number of table entries in use.
     static int countInUse();
 
@@ -50,8 +61,15 @@ public:
     float quadraticAttenuation = 0.0f;
 
 private:
+    // Moves the packed lights that are on to their GL lights, their state
+    // (in eye coordinates) carried over.
+    static void pack();
+
+    int slot = -1;
     GLenum id = 0;
     bool enabled = false;
+    bool packed = false;
+    bool lit = false;   // on in GL
 };
 
 // Linear fog.

@@ -77,6 +77,12 @@ double threadCpuMs() {
     return static_cast<double>(ts.tv_sec) * 1e3 + static_cast<double>(ts.tv_nsec) * 1e-6;
 }
 
+double monotonicSeconds() {
+    timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
+
 double median(std::vector<double> v) {
     if (v.empty()) return 0.0;
     std::sort(v.begin(), v.end());
@@ -100,6 +106,7 @@ public:
     bool lightSplit = false;   // the parts timed as they come, without glFinish
     double wallParts[kParts] = {}, cpuParts[kParts] = {};
     std::string firstDrawn;   // the types drawn for the first time in the last draw
+    std::map<std::type_index, double> typeCpu;   // the main thread's processor time by drawn type, last draw
 
     // The update reads the view's matrices: it runs in the panel's
     // projection, as the game's panel runs it.
@@ -138,11 +145,20 @@ public:
             std::fill(std::begin(wallParts), std::end(wallParts), 0.0);
             std::fill(std::begin(cpuParts), std::end(cpuParts), 0.0);
             firstDrawn.clear();
+            typeCpu.clear();
+            lastType_ = &typeid(void);
             game->setDrawProbe([this](GameObject* o) {
                 // Looked up where the type changes (the draw order keeps a type's objects together).
                 if (o && typeid(*o) != *lastType_) {
+                    const double cpu = threadCpuMs();
+                    if (*lastType_ != typeid(void)) typeCpu[std::type_index(*lastType_)] += cpu - typeMark_;
+                    typeMark_ = cpu;
                     lastType_ = &typeid(*o);
                     if (seen_.insert(std::type_index(*lastType_)).second) firstDrawn += " " + typeName(*o);
+                }
+                if (!o && *lastType_ != typeid(void)) {
+                    typeCpu[std::type_index(*lastType_)] += threadCpuMs() - typeMark_;
+                    lastType_ = &typeid(void);
                 }
                 const Part p = partOf(o);
                 if (p == current_) return;
@@ -192,6 +208,7 @@ private:
     Part current_ = kBackground;
     std::unordered_set<std::type_index> seen_;
     const std::type_info* lastType_ = &typeid(void);
+    double typeMark_ = 0.0;
     std::string type_;
     Clock::time_point mark_;
     double cpuMark_ = 0.0;
@@ -252,12 +269,14 @@ public:
     struct Frame {
         double wait = 0, update = 0, draw = 0, frontEnd = 0;
         double idle = 0;   // from the end of the frame before (the pacer's wait)
+        double start = 0;   // on the monotonic clock, s
         double cpuUpdate = 0, cpuDraw = 0;   // the main thread's processor time in them
         double wallParts[kParts] = {}, cpuParts[kParts] = {};   // the draw's parts, without glFinish
         simrun::CoursePoint point;
         size_t objects = 0, fragments = 0;
         bool late = false;
         std::string firstDrawn;
+        std::map<std::type_index, double> typeCpu;
         double total() const { return wait + update + draw + frontEnd; }
     };
 
@@ -266,6 +285,7 @@ public:
 
     void stepUpdate() override {
         Game& game = course_.game();
+        const double start = monotonicSeconds();
         const double cpu0 = threadCpuMs();
         const Clock::time_point a = Clock::now();
         game.waitParallelPhase();
@@ -277,6 +297,7 @@ public:
         });
         played_ = true;
         current_ = Frame();
+        current_.start = start;
         if (!frames.empty()) current_.idle = ms(a - lastEnd_);
         current_.wait = ms(b - a);
         current_.update = ms(Clock::now() - b);
@@ -297,6 +318,7 @@ public:
         std::copy(std::begin(window_.cpuParts), std::end(window_.cpuParts), std::begin(current_.cpuParts));
         current_.draw = window_.drawMs;
         current_.firstDrawn = window_.firstDrawn;
+        current_.typeCpu = window_.typeCpu;
         current_.frontEnd = ms(Clock::now() - a) - window_.drawMs;
         // The front end is the rest of the frame, its swap included.
         current_.wallParts[kFrontEnd] = current_.frontEnd;
@@ -367,6 +389,8 @@ void printSplit(const char* what, const std::vector<const PacedPlay::Frame*>& fr
 
 // Where --paced writes its frames, when asked.
 std::string frameLog;
+// --slow: the frames listed with their parts are those over this many ms.
+double slowMs = 30.0;
 // The processors the benchmark was given, before the App pins its threads.
 cpu_set_t givenCpus;
 
@@ -380,7 +404,9 @@ int pacedInProcess(CourseWindow& window, const simrun::CourseOptions& options, c
     const std::string load = loadAverage();
     PacedPlay play(course, window, frames);
     const bench::ProcessorTicks before = bench::processorTicks(givenCpus);
+    const double start = monotonicSeconds();
     App::timedLoop(play, [] { return SDL_GetTicks(); }, 50, 1, false);
+    const double end = monotonicSeconds();
     const bench::ProcessorTicks after = bench::processorTicks(givenCpus);
     course.game().waitParallelPhase();
     window.game = nullptr;
@@ -396,6 +422,8 @@ int pacedInProcess(CourseWindow& window, const simrun::CourseOptions& options, c
                     CPU_COUNT(&givenCpus), 100.0 * static_cast<double>(after.stolen - before.stolen) / all,
                     100.0 * static_cast<double>(after.idle - before.idle) / all);
     }
+    // For perf report --time with perf record -k CLOCK_MONOTONIC.
+    std::printf("  the paced play ran from %.6f to %.6f s on the monotonic clock\n", start, end);
     std::vector<const PacedPlay::Frame*> all, late;
     for (const PacedPlay::Frame& f : play.frames) {
         all.push_back(&f);
@@ -425,28 +453,46 @@ int pacedInProcess(CourseWindow& window, const simrun::CourseOptions& options, c
     }
     // --frame-log: a line a frame (stage scene frame, wait update draw front
     // end, the pacer's wait before it in ms, late, objects, fragments, the
-    // main thread's processor time in the update and in the draw).
+    // main thread's processor time in the update and in the draw, the
+    // frame's start in s on the monotonic clock).
     if (!frameLog.empty()) {
         if (FILE* out = std::fopen(frameLog.c_str(), "w")) {
             for (const PacedPlay::Frame& f : play.frames)
-                std::fprintf(out, "%d %d %d %.3f %.3f %.3f %.3f %.3f %d %zu %zu %.3f %.3f\n", static_cast<int>(f.point.position),
+                std::fprintf(out, "%d %d %d %.3f %.3f %.3f %.3f %.3f %d %zu %zu %.3f %.3f %.6f\n", static_cast<int>(f.point.position),
                              static_cast<int>(f.point.scene), static_cast<int>(f.point.frame), f.wait, f.update, f.draw,
-                             f.frontEnd, f.idle, f.late ? 1 : 0, f.objects, f.fragments, f.cpuUpdate, f.cpuDraw);
+                             f.frontEnd, f.idle, f.late ? 1 : 0, f.objects, f.fragments, f.cpuUpdate, f.cpuDraw, f.start);
             std::fclose(out);
         } else {
             std::fprintf(stderr, "bench_course_draw: cannot write %s\n", frameLog.c_str());
         }
     }
-    // The first 20 frames over 30 ms: their split, processor time and the types first drawn in them.
+    // The first 20 slow frames: their split, processor time and the types first drawn in them.
     size_t slow = 0;
     for (const PacedPlay::Frame& f : play.frames) {
         const double total = f.total();
-        if (total <= 30.0 || ++slow > 20) continue;
+        if (total <= slowMs || ++slow > 20) continue;
         std::printf("  slow at %s: %.2f ms, update %.2f (processor %.2f), draw %.2f and front end %.2f (processor "
                     "%.2f); parts:",
                     simrun::pointText(f.point).c_str(), total, f.update, f.cpuUpdate, f.draw, f.frontEnd, f.cpuDraw);
         for (int k = 0; k < kParts; ++k) std::printf(" %s %.2f/%.2f", partNames[k], f.wallParts[k], f.cpuParts[k]);
         std::printf("; first drawn:%s\n", f.firstDrawn.empty() ? " none" : f.firstDrawn.c_str());
+        // The drawn types whose processor time is over twice their median.
+        std::printf("    types over twice their median (ms, median):");
+        for (const auto& t : f.typeCpu) {
+            std::vector<double> all;
+            for (const PacedPlay::Frame& g : play.frames) {
+                const auto it = g.typeCpu.find(t.first);
+                if (it != g.typeCpu.end()) all.push_back(it->second);
+            }
+            const double m = median(all);
+            if (t.second > 2.0 * m && t.second > 0.3) {
+                int status = 0;
+                char* d = abi::__cxa_demangle(t.first.name(), nullptr, nullptr, &status);
+                std::printf(" %s %.2f (%.2f)", status == 0 && d ? d : t.first.name(), t.second, m);
+                std::free(d);
+            }
+        }
+        std::printf("\n");
     }
     // The first 15 late frames of each scene.
     size_t shown = 0;
@@ -528,7 +574,7 @@ void usage() {
     std::fprintf(stderr,
                  "usage: bench_course_draw --point STAGE:SCENE:FRAME... [--level L] [--course full|short]\n"
                  "                         [--route upper|lower] [--frames N] [--shader 0|1] [--threads N] [--paced]\n"
-                 "                         [--frame-log FILE] [--by-type]\n"
+                 "                         [--frame-log FILE] [--slow MS] [--by-type]\n"
                  "                         [--phase-before-draw]\n"
                  "  --point   a frame of the course as bench_frame --point takes it; may be repeated\n"
                  "  --frames  frames drawn from the point (default 120: half split, half whole)\n"
@@ -538,6 +584,7 @@ void usage() {
                  "            unless --shader): the late count, the frame split of all and of the late frames, the\n"
                  "            main thread's processor time and the draw's parts as they come (no glFinish)\n"
                  "  --frame-log with --paced: each frame's point, split, lateness and counts, a line a frame\n"
+                 "  --slow    with --paced: the frames over this many ms listed with their parts (default 30)\n"
                  "  --by-type the split frames' draw also by the objects' types (a glFinish before each object)\n"
                  "  --phase-before-draw with --paced: the update's parallel phase is waited for before the draw\n"
                  "            (its wait counted in the phase wait), not left running beside it\n");
@@ -564,6 +611,7 @@ int main(int argc, char** argv) {
         else if (a == "--by-type") byType = true;
         else if (a == "--phase-before-draw") phaseBeforeDraw = true;
         else if (a == "--frame-log" && hasValue) frameLog = argv[++i];
+        else if (a == "--slow" && hasValue && simrun::parseNumber(argv[i + 1], 1, 1000, v)) slowMs = static_cast<double>(v), ++i;
         else if (a == "--course" && hasValue && (!std::strcmp(argv[i + 1], "full") || !std::strcmp(argv[i + 1], "short")))
             options.shortCourse = !std::strcmp(argv[++i], "short");
         else if (a == "--route" && hasValue && (!std::strcmp(argv[i + 1], "upper") || !std::strcmp(argv[i + 1], "lower")))

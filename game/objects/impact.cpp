@@ -46,6 +46,8 @@ void switchLight(vek::Light& light) {
 }
 
 void placeLight(vek::Light& light, const vek::vector4& p) {
+    // Impacts come and go in any order: packed, their lights on make few sets.
+    light.setPacked(true);
     light.position = p;
     const float black[4] = {0.0f, 0.0f, 0.0f, 1.0f};
     std::copy(black, black + 4, light.ambient);

@@ -3,6 +3,7 @@
 #include <GL/glu.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -187,5 +188,114 @@ TEST_F(GLStateTest, LightsFogMaterialAndTheNinthLight)
     GLfloat shininess = 0;
     glGetMaterialfv(GL_FRONT, GL_SHININESS, &shininess);
     EXPECT_EQ(shininess, 12.0f);
+    EXPECT_EQ(takeError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+namespace {
+
+// A lit patch of triangles with normals all around, read back.
+std::vector<unsigned char> drawLitPatch()
+{
+    glViewport(0, 0, 64, 64);
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(-1, 1, -1, 1, -10, 10);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glEnable(GL_LIGHTING);
+    glShadeModel(GL_SMOOTH);
+    glBegin(GL_TRIANGLES);
+    for (int j = 0; j < 8; ++j)
+        for (int i = 0; i < 8; ++i) {
+            const float x = -1 + i * 0.25f, y = -1 + j * 0.25f;
+            const float corners[3][2] = {{x, y}, {x + 0.25f, y}, {x, y + 0.25f}};
+            for (const auto& c : corners) {
+                glNormal3f(c[0], c[1], 0.6f);
+                glVertex3f(c[0], c[1], 0);
+            }
+        }
+    glEnd();
+    glDisable(GL_LIGHTING);
+    std::vector<unsigned char> pixels(64 * 64 * 4);
+    glReadPixels(0, 0, 64, 64, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    return pixels;
+}
+
+// Light i of three coloured point lights, placed under a turned view.
+void placeOn(Light& l, int i)
+{
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glRotatef(20.0f + 35.0f * i, 0.3f, 1, 0.2f);
+    glTranslatef(0.1f * i, -0.2f, 0.5f);
+    l.position = vector4(0.7f - 0.6f * i, 0.4f * i - 0.3f, 1.5f, 1);
+    const float colours[3][4] = {{0.6f, 0.1f, 0.1f, 1}, {0.1f, 0.5f, 0.2f, 1}, {0.2f, 0.1f, 0.7f, 1}};
+    std::copy(colours[i], colours[i] + 4, l.diffuse);
+    l.ambient[0] = 0.05f * i;
+    l.linearAttenuation = 0.1f * i;
+    l.enable();
+    glLoadIdentity();
+}
+
+} // namespace
+
+// Packed lights go to the lowest GL lights after the fixed ones in their
+// entries' order and draw as they would on their own; the fixed ones keep
+// theirs, on or off.
+TEST_F(GLStateTest, PackedLightsDrawAsOnTheirOwnLights)
+{
+    glDisable(GL_DEPTH_TEST);
+    std::vector<unsigned char> own, ownWithout;
+    {
+        std::vector<std::unique_ptr<Light>> lights;
+        for (int i = 0; i < 8; ++i)
+            lights.emplace_back(new Light);
+        placeOn(*lights[1], 0);
+        placeOn(*lights[4], 1);
+        placeOn(*lights[6], 2);
+        own = drawLitPatch();
+        lights[4]->disable();
+        ownWithout = drawLitPatch();
+    }
+    std::vector<std::unique_ptr<Light>> lights;
+    for (int i = 0; i < 8; ++i) {
+        lights.emplace_back(new Light);
+        lights.back()->setPacked(i >= 2);
+    }
+    // The fixed light's place is kept while it is off.
+    placeOn(*lights[6], 2);
+    EXPECT_EQ(lights[6]->getId(), static_cast<GLenum>(GL_LIGHT2));
+    placeOn(*lights[1], 0);
+    placeOn(*lights[4], 1);
+    EXPECT_EQ(lights[1]->getId(), static_cast<GLenum>(GL_LIGHT1));
+    EXPECT_EQ(lights[4]->getId(), static_cast<GLenum>(GL_LIGHT2));
+    EXPECT_EQ(lights[6]->getId(), static_cast<GLenum>(GL_LIGHT3));
+    for (int i = 0; i < 8; ++i)
+        EXPECT_EQ(glIsEnabled(GL_LIGHT0 + i), i >= 1 && i <= 3 ? GL_TRUE : GL_FALSE) << i;
+    EXPECT_TRUE(drawLitPatch() == own);
+
+    lights[4]->disable();
+    EXPECT_EQ(lights[6]->getId(), static_cast<GLenum>(GL_LIGHT2));
+    for (int i = 0; i < 8; ++i)
+        EXPECT_EQ(glIsEnabled(GL_LIGHT0 + i), i == 1 || i == 2 ? GL_TRUE : GL_FALSE) << i;
+    EXPECT_TRUE(drawLitPatch() == ownWithout);
+
+    // A light never on leaves the packed one on its GL light on; the fixed
+    // one off moves nothing; gone, it lets the next change move them down.
+    lights[2].reset();
+    EXPECT_TRUE(glIsEnabled(GL_LIGHT2));
+    lights[1]->disable();
+    EXPECT_EQ(lights[6]->getId(), static_cast<GLenum>(GL_LIGHT2));
+    EXPECT_FALSE(glIsEnabled(GL_LIGHT1));
+    lights[1].reset();
+    placeOn(*lights[5], 1);
+    EXPECT_EQ(lights[5]->getId(), static_cast<GLenum>(GL_LIGHT1));
+    EXPECT_EQ(lights[6]->getId(), static_cast<GLenum>(GL_LIGHT2));
+    lights[5].reset();
+    lights[6].reset();
+    for (int i = 0; i < 8; ++i)
+        EXPECT_FALSE(glIsEnabled(GL_LIGHT0 + i)) << i;
     EXPECT_EQ(takeError(), static_cast<GLenum>(GL_NO_ERROR));
 }
