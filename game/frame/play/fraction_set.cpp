@@ -496,8 +496,9 @@ void FractionSet::gather(size_t ix0, size_t ix1, size_t iy0, size_t iy1, Keep ke
         const size_t lo = std::max<size_t>(ix0, c.begin), hi = std::min<size_t>(ix1, c.end);
         const size_t first = sortedPartition(byY_.data(), c.begin, c.end,
                                              [key = static_cast<uint64_t>(iy0) << 32](uint64_t v) { return v < key; });
-        const size_t last = sortedPartition(byY_.data(), first, c.end,
-                                            [key = static_cast<uint64_t>(iy1 + 1) << 32](uint64_t v) { return v < key; });
+        // The Y range is short next to a column: its end found from its start.
+        const size_t last = gallopUp(byY_.data(), first, c.end,
+                                     [key = static_cast<uint64_t>(iy1 + 1) << 32](uint64_t v) { return v < key; });
         k = c.end;
         if (hi - lo <= 2 * (last - first)) {
             // Most of the column's stretch is in the Y range (a pile): read
