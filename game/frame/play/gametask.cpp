@@ -642,7 +642,20 @@ void AsyncUpdateTask::exec() {
         prepareSlices(g.fractionCollideTasks_, g.fractions_.size(), FRAGMENT_SLICE,
                       [&] { return std::make_shared<FractionCollideTask>(&g.fractions_, &g); }, batch_, partitioned,
                       threads, &runners_.stretchFirsts());
-    runners_.setStretches(g.fractions_.size(), 0);
+    if (serials) {
+        // Each slice in the stretch of the update that takes its fragment:
+        // the messages to it are made where its update reads them.
+        std::vector<size_t>& firsts = runners_.stretchFirsts();
+        const auto& entries = g.fractions_.getEntries();
+        size_t last = 0;
+        for (size_t& f : firsts) {
+            const size_t p = ThreadSpecificMethodAsync::partAt(serials, updateSerials_.size(), entries[f]->serial);
+            f = last = std::max(last, p);
+        }
+        runners_.setStretches(updaters_, 0);
+    } else {
+        runners_.setStretches(g.fractions_.size(), 0);
+    }
     postBatch_.assign(batch_.begin() + static_cast<std::ptrdiff_t>(before), batch_.end());
     for (uint32_t k = 0; k < g.fractionCollideSlices_; ++k) {
         g.fractionCollideTasks_[k]->setHits(searched ? &hitRefs_ : nullptr);
