@@ -496,8 +496,9 @@ void FractionSet::gather(size_t ix0, size_t ix1, size_t iy0, size_t iy1, Keep ke
         const size_t lo = std::max<size_t>(ix0, c.begin), hi = std::min<size_t>(ix1, c.end);
         const size_t first = sortedPartition(byY_.data(), c.begin, c.end,
                                              [key = static_cast<uint64_t>(iy0) << 32](uint64_t v) { return v < key; });
-        const size_t last = sortedPartition(byY_.data(), first, c.end,
-                                            [key = static_cast<uint64_t>(iy1 + 1) << 32](uint64_t v) { return v < key; });
+        // The Y range is short next to a column: its end found from its start.
+        const size_t last = gallopUp(byY_.data(), first, c.end,
+                                     [key = static_cast<uint64_t>(iy1 + 1) << 32](uint64_t v) { return v < key; });
         k = c.end;
         if (hi - lo <= 2 * (last - first)) {
             // Most of the column's stretch is in the Y range (a pile): read
@@ -528,7 +529,7 @@ void FractionSet::findInRange(size_t ix0, size_t ix1, size_t iy0, size_t iy1, st
     gather(ix0, ix1, iy0, iy1, KeepAll(), out);
 }
 
-void FractionSet::searchBounds(size_t px, size_t py, float r, size_t bounds[4]) const {
+void FractionSet::searchBounds(size_t px, size_t py, float r, size_t bounds[4], XWindow* window) const {
     // The copies hold the live values: nothing moves under a snapshot.
     const float x = xItems_[px].x, y = yValues_[py];
     const size_t n = xItems_.size();
@@ -538,9 +539,20 @@ void FractionSet::searchBounds(size_t px, size_t py, float r, size_t bounds[4]) 
     const float* ys = yValues_.data();
     auto belowX = [](float v) { return [v](const XItem& e) { return below(e.x, v); }; };
     auto belowY = [](float v) { return [v](float e) { return below(e, v); }; };
-    if (xSorted_) {
+    if (xSorted_ && window && window->next == px && !std::isnan(x)) {
+        // Sorted, x at least the last one: both bounds only move up.
+        size_t lo = window->lo, hi = window->hi;
+        while (lo < n && below(xs[lo].x, x - r)) ++lo;
+        while (hi < n && below(xs[hi].x, x + r)) ++hi;
+        window->lo = lo;
+        window->hi = hi;
+        bounds[0] = std::min(lo, px);
+        bounds[1] = std::max(hi, px);
+    } else if (xSorted_) {
         bounds[0] = gallopDown(xs, 0, px, belowX(x - r));
         bounds[1] = gallopUp(xs, px, n, belowX(x + r));
+        window = std::isnan(x) ? nullptr : window;
+        if (window) window->lo = bounds[0], window->hi = bounds[1];
     } else {
         bounds[0] = lowerX(xItems_, 0, px, x - r);
         bounds[1] = lowerX(xItems_, px, n, x + r);
@@ -552,6 +564,7 @@ void FractionSet::searchBounds(size_t px, size_t py, float r, size_t bounds[4]) 
         bounds[2] = lowerY(yValues_, 0, py, y - r);
         bounds[3] = lowerY(yValues_, py, n, y + r);
     }
+    if (window) window->next = xSorted_ && !std::isnan(x) ? px + 1 : SIZE_MAX;
 }
 
 void FractionSet::findNearSlot(size_t slot, float r, std::vector<uint32_t>& out) const {
@@ -560,9 +573,9 @@ void FractionSet::findNearSlot(size_t slot, float r, std::vector<uint32_t>& out)
     findInRange(b[0], b[1], b[2], b[3], out);
 }
 
-void FractionSet::findTouchingAt(size_t px, float r, std::vector<uint32_t>& out) const {
+void FractionSet::findTouchingAt(size_t px, float r, std::vector<uint32_t>& out, XWindow* window) const {
     size_t b[4];
-    searchBounds(px, static_cast<size_t>(xItems_[px].yIndex), r, b);
+    searchBounds(px, static_cast<size_t>(xItems_[px].yIndex), r, b, window);
     const XBounds* all = xBounds_.data();
     const XBounds& self = all[px];
     gather(b[0], b[1], b[2], b[3],

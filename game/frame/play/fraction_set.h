@@ -135,7 +135,13 @@ public:
     void findNearSlot(size_t slot, float r, std::vector<uint32_t>& out) const;
     // Of those, the ones of a later serial with a model that mayTouch() the
     // own of the fragment at X position px of the snapshot, in the same order.
-    void findTouchingAt(size_t px, float r, std::vector<uint32_t>& out) const;
+    // Searches at ascending X positions may pass the same window: the X
+    // bounds then move on from the last ones (the same bounds).
+    struct XWindow {
+        size_t lo = 0, hi = 0;
+        size_t next = SIZE_MAX;   // the X position they hold for
+    };
+    void findTouchingAt(size_t px, float r, std::vector<uint32_t>& out, XWindow* window = nullptr) const;
 
     size_t size() const { return entries_.size(); }
     // Positions in the X and Y orders, by slot: arrays of their own, so that
@@ -202,7 +208,7 @@ private:
     };
     template <class Keep>
     void gather(size_t ix0, size_t ix1, size_t iy0, size_t iy1, Keep keep, std::vector<uint32_t>& out) const;
-    void searchBounds(size_t px, size_t py, float r, size_t bounds[4]) const;
+    void searchBounds(size_t px, size_t py, float r, size_t bounds[4], XWindow* window = nullptr) const;
     // The snapshot's columns: by X position, the column's [begin, end); and
     // (Y position << 32 | X position), sorted within each column.
     struct Column {

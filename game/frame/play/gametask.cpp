@@ -70,7 +70,8 @@ namespace {
 // Appends the contacts of the fragment at X position px with the later
 // serials about it, in X order; returns how many.
 uint32_t findHits(const FractionSet& set, size_t px, vek::CollisionDetector& detector, std::vector<uint32_t>& near,
-                  std::vector<FractionHit>& out, const int32_t* serials, size_t serialCount) {
+                  std::vector<FractionHit>& out, const int32_t* serials, size_t serialCount,
+                  FractionSet::XWindow* window = nullptr) {
     const auto& xs = set.getXItems();
     const auto& bounds = set.getXBounds();
     const FractionSet::XItem& self = xs[px];
@@ -79,7 +80,7 @@ uint32_t findHits(const FractionSet& set, size_t px, vek::CollisionDetector& det
     if (!pm) return 0;
     const vek::vector4 sc(sb.x, sb.y, sb.z);
     // Only the later serials that may touch, found on the packed copies.
-    set.findTouchingAt(px, 12.0f, near);
+    set.findTouchingAt(px, 12.0f, near, window);
     const size_t before = out.size();
     for (uint32_t k : near) {
         const FractionSet::XItem& e = xs[k];
@@ -103,9 +104,10 @@ void FractionSearchTask::exec() {
     vek::CollisionDetector detector;
     hits_.clear();
     starts_.resize(last - first);
+    FractionSet::XWindow window;
     for (size_t px = first; px < last; ++px) {
         starts_[px - first] = static_cast<uint32_t>(hits_.size());
-        findHits(*set_, px, detector, near_, hits_, partSerials, partSerialCount);
+        findHits(*set_, px, detector, near_, hits_, partSerials, partSerialCount, &window);
     }
     // The piece's contacts stand still from here.
     for (size_t px = first; px < last; ++px) {
@@ -655,7 +657,20 @@ void AsyncUpdateTask::exec() {
         prepareSlices(g.fractionCollideTasks_, g.fractions_.size(), FRAGMENT_SLICE,
                       [&] { return std::make_shared<FractionCollideTask>(&g.fractions_, &g); }, batch_, partitioned,
                       threads, &runners_.stretchFirsts());
-    runners_.setStretches(g.fractions_.size(), 0);
+    if (serials) {
+        // Each slice in the stretch of the update that takes its fragment:
+        // the messages to it are made where its update reads them.
+        std::vector<size_t>& firsts = runners_.stretchFirsts();
+        const auto& entries = g.fractions_.getEntries();
+        size_t last = 0;
+        for (size_t& f : firsts) {
+            const size_t p = ThreadSpecificMethodAsync::partAt(serials, updateSerials_.size(), entries[f]->serial);
+            f = last = std::max(last, p);
+        }
+        runners_.setStretches(updaters_, 0);
+    } else {
+        runners_.setStretches(g.fractions_.size(), 0);
+    }
     postBatch_.assign(batch_.begin() + static_cast<std::ptrdiff_t>(before), batch_.end());
     for (uint32_t k = 0; k < g.fractionCollideSlices_; ++k) {
         g.fractionCollideTasks_[k]->setHits(searched ? &hitRefs_ : nullptr);

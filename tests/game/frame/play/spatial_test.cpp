@@ -359,6 +359,16 @@ TEST(FractionSet, TouchSearchKeepsWhatTheDetectorFinds) {
                 ASSERT_EQ(copied.depth, detector.depth);
             }
         }
+        // Searches in X order that carry their window on find the same,
+        // from any start.
+        for (size_t start : {size_t(0), n / 3}) {
+            FractionSet::XWindow window;
+            for (size_t px = start; px < n; ++px) {
+                set.findTouchingAt(px, 12.0f, got, &window);
+                set.findTouchingAt(px, 12.0f, expect);
+                ASSERT_EQ(got, expect) << "frame " << frame << " px " << px;
+            }
+        }
         set.dropSnapshot();
     }
     // Both outcomes were seen often.
