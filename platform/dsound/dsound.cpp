@@ -374,7 +374,7 @@ void feedRings() {
     for (SecondaryBuffer* b : s.rings) any |= b->feed();
     s.due = any;
     if (any) {
-      s.dueAt = std::chrono::steady_clock::now() + period;
+      s.dueAt = now + period;  // a pass held up inside is late too
       s.wake.wait_for(l, period);
     } else {
       s.wake.wait(l);

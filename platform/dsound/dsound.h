@@ -106,9 +106,10 @@ public:
 std::unique_ptr<Device> Create();
 
 // The device thread's passes over the playing rings that came at least
-// `least` seconds after they were due (5 ms after the pass before, or at a
-// ring's Play), the first 256 of the process: where the machine held the
-// thread up longer than a ring's queue reaches, the ring fell silent.
+// `least` seconds after they were due (5 ms after the start of the pass
+// before, or at a ring's Play), the first 256 of the process: where the
+// machine held the thread up longer than a ring's queue reaches, the ring
+// fell silent.
 struct LatePass {
   std::chrono::steady_clock::time_point due, at;
 };
