@@ -551,7 +551,6 @@ void FractionSet::searchBounds(size_t px, size_t py, float r, size_t bounds[4], 
     } else if (xSorted_) {
         bounds[0] = gallopDown(xs, 0, px, belowX(x - r));
         bounds[1] = gallopUp(xs, px, n, belowX(x + r));
-        window = std::isnan(x) ? nullptr : window;
         if (window) window->lo = bounds[0], window->hi = bounds[1];
     } else {
         bounds[0] = lowerX(xItems_, 0, px, x - r);

@@ -134,8 +134,9 @@ TEST(Ring, LoopingRingKeepsPlayingWithoutPolls) {
   for (int i = 0; i < 6000 && written() < until; ++i) {
     sleepMs(10);
     progress.note();
-    if (dsound::latePasses(kQueuedLeast / 2).size() > late) {
-      late = dsound::latePasses(kQueuedLeast / 2).size();
+    const size_t count = dsound::latePasses(kQueuedLeast / 2).size();
+    if (count > late) {
+      late = count;
       until = std::max(until, written() + 0.6);
     }
   }
