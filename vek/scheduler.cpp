@@ -443,7 +443,19 @@ Scheduler::Scheduler(int threadCount, bool pinCaller, bool pinWorkers)
 Scheduler::~Scheduler()
 {
     stopWorkers();
-    instance.store(nullptr);
+    setAside();
+}
+
+void Scheduler::setAside()
+{
+    Scheduler* self = this;
+    instance.compare_exchange_strong(self, nullptr);
+}
+
+bool Scheduler::takeOver()
+{
+    Scheduler* expected = nullptr;
+    return instance.compare_exchange_strong(expected, this) || expected == this;
 }
 
 void Scheduler::stopWorkers()

@@ -206,6 +206,11 @@ public:
 
     // The live scheduler, or null.
     static std::atomic<Scheduler*> instance;
+    // Several may exist while all but one are set aside (a benchmark that
+    // switches thread counts): setAside() leaves `instance` empty if it was
+    // this one, takeOver() makes this one live (false while another is).
+    void setAside();
+    bool takeOver();
 
     void pushTask(const TaskPtr& task);
     // Tasks are on their way: up to `count` idle workers wake now and spin for

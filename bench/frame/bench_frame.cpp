@@ -140,6 +140,116 @@ Run runOnce(int threads, int frames, const simrun::SceneOptions& scene, simrun::
     return run;
 }
 
+// The thread counts alternated in blocks of one play: each count has its own
+// scheduler (its workers, their ranks) and its own runner trial, swapped into
+// the Game with it, so that a count's choices come from its own frames alone;
+// a block runs while the other counts' workers sleep. A block's first frame,
+// after a switch, is untimed and judged by no trial. The results do not hang
+// on the thread count, so the play is the one a single run makes (its hash).
+// The counts go up in odd rounds and down in even ones, so a drift of the
+// machine or of the scene falls on both sides of a ratio. Round 0 warms up.
+struct Interleaved {
+    std::vector<Run> runs;                    // per count: its timed frames
+    std::vector<std::vector<double>> blocks;  // per count, per timed round: the block's mean step
+    uint64_t hash = 0;
+    int frames = 0;
+};
+
+Interleaved runInterleaved(const std::vector<int>& threadCounts, int block, int rounds,
+                           const simrun::SceneOptions& scene, simrun::SceneSpawner spawn) {
+    setInputClient(std::make_shared<InputClientLocal>("bench"));
+    const size_t n = threadCounts.size();
+    Interleaved out;
+    out.runs.resize(n);
+    out.blocks.resize(n);
+    {
+        std::vector<std::unique_ptr<vek::Scheduler>> schedulers(n);
+        std::vector<RunnerTrial> trials(n);
+        for (size_t k = 0; k < n; ++k) {
+            schedulers[k].reset(new vek::Scheduler(threadCounts[k], false, pinWorkers));
+            schedulers[k]->setAside();
+        }
+        if (!schedulers[0]->takeOver()) throw std::runtime_error("another scheduler is live");
+        if (pinMain) vek::pinThread(0);
+        GameStartRecord record;
+        record.seed = 1;
+        record.level = scene.level;
+        std::unique_ptr<Game> game(new Game(record));
+        game->forceRunners(static_cast<size_t>(forcedRunners));
+        const int32_t base = game->getObjects().front()->getSerial();
+        if (spawn) spawn(*game);
+        else simrun::spawnScene(*game, scene);
+        PhaseTimes times;
+        game->setPhaseTimes(&times);
+        size_t live = 0;
+        for (int r = 0; r <= rounds; ++r)
+            for (size_t i = 0; i < n; ++i) {
+                const size_t k = r % 2 ? i : n - 1 - i;
+                schedulers[live]->setAside();
+                game->swapRunnerTrial(trials[live]);
+                live = k;
+                schedulers[k]->takeOver();
+                game->refreshScheduler();
+                game->swapRunnerTrial(trials[k]);
+                Run& run = out.runs[k];
+                double sum = 0.0;
+                for (int f = 0; f <= block; ++f) {
+                    const Sample s = timedFrame(*game, times);
+                    out.hash = simrun::foldHash(out.hash, simrun::hashState(*game, base));
+                    ++out.frames;
+                    if (f == 0 || r == 0) continue;
+                    run.frames.push_back(s);
+                    sum += s.step;
+                }
+                if (r > 0) out.blocks[k].push_back(sum / block);
+            }
+        game->setPhaseTimes(nullptr);
+        game->destroyAllObjects();
+        game.reset();
+        schedulers[live]->setAside();
+    }
+    vek::restoreThreadAffinity();
+    resetInputClient();
+    return out;
+}
+
+double quantile(std::vector<double> v, double q) {
+    if (v.empty()) return 0.0;
+    std::sort(v.begin(), v.end());
+    const double x = q * static_cast<double>(v.size() - 1);
+    const size_t i = static_cast<size_t>(x);
+    const double f = x - static_cast<double>(i);
+    return i + 1 < v.size() ? v[i] * (1.0 - f) + v[i + 1] * f : v[i];
+}
+
+// Per count: the medians of its frames' columns; per round the ratio of its
+// block's mean step to the previous count's (above 1: slower with more
+// threads), their median and quartiles.
+void printInterleaved(const std::vector<int>& threadCounts, const Interleaved& in) {
+    std::printf("threads");
+    for (const Column& c : columns) std::printf(" %8s", c.name);
+    std::printf("  speed-up   ratio to previous: q1 median q3\n");
+    const double base = in.runs[0].column(&Sample::step);
+    for (size_t k = 0; k < threadCounts.size(); ++k) {
+        const Run& r = in.runs[k];
+        const double step = r.column(&Sample::step);
+        std::printf("%7d", threadCounts[k]);
+        for (const Column& c : columns) std::printf(" %8.3f", r.column(c.field));
+        std::printf("  %8.2f", step > 0.0 ? base / step : 0.0);
+        if (k > 0) {
+            std::vector<double> ratios;
+            for (size_t b = 0; b < in.blocks[k].size(); ++b)
+                if (in.blocks[k - 1][b] > 0.0) ratios.push_back(in.blocks[k][b] / in.blocks[k - 1][b]);
+            const double q1 = quantile(ratios, 0.25), q2 = quantile(ratios, 0.5), q3 = quantile(ratios, 0.75);
+            std::printf("   %6.3f %6.3f %6.3f%s", q1, q2, q3, q1 > 1.0 ? "  slower" : "");
+        }
+        std::printf("\n");
+    }
+    std::printf("state hash %016" PRIx64 " (%d frames: %zu rounds of %zu timed frames a count)\n", in.hash,
+                in.frames, in.blocks[0].size(),
+                in.blocks[0].empty() ? size_t(0) : in.runs[0].frames.size() / in.blocks[0].size());
+}
+
 // The course is played up to a point on `fastThreads` threads, then frames
 // from it are timed on the thread count of the run.
 simrun::CourseOptions courseOptions;
@@ -413,6 +523,7 @@ void usage() {
                  "usage: bench_frame [--frames N] [--repeat R] [--threads 1,2,4,8] [--scene NAME]...\n"
                  "                   [--solids N] [--fragments N] [--level L] [--percentile P] [--no-pin]\n"
                  "                   [--no-pin-workers] [--runners N] [--runner-counts]\n"
+                 "                   [--interleave B [--rounds R]]\n"
                  "       bench_frame --point STAGE:SCENE:FRAME... [--course full|short] [--route upper|lower]\n"
                  "                   [--fast-threads N] [--one-play] [--fast-on CPUS] [--time-on CPUS]\n"
                  "                   [--lock FILE]\n"
@@ -428,6 +539,11 @@ void usage() {
                  "  --runners N  gives every phase N threads (at most the run's), whatever the\n"
                  "              runner trial would choose\n"
                  "  --runner-counts  prints each run's frames by the runners they had\n"
+                 "  --interleave B  a scene's thread counts in one process, in blocks of B frames\n"
+                 "              (1, 2, 4, 8, then back), R rounds (--rounds, 40) after one warm-up,\n"
+                 "              on one play; each count has its own scheduler and runner trial; per count the\n"
+                 "              median frame and the quartiles of its blocks' ratios to the\n"
+                 "              previous count's (--frames, --repeat unused)\n"
                  "  --point     a frame of the course (stage name or position 1-8, scene, frame in the\n"
                  "              scene from 0: stage04:1:900) at --level (1), reached by playing the course\n"
                  "              on the most threads of --threads, then timed as a scene; may be repeated\n"
@@ -446,7 +562,7 @@ void usage() {
 } // namespace
 
 int main(int argc, char** argv) {
-    int frames = 600, repeat = 1;
+    int frames = 600, repeat = 1, interleave = 0, rounds = 40;
     std::vector<int> threadCounts = {1, 2, 4, 8};
     std::vector<const simrun::NamedScene*> scenes;
     long solids = -1, fragments = -1, level = -1, top = 20, fast = 0;
@@ -478,6 +594,8 @@ int main(int argc, char** argv) {
         else if (a == "--lock" && hasValue) lockPath = argv[++i];
         else if (a == "--runners" && hasValue && simrun::parseNumber(argv[i + 1], 1, 64, v)) forcedRunners = v, ++i;
         else if (a == "--runner-counts") runnerCounts = true;
+        else if (a == "--interleave" && hasValue && simrun::parseNumber(argv[i + 1], 1, 100000, v)) interleave = static_cast<int>(v), ++i;
+        else if (a == "--rounds" && hasValue && simrun::parseNumber(argv[i + 1], 1, 100000, v)) rounds = static_cast<int>(v), ++i;
         else if (a == "--no-pin") pinMain = false;
         else if (a == "--no-pin-workers") pinWorkers = false;
         else if (a == "--threads" && hasValue) {
@@ -527,6 +645,10 @@ int main(int argc, char** argv) {
         if (level >= 0) scene.level = static_cast<int32_t>(level);
         std::printf("\nscene %s: %d solids, %d fragments in +-%.0f, level %d%s; %s in ms\n", named->name, scene.solids,
                     scene.fragments, scene.extent, scene.level, pinWorkers ? "" : ", workers unpinned", percentile == 50 ? "medians" : ("p" + std::to_string(percentile)).c_str());
+        if (interleave > 0) {
+            printInterleaved(threadCounts, runInterleaved(threadCounts, interleave, rounds, scene, named->spawn));
+            continue;
+        }
         std::vector<std::vector<Run>> runs(threadCounts.size());
         for (int r = 0; r < repeat; ++r)
             for (size_t k = 0; k < threadCounts.size(); ++k) runs[k].push_back(runOnce(threadCounts[k], frames, scene, named->spawn));

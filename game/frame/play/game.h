@@ -128,6 +128,12 @@ public:
     // Above 0: every phase gets this many threads (at most the scheduler's),
     // the runner trial left out; for measurements.
     void forceRunners(size_t n) { forcedRunners_ = n; }
+    // For a measurement that switches the scheduler between thread counts:
+    // swaps in that count's runner trial; the phase before is judged by none.
+    void swapRunnerTrial(RunnerTrial& t) {
+        std::swap(runnerTrial_, t);
+        phaseWait_ = -1;
+    }
     // Passed to the frame's draw (GameFrameDraw::probe).
     void setDrawProbe(std::function<void(GameObject*)> probe) { drawProbe_ = std::move(probe); }
 

@@ -157,6 +157,34 @@ TEST(Scheduler, OneInstanceAtATime)
     EXPECT_EQ(vek::Scheduler::instance.load(), &again);
 }
 
+TEST(Scheduler, SetAsideSchedulersTakeTurnsAsTheLiveOne)
+{
+    Unpin unpin;
+    vek::Scheduler a(2, false);
+    a.setAside();
+    EXPECT_EQ(vek::Scheduler::instance.load(), nullptr);
+    vek::Scheduler b(3, false);
+    EXPECT_FALSE(a.takeOver()); // b is live
+    EXPECT_TRUE(b.takeOver());  // already
+    a.setAside();               // not the live one: no change
+    EXPECT_EQ(vek::Scheduler::instance.load(), &b);
+    b.setAside();
+    ASSERT_TRUE(a.takeOver());
+    EXPECT_EQ(vek::Scheduler::instance.load(), &a);
+    // The one set aside still runs its tasks when called on.
+    int ran = 0;
+    auto t = task([&] { ++ran; });
+    b.pushTask(t);
+    b.waitTask(t);
+    EXPECT_EQ(ran, 1);
+    {
+        vek::Scheduler* live = &a;
+        a.setAside();
+        ASSERT_TRUE(b.takeOver());
+        EXPECT_NE(vek::Scheduler::instance.load(), live);
+    }
+}
+
 TEST(Scheduler, ZeroOrNegativeCountMeansOneRunnerPerProcessor)
 {
     Unpin unpin;
