@@ -386,8 +386,9 @@ size_t RunnerTrial::next(size_t wanted, size_t threads) {
     // for (a play's first frames ask for few): as from the start, all that
     // the work keeps busy against half of them. Climbing there a neighbour
     // at a time would take a wait for every lost trial.
-    const bool grown = other_ == 0 && cap_ < wanted && wanted >= settledWanted_ + 2;
+    const bool grown = other_ == 0 && cap_ < wanted && wanted >= peakWanted_ + 2;
     if (threads != threads_ || grown) {
+        peakWanted_ = wanted;
         threads_ = threads;
         cap_ = threads;
         other_ = 0;
@@ -396,6 +397,8 @@ size_t RunnerTrial::next(size_t wanted, size_t threads) {
         up_ = false;
         halve_ = true;
     }
+    // Work that comes and goes asks again for what it asked before: no start over.
+    peakWanted_ = std::max(peakWanted_, wanted);
     side_ = -1;
     const size_t a = std::min(wanted, cap_);
     if (other_ == 0) {
@@ -410,7 +413,7 @@ size_t RunnerTrial::next(size_t wanted, size_t threads) {
         size_t b = up_ ? (a < wanted ? a + 1 : 0) : (a > 1 ? a - 1 : 0);
         halving_ = !up_ && halve_ && a >= 4;
         if (halving_) b = a / 2;
-        if (!up_) halve_ = false;
+        if (!up_ && a >= 4) halve_ = false;
         up_ = !up_;
         if (b == 0) return a;
         held_ = cap_;
@@ -418,8 +421,6 @@ size_t RunnerTrial::next(size_t wanted, size_t threads) {
         other_ = b;
         counted_[0] = counted_[1] = 0;
         pairs_ = PAIRS;
-        // What the work asked for when the trial began.
-        settledWanted_ = wanted;
         // Back to the side it goes.
         up_ = !up_;
     }

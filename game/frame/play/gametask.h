@@ -345,8 +345,8 @@ size_t phaseRunners(size_t objects, size_t solids, size_t fragments, size_t thre
 // trial down, from four or more, is of half the count; when half wins, the
 // counts above it are tried next. A trial begun while the work or busy
 // workers hold the count below the cap and lost leaves the cap as it was.
-// Work grown by two runners or more past what the last trial began with
-// starts over from the top.
+// Work grown by two runners or more past the most it asked for since the
+// last start starts over from the top.
 class RunnerTrial {
 public:
     static const int PAIRS = 8, MAX_PAIRS = 3 * PAIRS;
@@ -364,7 +364,7 @@ private:
 
     size_t threads_ = 0, cap_ = 0, other_ = 0;
     size_t held_ = 0; // the cap before the trial under way
-    size_t settledWanted_ = 0;
+    size_t peakWanted_ = 0; // the most the work asked for since the last start
     int side_ = -1;   // of the pending phase: 0 the cap, 1 the other, -1 not counted
     int wait_ = 0;    // frames before the next trial
     int retry_ = RETRY; // the wait after the next trial that keeps the count

@@ -474,6 +474,20 @@ TEST(RunnerTrial, FirstLooksHalfwayDown) {
     }
 }
 
+// A first trial below four (a play's first frames) leaves the look halfway
+// down to the first trial from four or more.
+TEST(RunnerTrial, AFirstTrialBelowFourLeavesTheHalvingForLater) {
+    const int64_t cost[9] = {0, 900, 500, 400, 300, 305, 310, 315, 320};
+    RunnerTrial trial;
+    for (int f = 0; f < 3 * RunnerTrial::MAX_PAIRS; ++f) trial.record(cost[trial.next(3, 8)] * 1000 + (f % 3) * 2000);
+    size_t first = 8;
+    for (int f = 0; f < 2 * RunnerTrial::MAX_RETRY && first == 8; ++f) {
+        first = trial.next(8, 8);
+        trial.record(cost[first] * 1000);
+    }
+    EXPECT_EQ(first, 4u);
+}
+
 // A play's first frames ask for few runners, then the work grows: the count
 // is looked for again from all that the work keeps busy, not climbed to a
 // neighbour at a time (a wait for every lost trial), and ends no slower than
@@ -494,6 +508,24 @@ TEST(RunnerTrial, WorkGrowingFromTheFirstFramesStartsOverFromTheTop) {
             trial.record(cost[trial.next(wanted, threads)] * 1000 + static_cast<int64_t>(seed >> 16) % 60000);
         }
         EXPECT_EQ(trial.getCap(), threads);
+    }
+}
+
+// Work that comes and goes in bursts (lasers): a burst asks again for what an
+// earlier one asked and starts nothing over; the cheap count holds.
+TEST(RunnerTrial, BurstsOfWorkDoNotStartOverFromTheTop) {
+    for (size_t low : {size_t(1), size_t(2)}) {
+        RunnerTrial trial;
+        uint32_t seed = 11;
+        int late = 0, high = 0;
+        for (int f = 0; f < 4000; ++f) {
+            const size_t wanted = (f / 40) % 3 == 0 ? 6 : low + 1;
+            const size_t n = trial.next(wanted, 8);
+            seed = seed * 1664525u + 1013904223u;
+            trial.record((300 + 40 * static_cast<int64_t>(n)) * 1000 + static_cast<int64_t>(seed >> 16) % 20000);
+            if (f >= 1000) ++late, high += n > low + 1;
+        }
+        EXPECT_LT(high, late / 20) << "bursts to 6, else " << low + 1;
     }
 }
 
