@@ -103,6 +103,15 @@ Sample timedFrame(Game& game, const PhaseTimes& times) {
     return s;
 }
 
+void printRunnerCounts(int threads, const Run& run) {
+    int h[65] = {};
+    for (const Sample& s : run.frames) ++h[std::min(64, static_cast<int>(s.runners))];
+    std::printf("  %d thread(s), frames by runners:", threads);
+    for (int i = 0; i <= 64; ++i)
+        if (h[i]) std::printf(" %d:%d", i, h[i]);
+    std::printf("\n");
+}
+
 Run runOnce(int threads, int frames, const simrun::SceneOptions& scene, simrun::SceneSpawner spawn) {
     setInputClient(std::make_shared<InputClientLocal>("bench"));
     Run run;
@@ -125,14 +134,7 @@ Run runOnce(int threads, int frames, const simrun::SceneOptions& scene, simrun::
             run.hash = simrun::foldHash(run.hash, simrun::hashState(*game, base));
         }
         game->setPhaseTimes(nullptr);
-        if (runnerCounts) {
-            int h[65] = {};
-            for (const Sample& s : run.frames) ++h[std::min(64, static_cast<int>(s.runners))];
-            std::printf("  %d thread(s), frames by runners:", threads);
-            for (int i = 0; i <= 64; ++i)
-                if (h[i]) std::printf(" %d:%d", i, h[i]);
-            std::printf("\n");
-        }
+        if (runnerCounts) printRunnerCounts(threads, run);
         game->destroyAllObjects();
     }
     vek::restoreThreadAffinity();
@@ -245,6 +247,8 @@ void printInterleaved(const std::vector<int>& threadCounts, const Interleaved& i
         }
         std::printf("\n");
     }
+    if (runnerCounts)
+        for (size_t k = 0; k < threadCounts.size(); ++k) printRunnerCounts(threadCounts[k], in.runs[k]);
     std::printf("state hash %016" PRIx64 " (%d frames: %zu rounds of %zu timed frames a count)\n", in.hash,
                 in.frames, in.blocks[0].size(),
                 in.blocks[0].empty() ? size_t(0) : in.runs[0].frames.size() / in.blocks[0].size());
