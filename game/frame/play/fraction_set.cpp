@@ -454,7 +454,8 @@ void FractionSet::copyPositions(size_t first, size_t last) {
 }
 
 template <class Keep>
-void FractionSet::gather(size_t ix0, size_t ix1, size_t iy0, size_t iy1, Keep keep, std::vector<uint32_t>& out) const {
+void FractionSet::gather(size_t ix0, size_t ix1, size_t iy0, size_t iy1, Keep keep, std::vector<uint32_t>& out,
+                         int64_t after) const {
     // Every find is an X position of [ix0, ix1): each is written at the end
     // and counted only when kept, without a branch on the data.
     out.clear();
@@ -479,9 +480,10 @@ void FractionSet::gather(size_t ix0, size_t ix1, size_t iy0, size_t iy1, Keep ke
         // X positions read as they stand.
         const size_t from = n;
         for (size_t k = a; k < b; ++k) {
+            // The serial beside the Y position: half are left out before `keep`.
             const size_t yi = static_cast<size_t>(xItems_[k].yIndex);
             o[n] = static_cast<uint32_t>(k);
-            n += (yi >= iy0) & (yi <= iy1);
+            n += (yi >= iy0) & (yi <= iy1) & (xItems_[k].serial > after);
         }
         filter(from);
     };
@@ -580,9 +582,18 @@ void FractionSet::findTouchingAt(size_t px, float r, std::vector<uint32_t>& out,
     gather(b[0], b[1], b[2], b[3],
            [all, &self](size_t k) {
                const XBounds& e = all[k];
-               return (e.serial > self.serial) & (e.kind != NO_MODEL) & mayTouch(self, e);
+               return (e.serial > self.serial) & (e.kind != NO_MODEL) & mayTouchBoxes(self, e);
            },
-           out);
+           out, self.serial);
+    // Few are left: the roots only for them, the order kept.
+    uint32_t* o = out.data();
+    size_t m = 0;
+    for (size_t i = 0; i < out.size(); ++i) {
+        const uint32_t k = o[i];
+        o[m] = k;
+        m += mayTouchSpheres(self, all[k]);
+    }
+    out.resize(m);
 }
 
 void FractionSet::endSnapshot(size_t n) {

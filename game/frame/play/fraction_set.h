@@ -121,6 +121,20 @@ public:
         const float dist = std::sqrt(dx * dx + dy * dy + dz * dz);
         return !points || (box & (a.radius + b.radius > dist));
     }
+    // mayTouch() in two steps: the first without the root, the second (the
+    // spheres) only for point pairs whose boxes met. Both true: mayTouch().
+    static bool mayTouchBoxes(const XBounds& a, const XBounds& b) {
+        const bool points = (a.kind == POINT_MODEL) & (b.kind == POINT_MODEL);
+        const bool box = (a.maxX > b.minX) & (b.maxX > a.minX) & (a.maxY > b.minY) & (b.maxY > a.minY) &
+                         (a.maxZ > b.minZ) & (b.maxZ > a.minZ);
+        return !points | box;
+    }
+    static bool mayTouchSpheres(const XBounds& a, const XBounds& b) {
+        const bool points = (a.kind == POINT_MODEL) & (b.kind == POINT_MODEL);
+        const float dx = b.x - a.x, dy = b.y - a.y, dz = b.z - a.z;
+        const float dist = std::sqrt(dx * dx + dy * dy + dz * dz);
+        return !points | (a.radius + b.radius > dist);
+    }
     const std::vector<float>& getYValues() const { return yValues_; }
 
     // Over the snapshot: the X positions in [ix0, ix1) whose Y positions are
@@ -207,7 +221,10 @@ private:
         bool operator()(size_t) const { return true; }
     };
     template <class Keep>
-    void gather(size_t ix0, size_t ix1, size_t iy0, size_t iy1, Keep keep, std::vector<uint32_t>& out) const;
+    // `after`: in the stretches read as they stand, only later serials (what
+    // `keep` also asks).
+    void gather(size_t ix0, size_t ix1, size_t iy0, size_t iy1, Keep keep, std::vector<uint32_t>& out,
+                int64_t after = INT64_MIN) const;
     void searchBounds(size_t px, size_t py, float r, size_t bounds[4], XWindow* window = nullptr) const;
     // The snapshot's columns: by X position, the column's [begin, end); and
     // (Y position << 32 | X position), sorted within each column.

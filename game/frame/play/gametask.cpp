@@ -129,6 +129,14 @@ void FractionCollideTask::exec() {
         const FractionSet::XItem& self = xs[px];
         FractionHitRef r;
         if (refs_) {
+            // By slot, the contacts lie anywhere: asked for ahead, the
+            // reference first, its contacts once it is in.
+            if (i + 16 < last_) __builtin_prefetch(&(*refs_)[static_cast<size_t>(xIndex[i + 16])]);
+            if (i + 8 < last_) {
+                const size_t ax = static_cast<size_t>(xIndex[i + 8]);
+                __builtin_prefetch(&xs[ax]);
+                if ((*refs_)[ax].count) __builtin_prefetch((*refs_)[ax].first);
+            }
             r = (*refs_)[px];
         } else {
             hits_.clear();
