@@ -455,7 +455,7 @@ void FractionSet::copyPositions(size_t first, size_t last) {
 
 template <class Keep>
 void FractionSet::gather(size_t ix0, size_t ix1, size_t iy0, size_t iy1, Keep keep, std::vector<uint32_t>& out,
-                         int64_t after) const {
+                         int64_t after, const Anchor* anchors) const {
     // Every find is an X position of [ix0, ix1): each is written at the end
     // and counted only when kept, without a branch on the data.
     out.clear();
@@ -496,11 +496,16 @@ void FractionSet::gather(size_t ix0, size_t ix1, size_t iy0, size_t iy1, Keep ke
         // Each column's finds in X order; the columns follow one another.
         const Column c = columnOf_[k];
         const size_t lo = std::max<size_t>(ix0, c.begin), hi = std::min<size_t>(ix1, c.end);
-        const size_t first = sortedPartition(byY_.data(), c.begin, c.end,
-                                             [key = static_cast<uint64_t>(iy0) << 32](uint64_t v) { return v < key; });
-        // The Y range is short next to a column: its end found from its start.
-        const size_t last = gallopUp(byY_.data(), first, c.end,
-                                     [key = static_cast<uint64_t>(iy1 + 1) << 32](uint64_t v) { return v < key; });
+        auto belowStart = [key = static_cast<uint64_t>(iy0) << 32](uint64_t v) { return v < key; };
+        auto belowEnd = [key = static_cast<uint64_t>(iy1 + 1) << 32](uint64_t v) { return v < key; };
+        const Anchor* a = nullptr;
+        for (int j = 0; anchors && j < 3; ++j)
+            if (anchors[j].begin == c.begin && anchors[j].end == c.end) a = &anchors[j];
+        // The Y range is short next to a column: its ends found from a place
+        // between them, or its end from its start.
+        const size_t first = a ? gallopDown(byY_.data(), c.begin, a->at, belowStart)
+                               : sortedPartition(byY_.data(), c.begin, c.end, belowStart);
+        const size_t last = gallopUp(byY_.data(), a ? a->at : first, c.end, belowEnd);
         k = c.end;
         if (hi - lo <= 2 * (last - first)) {
             // Most of the column's stretch is in the Y range (a pile): read
@@ -579,12 +584,48 @@ void FractionSet::findTouchingAt(size_t px, float r, std::vector<uint32_t>& out,
     searchBounds(px, static_cast<size_t>(xItems_[px].yIndex), r, b, window);
     const XBounds* all = xBounds_.data();
     const XBounds& self = all[px];
+    // The fragment's own place in its column (its Y position is in the
+    // range), and where it would stand in the columns on either side.
+    Anchor anchors[3];
+    if (window && snapshot_) {
+        const Column c = columnOf_[px];
+        const size_t n = byY_.size();
+        auto yOf = [this](size_t i) { return byY_[i] >> 32; };
+        // Where each of c's Y positions would stand in column d.
+        auto merge = [&](const Column& d, std::vector<uint32_t>& to) {
+            to.resize(c.end - c.begin);
+            size_t t = d.begin;
+            for (size_t i = c.begin; i < c.end; ++i) {
+                while (t < d.end && yOf(t) < yOf(i)) ++t;
+                to[i - c.begin] = static_cast<uint32_t>(t);
+            }
+        };
+        if (window->column != c.begin || window->columnEnd != c.end) {
+            window->column = c.begin;
+            window->columnEnd = c.end;
+            window->place.resize(c.end - c.begin);
+            for (size_t i = c.begin; i < c.end; ++i)
+                window->place[static_cast<uint32_t>(byY_[i]) - c.begin] = static_cast<uint32_t>(i);
+            if (c.begin > 0) merge(columnOf_[c.begin - 1], window->before);
+            if (c.end < n) merge(columnOf_[c.end], window->after);
+        }
+        const size_t at = window->place[px - c.begin];
+        anchors[0] = Anchor{c.begin, c.end, at};
+        if (c.begin > 0) {
+            const Column d = columnOf_[c.begin - 1];
+            anchors[1] = Anchor{d.begin, d.end, window->before[at - c.begin]};
+        }
+        if (c.end < n) {
+            const Column d = columnOf_[c.end];
+            anchors[2] = Anchor{d.begin, d.end, window->after[at - c.begin]};
+        }
+    }
     gather(b[0], b[1], b[2], b[3],
            [all, &self](size_t k) {
                const XBounds& e = all[k];
                return (e.serial > self.serial) & (e.kind != NO_MODEL) & mayTouchBoxes(self, e);
            },
-           out, self.serial);
+           out, self.serial, window && snapshot_ ? anchors : nullptr);
     // Few are left: the roots only for them, the order kept.
     uint32_t* o = out.data();
     size_t m = 0;
