@@ -460,8 +460,11 @@ void FractionSet::gather(size_t ix0, size_t ix1, size_t iy0, size_t iy1, Keep ke
     // and counted only when kept, without a branch on the data.
     out.clear();
     if (ix0 >= ix1) return;
-    out.resize(ix1 - ix0 + 1);
-    uint32_t* o = out.data();
+    // Written into a list of the thread's that only grows: the window is
+    // not cleared first, and only the finds are copied out.
+    thread_local std::vector<uint32_t> written;
+    if (written.size() < ix1 - ix0 + 1) written.resize(2 * (ix1 - ix0 + 1));
+    uint32_t* o = written.data();
     size_t n = 0;
     // Those in the window first; then what `keep` says of them, read only
     // for those.
@@ -489,7 +492,7 @@ void FractionSet::gather(size_t ix0, size_t ix1, size_t iy0, size_t iy1, Keep ke
     };
     if (ix1 - ix0 <= 16) {
         stretch(ix0, ix1);
-        out.resize(n);
+        out.assign(o, o + n);
         return;
     }
     for (size_t k = ix0; k < ix1;) {
@@ -529,7 +532,7 @@ void FractionSet::gather(size_t ix0, size_t ix1, size_t iy0, size_t iy1, Keep ke
                 o[j] = v;
             }
     }
-    out.resize(n);
+    out.assign(o, o + n);
 }
 
 void FractionSet::findInRange(size_t ix0, size_t ix1, size_t iy0, size_t iy1, std::vector<uint32_t>& out) const {
