@@ -454,13 +454,17 @@ void FractionSet::copyPositions(size_t first, size_t last) {
 }
 
 template <class Keep>
-void FractionSet::gather(size_t ix0, size_t ix1, size_t iy0, size_t iy1, Keep keep, std::vector<uint32_t>& out) const {
+void FractionSet::gather(size_t ix0, size_t ix1, size_t iy0, size_t iy1, Keep keep, std::vector<uint32_t>& out,
+                         int64_t after, const Anchor* anchors) const {
     // Every find is an X position of [ix0, ix1): each is written at the end
     // and counted only when kept, without a branch on the data.
     out.clear();
     if (ix0 >= ix1) return;
-    out.resize(ix1 - ix0 + 1);
-    uint32_t* o = out.data();
+    // Written into a list of the thread's that only grows: the window is
+    // not cleared first, and only the finds are copied out.
+    thread_local std::vector<uint32_t> written;
+    if (written.size() < ix1 - ix0 + 1) written.resize(2 * (ix1 - ix0 + 1));
+    uint32_t* o = written.data();
     size_t n = 0;
     // Those in the window first; then what `keep` says of them, read only
     // for those.
@@ -479,26 +483,32 @@ void FractionSet::gather(size_t ix0, size_t ix1, size_t iy0, size_t iy1, Keep ke
         // X positions read as they stand.
         const size_t from = n;
         for (size_t k = a; k < b; ++k) {
+            // The serial beside the Y position: half are left out before `keep`.
             const size_t yi = static_cast<size_t>(xItems_[k].yIndex);
             o[n] = static_cast<uint32_t>(k);
-            n += (yi >= iy0) & (yi <= iy1);
+            n += (yi >= iy0) & (yi <= iy1) & (xItems_[k].serial > after);
         }
         filter(from);
     };
     if (ix1 - ix0 <= 16) {
         stretch(ix0, ix1);
-        out.resize(n);
+        out.assign(o, o + n);
         return;
     }
     for (size_t k = ix0; k < ix1;) {
         // Each column's finds in X order; the columns follow one another.
         const Column c = columnOf_[k];
         const size_t lo = std::max<size_t>(ix0, c.begin), hi = std::min<size_t>(ix1, c.end);
-        const size_t first = sortedPartition(byY_.data(), c.begin, c.end,
-                                             [key = static_cast<uint64_t>(iy0) << 32](uint64_t v) { return v < key; });
-        // The Y range is short next to a column: its end found from its start.
-        const size_t last = gallopUp(byY_.data(), first, c.end,
-                                     [key = static_cast<uint64_t>(iy1 + 1) << 32](uint64_t v) { return v < key; });
+        auto belowStart = [key = static_cast<uint64_t>(iy0) << 32](uint64_t v) { return v < key; };
+        auto belowEnd = [key = static_cast<uint64_t>(iy1 + 1) << 32](uint64_t v) { return v < key; };
+        const Anchor* a = nullptr;
+        for (int j = 0; anchors && j < 3; ++j)
+            if (anchors[j].begin == c.begin && anchors[j].end == c.end) a = &anchors[j];
+        // The Y range is short next to a column: its ends found from a place
+        // between them, or its end from its start.
+        const size_t first = a ? gallopDown(byY_.data(), c.begin, a->at, belowStart)
+                               : sortedPartition(byY_.data(), c.begin, c.end, belowStart);
+        const size_t last = gallopUp(byY_.data(), a ? a->at : first, c.end, belowEnd);
         k = c.end;
         if (hi - lo <= 2 * (last - first)) {
             // Most of the column's stretch is in the Y range (a pile): read
@@ -522,7 +532,7 @@ void FractionSet::gather(size_t ix0, size_t ix1, size_t iy0, size_t iy1, Keep ke
                 o[j] = v;
             }
     }
-    out.resize(n);
+    out.assign(o, o + n);
 }
 
 void FractionSet::findInRange(size_t ix0, size_t ix1, size_t iy0, size_t iy1, std::vector<uint32_t>& out) const {
@@ -577,12 +587,57 @@ void FractionSet::findTouchingAt(size_t px, float r, std::vector<uint32_t>& out,
     searchBounds(px, static_cast<size_t>(xItems_[px].yIndex), r, b, window);
     const XBounds* all = xBounds_.data();
     const XBounds& self = all[px];
+    // The fragment's own place in its column (its Y position is in the
+    // range), and where it would stand in the columns on either side.
+    Anchor anchors[3];
+    if (window && snapshot_) {
+        const Column c = columnOf_[px];
+        const size_t n = byY_.size();
+        auto yOf = [this](size_t i) { return byY_[i] >> 32; };
+        // Where each of c's Y positions would stand in column d.
+        auto merge = [&](const Column& d, std::vector<uint32_t>& to) {
+            to.resize(c.end - c.begin);
+            size_t t = d.begin;
+            for (size_t i = c.begin; i < c.end; ++i) {
+                while (t < d.end && yOf(t) < yOf(i)) ++t;
+                to[i - c.begin] = static_cast<uint32_t>(t);
+            }
+        };
+        if (window->column != c.begin || window->columnEnd != c.end) {
+            window->column = c.begin;
+            window->columnEnd = c.end;
+            window->place.resize(c.end - c.begin);
+            for (size_t i = c.begin; i < c.end; ++i)
+                window->place[static_cast<uint32_t>(byY_[i]) - c.begin] = static_cast<uint32_t>(i);
+            if (c.begin > 0) merge(columnOf_[c.begin - 1], window->before);
+            if (c.end < n) merge(columnOf_[c.end], window->after);
+        }
+        const size_t at = window->place[px - c.begin];
+        anchors[0] = Anchor{c.begin, c.end, at};
+        if (c.begin > 0) {
+            const Column d = columnOf_[c.begin - 1];
+            anchors[1] = Anchor{d.begin, d.end, window->before[at - c.begin]};
+        }
+        if (c.end < n) {
+            const Column d = columnOf_[c.end];
+            anchors[2] = Anchor{d.begin, d.end, window->after[at - c.begin]};
+        }
+    }
     gather(b[0], b[1], b[2], b[3],
            [all, &self](size_t k) {
                const XBounds& e = all[k];
-               return (e.serial > self.serial) & (e.kind != NO_MODEL) & mayTouch(self, e);
+               return (e.serial > self.serial) & (e.kind != NO_MODEL) & mayTouchBoxes(self, e);
            },
-           out);
+           out, self.serial, window && snapshot_ ? anchors : nullptr);
+    // Few are left: the roots only for them, the order kept.
+    uint32_t* o = out.data();
+    size_t m = 0;
+    for (size_t i = 0; i < out.size(); ++i) {
+        const uint32_t k = o[i];
+        o[m] = k;
+        m += mayTouchSpheres(self, all[k]);
+    }
+    out.resize(m);
 }
 
 void FractionSet::endSnapshot(size_t n) {

@@ -121,6 +121,20 @@ public:
         const float dist = std::sqrt(dx * dx + dy * dy + dz * dz);
         return !points || (box & (a.radius + b.radius > dist));
     }
+    // mayTouch() in two steps: the first without the root, the second (the
+    // spheres) only for point pairs whose boxes met. Both true: mayTouch().
+    static bool mayTouchBoxes(const XBounds& a, const XBounds& b) {
+        const bool points = (a.kind == POINT_MODEL) & (b.kind == POINT_MODEL);
+        const bool box = (a.maxX > b.minX) & (b.maxX > a.minX) & (a.maxY > b.minY) & (b.maxY > a.minY) &
+                         (a.maxZ > b.minZ) & (b.maxZ > a.minZ);
+        return !points | box;
+    }
+    static bool mayTouchSpheres(const XBounds& a, const XBounds& b) {
+        const bool points = (a.kind == POINT_MODEL) & (b.kind == POINT_MODEL);
+        const float dx = b.x - a.x, dy = b.y - a.y, dz = b.z - a.z;
+        const float dist = std::sqrt(dx * dx + dy * dy + dz * dz);
+        return !points | (a.radius + b.radius > dist);
+    }
     const std::vector<float>& getYValues() const { return yValues_; }
 
     // Over the snapshot: the X positions in [ix0, ix1) whose Y positions are
@@ -137,9 +151,16 @@ public:
     // own of the fragment at X position px of the snapshot, in the same order.
     // Searches at ascending X positions may pass the same window: the X
     // bounds then move on from the last ones (the same bounds).
+    // The window also keeps, for the last column (and one snapshot), where
+    // each of its fragments stands in the column's Y list and where its Y
+    // position would stand in the lists of the columns before and after: the
+    // Y ranges of those columns are then found from there.
     struct XWindow {
         size_t lo = 0, hi = 0;
         size_t next = SIZE_MAX;   // the X position they hold for
+        uint32_t column = UINT32_MAX, columnEnd = UINT32_MAX;   // the last column
+        std::vector<uint32_t> place;           // by X position - column
+        std::vector<uint32_t> before, after;   // by place - column
     };
     void findTouchingAt(size_t px, float r, std::vector<uint32_t>& out, XWindow* window = nullptr) const;
 
@@ -206,8 +227,17 @@ private:
     struct KeepAll {
         bool operator()(size_t) const { return true; }
     };
+    // A column's place in byY_ with the Y positions below iy1 + 1 before it
+    // and none below iy0 from it on.
+    struct Anchor {
+        uint32_t begin = UINT32_MAX, end = UINT32_MAX;
+        size_t at = 0;
+    };
+    // `after`: in the stretches read as they stand, only later serials (what
+    // `keep` also asks); `anchors`: three (or null) for the columns they name.
     template <class Keep>
-    void gather(size_t ix0, size_t ix1, size_t iy0, size_t iy1, Keep keep, std::vector<uint32_t>& out) const;
+    void gather(size_t ix0, size_t ix1, size_t iy0, size_t iy1, Keep keep, std::vector<uint32_t>& out,
+                int64_t after = INT64_MIN, const Anchor* anchors = nullptr) const;
     void searchBounds(size_t px, size_t py, float r, size_t bounds[4], XWindow* window = nullptr) const;
     // The snapshot's columns: by X position, the column's [begin, end); and
     // (Y position << 32 | X position), sorted within each column.

@@ -82,6 +82,8 @@ uint32_t findHits(const FractionSet& set, size_t px, vek::CollisionDetector& det
     // Only the later serials that may touch, found on the packed copies.
     set.findTouchingAt(px, 12.0f, near, window);
     const size_t before = out.size();
+    // The list's next lines were last written a frame ago, maybe elsewhere.
+    if (before + 4 < out.capacity()) prefetchForWrite(out.data() + before + 4);
     for (uint32_t k : near) {
         const FractionSet::XItem& e = xs[k];
         const FractionSet::XBounds& eb = bounds[k];
@@ -104,7 +106,11 @@ void FractionSearchTask::exec() {
     vek::CollisionDetector detector;
     hits_.clear();
     starts_.resize(last - first);
-    FractionSet::XWindow window;
+    // The window's lists kept from frame to frame; its places anew.
+    window_.lo = window_.hi = 0;
+    window_.next = SIZE_MAX;
+    window_.column = window_.columnEnd = UINT32_MAX;
+    FractionSet::XWindow& window = window_;
     for (size_t px = first; px < last; ++px) {
         starts_[px - first] = static_cast<uint32_t>(hits_.size());
         findHits(*set_, px, detector, near_, hits_, partSerials, partSerialCount, &window);
@@ -129,6 +135,14 @@ void FractionCollideTask::exec() {
         const FractionSet::XItem& self = xs[px];
         FractionHitRef r;
         if (refs_) {
+            // By slot, the contacts lie anywhere: asked for ahead, the
+            // reference first, its contacts once it is in.
+            if (i + 16 < last_) __builtin_prefetch(&(*refs_)[static_cast<size_t>(xIndex[i + 16])]);
+            if (i + 8 < last_) {
+                const size_t ax = static_cast<size_t>(xIndex[i + 8]);
+                __builtin_prefetch(&xs[ax]);
+                if ((*refs_)[ax].count) __builtin_prefetch((*refs_)[ax].first);
+            }
             r = (*refs_)[px];
         } else {
             hits_.clear();

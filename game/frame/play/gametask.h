@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "game/frame/play/fraction_set.h"
 #include "game/frame/play/messenger.h"
 #include "vek/scheduler.h"
 
@@ -79,6 +80,7 @@ private:
     std::vector<uint32_t> near_;
     std::vector<uint32_t> starts_;
     std::vector<FractionHit> hits_;
+    FractionSet::XWindow window_;
 };
 
 // Fragment collisions of a slice of the fraction set's entries, posted in

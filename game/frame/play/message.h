@@ -28,48 +28,54 @@ enum MessageType : int {
 // atomic: a receiver on one worker clears it while the pool's owner may look.
 class Message {
 public:
-    Message() = default;
+    // The type is kept in the message: a receiver reads it without a call.
+    explicit Message(int type = MESSAGE_NONE) : type_(type) {}
     Message(const Message&) = delete;
     Message& operator=(const Message&) = delete;
-    virtual int getType() const { return MESSAGE_NONE; }
+    int getType() const { return type_; }
     virtual ~Message() = default;
 
     std::atomic<bool> inUse{false};
+
+private:
+    int type_;
+
+public:
     GameObject* from = nullptr;
     GameObject* to = nullptr;
 };
 
 class ConstructMessage : public Message {
 public:
-    int getType() const override { return MESSAGE_CONSTRUCT; }
+    ConstructMessage() : Message(MESSAGE_CONSTRUCT) {}
 };
 
 class UpdateMessage : public Message {
 public:
-    int getType() const override { return MESSAGE_UPDATE; }
+    UpdateMessage() : Message(MESSAGE_UPDATE) {}
 };
 
 class KillMessage : public Message {
 public:
-    int getType() const override { return MESSAGE_KILL; }
+    KillMessage() : Message(MESSAGE_KILL) {}
 };
 
 class DamageMessage : public Message {
 public:
-    int getType() const override { return MESSAGE_DAMAGE; }
+    DamageMessage() : Message(MESSAGE_DAMAGE) {}
     float amount = 0.0f;
     GameObject* source = nullptr;
 };
 
 class DestroyMessage : public Message {
 public:
-    int getType() const override { return MESSAGE_DESTROY; }
+    DestroyMessage() : Message(MESSAGE_DESTROY) {}
     int32_t value = 0;
 };
 
 class CollideMessage : public Message {
 public:
-    int getType() const override { return MESSAGE_COLLIDE; }
+    CollideMessage() : Message(MESSAGE_COLLIDE) {}
     vek::vector4 point;
     vek::vector4 normal;
     float distance = 0.0f;
@@ -80,13 +86,13 @@ public:
 
 class AccelMessage : public Message {
 public:
-    int getType() const override { return MESSAGE_ACCEL; }
+    AccelMessage() : Message(MESSAGE_ACCEL) {}
     vek::vector4 vector;
 };
 
 class CallMessage : public Message {
 public:
-    int getType() const override { return MESSAGE_CALL; }
+    CallMessage() : Message(MESSAGE_CALL) {}
     ~CallMessage() override { delete value; }
     std::string name;
     boost::any* value = nullptr;   // owned; null when the call carries no value
