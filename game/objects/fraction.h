@@ -82,6 +82,17 @@ public:
     void asyncUpdate() override;
     // Destruction effects, or the snapshot the draw reads (main thread).
     void sync() override;
+    // Once updated on a worker, alive and left where the update put it: the
+    // snapshot and the off-screen test apart, before the walk (the place and
+    // the bounds were built by the update); the kill in the walk, tested
+    // again there under a view changed since.
+    bool syncInOrder(bool viewKept) override;
+    void syncApart() override;
+    // Moved by another: the next walk syncs it whole, at its turn.
+    void setPosition(const vek::vector4& v) override {
+        setWalkMarks(static_cast<uint8_t>(walkMarks() & ~WALK_UPDATED));
+        SpinningCube::setPosition(v);
+    }
     UpdateMessage* ownUpdateMessage() override { return &update_; }
     bool deferOwnUpdate() override;
     // The place is not cached: the matrix and the model's bounds.
@@ -137,7 +148,8 @@ private:
     bool scored_ = false;
     bool visible_ = false;
     bool effectsShown_ = false;
-    bool updateDue_ = false;   // the walk's update message, not yet queued
+    bool updatedAlive() { return (walkMarks() & WALK_UPDATED) && !isDestroyed() && !isDead(); }
+    void takeSnapshot();
 };
 
 // The fragment damage of a fast hit by the Game's level: 4, 2.7, 2, 1.4, 0.9.
