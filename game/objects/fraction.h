@@ -131,7 +131,8 @@ private:
     void collisionAnswer();
 
     // Arranged to stay on seven lines. The draw's matrix has a line of its
-    // own: written by sync, read by the draw, never by a worker.
+    // own: written by sync (or syncApart), read by the draw, never by the
+    // parallel phase.
     vek::SimplePointCollisionModel model_;
     UpdateMessage update_;
     GameObject* owner_ = nullptr;
@@ -141,7 +142,7 @@ private:
     vek::vector4 acceleration_;
     float radius_ = 6.0f;
     float heat_ = 0.0f;
-    // Written by sync only, read by the draw.
+    // Written by sync (or syncApart) only, read by the draw.
     float drawHeat_ = 0.0f;
     float pending_[3] = {0.0f, 0.0f, 0.0f};
     bool pendingSet_ = false;
