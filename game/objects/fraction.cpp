@@ -240,6 +240,19 @@ const std::vector<CubeVertex>& cubeModelVertices() {
 
 // ---- Fraction
 
+namespace {
+// The walk's off-screen test (main thread: one for all fragments).
+bool walkOutside(GameObject* f) {
+    static ScreenTest screen(kScreenMargins);
+    return screen.isOutside(f->getPosition());
+}
+
+void killOffScreen(GameObject* f, bool outside) {
+    if (outside)
+        if (IThreadSpecificMethod* t = f->getThreadSpecificMethod()) t->kill(nullptr, f);
+}
+} // namespace
+
 Fraction::Fraction() : velocity_(0, 0, 0, 1), acceleration_(scrollAccel) {
     setSpinSpeed(1.0f);
     model_.set(getPosition(), radius_);
@@ -258,14 +271,14 @@ void Fraction::dispose() {
 bool Fraction::deferOwnUpdate() {
     // A queued message might be the own one; a dead fragment gets none.
     if (!getQueue().empty() || isDead()) return false;
-    updateDue_ = true;
+    setWalkMarks(static_cast<uint8_t>(walkMarks() | WALK_UPDATE_DUE));
     return true;
 }
 
 void Fraction::asyncUpdate() {
     // The walk's update message where the walk would have queued it: first.
-    if (updateDue_) {
-        updateDue_ = false;
+    if (walkMarks() & WALK_UPDATE_DUE) {
+        setWalkMarks(static_cast<uint8_t>(walkMarks() & ~WALK_UPDATE_DUE));
         update_.from = nullptr;
         update_.to = this;
         update_.inUse.store(true, std::memory_order_relaxed);
@@ -273,9 +286,13 @@ void Fraction::asyncUpdate() {
     }
     collisionAnswer();
     processMessages();
-    // The matrix of the new place and tumble is built here, on the worker:
-    // the serial sync finds it clean.
-    if (!isDead()) getMatrix();
+    // The matrix of the new place and tumble, and the model's bounds, are
+    // built here, on the worker: the serial sync finds them clean.
+    if (!isDead()) {
+        getMatrix();
+        model_.getBoundingBox();
+        setWalkMarks(static_cast<uint8_t>(walkMarks() | WALK_UPDATED));
+    }
 }
 
 void Fraction::collisionAnswer() {
@@ -409,6 +426,11 @@ void Fraction::sync() {
         visible_ = false;
         return;
     }
+    takeSnapshot();
+    killOffScreen(this, walkOutside(this));
+}
+
+void Fraction::takeSnapshot() {
     // Mostly where the update left it: written only where it differs (to the
     // bit), so the lines the update wrote stay on its processor.
     const vek::Sphere& o = model_.getOrigin();
@@ -418,11 +440,23 @@ void Fraction::sync() {
     drawMatrix_ = getMatrix();
     if (std::memcmp(&drawHeat_, &heat_, sizeof(float)) != 0) drawHeat_ = heat_;
     if (!visible_) visible_ = true;
-    static ScreenTest screen(kScreenMargins);
-    if (screen.isOutside(getPosition()))
-        if (IThreadSpecificMethod* t = getThreadSpecificMethod()) t->kill(nullptr, this);
     // Clean bounds before the collide batch tests the model from several slices.
     model_.getBoundingBox();
+}
+
+bool Fraction::syncInOrder(bool viewKept) {
+    if (!updatedAlive()) return false;
+    killOffScreen(this, viewKept ? (walkMarks() & WALK_OUTSIDE) != 0 : walkOutside(this));
+    return true;
+}
+
+void Fraction::syncApart() {
+    if (!updatedAlive()) return;
+    takeSnapshot();
+    // The same test on this thread's own (the view stands still meanwhile).
+    thread_local ScreenTest screen(kScreenMargins);
+    const uint8_t m = walkMarks();
+    setWalkMarks(static_cast<uint8_t>(screen.isOutside(getPosition()) ? m | WALK_OUTSIDE : m & ~WALK_OUTSIDE));
 }
 
 void Fraction::draw() {

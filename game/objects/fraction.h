@@ -82,6 +82,17 @@ public:
     void asyncUpdate() override;
     // Destruction effects, or the snapshot the draw reads (main thread).
     void sync() override;
+    // Once updated on a worker, alive and left where the update put it: the
+    // snapshot and the off-screen test apart, before the walk (the place and
+    // the bounds were built by the update); the kill in the walk, tested
+    // again there under a view changed since.
+    bool syncInOrder(bool viewKept) override;
+    void syncApart() override;
+    // Moved by another: the next walk syncs it whole, at its turn.
+    void setPosition(const vek::vector4& v) override {
+        setWalkMarks(static_cast<uint8_t>(walkMarks() & ~WALK_UPDATED));
+        SpinningCube::setPosition(v);
+    }
     UpdateMessage* ownUpdateMessage() override { return &update_; }
     bool deferOwnUpdate() override;
     // The place is not cached: the matrix and the model's bounds.
@@ -120,7 +131,8 @@ private:
     void collisionAnswer();
 
     // Arranged to stay on seven lines. The draw's matrix has a line of its
-    // own: written by sync, read by the draw, never by a worker.
+    // own: written by sync (or syncApart), read by the draw, never by the
+    // parallel phase.
     vek::SimplePointCollisionModel model_;
     UpdateMessage update_;
     GameObject* owner_ = nullptr;
@@ -130,14 +142,15 @@ private:
     vek::vector4 acceleration_;
     float radius_ = 6.0f;
     float heat_ = 0.0f;
-    // Written by sync only, read by the draw.
+    // Written by sync (or syncApart) only, read by the draw.
     float drawHeat_ = 0.0f;
     float pending_[3] = {0.0f, 0.0f, 0.0f};
     bool pendingSet_ = false;
     bool scored_ = false;
     bool visible_ = false;
     bool effectsShown_ = false;
-    bool updateDue_ = false;   // the walk's update message, not yet queued
+    bool updatedAlive() { return (walkMarks() & WALK_UPDATED) && !isDestroyed() && !isDead(); }
+    void takeSnapshot();
 };
 
 // The fragment damage of a fast hit by the Game's level: 4, 2.7, 2, 1.4, 0.9.

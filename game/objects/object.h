@@ -165,6 +165,17 @@ public:
     // Whether its last sync left it alive with the lazy state built, as only
     // its own messages change it until the parallel phase.
     virtual bool isSyncedLive() { return false; }
+    // The walk's sync in two parts, for an object whose sync has one that
+    // needs no serial order: syncApart() does that part before the walk, on
+    // any thread, and syncInOrder() the rest in the walk, returning true (the
+    // object is then alive and built). False: it did nothing, and sync() does
+    // it all; syncApart() did nothing either, or what sync() does again.
+    // viewKept: the view is the one syncApart() ran under.
+    virtual bool syncInOrder(bool viewKept) {
+        (void)viewKept;
+        return false;
+    }
+    virtual void syncApart() {}
     // Read by other workers while the object itself may die on its own.
     virtual bool isDead() { return dead_.load(std::memory_order_acquire); }
     virtual float getDrawPriority() { return 1.0f; }
@@ -176,14 +187,24 @@ public:
     bool isDestroyed() const { return destroyed_.load(std::memory_order_acquire); }
     void sendDamage(GameObject* from, GameObject* to, float amount, GameObject* source);
 
+    // Marks of the serial walk's and the object's own, on the line the walk
+    // reads first: the walk's update message not yet queued (the object
+    // queues it itself); updated on a worker since it joined; found off the
+    // screen by syncApart().
+    enum WalkMark : uint8_t { WALK_UPDATE_DUE = 1, WALK_UPDATED = 2, WALK_OUTSIDE = 4 };
+    uint8_t walkMarks() const { return walkMarks_.load(std::memory_order_relaxed); }
+
 protected:
     // For owners that end objects in their own way (caches).
     void markDisposed() { disposed_ = true; }
+    // Read by the walk's helpers while the walk writes them.
+    void setWalkMarks(uint8_t m) { walkMarks_.store(m, std::memory_order_relaxed); }
 
 private:
     std::atomic<bool> dead_{false};
     std::atomic<bool> destroyed_{false};
     bool disposed_ = false;
+    std::atomic<uint8_t> walkMarks_{0};
 };
 
 // A game object that collides.

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cassert>
 #include <cstdio>
+#include <cstring>
 #include <stdexcept>
 
 #include "arcade/frontend/arcade_system.h"
@@ -22,7 +23,9 @@
 #include "game/objects/overlays.h"
 #include "game/objects/player.h"
 #include "game/objects/properties.h"
+#include "kgui/view.h"
 #include "vek/collision.h"
+#include "vek/glstate.h"
 
 namespace strivalon {
 
@@ -53,23 +56,56 @@ GameObject* buildStage(int32_t position) {
 // Lines of an object the serial walk asks for ahead (a fragment is 448 bytes:
 // an eighth would be another object's, taken from the thread that has it),
 // but the fifth: a fragment's own update message, which it queues itself.
-const int kWalkLines = 7, kOwnMessageLine = 4;
+// The first two first: a fragment whose snapshot is taken apart needs no more.
+const int kWalkLines = 7, kOwnMessageLine = 4, kFirstLines = 2;
+
+// Fragments from which on their snapshots are taken apart from the walk (on
+// the workers), and the entries a task takes.
+const size_t kApartFractions = 1024, kApartPiece = 256;
 
 // prefetchAhead() for the serial walk: a queue is asked for only where the
 // walk posts into it.
-void prefetchWalk(const ObjectList& list, size_t i, size_t end) {
+void prefetchWalk(const ObjectList& list, size_t i, size_t end, bool apart) {
     if (i + kAhead < end) {
         const char* p = reinterpret_cast<const char*>(list[i + kAhead]);
-        for (int k = 0; k < kWalkLines; ++k)
-            if (k != kOwnMessageLine) prefetchForWrite(p + 64 * k);
+        for (int k = 0; k < kFirstLines; ++k) prefetchForWrite(p + 64 * k);
     }
     if (i + kAhead / 2 < end) {
         GameObject* o = list[i + kAhead / 2];
+        const bool fraction = (o->getType() & TYPE_FRACTION) != 0;
+        if (!(apart && fraction && (o->walkMarks() & GameObject::WALK_UPDATED))) {
+            const char* p = reinterpret_cast<const char*>(o);
+            for (int k = kFirstLines; k < kWalkLines; ++k)
+                if (k != kOwnMessageLine) prefetchForWrite(p + 64 * k);
+        }
         const MessageQueue& q = o->getQueue();
-        if (q.capacity() != 0 && (!q.empty() || !(o->getType() & TYPE_FRACTION))) prefetchForWrite(q.data());
+        if (q.capacity() != 0 && (!q.empty() || !fraction)) prefetchForWrite(q.data());
     }
     prefetchFirstMessages(list, i, end);
 }
+
+// What the off-screen tests read of the view.
+struct ViewTerms {
+    vek::matrix44 modelview, projection;
+    int32_t viewport[4];
+    vek::vector2 offset;
+    static ViewTerms now() {
+        const vek::ViewState& s = vek::viewState();
+        ViewTerms t;
+        t.modelview = s.modelview;
+        t.projection = s.projection;
+        std::memcpy(t.viewport, s.viewport, sizeof t.viewport);
+        if (kgui::View* root = kgui::View::getRoot()) t.offset = root->getScreenOffset();
+        return t;
+    }
+    // To the bit.
+    bool operator==(const ViewTerms& o) const {
+        return std::memcmp(&modelview, &o.modelview, sizeof modelview) == 0 &&
+               std::memcmp(&projection, &o.projection, sizeof projection) == 0 &&
+               std::memcmp(viewport, o.viewport, sizeof viewport) == 0 &&
+               std::memcmp(&offset, &o.offset, sizeof offset) == 0;
+    }
+};
 
 // The grid side of a solid: solids without the fraction flag.
 bool inGrid(int32_t type) { return (type & TYPE_SOLID) && !(type & TYPE_FRACTION); }
@@ -84,6 +120,19 @@ bool boundsOf(GameObject* o, vek::Box& box) {
 } // namespace
 
 std::time_t (*Game::wallClock)() = systemClock;
+
+void SyncApartTask::exec() {
+    const std::vector<FractionSet::Entry*>& e = *entries;
+    for (size_t k = first; k < last; ++k) {
+        if (k + 8 < last) __builtin_prefetch(e[k + 8]);
+        if (k + 4 < last) {
+            const char* p = reinterpret_cast<const char*>(e[k + 4]->object);
+            for (int l = 0; l < kWalkLines; ++l)
+                if (l != kOwnMessageLine) prefetchForWrite(p + 64 * l);
+        }
+        e[k]->object->syncApart();
+    }
+}
 
 Game::Game(const GameStartRecord& record) : record_(record) {
     if (getGame()) throw std::runtime_error("Game::Game()");
@@ -251,11 +300,33 @@ void Game::update() {
 
     // Serial update; objects created during the walk are walked too. A
     // fragment's sync reads and writes all of its lines, last written on a
-    // worker: the whole of it is asked for.
+    // worker: the whole of it is asked for, but where its snapshot was taken
+    // apart (then only its test and its messages are left).
+    // Many fragments, and workers: what their syncs need no order for is
+    // done by the workers before the walk, under the view the walk begins
+    // with (the set stands still until the phase).
+    const std::vector<FractionSet::Entry*>& entries = fractions_.getEntries();
+    const bool apart = tasks.getThreadCount() > 1 && entries.size() >= kApartFractions;
+    size_t apartUsed = 0;
+    if (apart) {
+        for (size_t first = 0; first < entries.size(); first += kApartPiece, ++apartUsed) {
+            if (apartTasks_.size() <= apartUsed) apartTasks_.push_back(std::make_shared<SyncApartTask>());
+            SyncApartTask& t = *apartTasks_[apartUsed];
+            t.entries = &entries;
+            t.first = first;
+            t.last = std::min(entries.size(), first + kApartPiece);
+        }
+        tasks.pushTasks(apartTasks_.begin(), apartTasks_.begin() + static_cast<std::ptrdiff_t>(apartUsed));
+    }
+
+    const ViewTerms apartView = ViewTerms::now();
+    for (size_t k = 0; k < apartUsed; ++k) tasks.waitTask(*apartTasks_[k]);
+    // Only a whole sync changes the view.
+    bool viewKept = true, viewSeen = true;
     syncedLive_.clear();
     const uint32_t forgotten = forgotten_;
     for (size_t i = 0; i < objects_.size(); ++i) {
-        prefetchWalk(objects_, i, objects_.size());
+        prefetchWalk(objects_, i, objects_.size(), apart);
         GameObject* o = objects_[i];
         const int32_t type = o->getType();
         const bool grid = inGrid(type);
@@ -267,6 +338,15 @@ void Game::update() {
             messenger_->update(nullptr, o, (type & TYPE_FRACTION) ? o->ownUpdateMessage() : nullptr);
         // Written only when it changes: the line may be on another processor.
         if (o->getThreadSpecificMethod() != messenger_.get()) o->setThreadSpecificMethod(messenger_.get());
+        if (apart && (type & TYPE_FRACTION)) {
+            if (!viewSeen) viewKept = ViewTerms::now() == apartView;
+            viewSeen = true;
+            if (o->syncInOrder(viewKept)) {
+                syncedLive_.push_back(1);
+                continue;
+            }
+        }
+        viewSeen = false;
         o->sync();
         syncedLive_.push_back(o->isSyncedLive());
         if (grid) {

@@ -55,6 +55,16 @@ struct PhaseTimes {
     int64_t total = 0;
 };
 
+// The parts of fragments' syncs that need no serial order (syncApart), for
+// entries [first, last) of the fragment set, on the workers before the walk.
+class SyncApartTask : public vek::Task {
+public:
+    void exec() override;
+
+    const std::vector<FractionSet::Entry*>* entries = nullptr;
+    size_t first = 0, last = 0;
+};
+
 class Game : public IGame, public RefCounter {
 public:
     explicit Game(const GameStartRecord& record);
@@ -158,6 +168,7 @@ private:
     ObjectList objects_;
     // By place in objects_: left alive and built by its sync in the walk.
     std::vector<uint8_t> syncedLive_;
+    std::vector<std::shared_ptr<SyncApartTask>> apartTasks_;
     uint32_t forgotten_ = 0;   // objects taken off the lists
     ObjectList diedThisFrame_, diedLastFrame_;
     ObjectList drawList_;

@@ -555,6 +555,71 @@ TEST(GameScreenTests, FragmentsAreTestedAtTheirPlaceAndViewOfTheirSync) {
     EXPECT_EQ(std::count(view.begin(), view.end(), true), static_cast<std::ptrdiff_t>(n));
 }
 
+// With many fragments and workers, the draw's snapshots of the fragments are
+// taken before the walk: the same as in the walk at one thread, also for
+// fragments moved by an object walked before them, which the walk snapshots
+// at their turn, or left off the screen, which it kills.
+TEST(GameWalk, FragmentSnapshotsTakenBeforeTheWalkMatchTheWalks) {
+    struct Seen {
+        bool visible, dead;
+        float heat;
+        std::array<float, 16> matrix;
+        bool operator==(const Seen& o) const {
+            return visible == o.visible && dead == o.dead && heat == o.heat && matrix == o.matrix;
+        }
+    };
+    const vek::vector4 away(5000, 0, 0, 1);
+    // What the draw would read after each update, fragment by fragment.
+    auto run = [&](int threads) {
+        vek::Scheduler scheduler(threads, false);
+        Game game{GameStartRecord()};
+        Thing* before = new Thing;
+        std::vector<Fraction*> f;
+        for (int k = 0; k < 48 * 48; ++k) {
+            f.push_back(TCache<Fraction>::getInstance().create());
+            f.back()->setPosition(vek::vector4(-300.0f + 13.0f * (k % 48), -300.0f + 13.0f * (k / 48), 0, 1));
+            // The last row fast, away from the others: it glows.
+            if (k / 48 == 47) f.back()->setVel(vek::vector4(0, 6, 0, 1));
+        }
+        before->onUpdateHook = [&](Thing&) {
+            const uint32_t frame = game.getFrame();
+            if (frame < 2) return;
+            // Moved in the walk, on and off the screen.
+            f[frame * 5]->setPosition(vek::vector4(10.0f * frame, 20, 0, 1));
+            f[frame * 5 + 1]->setPosition(away);
+        };
+        std::vector<Seen> seen;
+        for (int frame = 0; frame < 5; ++frame) {
+            game.update();
+            for (Fraction* x : f) {
+                Seen s{x->isVisible(), x->isDead(), x->getDrawHeat(), {}};
+                std::copy(x->getDrawMatrix().m, x->getDrawMatrix().m + 16, s.matrix.begin());
+                seen.push_back(s);
+            }
+            game.waitParallelPhase();
+        }
+        game.destroyAllObjects();
+        return seen;
+    };
+    const std::vector<Seen> alone = run(1), shared = run(4);
+    ASSERT_EQ(alone.size(), shared.size());
+    const size_t n = 48 * 48;
+    for (size_t k = 0; k < alone.size(); ++k) EXPECT_TRUE(alone[k] == shared[k]) << "frame " << k / n << ", " << k % n;
+    // Moved before its turn in the fifth frame: drawn at the new place then.
+    const Seen& moved = shared[4 * n + 25];
+    EXPECT_TRUE(moved.visible);
+    EXPECT_FLOAT_EQ(moved.matrix[12], 50.0f);
+    EXPECT_FLOAT_EQ(moved.matrix[13], 20.0f);
+    // Moved off the screen in the fourth: drawn there, killed by the walk,
+    // dead after the phase.
+    EXPECT_TRUE(shared[3 * n + 21].visible);
+    EXPECT_FLOAT_EQ(shared[3 * n + 21].matrix[12], 5000.0f);
+    EXPECT_TRUE(shared[4 * n + 21].dead);
+    EXPECT_FALSE(shared[4 * n + 21].visible);
+    EXPECT_TRUE(std::any_of(shared.begin() + static_cast<std::ptrdiff_t>(4 * n), shared.end(),
+                            [](const Seen& s) { return s.heat > 0.0f; }));
+}
+
 TEST_F(GamePlayers, SinglePlayerLivesDiesAndReachesTheContinuePanelOnce) {
     setInputClient(replayClient(1));
     Game g{GameStartRecord()};
