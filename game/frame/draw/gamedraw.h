@@ -133,4 +133,14 @@ struct GameFrameDraw {
 };
 void drawGameFrame(const GameFrameDraw& d);
 
+// The frame's draw list drawn before the first frame into one pixel of the
+// back buffer, once as it is and then with 1, 2, ... more packed lights on up
+// to the table's end: the driver builds the shader variants of the states
+// drawn then, not in the play's frames. The frame copies, the trail and the
+// head-up overlay are left out (they keep pictures or counters from draw to
+// draw). Returns the time taken, ms.
+double warmUpGameFrame(const GameFrameDraw& d);
+// True inside warmUpGameFrame: draws that carry state to the next frame skip.
+bool drawWarmingUp();
+
 } // namespace strivalon

@@ -1,0 +1,67 @@
+// The draw's warm-up before a play's first frame (the driver's first-use work
+// of the draw list, with each count of extra packed lights): the picture of
+// that frame and of later ones as without it, the play's objects untouched.
+#include <chrono>
+#include <cstring>
+
+#include "tests/game/stages/background_screens.h"
+
+namespace screenstest {
+namespace {
+
+// Every object's serial, position and death, folded.
+uint64_t playState(Game& game) {
+    uint64_t h = 1469598103934665603ull;
+    auto fold = [&h](const void* p, size_t n) {
+        for (size_t i = 0; i < n; ++i) h = (h ^ static_cast<const unsigned char*>(p)[i]) * 1099511628211ull;
+    };
+    for (GameObject* o : game.getObjects()) {
+        const int32_t serial = o->getSerial();
+        const vek::vector4 p = o->getPosition();
+        const bool dead = o->isDead();
+        fold(&serial, sizeof serial);
+        fold(&p, sizeof p);
+        fold(&dead, sizeof dead);
+    }
+    return h;
+}
+
+bool samePicture(const vek::Bitmap& a, const vek::Bitmap& b) {
+    return a.getWidth() == b.getWidth() && a.getHeight() == b.getHeight() &&
+           std::memcmp(a.data(), b.data(), sizeof(*a.data()) * a.getWidth() * a.getHeight()) == 0;
+}
+
+TEST_F(BackgroundScreens, DrawWarmUpLeavesPicturesAndPlayAsTheyWere) {
+    ASSERT_NE(startPlay(), nullptr);   // not drawn yet: the panel has not warmed up
+    const uint64_t before = playState(*game);
+    const auto t0 = std::chrono::steady_clock::now();
+    app->draw();   // the panel's first draw: the warm-up, then the frame
+    const double firstMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    const vek::Bitmap first = grabBackBuffer();
+    EXPECT_EQ(playState(*game), before);
+    app->draw();   // the same frame again, without it
+    EXPECT_TRUE(samePicture(first, grabBackBuffer())) << "the first frame";
+
+    // Later frames with impacts' lights on: a warm-up between two draws of one frame.
+    for (int i = 0; i < 90; ++i) frame(true);
+    game->waitParallelPhase();
+    app->draw();
+    const vek::Bitmap plain = grabBackBuffer();
+    const uint64_t state = playState(*game);
+    glEnable(GL_LIGHTING);
+    glEnable(GL_DEPTH_TEST);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    const double ms = game->warmUpDraw();
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_LIGHTING);
+    EXPECT_EQ(playState(*game), state);
+    EXPECT_TRUE(samePicture(plain, grabBackBuffer())) << "nothing of it reaches the picture";
+    app->draw();
+    EXPECT_TRUE(samePicture(plain, grabBackBuffer())) << "a later frame";
+    EXPECT_EQ(glErrors(), 0u);
+    std::printf("warm-up %.1f ms (first frame with it %.1f ms)\n", ms, firstMs);
+}
+
+} // namespace
+} // namespace screenstest
