@@ -140,7 +140,5 @@ void drawGameFrame(const GameFrameDraw& d);
 // head-up overlay are left out (they keep pictures or counters from draw to
 // draw). Returns the time taken, ms.
 double warmUpGameFrame(const GameFrameDraw& d);
-// True inside warmUpGameFrame: draws that carry state to the next frame skip.
-bool drawWarmingUp();
 
 } // namespace strivalon

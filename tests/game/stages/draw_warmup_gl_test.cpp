@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstring>
 
+#include "game/enemies/mines.h"
 #include "tests/game/stages/background_screens.h"
 
 namespace screenstest {
@@ -32,7 +33,8 @@ bool samePicture(const vek::Bitmap& a, const vek::Bitmap& b) {
 }
 
 TEST_F(BackgroundScreens, DrawWarmUpLeavesPicturesAndPlayAsTheyWere) {
-    ASSERT_NE(startPlay(), nullptr);   // not drawn yet: the panel has not warmed up
+    Player* ship = startPlay();   // not drawn yet: the panel has not warmed up
+    ASSERT_NE(ship, nullptr);
     const uint64_t before = playState(*game);
     const auto t0 = std::chrono::steady_clock::now();
     app->draw();   // the panel's first draw: the warm-up, then the frame
@@ -42,12 +44,20 @@ TEST_F(BackgroundScreens, DrawWarmUpLeavesPicturesAndPlayAsTheyWere) {
     app->draw();   // the same frame again, without it
     EXPECT_TRUE(samePicture(first, grabBackBuffer())) << "the first frame";
 
-    // Later frames with impacts' lights on: a warm-up between two draws of one frame.
+    // Later frames with impacts' lights on and a mine in its hit flash (the
+    // flash counts its draws; some parts' explosions follow the count): a
+    // warm-up between two draws of one frame.
     for (int i = 0; i < 90; ++i) frame(true);
+    BurstMine* mine = new BurstMine();
+    mine->setPosition(offset(ship->getPosition(), 200, 60));
+    frame();
     game->waitParallelPhase();
+    mine->setDamage(1.0f);
     app->draw();
     const vek::Bitmap plain = grabBackBuffer();
     const uint64_t state = playState(*game);
+    const int32_t flash = mine->getFlashCount();
+    ASSERT_EQ(flash, 1) << "the mine is drawn";
     glEnable(GL_LIGHTING);
     glEnable(GL_DEPTH_TEST);
     glEnable(GL_BLEND);
@@ -56,9 +66,11 @@ TEST_F(BackgroundScreens, DrawWarmUpLeavesPicturesAndPlayAsTheyWere) {
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_LIGHTING);
     EXPECT_EQ(playState(*game), state);
+    EXPECT_EQ(mine->getFlashCount(), flash);
     EXPECT_TRUE(samePicture(plain, grabBackBuffer())) << "nothing of it reaches the picture";
     app->draw();
     EXPECT_TRUE(samePicture(plain, grabBackBuffer())) << "a later frame";
+    EXPECT_EQ(mine->getFlashCount(), flash + 1);
     EXPECT_EQ(glErrors(), 0u);
     std::printf("warm-up %.1f ms (first frame with it %.1f ms)\n", ms, firstMs);
 }
