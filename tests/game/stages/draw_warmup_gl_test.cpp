@@ -55,6 +55,22 @@ TEST_F(BackgroundScreens, DrawWarmUpLeavesPicturesAndPlayAsTheyWere) {
     mine->setDamage(1.0f);
     app->draw();
     const vek::Bitmap plain = grabBackBuffer();
+    // The pixel it draws into, marked with a colour and depth no frame leaves there.
+    GLfloat clearColour[4], clearDepth = 1.0f;
+    glGetFloatv(GL_COLOR_CLEAR_VALUE, clearColour);
+    glGetFloatv(GL_DEPTH_CLEAR_VALUE, &clearDepth);
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(0, 0, 1, 1);
+    glClearColor(1.0f, 0.0f, 1.0f, 1.0f);
+    glClearDepth(0.3);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glDisable(GL_SCISSOR_TEST);
+    glClearColor(clearColour[0], clearColour[1], clearColour[2], clearColour[3]);
+    glClearDepth(clearDepth);
+    GLuint depth = 0, depthAfter = 1;
+    glReadPixels(0, 0, 1, 1, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, &depth);
+    const vek::Bitmap marked = grabBackBuffer();
+    ASSERT_FALSE(samePicture(marked, plain)) << "the mark shows";
     const uint64_t state = playState(*game);
     const int32_t flash = mine->getFlashCount();
     ASSERT_EQ(flash, 1) << "the mine is drawn";
@@ -67,9 +83,11 @@ TEST_F(BackgroundScreens, DrawWarmUpLeavesPicturesAndPlayAsTheyWere) {
     glDisable(GL_LIGHTING);
     EXPECT_EQ(playState(*game), state);
     EXPECT_EQ(mine->getFlashCount(), flash);
-    EXPECT_TRUE(samePicture(plain, grabBackBuffer())) << "nothing of it reaches the picture";
+    EXPECT_TRUE(samePicture(marked, grabBackBuffer())) << "nothing of it reaches the picture";
+    glReadPixels(0, 0, 1, 1, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, &depthAfter);
+    EXPECT_EQ(depthAfter, depth);
     app->draw();
-    EXPECT_TRUE(samePicture(plain, grabBackBuffer())) << "a later frame";
+    EXPECT_TRUE(samePicture(plain, grabBackBuffer())) << "the frame drawn again";
     EXPECT_EQ(mine->getFlashCount(), flash + 1);
     EXPECT_EQ(glErrors(), 0u);
     std::printf("warm-up %.1f ms (first frame with it %.1f ms)\n", ms, firstMs);
