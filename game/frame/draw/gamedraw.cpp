@@ -215,7 +215,6 @@ double warmUpGameFrame(const GameFrameDraw& d)
     if (!vek::hasGLContext() || !d.drawList) return 0.0;
     const auto t0 = std::chrono::steady_clock::now();
     GameFrameDraw w = d;
-    w.overlay = nullptr;
     w.probe = nullptr;
     w.drawHowToPlay = nullptr;
     // The pixel is put back as it was (the frame may be under way).

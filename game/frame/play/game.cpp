@@ -395,6 +395,7 @@ double Game::warmUpDraw() {
     d.light = &light_;
     d.drawList = &drawList_;
     d.score = &score_;
+    d.overlay = overlay_.get();
     d.frame = frame_;
     return warmUpGameFrame(d);
 }
