@@ -133,6 +133,11 @@ int Light::countInUse()
     return n;
 }
 
+Light* Light::entry(int i)
+{
+    return i >= 0 && i < tableSize ? lightTable[i] : nullptr;
+}
+
 void Light::enable()
 {
     if (id == 0)

@@ -51,6 +51,8 @@ public:
     bool isPacked() const { return packed; }
     // Number of table entries in use.
     static int countInUse();
+    // The table's entry i (null when free).
+    static Light* entry(int i);
 
     vector4 position;
     float ambient[4] = {0.2f, 0.2f, 0.2f, 1.0f};

@@ -117,6 +117,20 @@ public:
         return f();
     }
 
+    // The Game's warm-up in the state its draw has (see draw()); ms.
+    double warmUp() {
+        return inProjection([&] {
+            glEnable(GL_LIGHTING);
+            glEnable(GL_DEPTH_TEST);
+            glEnable(GL_BLEND);
+            glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+            const double t = game->warmUpDraw();
+            glDisable(GL_DEPTH_TEST);
+            glDisable(GL_LIGHTING);
+            return t;
+        });
+    }
+
     void draw() override {
         if (!game) return;
         const Clock::time_point start = Clock::now();
@@ -260,6 +274,8 @@ Figures drawPoint(CourseWindow& window, const simrun::CourseOptions& options, co
 
 // --phase-before-draw: the update's parallel phase ends before the draw.
 bool phaseBeforeDraw = false;
+// --no-warm-up: the paced play starts without the Game's draw warm-up.
+bool noWarmUp = false;
 
 // The course played on from the point under the App's 60 Hz pacer, as the
 // game plays it: the update leaves its parallel phase running through the
@@ -401,6 +417,8 @@ int pacedInProcess(CourseWindow& window, const simrun::CourseOptions& options, c
         throw std::runtime_error("the course ends before " + simrun::pointText(p));
     window.game = &course.game();
     window.lightSplit = true;
+    // As the game panel does before its first frame.
+    const double warm = noWarmUp ? 0.0 : window.warmUp();
     const std::string load = loadAverage();
     PacedPlay play(course, window, frames);
     const bench::ProcessorTicks before = bench::processorTicks(givenCpus);
@@ -423,6 +441,7 @@ int pacedInProcess(CourseWindow& window, const simrun::CourseOptions& options, c
                     100.0 * static_cast<double>(after.idle - before.idle) / all);
     }
     // For perf report --time with perf record -k CLOCK_MONOTONIC.
+    std::printf("  the draw's warm-up before the play: %s\n", noWarmUp ? "off" : (std::to_string(warm) + " ms").c_str());
     std::printf("  the paced play ran from %.6f to %.6f s on the monotonic clock\n", start, end);
     std::vector<const PacedPlay::Frame*> all, late;
     for (const PacedPlay::Frame& f : play.frames) {
@@ -575,7 +594,7 @@ void usage() {
                  "usage: bench_course_draw --point STAGE:SCENE:FRAME... [--level L] [--course full|short]\n"
                  "                         [--route upper|lower] [--frames N] [--shader 0|1] [--threads N] [--paced]\n"
                  "                         [--frame-log FILE] [--slow MS] [--by-type]\n"
-                 "                         [--phase-before-draw]\n"
+                 "                         [--phase-before-draw] [--no-warm-up]\n"
                  "  --point   a frame of the course as bench_frame --point takes it; may be repeated\n"
                  "  --frames  frames drawn from the point (default 120: half split, half whole)\n"
                  "  --shader  only that setting (default both)\n"
@@ -587,7 +606,8 @@ void usage() {
                  "  --slow    with --paced: the frames over this many ms listed with their parts (default 30)\n"
                  "  --by-type the split frames' draw also by the objects' types (a glFinish before each object)\n"
                  "  --phase-before-draw with --paced: the update's parallel phase is waited for before the draw\n"
-                 "            (its wait counted in the phase wait), not left running beside it\n");
+                 "            (its wait counted in the phase wait), not left running beside it\n"
+                 "  --no-warm-up with --paced: without the Game's draw warm-up before the first frame\n");
 }
 
 } // namespace
@@ -610,6 +630,7 @@ int main(int argc, char** argv) {
         else if (a == "--paced") paced = true;
         else if (a == "--by-type") byType = true;
         else if (a == "--phase-before-draw") phaseBeforeDraw = true;
+        else if (a == "--no-warm-up") noWarmUp = true;
         else if (a == "--frame-log" && hasValue) frameLog = argv[++i];
         else if (a == "--slow" && hasValue && simrun::parseNumber(argv[i + 1], 1, 1000, v)) slowMs = static_cast<double>(v), ++i;
         else if (a == "--course" && hasValue && (!std::strcmp(argv[i + 1], "full") || !std::strcmp(argv[i + 1], "short")))

@@ -52,7 +52,7 @@ void stepGaugeColour(vek::vector4& c, bool damaged, bool invincible) {
 void drawBossGauge(vek::vector4& colour, float life, float maxLife, bool damaged, bool invincible) {
     glColor4f(0.0f, 0.0f, 0.0f, 0.5f);
     drawScreenQuad(vek::vector2(0, 0), vek::vector2(1, 1), vek::vector2(57, 28), vek::vector2(607, 33));
-    stepGaugeColour(colour, damaged, invincible);
+    if (!drawWarmingUp()) stepGaugeColour(colour, damaged, invincible);
     glColor4f(colour.x, colour.y, colour.z, colour.w);
     const float right = maxLife > 0.0f ? 56.0f + 550.0f * life / maxLife : 56.0f;
     drawScreenQuad(vek::vector2(0, 0), vek::vector2(1, 1), vek::vector2(58, 29), vek::vector2(right, 32));

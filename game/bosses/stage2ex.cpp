@@ -234,7 +234,7 @@ void Boss::Bit::JetEngine::updateGlow() {
 void Boss::Bit::JetEngine::draw() {
     if (!visible) return;
     static int32_t draws = 0;
-    ++draws;
+    if (!drawWarmingUp()) ++draws;
     if (hits_ > 0) {
         const float s = 27.0f + 2.5f * sinDeg(static_cast<float>(draws) * 53.0f);
         drawBillboard(vek::matrix44::transform(getMatrix(), vek::vector4(0.0f, 20.0f, 0.0f, 1.0f)), "burner.png",

@@ -39,8 +39,9 @@ void HatchBase::checkBound() {
 void HatchBase::draw() {
     // The frame carries the hit flash; the core box is not drawn.
     const bool damaged = isDamaged();
-    if (damaged) setEmission(hitFlashColour(flash_++, getDamage()));
-    else flash_ = 0;
+    const bool counts = !drawWarmingUp();
+    if (damaged) setEmission(hitFlashColour(counts ? flash_++ : flash_, getDamage()));
+    else if (counts) flash_ = 0;
     {
         vek::ModelviewMatrixSaver saver;
         glMultMatrixf(getMatrix().data());

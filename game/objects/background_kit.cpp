@@ -11,6 +11,7 @@
 #include "game/frame/app/app.h"
 #include "game/frame/config/config.h"
 #include "game/frame/draw/camera.h"
+#include "game/frame/play/game_interface.h"
 #include "game/frame/resource/resource.h"
 #include "game/objects/motion.h"
 #include "vek/glstate.h"
@@ -304,7 +305,8 @@ void FixedGlow::create() {
 }
 
 void FixedGlow::draw(vek::Camera& camera, int32_t frame, size_t blocks, const std::function<void(size_t)>& drawBlock) {
-    if (failed_) return;
+    // The trail is carried from draw to draw.
+    if (failed_ || drawWarmingUp()) return;
     if (!blurProgram_) {
         // A missing or broken shader leaves the lit pass alone (said once).
         try {
@@ -405,6 +407,7 @@ bool SceneGlow::ready(const Strips& strips, vek::Ref<vek::FrameBufferObject> (&l
 
 void SceneGlow::draw(vek::Camera* camera, int32_t frame, const std::function<void(vek::ProgramObject&)>& uniforms,
                      const std::function<void()>& drawScene, const float finalColour[4]) {
+    if (drawWarmingUp()) return;   // the trail is carried from draw to draw
     if (!sceneProgram_) create();
     const int last = current_;
     current_ ^= 1;

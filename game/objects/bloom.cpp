@@ -159,7 +159,7 @@ void BlueBlur::onUpdate(UpdateMessage* m) {
 }
 
 void BlueBlur::draw() {
-    if (!shaderPassesOn()) return;
+    if (!shaderPassesOn() || drawWarmingUp()) return;
     if (!buffers_[0]) {
         for (auto& b : buffers_) {
             b = new vek::FrameBufferObject(320, 240, GL_COLOR_BUFFER_BIT);

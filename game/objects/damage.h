@@ -99,14 +99,16 @@ public:
     }
     void draw() override {
         const bool damaged = this->isDamaged();
+        // The count also sets the explosions of some parts: a draw's warm-up leaves it.
+        const bool counts = !drawWarmingUp();
         if (damaged) {
             setEmission(hitFlashColour(flashCount_, this->getDamage()));
             T::draw();
             setEmission(vek::vector4(0.0f, 0.0f, 0.0f, 1.0f));
-            ++flashCount_;
+            if (counts) ++flashCount_;
         } else {
             T::draw();
-            flashCount_ = 0;
+            if (counts) flashCount_ = 0;
         }
         IGame* g = getGame();
         if (g && static_cast<int64_t>(g->getFrame()) <= static_cast<int64_t>(lastHitFrame_) + 60) drawLifeGauge();

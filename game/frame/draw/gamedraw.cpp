@@ -1,6 +1,8 @@
 #include "game/frame/draw/gamedraw.h"
 
 #include <algorithm>
+#include <chrono>
+#include <memory>
 
 #include "game/frame/config/config.h"
 #include "game/frame/draw/vertexbuffer.h"
@@ -200,6 +202,95 @@ void drawGameFrame(const GameFrameDraw& d)
     if (d.probe) d.probe(nullptr);
     if (d.score) drawHud(d.overlay, *d.score, d.frame);
     if (d.replay && d.drawHowToPlay) d.drawHowToPlay();
+}
+
+namespace {
+bool warmingUp = false;
+} // namespace
+
+bool drawWarmingUp() { return warmingUp; }
+
+double warmUpGameFrame(const GameFrameDraw& d)
+{
+    if (!vek::hasGLContext() || !d.drawList) return 0.0;
+    const auto t0 = std::chrono::steady_clock::now();
+    GameFrameDraw w = d;
+    w.probe = nullptr;
+    w.drawHowToPlay = nullptr;
+    // The pixel is put back as it was (the frame may be under way).
+    unsigned char rgba[4] = {0, 0, 0, 0};
+    GLuint depth = 0xffffffffu;   // whole: a float would not hold every depth exactly
+    glPushAttrib(GL_ALL_ATTRIB_BITS);
+    GLint drawn = GL_BACK;
+    glGetIntegerv(GL_DRAW_BUFFER, &drawn);
+    glReadBuffer(static_cast<GLenum>(drawn));
+    glReadPixels(0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+    glReadPixels(0, 0, 1, 1, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, &depth);
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(0, 0, 1, 1);
+    warmingUp = true;
+    // A frame copy of its own: the driver's copy path built before the Game's are made.
+    {
+        FrameBuffer scratch(GL_BACK);
+        scratch.copy();
+    }
+    // Lights at the table's free entries, black, placed as the impacts' are.
+    std::vector<std::unique_ptr<vek::Light>> extra;
+    for (int n = vek::Light::countInUse(); n < vek::Light::tableSize; ++n) {
+        extra.emplace_back(new vek::Light());
+        vek::Light& l = *extra.back();
+        if (l.getId() == 0) {
+            extra.pop_back();
+            break;
+        }
+        l.setPacked(true);
+        l.position = vek::vector4(0.0f, 0.0f, 0.0f, 1.0f);
+        for (float* c : {l.ambient, l.diffuse, l.specular}) std::fill(c, c + 3, 0.0f);
+    }
+    // The other fixed lights (a ship's) switch in play: each set of them
+    // on is drawn too, switched in GL alone.
+    std::vector<vek::Light*> fixed;
+    for (int i = 0; i < vek::Light::tableSize && fixed.size() < 2; ++i) {
+        vek::Light* l = vek::Light::entry(i);
+        if (l && l != d.light && !l->isPacked() && l->getId() != 0 &&
+            std::find_if(extra.begin(), extra.end(), [l](const auto& e) { return e.get() == l; }) == extra.end())
+            fixed.push_back(l);
+    }
+    auto flip = [](vek::Light& l) {
+        if (glIsEnabled(l.getId())) {
+            glDisable(l.getId());
+            return;
+        }
+        const float pos[4] = {l.position.x, l.position.y, l.position.z, l.position.w};
+        glLightfv(l.getId(), GL_POSITION, pos);
+        glLightf(l.getId(), GL_CONSTANT_ATTENUATION, l.constantAttenuation);
+        glLightf(l.getId(), GL_LINEAR_ATTENUATION, l.linearAttenuation);
+        glLightf(l.getId(), GL_QUADRATIC_ATTENUATION, l.quadraticAttenuation);
+        glEnable(l.getId());
+    };
+    for (unsigned set = 0; set < 1u << fixed.size(); ++set) {
+        for (size_t k = 0; k < fixed.size(); ++k)
+            if (set & (1u << k)) flip(*fixed[k]);
+        for (size_t on = 0; on <= extra.size(); ++on) {
+            if (on > 0) extra[on - 1]->enable();
+            std::vector<GameObject*> order(*d.drawList);
+            w.drawList = &order;
+            drawGameFrame(w);
+        }
+        for (auto it = extra.rbegin(); it != extra.rend(); ++it) (*it)->disable();
+        for (size_t k = 0; k < fixed.size(); ++k)
+            if (set & (1u << k)) flip(*fixed[k]);
+    }
+    extra.clear();
+    warmingUp = false;
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glDepthMask(GL_TRUE);
+    glClearColor(rgba[0] / 255.0f, rgba[1] / 255.0f, rgba[2] / 255.0f, rgba[3] / 255.0f);
+    glClearDepth(depth / 4294967295.0);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glPopAttrib();
+    glFinish();
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
 }
 
 } // namespace strivalon

@@ -133,4 +133,13 @@ struct GameFrameDraw {
 };
 void drawGameFrame(const GameFrameDraw& d);
 
+// The frame's draw list drawn before the first frame into one pixel of the
+// back buffer, once as it is and then with 1, 2, ... more packed lights on up
+// to the table's end: the driver builds the shader variants of the states
+// drawn then, not in the play's frames, each set of the other fixed lights
+// on too. The frame copies, the trail and the glows are left out (they keep
+// pictures from draw to draw); what counts or eases from draw to draw keeps
+// its value (drawWarmingUp). Returns the time taken, ms.
+double warmUpGameFrame(const GameFrameDraw& d);
+
 } // namespace strivalon

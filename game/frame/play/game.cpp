@@ -469,6 +469,17 @@ void Game::draw() {
     drawGameFrame(d);
 }
 
+double Game::warmUpDraw() {
+    GameFrameDraw d;
+    d.camera = &camera_;
+    d.light = &light_;
+    d.drawList = &drawList_;
+    d.score = &score_;
+    d.overlay = overlay_.get();
+    d.frame = frame_;
+    return warmUpGameFrame(d);
+}
+
 void Game::destroyAllObjects() {
     // The parallel phase must be over before anything is deleted.
     waitParallelPhase();

@@ -72,6 +72,9 @@ public:
 
     void update() override;
     void draw() override;
+    // Before the first drawn frame, in the draw's GL state: the driver's
+    // first-use work of the draw list (warmUpGameFrame); ms taken.
+    double warmUpDraw();
     void destroyAllObjects() override;
     void setPause(bool paused) override { paused_ = paused; }
     bool isPaused() override { return paused_; }
@@ -87,8 +90,8 @@ public:
     IPlayer* getPlayer(int index) override;
     vek::vector4 getPlayerPosition(int index) override;
     void spawnPlayer(int index) override;
-    FrameBuffer* getFrontBuffer() override { return copies_.getFront(frame_); }
-    FrameBuffer* getBackBuffer() override { return copies_.getBack(frame_); }
+    FrameBuffer* getFrontBuffer() override { return drawWarmingUp() ? nullptr : copies_.getFront(frame_); }
+    FrameBuffer* getBackBuffer() override { return drawWarmingUp() ? nullptr : copies_.getBack(frame_); }
     vek::Light* getLight() override { return &light_; }
     vek::PerspectiveCamera* getCamera() override { return &camera_; }
     const vek::matrix44& getBillboardMatrix() override { return billboard_; }

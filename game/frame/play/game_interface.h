@@ -76,4 +76,8 @@ public:
 inline IGame* currentGame = nullptr;
 inline IGame* getGame() { return currentGame; }
 
+// True while the draw's warm-up draws the frame's list again (main thread):
+// a draw that counts or eases from draw to draw leaves it as it was.
+bool drawWarmingUp();
+
 } // namespace strivalon

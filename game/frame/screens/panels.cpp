@@ -354,6 +354,11 @@ void GamePanel::draw() {
     glEnable(GL_DEPTH_TEST);
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    // The stage's load frame also takes the draw's first-use work.
+    if (!warmedUp_) {
+        warmedUp_ = true;
+        game_->warmUpDraw();
+    }
     game_->draw();
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_LIGHTING);

@@ -56,6 +56,7 @@ private:
     std::unique_ptr<HowToPlay> howToPlay_;
     int32_t captureSlot_ = 0;
     int32_t captureFrames_ = 0;
+    bool warmedUp_ = false;
 };
 
 // Laid over the game panel; pauses the Game while open.

@@ -49,6 +49,7 @@ TEST_F(BackgroundScreens, Stage2LitGroundsAreDrawnOnceAFrameAndOnceMoreForTheirG
         const char* picture;
     } cases[] = {{false, 1, "bg_stage2_lit"}, {true, 2, "bg_stage2_glow"}};
     Light light[2];
+    app->draw();   // the panel's first draw, with its warm-up's draws
     for (int n = 0; n < 2; ++n) {
         const auto& c = cases[n];
         config->shader = c.shader;
