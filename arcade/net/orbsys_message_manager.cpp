@@ -217,6 +217,8 @@ void OrbsysMessageManager::StartLibrary(std::unique_lock<std::recursive_mutex>& 
   starting_ = false;
   if (r == 1) {
     linkDown_ = false;
+    // A certification that came while it started found nothing sendable.
+    SendNext();
   } else {
     state_ = kFailed;
     linkDown_ = true;
