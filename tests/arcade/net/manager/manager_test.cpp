@@ -139,7 +139,7 @@ TEST_F(ManagerTest, AWithheldReplyStallsTheRest) {
   startSim();
   sim_->SetAction(LCOMMAND_GLOBALADDR_REQUEST, svcsim::Action::Withhold);
   auto upload = boot();
-  ASSERT_TRUE(sim_->WaitForFrames(4, 3000));
+  ASSERT_TRUE(sim_->WaitForFrames(4, kHangMs));
   std::this_thread::sleep_for(std::chrono::milliseconds(150));
   EXPECT_EQ((std::vector<uint32_t>{1, 2, 24, 21}), codes(*sim_));
   EXPECT_EQ(17, mgr_->GetKindAtHead());
@@ -153,10 +153,10 @@ TEST_F(ManagerTest, MaintenanceErrorCompletesTheHeadAndReleasesTheNext) {
   startSim();
   sim_->SetAction(LCOMMAND_SERVICE_VERSION_REQUEST, svcsim::Action::Withhold);
   boot();
-  ASSERT_TRUE(sim_->WaitForFrames(3, 3000));
+  ASSERT_TRUE(sim_->WaitForFrames(3, kHangMs));
   EXPECT_FALSE(mgr_->IsInMaintenance());
   sim_->InjectNetworkError(0x20000001);
-  ASSERT_TRUE(sim_->WaitForFrames(4, 3000));
+  ASSERT_TRUE(sim_->WaitForFrames(4, kHangMs));
   EXPECT_EQ(21u, sim_->Frames()[3].code);
   EXPECT_TRUE(mgr_->IsInMaintenance());
   EXPECT_FALSE(mgr_->IsOnline());
@@ -172,7 +172,7 @@ TEST_F(ManagerTest, MaintenanceErrorCompletesTheHeadAndReleasesTheNext) {
 TEST_F(ManagerTest, CertificationErrorLeavesTheInitMessageAtTheHead) {
   startSim(false);
   boot();
-  ASSERT_TRUE(sim_->WaitForFrames(2, 3000));
+  ASSERT_TRUE(sim_->WaitForFrames(2, kHangMs));
   EXPECT_EQ(OrbsysMessageManager::kConnecting, mgr_->GetState());
   sim_->InjectCertError(0x21000001);
   ASSERT_TRUE(waitUntil([&] { return mgr_->GetState() == OrbsysMessageManager::kFailed; }));
@@ -189,7 +189,7 @@ TEST_F(ManagerTest, ClosingDropsNewMessagesAndEmptiesTheQueue) {
   startSim();
   sim_->SetAction(LCOMMAND_SERVICE_VERSION_REQUEST, svcsim::Action::Withhold);
   boot();
-  ASSERT_TRUE(sim_->WaitForFrames(3, 3000));
+  ASSERT_TRUE(sim_->WaitForFrames(3, kHangMs));
   mgr_->SetClosing(true);
   // Replies to the first requests may still pop the queue meanwhile: closing
   // means it never grows.
@@ -273,7 +273,7 @@ TEST_F(ManagerTest, WithoutServiceTheInitFailsAndStatusReportsAreNotQueued) {
 TEST_F(ManagerTest, TeardownWhileRepliesFlow) {
   startSim();
   boot();
-  ASSERT_TRUE(sim_->WaitForFrames(3, 3000));
+  ASSERT_TRUE(sim_->WaitForFrames(3, kHangMs));
   for (int i = 0; i < 30; ++i) sim_->InjectCertRegular();
   std::this_thread::sleep_for(std::chrono::milliseconds(5));
   auto t0 = Clock::now();
@@ -419,7 +419,7 @@ TEST_F(ManagerTest, ABrokenLinkIsReportedAtOnceAndWhatNeedsTheServiceFails) {
   mgr_->AddMessage(inFlight);
   mgr_->AddMessage(waiting);
   mgr_->AddMessage(OrbsysMessage::Create(14));
-  ASSERT_TRUE(sim_->WaitForFrames(3, 3000));  // start, connect, the card select
+  ASSERT_TRUE(sim_->WaitForFrames(3, kHangMs));  // start, connect, the card select
   sim_->DropConnection();
   // No tick: the link-down notice itself tells.
   ASSERT_TRUE(waitUntil([&] { return mgr_->IsLinkDown(); }));
@@ -500,23 +500,23 @@ TEST_F(ManagerTest, AnOversizedReplyBreaksTheLinkAndTheNextRequestIsAnswered) {
     auto pending = std::make_shared<TestCardMessage>(7, 259);
     const size_t before = sim_->FrameCount();
     mgr_->AddMessage(pending);
-    ASSERT_TRUE(sim_->WaitForFrames(before + 1, 3000));
+    ASSERT_TRUE(sim_->WaitForFrames(before + 1, kHangMs));
     std::vector<uint8_t> bytes(4 + c.bytesAfter, 0x41);
     orbsys::putU32(bytes.data(), c.size);
     if (c.bytesAfter >= orbsys::kHeaderSize) orbsys::putU32(bytes.data() + 4, SCOMMAND_CARD_SELECT_REPLY);
     sim_->SendStreamBytes(bytes);
-    ASSERT_TRUE(waitUntil([&] { return pending->replied.load() != 0; }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return pending->replied.load() != 0; }));
     EXPECT_EQ(4, pending->replied.load());
     EXPECT_TRUE(mgr_->IsLinkDown());
     mgr_->Tick(t);
     mgr_->Tick(t + 1000);
     t += 10000;
-    ASSERT_TRUE(waitUntil([&] { return mgr_->GetState() == OrbsysMessageManager::kCertified; }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return mgr_->GetState() == OrbsysMessageManager::kCertified; }));
     sim_->SetAction(LCOMMAND_CARD_SELECT_REQUEST, svcsim::Action::Answer);
     auto next = std::make_shared<TestCardMessage>(7, 259);
     next->card_ = "0000111122223333";
     mgr_->AddMessage(next);
-    ASSERT_TRUE(waitUntil([&] { return next->replied.load() != 0; }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return next->replied.load() != 0; }));
     EXPECT_EQ(7, next->replied.load());
     EXPECT_EQ("SVCSIM", next->playerName);
   }
@@ -534,7 +534,7 @@ TEST_F(ManagerTest, AMessageWithoutReplyFailsAfterTheTimeOutAndTheNextGoesOut) {
   auto second = std::make_shared<TestCardMessage>(7, 259);
   mgr_->AddMessage(first);
   mgr_->AddMessage(second);
-  ASSERT_TRUE(sim_->WaitForFrames(3, 3000));
+  ASSERT_TRUE(sim_->WaitForFrames(3, kHangMs));
   // A reply too short for its kind is dropped: the head still waits.
   sim_->Inject(SCOMMAND_CARD_SELECT_REPLY, {1, 0, 0, 0});
   // Certification notices meanwhile queue the status requests once, not per notice.
@@ -548,7 +548,7 @@ TEST_F(ManagerTest, AMessageWithoutReplyFailsAfterTheTimeOutAndTheNextGoesOut) {
   mgr_->Tick(6000);
   EXPECT_EQ(4, first->replied.load());
   // The next card request goes out (the library no longer counts one outstanding).
-  ASSERT_TRUE(sim_->WaitForFrames(4, 3000));
+  ASSERT_TRUE(sim_->WaitForFrames(4, kHangMs));
   EXPECT_EQ(9u, sim_->Frames()[3].code);
   EXPECT_EQ(4u, mgr_->QueueSize());  // the second (in flight), 14, 17, 20
   EXPECT_TRUE(mgr_->IsOnline());

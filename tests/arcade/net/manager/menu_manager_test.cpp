@@ -35,7 +35,7 @@ class MenuManagerTest : public ServiceFixture {
 TEST_F(MenuManagerTest, BootRequestsGoOutOnlyAfterCertification) {
   startSim(false);
   boot();
-  ASSERT_TRUE(sim_->WaitForFrames(2, 3000));
+  ASSERT_TRUE(sim_->WaitForFrames(2, kHangMs));
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
   EXPECT_EQ((std::vector<uint32_t>{1, 2}), codes());
   EXPECT_EQ(OrbsysMessageManager::kConnecting, mgr_->GetState());
@@ -58,7 +58,7 @@ TEST_F(MenuManagerTest, ReconnectWaitsForTheConnectReply) {
   sim_->SetAction(LCOMMAND_CONNECT_REQUEST, svcsim::Action::Withhold);
   mgr_->Reconnect();
   EXPECT_EQ(28, mgr_->GetKindAtHead());
-  ASSERT_TRUE(sim_->WaitForFrames(7, 3000));
+  ASSERT_TRUE(sim_->WaitForFrames(7, kHangMs));
   ASSERT_TRUE(waitUntil([&] { return mgr_->GetState() == OrbsysMessageManager::kCertified; }));
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
   EXPECT_EQ((std::vector<uint32_t>{1, 2, 24, 21, 23, 3, 2}), codes());
@@ -73,13 +73,13 @@ TEST_F(MenuManagerTest, ReconnectWaitsForTheConnectReply) {
 TEST_F(MenuManagerTest, ARestartWithoutAnyReplyFailsAfterTheTimeOut) {
   startSim(false);
   boot();
-  ASSERT_TRUE(sim_->WaitForFrames(2, 3000));
+  ASSERT_TRUE(sim_->WaitForFrames(2, kHangMs));
   sim_->InjectCertInit();
   ASSERT_TRUE(waitUntil([&] { return sim_->FrameCount() == 5 && mgr_->IsQueueEmpty(); }));
   // Neither the connect reply nor a certification comes.
   sim_->SetAction(LCOMMAND_CONNECT_REQUEST, svcsim::Action::Withhold);
   mgr_->Reconnect();
-  ASSERT_TRUE(sim_->WaitForFrames(7, 3000));
+  ASSERT_TRUE(sim_->WaitForFrames(7, kHangMs));
   EXPECT_EQ(OrbsysMessageManager::kConnecting, mgr_->GetState());
   const uint32_t t0 = 1000000, timeout = OrbsysMessageManager::LinkSettings().replyTimeoutMs;
   mgr_->Tick(t0);
@@ -88,7 +88,7 @@ TEST_F(MenuManagerTest, ARestartWithoutAnyReplyFailsAfterTheTimeOut) {
   mgr_->Tick(t0 + timeout);
   // The restart failed; the status requests behind it go out.
   EXPECT_EQ(OrbsysMessageManager::kFailed, mgr_->GetState());
-  ASSERT_TRUE(sim_->WaitForFrames(8, 3000));
+  ASSERT_TRUE(sim_->WaitForFrames(8, kHangMs));
   EXPECT_EQ(LCOMMAND_SERVICE_VERSION_REQUEST, sim_->Frames()[7].code);
 }
 
@@ -116,7 +116,7 @@ TEST_F(MenuManagerTest, UploadConfigRefusesTheReservedDataKinds) {
   };
   for (const Case& c : cases) EXPECT_EQ(c.result, OrbsysUploadConfig(c.kind, c.data, c.length)) << c.kind;
   // Only the accepted ones reached the service.
-  ASSERT_TRUE(sim_->WaitForFrames(8, 3000));
+  ASSERT_TRUE(sim_->WaitForFrames(8, kHangMs));
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
   EXPECT_EQ(8u, sim_->FrameCount());
 }

@@ -15,8 +15,12 @@
 #include "arcade/net/orbsys_message_manager.h"
 #include "sim/svcsim/simulator.h"
 
+// A budget that only catches a hang: a loaded machine may hold the threads up
+// for seconds.
+constexpr int kHangMs = 30000;
+
 template <typename F>
-bool waitUntil(F pred, int ms = 3000) {
+bool waitUntil(F pred, int ms = kHangMs) {
   auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
   while (std::chrono::steady_clock::now() < until) {
     if (pred()) return true;
