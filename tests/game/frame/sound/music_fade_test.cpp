@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "game/frame/sound/music.h"
 #include "game/frame/sound/xactsound.h"
@@ -10,13 +15,37 @@
 using namespace wavprobe;
 
 namespace {
-// Waits for the fade counter to run down; the budget only catches a hang
-// (the engine's own wait gives up 400 ms after the fade's length).
-void waitFadeEnd(c_XactSound& sound) {
+// Waits for the fade counter to run down, taking a note a pass; the budget
+// only catches a hang (the engine's own wait gives up 400 ms after the fade's
+// length).
+template <typename Note>
+void waitFadeEnd(c_XactSound& sound, Note note) {
     Clock clock;
-    while (sound.isMusicFading() && clock.now() < 30.0) sleepMs(5);
+    while (sound.isMusicFading() && clock.now() < 30.0) {
+        note();
+        sleepMs(2);
+    }
     EXPECT_FALSE(sound.isMusicFading()) << "the fade never ended";
 }
+
+// How much of the recording was written when (wall clock and recording,
+// seconds). The fade follows the wall clock, and the wave writer mixes what it
+// owes in one burst after its thread was held up: a burst puts a later gain
+// early in the recording. A note is taken by a thread the machine holds up
+// too, so a place is known only to have been written by the first note past it.
+struct WriteNotes {
+    std::vector<std::pair<double, double>> at;
+    void take(double wall, const std::string& wav) {
+        std::error_code ec;
+        const auto n = std::filesystem::file_size(wav, ec);
+        at.push_back({wall, ec ? 0.0 : double(n) / (4.0 * kRate)});
+    }
+    double writtenBy(double place) const {
+        for (const auto& n : at)
+            if (n.second >= place) return n.first;
+        return at.empty() ? 0.0 : at.back().first;
+    }
+};
 
 const std::string kDir = removedOnSuccess(makeTempDir("music-fade"));
 const std::string kWav = useWaveOutput(kDir);
@@ -34,18 +63,33 @@ TEST(MusicFade, FadesToSilenceOnceAndStaysLockedUntilNewMusic) {
     // fade's counter goes by the wall clock.
     MixerClock clock;
     ASSERT_TRUE(clock.valid());
-    auto sleepMs = [&](int ms) { clock.sleep(ms); };
     Clock wall;
+    WriteNotes notes;
+    auto note = [&] { notes.take(wall.now(), kWav); };
+    // Until the mixer has written `ms` more; the wall-clock budget only
+    // catches a mixer that stopped.
+    auto sleepMs = [&](int ms) {
+        const double until = clock.now() + ms / 1000.0, giveUp = wall.now() + 60.0;
+        for (note(); clock.now() < until; note()) {
+            if (wall.now() > giveUp) {
+                ADD_FAILURE() << "the mixer stopped writing";
+                return;
+            }
+            wavprobe::sleepMs(1);
+        }
+    };
     strivalon::RefPtr<strivalon::Music> music(new strivalon::Music("title.ogg"));
     double titleAt = clock.now();
     sleepMs(600);
 
+    // Before the call: the fade's counter starts at or after it.
+    double fadeWallAt = wall.now();
     ASSERT_TRUE(strivalon::fadeOutMusic(900));
-    double fadeAt = clock.now(), fadeWallAt = wall.now();
+    double fadeAt = clock.now();
     EXPECT_TRUE(sound.isMusicFading());
     sleepMs(300);
     strivalon::fadeOutMusic(5000);  // ignored: a fade runs
-    waitFadeEnd(sound);
+    waitFadeEnd(sound, note);
     double fadeEndedAt = clock.now();
     EXPECT_FALSE(sound.isMusicFading());
     // The counter goes down by the time that passed: never sooner than the
@@ -65,7 +109,7 @@ TEST(MusicFade, FadesToSilenceOnceAndStaysLockedUntilNewMusic) {
     sleepMs(400);
     strivalon::fadeOutMusic(300);  // new music: fading works again
     EXPECT_TRUE(sound.isMusicFading());
-    waitFadeEnd(sound);
+    waitFadeEnd(sound, note);
     music = nullptr;
     sound.Cleanup();
 
@@ -84,12 +128,19 @@ TEST(MusicFade, FadesToSilenceOnceAndStaysLockedUntilNewMusic) {
     const double fade = r.firstWindow(onset + 0.3, full * 0.9, false);
     ASSERT_GT(fade, 0.0);
     EXPECT_GT(fade, wav(fadeAt) - 0.25) << "the music held until the fade";
+    // A window written later than its place says is let be quieter, by the
+    // gain at the time it was written at the latest.
+    auto gainAt = [&](double w) { return std::clamp(1.0 - (w - fadeWallAt) / 0.9, 0.0, 1.0); };
     double half = r.rms(fade + 0.4, fade + 0.5) / full;
-    EXPECT_GT(half, 0.3);
+    const double halfWritten = notes.writtenBy(fade + 0.5);
+    EXPECT_GT(half, std::min(0.3, gainAt(halfWritten) - 0.05))
+        << "written " << halfWritten - fadeWallAt << " s into the fade";
     EXPECT_LT(half, 0.7);
     double silent = r.firstWindow(fade, full * 0.01, false);
     ASSERT_GT(silent, 0.0);
-    EXPECT_GT(silent - fade, 0.75);
+    // Silent not before the fade's length had passed when it was written.
+    const double silentWritten = notes.writtenBy(silent + 0.02);
+    EXPECT_GT(silentWritten - fadeWallAt, 0.85);
     EXPECT_LT(silent - fade, 1.12);
 
     // Silent until the next music, which plays at full volume. Where it starts
