@@ -112,6 +112,19 @@ void printRunnerCounts(int threads, const Run& run) {
     std::printf("\n");
 }
 
+// A play of the scene; `base` is the serial its hash counts from.
+std::unique_ptr<Game> startGame(const simrun::SceneOptions& scene, simrun::SceneSpawner spawn, int32_t& base) {
+    GameStartRecord record;
+    record.seed = 1;
+    record.level = scene.level;
+    std::unique_ptr<Game> game(new Game(record));
+    game->forceRunners(static_cast<size_t>(forcedRunners));
+    base = game->getObjects().front()->getSerial();
+    if (spawn) spawn(*game);
+    else simrun::spawnScene(*game, scene);
+    return game;
+}
+
 Run runOnce(int threads, int frames, const simrun::SceneOptions& scene, simrun::SceneSpawner spawn) {
     setInputClient(std::make_shared<InputClientLocal>("bench"));
     Run run;
@@ -119,16 +132,10 @@ Run runOnce(int threads, int frames, const simrun::SceneOptions& scene, simrun::
         vek::Scheduler scheduler(threads, false, pinWorkers);
         // As in the game: the main thread on the first processor, workers on the next.
         if (pinMain) vek::pinThread(0);
-        GameStartRecord record;
-        record.seed = 1;
-        record.level = scene.level;
-        std::unique_ptr<Game> game(new Game(record));
-        game->forceRunners(static_cast<size_t>(forcedRunners));
+        int32_t base = 0;
+        std::unique_ptr<Game> game = startGame(scene, spawn, base);
         PhaseTimes times;
         game->setPhaseTimes(&times);
-        const int32_t base = game->getObjects().front()->getSerial();
-        if (spawn) spawn(*game);
-        else simrun::spawnScene(*game, scene);
         for (int f = 0; f < frames; ++f) {
             run.frames.push_back(timedFrame(*game, times));
             run.hash = simrun::foldHash(run.hash, simrun::hashState(*game, base));
@@ -173,14 +180,8 @@ Interleaved runInterleaved(const std::vector<int>& threadCounts, int block, int 
         }
         if (!schedulers[0]->takeOver()) throw std::runtime_error("another scheduler is live");
         if (pinMain) vek::pinThread(0);
-        GameStartRecord record;
-        record.seed = 1;
-        record.level = scene.level;
-        std::unique_ptr<Game> game(new Game(record));
-        game->forceRunners(static_cast<size_t>(forcedRunners));
-        const int32_t base = game->getObjects().front()->getSerial();
-        if (spawn) spawn(*game);
-        else simrun::spawnScene(*game, scene);
+        int32_t base = 0;
+        std::unique_ptr<Game> game = startGame(scene, spawn, base);
         PhaseTimes times;
         game->setPhaseTimes(&times);
         size_t live = 0;

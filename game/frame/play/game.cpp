@@ -457,28 +457,23 @@ void Game::draw() {
     // Stand-in for the Game's drawing: objects in ascending draw priority,
     // equal priorities by serial; the lists are only read.
     std::vector<GameObject*> order(drawList_);
+    drawGameFrame(frameDraw(&order));
+}
+
+GameFrameDraw Game::frameDraw(std::vector<GameObject*>* list) {
     GameFrameDraw d;
     d.camera = &camera_;
     d.light = &light_;
-    d.drawList = &order;
+    d.drawList = list;
     d.score = &score_;
     d.overlay = overlay_.get();
     d.frame = frame_;
     d.replay = isReplay();   // the play overlay and how-to-play overlay come with the front end
     d.probe = drawProbe_;
-    drawGameFrame(d);
+    return d;
 }
 
-double Game::warmUpDraw() {
-    GameFrameDraw d;
-    d.camera = &camera_;
-    d.light = &light_;
-    d.drawList = &drawList_;
-    d.score = &score_;
-    d.overlay = overlay_.get();
-    d.frame = frame_;
-    return warmUpGameFrame(d);
-}
+double Game::warmUpDraw() { return warmUpGameFrame(frameDraw(&drawList_)); }
 
 void Game::destroyAllObjects() {
     // The parallel phase must be over before anything is deleted.

@@ -154,6 +154,8 @@ public:
     static std::time_t (*wallClock)();
 
 private:
+    // What a frame's draw reads, with the given draw list.
+    GameFrameDraw frameDraw(std::vector<GameObject*>* list);
     friend class AsyncUpdateTask;
 
     vek::Scheduler& scheduler();
