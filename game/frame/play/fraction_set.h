@@ -110,19 +110,11 @@ public:
         ModelKind kind;
     };
     const std::vector<XBounds>& getXBounds() const { return xBounds_; }
-    // The point test of the detector on the copies: false where it would
-    // find no touch (always true unless both are point models). The same
-    // sums and comparisons, all of them made: no branch on the data.
-    static bool mayTouch(const XBounds& a, const XBounds& b) {
-        const bool points = (a.kind == POINT_MODEL) & (b.kind == POINT_MODEL);
-        const bool box = (a.maxX > b.minX) & (b.maxX > a.minX) & (a.maxY > b.minY) & (b.maxY > a.minY) &
-                         (a.maxZ > b.minZ) & (b.maxZ > a.minZ);
-        const float dx = b.x - a.x, dy = b.y - a.y, dz = b.z - a.z;
-        const float dist = std::sqrt(dx * dx + dy * dy + dz * dz);
-        return !points || (box & (a.radius + b.radius > dist));
-    }
-    // mayTouch() in two steps: the first without the root, the second (the
-    // spheres) only for point pairs whose boxes met. Both true: mayTouch().
+    // The point test of the detector on the copies, in two steps: false
+    // where it would find no touch (always true unless both are point
+    // models). The same sums and comparisons, all of them made: no branch on
+    // the data. The boxes first, without the root; the spheres only for the
+    // pairs whose boxes met. Both true: they may touch.
     static bool mayTouchBoxes(const XBounds& a, const XBounds& b) {
         const bool points = (a.kind == POINT_MODEL) & (b.kind == POINT_MODEL);
         const bool box = (a.maxX > b.minX) & (b.maxX > a.minX) & (a.maxY > b.minY) & (b.maxY > a.minY) &
@@ -147,8 +139,9 @@ public:
     void findNear(const Entry* p, float r, std::vector<uint32_t>& out) const { findNearSlot(static_cast<size_t>(p->slot), r, out); }
     // The same by slot, its position read from the snapshot.
     void findNearSlot(size_t slot, float r, std::vector<uint32_t>& out) const;
-    // Of those, the ones of a later serial with a model that mayTouch() the
-    // own of the fragment at X position px of the snapshot, in the same order.
+    // Of those, the ones of a later serial with a model that may touch the
+    // own of the fragment at X position px of the snapshot (both steps of the
+    // point test), in the same order.
     // Searches at ascending X positions may pass the same window: the X
     // bounds then move on from the last ones (the same bounds).
     // The window also keeps, for the last column (and one snapshot), where
