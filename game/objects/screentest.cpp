@@ -21,50 +21,38 @@ ScreenTest::ScreenTest(const vek::vector4& margins) : view_(&vek::viewState()) {
     minX_ = screen.min.x, minY_ = screen.min.y, maxX_ = screen.max.x, maxY_ = screen.max.y;
 }
 
-namespace {
-// Bitwise equality of n bytes (a multiple of 8), without a call.
-template <size_t n>
-inline bool sameBits(const void* a, const void* b) {
-    static_assert(n % 8 == 0, "whole words");
-    const char* p = static_cast<const char*>(a);
-    const char* q = static_cast<const char*>(b);
-    uint64_t d = 0;
-    for (size_t i = 0; i < n; i += 8) {
-        uint64_t x, y;
-        std::memcpy(&x, p + i, 8);
-        std::memcpy(&y, q + i, 8);
-        d |= x ^ y;
-    }
-    return d == 0;
+ViewTerms ViewTerms::of(const vek::ViewState& s, const vek::vector2& offset) {
+    ViewTerms t;
+    t.modelview = s.modelview;
+    t.projection = s.projection;
+    std::memcpy(t.viewport, s.viewport, sizeof t.viewport);
+    t.offset = offset;
+    return t;
 }
-} // namespace
 
 void ScreenTest::refresh(const vek::vector2& offset) {
-    const vek::ViewState& s = *view_;
     seen_ = true;
-    modelview_ = s.modelview;
-    projection_ = s.projection;
-    std::memcpy(viewport_, s.viewport, sizeof viewport_);
-    offset_ = offset;
+    terms_ = ViewTerms::of(*view_, offset);
     for (int i = 0; i < 16; ++i) {
-        mv_[i] = modelview_.m[i];
-        pr_[i] = projection_.m[i];
+        mv_[i] = terms_.modelview.m[i];
+        pr_[i] = terms_.projection.m[i];
     }
-    vpX_ = viewport_[0], vpY_ = viewport_[1], vpW_ = viewport_[2], vpH_ = viewport_[3];
-    screenW_ = viewport_[2] > 0 ? static_cast<float>(viewport_[2]) : 640.0f;
-    screenH_ = viewport_[3] > 0 ? static_cast<float>(viewport_[3]) : 480.0f;
+    const int32_t* vp = terms_.viewport;
+    vpX_ = vp[0], vpY_ = vp[1], vpW_ = vp[2], vpH_ = vp[3];
+    screenW_ = vp[2] > 0 ? static_cast<float>(vp[2]) : 640.0f;
+    screenH_ = vp[3] > 0 ? static_cast<float>(vp[3]) : 480.0f;
     sameView_ = 0;
     ranged_ = false;
 }
 
 float ScreenTest::screenX(double q) const {
     const float wx = static_cast<float>((q * 0.5 + 0.5) * vpW_ + vpX_);
-    return (wx - offset_.x) * 640.0f / screenW_;
+    return (wx - terms_.offset.x) * 640.0f / screenW_;
 }
 
 float ScreenTest::screenY(double q) const {
     const float wy = static_cast<float>((q * 0.5 + 0.5) * vpH_ + vpY_);
-    return 480.0f - (wy - offset_.y) * 480.0f / screenH_;
+    return 480.0f - (wy - terms_.offset.y) * 480.0f / screenH_;
 }
 
 namespace {
@@ -102,7 +90,7 @@ void ScreenTest::findRanges() {
     ranged_ = true;
     const double nan = std::numeric_limits<double>::quiet_NaN();
     loX_ = hiX_ = loY_ = hiY_ = nan;
-    if (!(vpW_ > 0.0 && vpH_ > 0.0 && std::isfinite(offset_.x) && std::isfinite(offset_.y))) return;
+    if (!(vpW_ > 0.0 && vpH_ > 0.0 && std::isfinite(terms_.offset.x) && std::isfinite(terms_.offset.y))) return;
     loX_ = firstHolding([this](double q) { return minX_ < screenX(q); });
     hiX_ = -firstHolding([this](double q) { return screenX(-q) < maxX_; });
     loY_ = firstHolding([this](double q) { return screenY(q) < maxY_; });
@@ -112,12 +100,8 @@ void ScreenTest::findRanges() {
 bool ScreenTest::isOutside(const vek::vector4& p) {
     // The view as it is now, compared in place: it may change between two calls.
     const vek::ViewState& s = *view_;
-    vek::vector2 offset;
-    if (kgui::View* root = kgui::View::getRoot()) offset = root->getScreenOffset();
-    static_assert(sizeof(vek::matrix44) == 64 && sizeof(offset) == 8, "packed view terms");
-    if (!seen_ || !sameBits<64>(&modelview_, &s.modelview) || !sameBits<64>(&projection_, &s.projection) ||
-        !sameBits<16>(viewport_, s.viewport) || !sameBits<8>(&offset_, &offset))
-        refresh(offset);
+    const vek::vector2 offset = ViewTerms::screenOffset();
+    if (!seen_ || !terms_.same(s, offset)) refresh(offset);
     // vek::project() and projectToScreen() step by step, the depth left out;
     // each term summed in the same order, two lanes at a time.
     const double x0 = p.x, y0 = p.y, z0 = p.z;

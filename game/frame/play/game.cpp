@@ -4,7 +4,6 @@
 #include <chrono>
 #include <cassert>
 #include <cstdio>
-#include <cstring>
 #include <stdexcept>
 
 #include "arcade/frontend/arcade_system.h"
@@ -23,7 +22,7 @@
 #include "game/objects/overlays.h"
 #include "game/objects/player.h"
 #include "game/objects/properties.h"
-#include "kgui/view.h"
+#include "game/objects/screentest.h"
 #include "vek/collision.h"
 #include "vek/glstate.h"
 
@@ -63,6 +62,13 @@ const int kWalkLines = 7, kOwnMessageLine = 4, kFirstLines = 2;
 // the workers), and the entries a task takes.
 const size_t kApartFractions = 1024, kApartPiece = 256;
 
+// The walk's lines of an object from line `from` on.
+void prefetchWalkLines(const GameObject* o, int from) {
+    const char* p = reinterpret_cast<const char*>(o);
+    for (int k = from; k < kWalkLines; ++k)
+        if (k != kOwnMessageLine) prefetchForWrite(p + 64 * k);
+}
+
 // prefetchAhead() for the serial walk: a queue is asked for only where the
 // walk posts into it.
 void prefetchWalk(const ObjectList& list, size_t i, size_t end, bool apart) {
@@ -73,39 +79,12 @@ void prefetchWalk(const ObjectList& list, size_t i, size_t end, bool apart) {
     if (i + kAhead / 2 < end) {
         GameObject* o = list[i + kAhead / 2];
         const bool fraction = (o->getType() & TYPE_FRACTION) != 0;
-        if (!(apart && fraction && (o->walkMarks() & GameObject::WALK_UPDATED))) {
-            const char* p = reinterpret_cast<const char*>(o);
-            for (int k = kFirstLines; k < kWalkLines; ++k)
-                if (k != kOwnMessageLine) prefetchForWrite(p + 64 * k);
-        }
+        if (!(apart && fraction && (o->walkMarks() & GameObject::WALK_UPDATED))) prefetchWalkLines(o, kFirstLines);
         const MessageQueue& q = o->getQueue();
         if (q.capacity() != 0 && (!q.empty() || !fraction)) prefetchForWrite(q.data());
     }
     prefetchFirstMessages(list, i, end);
 }
-
-// What the off-screen tests read of the view.
-struct ViewTerms {
-    vek::matrix44 modelview, projection;
-    int32_t viewport[4];
-    vek::vector2 offset;
-    static ViewTerms now() {
-        const vek::ViewState& s = vek::viewState();
-        ViewTerms t;
-        t.modelview = s.modelview;
-        t.projection = s.projection;
-        std::memcpy(t.viewport, s.viewport, sizeof t.viewport);
-        if (kgui::View* root = kgui::View::getRoot()) t.offset = root->getScreenOffset();
-        return t;
-    }
-    // To the bit.
-    bool operator==(const ViewTerms& o) const {
-        return std::memcmp(&modelview, &o.modelview, sizeof modelview) == 0 &&
-               std::memcmp(&projection, &o.projection, sizeof projection) == 0 &&
-               std::memcmp(viewport, o.viewport, sizeof viewport) == 0 &&
-               std::memcmp(&offset, &o.offset, sizeof offset) == 0;
-    }
-};
 
 // The grid side of a solid: solids without the fraction flag.
 bool inGrid(int32_t type) { return (type & TYPE_SOLID) && !(type & TYPE_FRACTION); }
@@ -125,11 +104,7 @@ void SyncApartTask::exec() {
     const std::vector<FractionSet::Entry*>& e = *entries;
     for (size_t k = first; k < last; ++k) {
         if (k + 8 < last) __builtin_prefetch(e[k + 8]);
-        if (k + 4 < last) {
-            const char* p = reinterpret_cast<const char*>(e[k + 4]->object);
-            for (int l = 0; l < kWalkLines; ++l)
-                if (l != kOwnMessageLine) prefetchForWrite(p + 64 * l);
-        }
+        if (k + 4 < last) prefetchWalkLines(e[k + 4]->object, 0);
         e[k]->object->syncApart();
     }
 }
@@ -319,7 +294,7 @@ void Game::update() {
         tasks.pushTasks(apartTasks_.begin(), apartTasks_.begin() + static_cast<std::ptrdiff_t>(apartUsed));
     }
 
-    const ViewTerms apartView = ViewTerms::now();
+    const ViewTerms apartView = apart ? ViewTerms::now() : ViewTerms();
     for (size_t k = 0; k < apartUsed; ++k) tasks.waitTask(*apartTasks_[k]);
     // Only a whole sync changes the view.
     bool viewKept = true, viewSeen = true;
@@ -339,7 +314,7 @@ void Game::update() {
         // Written only when it changes: the line may be on another processor.
         if (o->getThreadSpecificMethod() != messenger_.get()) o->setThreadSpecificMethod(messenger_.get());
         if (apart && (type & TYPE_FRACTION)) {
-            if (!viewSeen) viewKept = ViewTerms::now() == apartView;
+            if (!viewSeen) viewKept = apartView.same(vek::viewState(), ViewTerms::screenOffset());
             viewSeen = true;
             if (o->syncInOrder(viewKept)) {
                 syncedLive_.push_back(1);
