@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -170,12 +171,14 @@ public:
         if (get_) get_(device_, ALC_DEVICE_CLOCK_SOFT, 1, &ns);
         return static_cast<double>(ns) / 1e9;
     }
-    // Until the mixer has written `ms` more; the wall-clock budget only
-    // catches a mixer that stopped.
-    void sleep(int ms) const {
+    // Until the mixer has written `ms` more, calling `each` (if given) on
+    // every pass; the wall-clock budget only catches a mixer that stopped.
+    void sleep(int ms, const std::function<void()>& each = {}) const {
         const double until = now() + ms / 1000.0;
         const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (now() < until) {
+        for (;;) {
+            if (each) each();
+            if (now() >= until) return;
             if (std::chrono::steady_clock::now() > give_up) {
                 ADD_FAILURE() << "the mixer stopped writing";
                 return;

@@ -66,18 +66,7 @@ TEST(MusicFade, FadesToSilenceOnceAndStaysLockedUntilNewMusic) {
     Clock wall;
     WriteNotes notes;
     auto note = [&] { notes.take(wall.now(), kWav); };
-    // Until the mixer has written `ms` more; the wall-clock budget only
-    // catches a mixer that stopped.
-    auto sleepMs = [&](int ms) {
-        const double until = clock.now() + ms / 1000.0, giveUp = wall.now() + 60.0;
-        for (note(); clock.now() < until; note()) {
-            if (wall.now() > giveUp) {
-                ADD_FAILURE() << "the mixer stopped writing";
-                return;
-            }
-            wavprobe::sleepMs(1);
-        }
-    };
+    auto sleepMs = [&](int ms) { clock.sleep(ms, note); };
     strivalon::RefPtr<strivalon::Music> music(new strivalon::Music("title.ogg"));
     double titleAt = clock.now();
     sleepMs(600);
