@@ -7,6 +7,8 @@
 namespace testsupport {
 
 constexpr std::chrono::seconds kHangBudget{120};
+// The same, for waits that take milliseconds.
+constexpr int kHangMs = int(std::chrono::milliseconds(kHangBudget).count());
 
 // Runs `step` until `done` holds; false when the budget ran out first.
 template <typename Done, typename Step>

@@ -20,7 +20,7 @@ using namespace zelbaio;
 
 // The owner's replies waited for as long as only a hang lasts: a loaded
 // machine answers late, not wrong.
-const int kHangMs = int(std::chrono::duration_cast<std::chrono::milliseconds>(testsupport::kHangBudget).count());
+using testsupport::kHangMs;
 
 struct HangBudget : ::testing::Environment {
     void SetUp() override { ShmRegisterClient::SetReplyBudgetMs(kHangMs); }

@@ -21,6 +21,7 @@
 #include "arcade/net/orbsys_protocol.h"
 #include "sim/svcsim/simulator.h"
 #include "tests/arcade/frontend/network/service_fixture.h"
+#include "tests/support/wait.h"
 
 namespace {
 
@@ -140,7 +141,7 @@ TEST_F(NetMessagesTest, SilentServiceTimesOutAsANetworkError) {
   script(shippedScript("silent.txt"));
   auto card = OrbsysCardMessage::Create();
   OrbsysCardMessage::PostCard(card, kCard, 0);
-  ASSERT_TRUE(sim_->WaitForFrames(base_ + 1, 3000));
+  ASSERT_TRUE(sim_->WaitForFrames(base_ + 1, testsupport::kHangMs));
   EXPECT_EQ(OrbsysCardMessage::kWaiting, card->GetResult());
   mgr_->Tick(0);
   mgr_->Tick(OrbsysMessageManager::LinkSettings().replyTimeoutMs + 1);
@@ -212,7 +213,7 @@ TEST_F(NetMessagesTest, CacheFetchesOneBoardAMinuteAndNotDuringAPlay) {
   EXPECT_EQ(0u, cardRequests(*sim_).size());
   GetArcadeSystem()->playing = false;
   frames(1);
-  ASSERT_TRUE(sim_->WaitForFrames(base_ + 1, 3000));
+  ASSERT_TRUE(sim_->WaitForFrames(base_ + 1, testsupport::kHangMs));
   ASSERT_EQ(1u, cardRequests(*sim_).size());
   ASSERT_TRUE(waitUntil([&] {
     cache.Update();

@@ -17,20 +17,14 @@
 #include "arcade/net/orbsys_message_manager.h"
 #include "arcade/net/orbsys_protocol.h"
 #include "sim/svcsim/simulator.h"
+#include "tests/support/wait.h"
 
 namespace nettest {
 
 using Clock = std::chrono::steady_clock;
 constexpr char kCard[] = "0123456789ABCDEF";
 
-inline bool waitUntil(const std::function<bool()>& pred, int ms = 5000) {
-  auto until = Clock::now() + std::chrono::milliseconds(ms);
-  while (Clock::now() < until) {
-    if (pred()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  return pred();
-}
+inline bool waitUntil(const std::function<bool()>& pred) { return testsupport::waitFor(pred); }
 
 // Card-select request numbers and the other card, status and ranking requests, in arrival order.
 inline std::vector<std::string> cardRequests(svcsim::Simulator& s) {

@@ -18,6 +18,7 @@
 #include "sim/cabsim/cab_sim.h"
 #include "sim/svcsim/simulator.h"
 #include "tests/arcade/frontend/screens/play_flow.h"
+#include "tests/support/wait.h"
 
 namespace screenstest {
 namespace {
@@ -249,7 +250,7 @@ TEST_F(CabinetSessionTest, CoinStartContinueGameOverNameEntryAndReports) {
 
     // The network service: the play's start, its mode, the continue and one
     // end-of-play report (income end, then game end), in that order.
-    ASSERT_TRUE(service->WaitForFrames(sentBefore + 5, 3000));
+    ASSERT_TRUE(service->WaitForFrames(sentBefore + 5, testsupport::kHangMs));
     EXPECT_EQ(requests({LCOMMAND_GAME_START_REQUEST, LCOMMAND_INCOME_START_REQUEST, LCOMMAND_INCOME_CONTINUE_REQUEST,
                         LCOMMAND_INCOME_END_REQUEST, LCOMMAND_GAME_END_REQUEST}),
               (std::vector<uint32_t>{LCOMMAND_GAME_START_REQUEST, LCOMMAND_INCOME_START_REQUEST,

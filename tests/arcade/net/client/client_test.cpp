@@ -12,6 +12,7 @@
 #include "arcade/net/orbsys_client.h"
 #include "arcade/net/orbsys_protocol.h"
 #include "net_fixture.h"
+#include "tests/support/wait.h"
 
 namespace {
 
@@ -34,10 +35,10 @@ TEST_F(ClientTest, OpeningSendsStartThenConnectAndDeliversCertification) {
     }
   };
   startBoth();
-  ASSERT_TRUE(recorder().waitFor(3, 2000));
+  ASSERT_TRUE(recorder().waitFor(3, testsupport::kHangMs));
   // A later reply shows the dispatcher is past the clearing of kind 1.
   sim_->Inject(SCOMMAND_UPLOAD_CONFIG_REPLY, {1, 0, 0, 0});
-  ASSERT_TRUE(recorder().waitFor(37, 2000));
+  ASSERT_TRUE(recorder().waitFor(37, testsupport::kHangMs));
   EXPECT_EQ((std::vector<int>{25, 28, 1, 3, 37}), recorder().snapshot());
   EXPECT_EQ("server=svcsim,mode=test", serverInfo);
   EXPECT_EQ(1, certInitResult);
@@ -66,7 +67,7 @@ TEST_F(ClientTest, BadFramesNeverReachTheCallbackAndBigRepliesArriveWhole) {
   int bigLength = -1;
   bool bigWhole = false;
   startBoth(false);
-  ASSERT_TRUE(recorder().waitFor(28, 2000));
+  ASSERT_TRUE(recorder().waitFor(28, testsupport::kHangMs));
   recorder().clear();
   recorder().inside = [&](int kind) {
     if (kind == 15) {
@@ -81,7 +82,7 @@ TEST_F(ClientTest, BadFramesNeverReachTheCallbackAndBigRepliesArriveWhole) {
   sim_->SendUnknownCode();
   sim_->SendBigReply();
   sim_->Inject(SCOMMAND_UPLOAD_CONFIG_REPLY, {1, 0, 0, 0});
-  ASSERT_TRUE(recorder().waitFor(37, 2000));
+  ASSERT_TRUE(recorder().waitFor(37, testsupport::kHangMs));
   EXPECT_EQ((std::vector<int>{255, 15, 37}), recorder().snapshot());
   EXPECT_EQ(4984, bigLength);
   EXPECT_TRUE(bigWhole);
@@ -91,12 +92,12 @@ TEST_F(ClientTest, BadFramesNeverReachTheCallbackAndBigRepliesArriveWhole) {
 
 TEST_F(ClientTest, RequestFramesMatchTheirLayouts) {
   startBoth(false);
-  ASSERT_TRUE(recorder().waitFor(28, 2000));
+  ASSERT_TRUE(recorder().waitFor(28, testsupport::kHangMs));
   EXPECT_EQ(1, OrbsysSendGameStatus(0, nullptr));
   EXPECT_EQ(1, OrbsysSendIncomeStatus(kCard, 3, 2, "ab"));
   EXPECT_EQ(1, OrbsysSendIncomeStatus(nullptr, 0, 1, nullptr));
   EXPECT_EQ(1, OrbsysRequestCardSelect(kCard, 259, "x"));
-  ASSERT_TRUE(sim_->WaitForFrames(6, 2000));
+  ASSERT_TRUE(sim_->WaitForFrames(6, testsupport::kHangMs));
   auto f = sim_->Frames();
   EXPECT_EQ(4u, f[2].code);
   EXPECT_EQ((Bytes{0, 0, 0, 0}), f[2].payload);
@@ -123,7 +124,7 @@ TEST_F(ClientTest, RequestFramesMatchTheirLayouts) {
 
 TEST_F(ClientTest, ArgumentChecks) {
   startBoth(false);
-  ASSERT_TRUE(recorder().waitFor(28, 2000));
+  ASSERT_TRUE(recorder().waitFor(28, testsupport::kHangMs));
   struct Case {
     const char* what;
     int result;
@@ -148,7 +149,7 @@ TEST_F(ClientTest, ArgumentChecks) {
   EXPECT_EQ(1, OrbsysUploadConfig(1, "abc", 3));
   EXPECT_EQ(1, OrbsysUploadConfig(100, "abc", 3));
   EXPECT_EQ(1, OrbsysUploadConfig(3, "abc"));
-  ASSERT_TRUE(sim_->WaitForFrames(before + 3, 2000));
+  ASSERT_TRUE(sim_->WaitForFrames(before + 3, testsupport::kHangMs));
   auto f = sim_->Frames();
   ASSERT_EQ(before + 3, f.size());  // the refused calls sent nothing
   EXPECT_EQ((Bytes{1, 0, 0, 0, 3, 0, 0, 0, 'a', 'b', 'c'}), f[before].payload);
@@ -157,16 +158,16 @@ TEST_F(ClientTest, ArgumentChecks) {
 
 TEST_F(ClientTest, SecondCardRequestWaitsForTheFirstReply) {
   startBoth(false);
-  ASSERT_TRUE(recorder().waitFor(28, 2000));
+  ASSERT_TRUE(recorder().waitFor(28, testsupport::kHangMs));
   sim_->SetAction(LCOMMAND_CARD_SELECT_REQUEST, svcsim::Action::Withhold);
   EXPECT_EQ(1, OrbsysRequestCardSelect(kCard, 259, "<a/>"));
   EXPECT_EQ(2, OrbsysRequestCardReissue(kCard));
   EXPECT_EQ(2, OrbsysRequestCardSelect(kCard, 261, "<a/>"));
-  ASSERT_TRUE(sim_->WaitForFrames(3, 2000));
+  ASSERT_TRUE(sim_->WaitForFrames(3, testsupport::kHangMs));
   sim_->Release(LCOMMAND_CARD_SELECT_REQUEST);
-  ASSERT_TRUE(recorder().waitFor(7, 2000));
+  ASSERT_TRUE(recorder().waitFor(7, testsupport::kHangMs));
   EXPECT_EQ(1, OrbsysRequestCardReissue(kCard));
-  ASSERT_TRUE(sim_->WaitForFrames(4, 2000));
+  ASSERT_TRUE(sim_->WaitForFrames(4, testsupport::kHangMs));
   auto f = sim_->Frames();
   ASSERT_EQ(4u, f.size());
   EXPECT_EQ(9u, f[2].code);
@@ -175,7 +176,7 @@ TEST_F(ClientTest, SecondCardRequestWaitsForTheFirstReply) {
 
 TEST_F(ClientTest, FullSendRingDropsTheEighthFrameButReportsDone) {
   startBoth(false);
-  ASSERT_TRUE(recorder().waitFor(28, 2000));
+  ASSERT_TRUE(recorder().waitFor(28, testsupport::kHangMs));
   OrbsysClient* c = OrbsysClient::Instance();
   sim_->SetReading(false);
   // Large uploads fill the socket until the writer is stuck on one.
@@ -216,7 +217,7 @@ TEST_F(ClientTest, FullSendRingDropsTheEighthFrameButReportsDone) {
 
 TEST_F(ClientTest, SlowCallbackHoldsTheReaderBackWithoutLosingReplies) {
   startBoth(false);
-  ASSERT_TRUE(recorder().waitFor(28, 2000));
+  ASSERT_TRUE(recorder().waitFor(28, testsupport::kHangMs));
   recorder().clear();
   std::atomic<bool> hold{true};
   recorder().inside = [&](int) {
@@ -226,13 +227,13 @@ TEST_F(ClientTest, SlowCallbackHoldsTheReaderBackWithoutLosingReplies) {
   for (int i = 0; i < total; ++i) sim_->Inject(SCOMMAND_INCOME_STATUS_REPLY, {uint8_t(i), 0, 0, 0, 0, 0, 0, 0});
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
   hold = false;
-  ASSERT_TRUE(recorder().waitCount(total, 3000));
+  ASSERT_TRUE(recorder().waitCount(total, testsupport::kHangMs));
   EXPECT_EQ(std::vector<int>(total, 38), recorder().snapshot());
 }
 
 TEST_F(ClientTest, ADroppedLinkIsReportedOnceAfterTheRepliesSentBeforeIt) {
   startBoth(false);
-  ASSERT_TRUE(recorder().waitFor(28, 2000));
+  ASSERT_TRUE(recorder().waitFor(28, testsupport::kHangMs));
   std::atomic<int> code{0};
   std::atomic<bool> hold{true};
   recorder().inside = [&](int kind) {
@@ -250,7 +251,7 @@ TEST_F(ClientTest, ADroppedLinkIsReportedOnceAfterTheRepliesSentBeforeIt) {
   sim_->DropConnection();
   while (sim_->Connected() && Clock::now() < until) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   hold = false;
-  ASSERT_TRUE(recorder().waitFor(4, 2000));
+  ASSERT_TRUE(recorder().waitFor(4, testsupport::kHangMs));
   std::vector<int> kinds = recorder().snapshot();
   EXPECT_EQ((std::vector<int>{38, 38, 4}), std::vector<int>(kinds.begin() + long(seen), kinds.end()));
   EXPECT_EQ(0x20000009, code.load());
@@ -266,7 +267,7 @@ TEST_F(ClientTest, ADroppedLinkIsReportedOnceAfterTheRepliesSentBeforeIt) {
 
 TEST_F(ClientTest, MessagesUpToTheFrameLimitPassAndLargerOnesAreRefusedWithTheLinkUp) {
   startBoth(false);
-  ASSERT_TRUE(recorder().waitFor(28, 2000));
+  ASSERT_TRUE(recorder().waitFor(28, testsupport::kHangMs));
   // Far larger than a socket buffer.
   std::vector<uint8_t> settings(300000);
   for (size_t i = 0; i < settings.size(); ++i) settings[i] = uint8_t(i * 13);
@@ -280,7 +281,7 @@ TEST_F(ClientTest, MessagesUpToTheFrameLimitPassAndLargerOnesAreRefusedWithTheLi
   // The refusal is reported at once (upload replies may come in between).
   EXPECT_EQ(1, std::count(kinds.begin() + long(before), kinds.end(), 255));
   EXPECT_EQ(1, OrbsysRequestServiceVersion());
-  ASSERT_TRUE(recorder().waitFor(14, 5000));
+  ASSERT_TRUE(recorder().waitFor(14, testsupport::kHangMs));
   std::vector<svcsim::Frame> frames = sim_->Frames();
   std::vector<size_t> uploads;
   for (const svcsim::Frame& f : frames)
@@ -296,7 +297,7 @@ TEST_F(ClientTest, MessagesUpToTheFrameLimitPassAndLargerOnesAreRefusedWithTheLi
 
 TEST_F(ClientTest, ShutdownJoinsWhileRepliesAreWithheld) {
   startBoth(false);
-  ASSERT_TRUE(recorder().waitFor(28, 2000));
+  ASSERT_TRUE(recorder().waitFor(28, testsupport::kHangMs));
   sim_->SetAction(LCOMMAND_SERVICE_VERSION_REQUEST, svcsim::Action::Withhold);
   sim_->SetReading(false);
   for (int i = 0; i < 40; ++i) OrbsysRequestServiceVersion();
@@ -309,10 +310,10 @@ TEST_F(ClientTest, ShutdownJoinsWhileRepliesAreWithheld) {
 
 TEST_F(ClientTest, ClosingRequestReachesTheService) {
   startBoth(false);
-  ASSERT_TRUE(recorder().waitFor(28, 2000));
+  ASSERT_TRUE(recorder().waitFor(28, testsupport::kHangMs));
   size_t before = sim_->FrameCount();
   OrbsysEnd();
-  ASSERT_TRUE(sim_->WaitForFrames(before + 1, 1000)) << ::testing::PrintToString(logLines());
+  ASSERT_TRUE(sim_->WaitForFrames(before + 1, testsupport::kHangMs)) << ::testing::PrintToString(logLines());
   EXPECT_EQ(255u, sim_->Frames().back().code);
 }
 

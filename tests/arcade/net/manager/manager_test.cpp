@@ -276,9 +276,11 @@ TEST_F(ManagerTest, TeardownWhileRepliesFlow) {
   ASSERT_TRUE(sim_->WaitForFrames(3, kHangMs));
   for (int i = 0; i < 30; ++i) sim_->InjectCertRegular();
   std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  // A teardown that waited out the messages in flight would take their timeout.
+  const auto timeout = std::chrono::milliseconds(OrbsysMessageManager::LinkSettings().replyTimeoutMs);
   auto t0 = Clock::now();
   OrbsysMessageManager::DeleteInstance();
-  EXPECT_LT(Clock::now() - t0, std::chrono::milliseconds(500));
+  EXPECT_LT(Clock::now() - t0, timeout / 2);
   EXPECT_EQ(nullptr, OrbsysMessageManager::Instance());
   EXPECT_EQ(1, OrbsysMessageManager::CallbackEntry(0, 2, 0));
 }

@@ -14,20 +14,12 @@
 
 #include "arcade/net/orbsys_message_manager.h"
 #include "sim/svcsim/simulator.h"
+#include "tests/support/wait.h"
 
-// A budget that only catches a hang: a loaded machine may hold the threads up
-// for seconds.
-constexpr int kHangMs = 30000;
+using testsupport::kHangMs;
 
 template <typename F>
-bool waitUntil(F pred, int ms = kHangMs) {
-  auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-  while (std::chrono::steady_clock::now() < until) {
-    if (pred()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  return pred();
-}
+bool waitUntil(F pred) { return testsupport::waitFor(pred); }
 
 inline std::vector<uint32_t> codes(svcsim::Simulator& s) {
   std::vector<uint32_t> c;

@@ -32,8 +32,7 @@ bool haveDisplay() {
     return d && *d;
 }
 
-// Waits that only catch a hang: a loaded machine or a sanitizer build is slow.
-const int kHangMs = int(std::chrono::duration_cast<std::chrono::milliseconds>(testsupport::kHangBudget).count());
+using testsupport::kHangMs;
 
 // Exit status of pid within `ms`, or -1 (then it is killed).
 int waitFor(pid_t pid, int ms) {

@@ -20,6 +20,7 @@
 #include "platform/datadir/datadir.h"
 #include "sim/svcsim/simulator.h"
 #include "tempdir.h"
+#include "tests/support/wait.h"
 
 namespace {
 
@@ -28,14 +29,7 @@ using apptest::readFile;
 using apptest::writeFile;
 
 template <typename F>
-bool waitUntil(F pred, int ms = 3000) {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (std::chrono::steady_clock::now() < until) {
-        if (pred()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return pred();
-}
+bool waitUntil(F pred) { return testsupport::waitFor(pred); }
 
 // Request codes the simulator received, from frame `from` on.
 std::vector<uint32_t> codesFrom(svcsim::Simulator& sim, size_t from) {
