@@ -58,11 +58,13 @@ void Block::build(const vek::vector4& h, const vek::vector2 (&t)[24]) {
     for (int i = 0; i < 24; ++i) vertices[i] = BoxVertex{t[i].x, t[i].y, n[i].x, n[i].y, n[i].z, v[i].x, v[i].y, v[i].z};
 }
 
-void Block::draw() const {
+vek::matrix44 Block::placement() const {
     vek::matrix44 m;
     m.translate(position.x, position.y, position.z);
-    drawBoxArray(vertices, m);
+    return m;
 }
+
+void Block::draw() const { drawBoxArray(vertices, placement()); }
 
 BobbingBlock::BobbingBlock()
     : phase(randomFloat() * 360.0f), amplitude(randomFloat() * 75.0f), phaseSpeed(randomFloat() * 0.1f) {}
@@ -72,12 +74,13 @@ void BobbingBlock::setDirection(const vek::vector4& d) {
     direction = vek::vector4(d.x, d.y, d.z, 0);
 }
 
-void BobbingBlock::draw() const {
-    vek::matrix44 m;
-    m.translate(position.x, position.y, position.z);
+vek::matrix44 BobbingBlock::placement() const {
+    vek::matrix44 m = Block::placement();
     if (directed) rotateToDirection(direction, m);
-    drawBoxArray(vertices, m);
+    return m;
 }
+
+void BobbingBlock::draw() const { drawBoxArray(vertices, placement()); }
 
 void buildFaceTexCoords(vek::vector2 (&out)[24], const vek::vector2 (&faces)[6][4], unsigned randomFaces, bool mirror) {
     for (int f = 0; f < 6; ++f) {

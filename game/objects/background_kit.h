@@ -6,6 +6,7 @@
 // whose blocks carry animated line textures.
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -42,6 +43,8 @@ struct Block {
     void build(const vek::vector4& h);
     void build(const vek::vector4& h, const vek::vector2 (&tex)[24]);
     void draw() const;
+    // Its model matrix.
+    vek::matrix44 placement() const;
 };
 
 // A block that bobs: phase (degrees), amplitude and phase speed drawn from
@@ -51,6 +54,7 @@ struct BobbingBlock : Block {
     BobbingBlock();
     // The box, turned to its direction when it has one.
     void draw() const;
+    vek::matrix44 placement() const;
     void setDirection(const vek::vector4& d);
     float baseHeight = 0;   // 0 until captured
     float phase, amplitude, phaseSpeed;
@@ -213,7 +217,23 @@ void drawLitBlocks(vek::Camera& camera, vek::Fog& fog, vek::Material& material, 
     camera.apply();
     fog.enable();
     material.apply();
-    for (const B& b : blocks) b.draw();
+    // As each block's own draw, with the view loaded again before each; the
+    // arrays are set again only where a block's vertices differ from those
+    // set (blocks of one size share them), which spares the driver's checks.
+    vek::matrix44 view;
+    glGetFloatv(GL_MODELVIEW_MATRIX, view.m);
+    const BoxVertex* set = nullptr;
+    for (const B& b : blocks) {
+        if (!set || std::memcmp(set, b.vertices, sizeof b.vertices) != 0) {
+            glInterleavedArrays(GL_T2F_N3F_V3F, 0, b.vertices);
+            set = b.vertices;
+        }
+        const vek::matrix44 m = b.placement();
+        glLoadMatrixf(view.m);
+        glMultMatrixf(m.m);
+        glDrawArrays(GL_QUADS, 0, 24);
+    }
+    glLoadMatrixf(view.m);
     vek::Material().apply();
     fog.disable();
 }
