@@ -16,6 +16,8 @@ vek::vector4 reflectVelocity(const vek::vector4& v, const vek::vector4& n) {
 namespace {
 
 float enemyLife(GameObject* o) {
+    // Most contacts are fragments, none of which is a BasicEnemy.
+    if (isFraction(o)) return 0.0f;
     BasicEnemy* e = dynamic_cast<BasicEnemy*>(o);
     return e ? e->getLife() : 0.0f;
 }

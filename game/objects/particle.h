@@ -160,7 +160,9 @@ public:
         const size_t n = members.size();
         size_t kept = 0;
         for (size_t i = 0; i < n; ++i) {
-            if (i + 8 < n) __builtin_prefetch(members[i + 8]);
+            // A member's line, last written on another processor, takes as
+            // long to come as a few dozen members' tests.
+            if (i + 24 < n) __builtin_prefetch(members[i + 24]);
             if (!members[i]->isDead()) members[kept++] = members[i];
         }
         members.resize(kept);

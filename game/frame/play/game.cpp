@@ -220,6 +220,12 @@ void Game::update() {
     vek::Scheduler& tasks = scheduler();
     waitParallelPhase();
     const int64_t serialStart = steadyNanos();
+    // The workers for the fragments' snapshot tasks (see the walk) are woken
+    // now: woken by their push, they would come when this thread had run
+    // many of them itself.
+    const size_t fragments = fractions_.size();
+    if (tasks.getThreadCount() > 1 && fragments >= kApartFractions)
+        tasks.wakeWorkers(static_cast<int>((fragments + kApartPiece - 1) / kApartPiece));
     messenger_->rewindPools();
 
     // Frames counted per whole second of wall-clock time; the partial second

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "game/enemies/blocks.h"
+#include "game/objects/cache.h"
+#include "game/objects/fraction.h"
 #include "tests/game/enemies/bench.h"
 
 using namespace strivalon;
@@ -133,6 +135,21 @@ TEST_F(Blocks, LargeBlocksBounceOffBiggerOrTougherThings) {
     collide(e, g, vek::vector4(1, 0, 0));
     run(1);
     EXPECT_EQ(g->getVel().x, v.x);
+    // An enemy of more than 100 life turns it back; a fragment only nudges it.
+    e->setLife(101.0f);
+    run(1);
+    collide(e, g, vek::vector4(1, 0, 0));
+    run(1);
+    EXPECT_GT(g->getVel().x, 0.0f);
+    LargeBlock* k = new LargeBlock;
+    k->setPosition(vek::vector4(0, 500, 0, 1));
+    Fraction* f = TCache<Fraction>::getInstance().create();
+    f->setPosition(vek::vector4(300, 500, 0, 1));
+    run(1);
+    collide(f, k, vek::vector4(0, 1, 0));
+    run(1);
+    EXPECT_EQ(k->getVel().x, 0.0f);
+    EXPECT_NEAR(k->getVel().y, 0.001f, 1e-6f);
 }
 
 TEST_F(Blocks, CoverGroundGoesWithAnyGround) {
