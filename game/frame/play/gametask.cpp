@@ -509,6 +509,13 @@ void RunnerTrial::settle(bool moved, bool clear) {
     other_ = 0;
 }
 
+size_t stretchShareOf(size_t first, size_t count, size_t size, size_t stretches) {
+    size_t h = first * stretches / count;
+    while ((h + 1) * count / stretches <= first) ++h;
+    const size_t left = (h + 1) * count / stretches - first;
+    return std::min(left, std::min(size, std::max(std::max<size_t>(1, size / 8), left / 2)));
+}
+
 namespace {
 // The next of `left` items' share of a batch cut into `size`: on several
 // runners the shares at the end shrink, down to a quarter, each at most
@@ -519,14 +526,16 @@ size_t shareOf(size_t left, size_t size, size_t runners) {
     return std::min(size, std::max(std::max<size_t>(1, size / 4), left / (2 * runners)));
 }
 
-// With workers, the slices park their messages by receiver for the parallel flush.
+// With workers, the slices park their messages by receiver for the parallel
+// flush. With `stretches` above one, cut as addPieces() cuts.
 template <class T, class Make>
 uint32_t prepareSlices(std::vector<std::shared_ptr<T>>& tasks, size_t count, uint32_t size, Make make,
                        std::vector<vek::TaskPtr>& batch, bool partitioned, size_t runners = 1,
-                       std::vector<size_t>* firsts = nullptr) {
+                       std::vector<size_t>* firsts = nullptr, size_t stretches = 0) {
     uint32_t slices = 0;
     for (size_t first = 0; first < count; ++slices) {
-        const size_t n = shareOf(count - first, size, runners);
+        const size_t n = stretches > 1 ? stretchShareOf(first, count, size, stretches)
+                                       : shareOf(count - first, size, runners);
         if (firsts) firsts->push_back(first);
         if (tasks.size() <= slices) tasks.push_back(make());
         tasks[slices]->messenger.setPartitioned(partitioned);
@@ -539,13 +548,15 @@ uint32_t prepareSlices(std::vector<std::shared_ptr<T>>& tasks, size_t count, uin
 
 // Appends pieces of `piece` (T::PIECE) covering [0, count) to the batch,
 // from tasks[used] on (made when missing); returns how many tasks are in use.
-// On several runners the pieces at the end shrink as the slices do.
+// On several runners the pieces at the end shrink as the slices do; with
+// `stretches` above one, those at the end of each stretch.
 template <class T>
 size_t addPieces(std::vector<std::shared_ptr<T>>& tasks, size_t used, size_t count, FractionSet* set,
                  std::vector<vek::TaskPtr>& batch, size_t piece = T::PIECE, size_t runners = 1,
-                 std::vector<size_t>* firsts = nullptr) {
+                 std::vector<size_t>* firsts = nullptr, size_t stretches = 0) {
     for (size_t first = 0; first < count; ++used) {
-        const size_t n = shareOf(count - first, piece, runners);
+        const size_t n = stretches > 1 ? stretchShareOf(first, count, piece, stretches)
+                                       : shareOf(count - first, piece, runners);
         if (firsts) firsts->push_back(first);
         if (tasks.size() <= used) tasks.push_back(std::make_shared<T>(set));
         tasks[used]->first = first;
@@ -611,7 +622,7 @@ void AsyncUpdateTask::exec() {
     g.updateSlices_ =
         prepareSlices(g.fractionUpdateTasks_, g.objects_.size(), UPDATE_SLICE,
                       [&] { return std::make_shared<FractionUpdateTask>(&g.objects_, &g); }, updateBatch_, partitioned,
-                      threads, &updateFirsts_);
+                      threads, &updateFirsts_, threads);
     updaters_ = std::min(runnersFor(updateBatch_.size(), threads, work_.update, UPDATE_RUNNER_WORK_NS),
                          std::max<size_t>(1, updateBatch_.size()));
     if (partitioned && updaters_ > 1 && updaters_ <= ThreadSpecificMethodAsync::PARTS) {
@@ -631,7 +642,7 @@ void AsyncUpdateTask::exec() {
     // Each worker keeps to its stretch of the X order in the copies and the
     // searches, and to its stretch of the slots and the objects after them.
     addPieces(copyTasks_, 0, copies, &g.fractions_, batch_, CopyPositionsTask::PIECE / 4, 1,
-              &runners_.stretchFirsts());
+              &runners_.stretchFirsts(), threads);
     runners_.setStretches(copies, 0);
     runMeasured(s, threads, work_.copies);
     g.fractions_.endSnapshot(copies);
@@ -653,7 +664,7 @@ void AsyncUpdateTask::exec() {
     // Each search piece takes a runner a while: smaller ones end the batch.
     const size_t searches =
         addPieces(searchTasks_, 0, searched, &g.fractions_, batch_, FractionSearchTask::PIECE, threads,
-                  &runners_.stretchFirsts());
+                  &runners_.stretchFirsts(), threads);
     runners_.setStretches(searched, g.collideSlices_);
     for (size_t k = 0; k < searches; ++k) {
         searchTasks_[k]->refs = &hitRefs_;

@@ -381,6 +381,14 @@ private:
 // The steady clock in nanoseconds: the phase's and the runner trial's times.
 int64_t steadyNanos();
 
+// The share of a batch of `count` items cut into `size` that starts at item
+// `first`, with the items in `stretches` stretches as SliceRunners cuts
+// them: no share crosses a stretch's end, and each stretch's shares shrink
+// toward it, down to an eighth, each at most half of what is left of the
+// stretch. Its runner takes the large ones first; the small ones at its end
+// are what the runners done with their own come for.
+size_t stretchShareOf(size_t first, size_t count, size_t size, size_t stretches);
+
 // Number of slices for n objects, `size` a slice.
 inline uint32_t sliceCount(size_t n, uint32_t size) { return static_cast<uint32_t>((n + size - 1) / size); }
 

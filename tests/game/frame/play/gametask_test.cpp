@@ -627,6 +627,41 @@ TEST(RunnerTrial, UnderNoiseMoreRunnersOnlyForAClearGain) {
 
 // Every task of a batch runs exactly once across the runners; an error of
 // one task comes back once all have run, and the next batch starts clean.
+TEST(SliceRunners, StretchSharesEndEachStretchSmall) {
+    struct Case {
+        size_t count, size, stretches;
+    } cases[] = {{7000, 512, 8}, {7000, 256, 7}, {1000, 128, 3}, {100, 256, 8}, {5, 128, 8}, {1, 128, 2}};
+    for (const Case& c : cases) {
+        std::vector<size_t> firsts;
+        for (size_t first = 0; first < c.count;) {
+            const size_t n = stretchShareOf(first, c.count, c.size, c.stretches);
+            ASSERT_GE(n, 1u) << c.count << " at " << first;
+            ASSERT_LE(n, c.size) << c.count << " at " << first;
+            firsts.push_back(first);
+            first += n;
+        }
+        firsts.push_back(c.count);
+        const size_t pieces = firsts.size() - 1;
+        std::vector<size_t> ends(c.stretches);
+        SliceRunners::stretchEnds(firsts, 0, pieces, c.count, c.stretches, ends.data());
+        // The runners' stretches hold whole shares, their own items only,
+        // and each ends in a small one.
+        size_t k = 0;
+        for (size_t h = 0; h < c.stretches; ++h) {
+            const size_t lo = h * c.count / c.stretches, hi = (h + 1) * c.count / c.stretches;
+            for (; k < ends[h]; ++k) {
+                EXPECT_GE(firsts[k], lo) << c.count << " stretch " << h;
+                EXPECT_LE(firsts[k + 1], hi) << c.count << " stretch " << h;
+            }
+            if (hi > lo) {
+                EXPECT_EQ(firsts[k], hi) << c.count << " stretch " << h;
+                EXPECT_LE(firsts[k] - firsts[k - 1], std::max<size_t>(1, c.size / 8)) << c.count << " stretch " << h;
+            }
+        }
+        EXPECT_EQ(k, pieces) << c.count;
+    }
+}
+
 TEST(SliceRunners, RunEveryTaskOnceAndGiveBackTheFirstError) {
     vek::Scheduler s(4, false);
     SliceRunners runners;
