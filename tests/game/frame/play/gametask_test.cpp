@@ -625,8 +625,7 @@ TEST(RunnerTrial, UnderNoiseMoreRunnersOnlyForAClearGain) {
     }
 }
 
-// Every task of a batch runs exactly once across the runners; an error of
-// one task comes back once all have run, and the next batch starts clean.
+// The update's, copies' and searches' shares, cut stretch by stretch.
 TEST(SliceRunners, StretchSharesEndEachStretchSmall) {
     struct Case {
         size_t count, size, stretches;
@@ -662,6 +661,8 @@ TEST(SliceRunners, StretchSharesEndEachStretchSmall) {
     }
 }
 
+// Every task of a batch runs exactly once across the runners; an error of
+// one task comes back once all have run, and the next batch starts clean.
 TEST(SliceRunners, RunEveryTaskOnceAndGiveBackTheFirstError) {
     vek::Scheduler s(4, false);
     SliceRunners runners;
