@@ -149,9 +149,9 @@ void ImpactBase::draw() {
     vek::vector2 c0, c1;
     captureScreenRect(front, c0, c1);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE);
-    // The first ring's alpha is 0: blended, it adds nothing.
-    const int first = clearAddsNothing() ? 1 : 0;
-    drawZoomRings(c0, c1, vek::vector2(ax, ay), vek::vector2(bx, by), a3, first);
+    // Rings of too faint an alpha (the first's is 0), blended, add nothing.
+    const int first = clearAddsNothing() ? firstShownZoomRing(a3) : 0;
+    if (first < 5) drawZoomRings(c0, c1, vek::vector2(ax, ay), vek::vector2(bx, by), a3, first);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
     front->unbind();
@@ -183,6 +183,22 @@ void drawZoomRings(const vek::vector2& c0, const vek::vector2& c1, const vek::ve
     glDepthMask(GL_TRUE);
     glEnable(GL_DEPTH_TEST);
     glEnable(GL_LIGHTING);
+}
+
+int firstShownZoomRing(float a3) {
+    GLint bits = 0;
+    for (GLenum channel : {GL_RED_BITS, GL_GREEN_BITS, GL_BLUE_BITS}) {
+        GLint b = 0;
+        glGetIntegerv(channel, &b);
+        bits = std::max(bits, b);
+    }
+    if (bits <= 0 || bits > 12) return 1;   // not a fixed-point buffer of ours
+    const float steps = static_cast<float>((1 << bits) - 1);
+    // An alpha under half a step rounds to 0, and adds under a quarter step
+    // (the rings' colour is at most 0.5).
+    for (int k = 1; k < 5; ++k)
+        if (0.2f * static_cast<float>(k) * a3 * steps >= 0.5f) return k;
+    return 5;
 }
 
 SmallImpact::SmallImpact(const vek::vector4& p) : ImpactBase(p) {

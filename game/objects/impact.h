@@ -126,6 +126,9 @@ void rippleQuads(const std::vector<RippleVertex>& grid, std::vector<RippleVertex
 // spans c0 - (9 - k) * b to c1 + (9 - k) * a, its alpha 0.2 * k * a3.
 void drawZoomRings(const vek::vector2& c0, const vek::vector2& c1, const vek::vector2& a, const vek::vector2& b,
                    float a3, int first);
+// The first of the rings 1 to 4 whose alpha reaches half a step of the bound
+// colour buffer (fainter ones, added, change no pixel); 5 with none.
+int firstShownZoomRing(float a3);
 
 // The red vignette around the local player when it is hit.
 class DamageFlash : public HavePosition<IEffect> {

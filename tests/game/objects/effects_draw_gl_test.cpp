@@ -554,4 +554,44 @@ TEST(EffectsDraw, ZoomRingsInOneDrawGiveTheScreenQuadsPicture) {
     }
 }
 
+// Rings left out below half a step of the window's colour buffer change no
+// pixel: each ring's alpha just under and just over its step, over a picture
+// and on a white copy (where a ring over its step shows); a3 0 or less leaves
+// all out.
+TEST(EffectsDraw, ZoomRingsTooFaintToShowAreLeftOut) {
+    std::string failure;
+    if (!openGLWindow(failure)) GTEST_SKIP() << failure;
+    GLint bits = 0;
+    glGetIntegerv(GL_RED_BITS, &bits);
+    ASSERT_EQ(bits, 8);
+    vek::Random random(9);
+    const vek::Bitmap under = noiseBitmap(random, 640, 480);
+    vek::Bitmap white(640, 480);
+    for (uint32_t y = 0; y < 480; ++y) std::fill(white.row(y), white.row(y) + 640, vek::Pixel(255, 255, 255, 255));
+    vek::Texture front;
+    ASSERT_TRUE(front.create(white));
+    const vek::vector2 c0(0, 0), c1(640, 480), a(3, 7), b(7, 3);
+    auto picture = [&](float a3, int first) {
+        layUnder(under, front, GL_ONE);
+        if (first < 5) drawZoomRings(c0, c1, a, b, a3, first);
+        return readBack(front);
+    };
+    EXPECT_EQ(firstShownZoomRing(0.0f), 5);
+    EXPECT_EQ(firstShownZoomRing(-0.3f), 5);
+    EXPECT_EQ(firstShownZoomRing(1.0f), 1);
+    for (int k = 1; k < 5; ++k) {
+        const float edge = 0.5f / 255.0f / (0.2f * static_cast<float>(k));
+        for (float a3 : {edge * 0.999f, edge * 1.001f}) {
+            const int first = firstShownZoomRing(a3);
+            EXPECT_EQ(first, a3 < edge ? k + 1 : k) << a3;
+            const std::vector<unsigned char> all = picture(a3, 1);
+            EXPECT_TRUE(picture(a3, first) == all) << k << " " << a3;
+            if (first < 5) {
+                EXPECT_FALSE(picture(a3, first + 1) == all) << "ring " << first << " shows at " << a3;
+            }
+        }
+    }
+    EXPECT_EQ(takeGLError(), 0u);
+}
+
 } // namespace
