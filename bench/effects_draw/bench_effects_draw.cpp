@@ -2,7 +2,11 @@
 // fragment batch and particle batches are drawn into a 640 x 480 window
 // (untextured, no resource store) and the draw is timed to glFinish, in three
 // parts: building the fragment vertices, submitting them, the particles.
+// --rings instead: the radial zoom's rings over a picture through an impact's
+// fade (lifetime 100, brightness 1, 0.7 and 0.4), each frame timed to glFinish,
+// all four rings against the rings that show.
 //   bench_effects_draw [FRAMES] [--level L]   (default 1500 frames, the scene's level 4)
+//   bench_effects_draw --rings
 #include <GL/glew.h>
 #include <SDL/SDL.h>
 
@@ -17,6 +21,7 @@
 #include "game/frame/input/inputclient.h"
 #include "game/frame/play/game.h"
 #include "game/objects/fraction.h"
+#include "game/objects/impact.h"
 #include "game/objects/sparks.h"
 #include "tools/simrun/scene.h"
 #include "vek/scheduler.h"
@@ -37,12 +42,57 @@ double median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
     return v[v.size() / 2];
 }
+
+// The rings' fill through a fade, drawn as ImpactBase::draw draws them.
+void benchRings() {
+    std::vector<unsigned char> picture(640 * 480 * 4);
+    uint32_t x = 12345;
+    for (unsigned char& c : picture) c = static_cast<unsigned char>((x = x * 1664525u + 1013904223u) >> 24);
+    GLuint copy = 0;
+    glGenTextures(1, &copy);
+    glBindTexture(GL_TEXTURE_2D, copy);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 640, 480, 0, GL_RGBA, GL_UNSIGNED_BYTE, picture.data());
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+    glViewport(0, 0, 640, 480);
+    glEnable(GL_BLEND);
+    const vek::vector2 c0(0, 0), c1(640, 480), a(4, 6), b(6, 4);
+    for (float brightness : {1.0f, 0.7f, 0.4f}) {
+        double ms[2] = {0.0, 0.0};
+        int rings[2] = {0, 0};
+        for (int side = 0; side < 2; ++side)
+            for (int age = 0; age <= 100; ++age) {
+                const float alpha = (1.0f - static_cast<float>(age) / 100.0f) * brightness, a3 = alpha * alpha * alpha;
+                const int first = side == 0 ? 1 : firstShownZoomRing(a3);
+                glDisable(GL_TEXTURE_2D);
+                glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+                glEnable(GL_TEXTURE_2D);
+                glBindTexture(GL_TEXTURE_2D, copy);
+                glBlendFunc(GL_SRC_ALPHA, GL_ONE);
+                glFinish();
+                const auto t = std::chrono::steady_clock::now();
+                if (first < 5) drawZoomRings(c0, c1, a, b, a3, first);
+                glFinish();
+                ms[side] += msSince(t);
+                rings[side] += 5 - first;
+                SDL_GL_SwapBuffers();
+            }
+        std::printf("brightness %.1f, 101 frames: all rings %d, %.2f ms; the rings that show %d, %.2f ms\n", brightness,
+                    rings[0], ms[0], rings[1], ms[1]);
+    }
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glDeleteTextures(1, &copy);
+}
 } // namespace
 
 int main(int argc, char** argv) {
     int frames = 1500, level = -1;
+    bool rings = false;
     for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--level") == 0 && i + 1 < argc) {
+        if (std::strcmp(argv[i], "--rings") == 0) {
+            rings = true;
+        } else if (std::strcmp(argv[i], "--level") == 0 && i + 1 < argc) {
             level = std::atoi(argv[++i]);
             if (level < 0 || level > 4) {
                 std::fprintf(stderr, "bench_effects_draw: --level 0-4\n");
@@ -51,7 +101,7 @@ int main(int argc, char** argv) {
         } else if (argv[i][0] >= '0' && argv[i][0] <= '9') {
             frames = std::max(50, std::atoi(argv[i]));
         } else {
-            std::fprintf(stderr, "usage: bench_effects_draw [FRAMES] [--level L]\n");
+            std::fprintf(stderr, "usage: bench_effects_draw [FRAMES] [--level L] | --rings\n");
             return 2;
         }
     }
@@ -60,6 +110,11 @@ int main(int argc, char** argv) {
         return 1;
     }
     std::printf("bench_effects_draw: %s, %s\n", glGetString(GL_RENDERER), glGetString(GL_VERSION));
+    if (rings) {
+        benchRings();
+        SDL_Quit();
+        return 0;
+    }
     setInputClient(std::make_shared<InputClientLocal>("bench"));
     {
         vek::Scheduler scheduler(8, false);
