@@ -672,8 +672,12 @@ void FractionSet::queryBox(float minX, float minY, float maxX, float maxY,
         return;
     const size_t n = xOrder_.size();
     if (snapshot_) {
+        const size_t ix0 = lowerX(xItems_, 0, n, minX);
+        const size_t ix1 = lowerX(xItems_, ix0, n, maxX);
+        const size_t iy0 = lowerY(yValues_, 0, n, minY);
+        const size_t iy1 = lowerY(yValues_, iy0, n, maxY);
         thread_local std::vector<uint32_t> found;
-        queryBoxAt(minX, minY, maxX, maxY, found);
+        findInRange(ix0, ix1, iy0, iy1, found);
         for (uint32_t i : found) result.push_back(xItems_[i].object);
         return;
     }
@@ -686,17 +690,6 @@ void FractionSet::queryBox(float minX, float minY, float maxX, float maxY,
         size_t yi = static_cast<size_t>(yIndex_[static_cast<size_t>(e->slot)]);
         if (yi >= iy0 && yi <= iy1) result.push_back(e->object);
     }
-}
-
-void FractionSet::queryBoxAt(float minX, float minY, float maxX, float maxY, std::vector<uint32_t>& found) const {
-    found.clear();
-    if (!snapshot_ || entries_.empty()) return;
-    const size_t n = xItems_.size();
-    const size_t ix0 = lowerX(xItems_, 0, n, minX);
-    const size_t ix1 = lowerX(xItems_, ix0, n, maxX);
-    const size_t iy0 = lowerY(yValues_, 0, n, minY);
-    const size_t iy1 = lowerY(yValues_, iy0, n, maxY);
-    findInRange(ix0, ix1, iy0, iy1, found);
 }
 
 void FractionSet::clear() {

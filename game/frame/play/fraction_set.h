@@ -80,9 +80,6 @@ public:
     void finishSort(bool x);
     void queryBox(float minX, float minY, float maxX, float maxY,
                   std::vector<GameObject*>& result) const;
-    // What queryBox() finds under a snapshot, as X positions of the copies
-    // (none without one).
-    void queryBoxAt(float minX, float minY, float maxX, float maxY, std::vector<uint32_t>& found) const;
     void clear();
 
     // Copies the live positions along both orders. Until dropSnapshot(),

@@ -19,78 +19,41 @@ vek::vector4 negated(const vek::vector4& n) { return vek::vector4(-n.x, -n.y, -n
 
 // ---- CollideTask
 
-CollideTask::CollideTask(const ObjectList* solids, Game* game) : SolidTask(game), list_(solids), game_(game) {}
+CollideTask::CollideTask(const ObjectList* solids, Game* game) : SolidTask(game), list_(solids) {}
 
 void CollideTask::setRange(uint32_t first, uint32_t last) {
     SolidTask::setRange(first, std::min<uint32_t>(last, static_cast<uint32_t>(list_->size())));
 }
 
-namespace {
-// Models whose every test against a point model starts with the two
-// bounding boxes (vek::overlaps).
-bool testsBoxesFirst(int type) {
-    return type == vek::ICollisionModel::TYPE_POINT || type == vek::ICollisionModel::TYPE_LINE ||
-           type == vek::ICollisionModel::TYPE_BOX || type == vek::ICollisionModel::TYPE_POLYGON;
-}
-} // namespace
-
-void CollideTask::meet(Solid* q, vek::ICollisionModel* qm, bool quiet, GameObject* co,
-                       vek::CollisionDetector& detector) {
-    Solid* c = toSolid(co);
-    if (!c) return;
-    // Two grid solids meet once, from the newer one; fragments always.
-    const bool fraction = isFraction(c);
-    if (!(fraction || c->getSerial() < q->getSerial())) return;
-    const int32_t group = q->getGroup();
-    if (group != 0 && group == c->getGroup()) return;
-    vek::ICollisionModel* cm = c->getCollisionModel();
-    if (!cm) return;
-    // The smaller volume goes first; on equal volumes the candidate.
-    const bool qFirst = c->getVolume() > q->getVolume();
-    const bool touch = qFirst ? detector.detect(qm, cm) : detector.detect(cm, qm);
-    if (!touch) return;
-    const vek::vector4 n = detector.normal;
-    // The object passed first gets the negated normal: each normal
-    // points away from the other object.
-    messenger.collide(q, c, detector.point, qFirst ? n : negated(n), detector.depth);
-    if (quiet && fraction) return;
-    messenger.collide(c, q, detector.point, qFirst ? negated(n) : n, detector.depth);
-}
-
 void CollideTask::exec() {
     vek::CollisionDetector detector;
-    const FractionSet* set = game_ ? &game_->getFractionSet() : nullptr;
-    const bool copied = set && set->hasSnapshot();
     for (uint32_t i = first_; i < last_; ++i) {
         Solid* q = static_cast<Solid*>((*list_)[i]);
         vek::ICollisionModel* qm = q->getCollisionModel();
         if (!qm) continue;
+        ObjectIterator& it = messenger.getObjectsInBox(qm->getBoundingBox());
         const bool quiet = q->ignoresFractionCollisions();
-        if (!copied) {
-            ObjectIterator& it = messenger.getObjectsInBox(qm->getBoundingBox());
-            while (it.hasNext()) meet(q, qm, quiet, it.next(), detector);
-            continue;
-        }
-        // What the Game's box query finds, in its order: the grid's solids,
-        // then the fragments, read from the copies. A fragment whose bounds
-        // miss the solid's is left unread: its test would stop there.
-        const vek::Box& qb = qm->getBoundingBox();
-        solids_.clear();
-        game_->getGrid().gatherSorted(qb, solids_);
-        for (GameObject* co : solids_) meet(q, qm, quiet, co, detector);
-        set->queryBoxAt(qb.min.x - 6.0f, qb.min.y - 6.0f, qb.max.x + 6.0f, qb.max.y + 6.0f, found_);
-        const bool boxesFirst = testsBoxesFirst(qm->getType());
-        const auto& xs = set->getXItems();
-        const auto& bounds = set->getXBounds();
-        for (uint32_t k : found_) {
-            const FractionSet::XBounds& b = bounds[k];
-            // No model at the copy: no solid, or none to test.
-            if (b.kind == FractionSet::NO_MODEL) continue;
-            if (boxesFirst && b.kind == FractionSet::POINT_MODEL &&
-                !(qb.max.x > b.minX && b.maxX > qb.min.x && qb.max.y > b.minY && b.maxY > qb.min.y &&
-                  qb.max.z > b.minZ && b.maxZ > qb.min.z))
-                continue;
-            meet(q, qm, quiet, xs[k].object, detector);
+        while (it.hasNext()) {
+            GameObject* co = it.next();
+            Solid* c = toSolid(co);
+            if (!c) continue;
+            // Two grid solids meet once, from the newer one; fragments always.
+            const bool fraction = isFraction(c);
+            if (!(fraction || c->getSerial() < q->getSerial())) continue;
+            const int32_t group = q->getGroup();
+            if (group != 0 && group == c->getGroup()) continue;
+            vek::ICollisionModel* cm = c->getCollisionModel();
+            if (!cm) continue;
+            // The smaller volume goes first; on equal volumes the candidate.
+            const bool qFirst = c->getVolume() > q->getVolume();
+            const bool touch = qFirst ? detector.detect(qm, cm) : detector.detect(cm, qm);
+            if (!touch) continue;
+            const vek::vector4 n = detector.normal;
+            // The object passed first gets the negated normal: each normal
+            // points away from the other object.
+            messenger.collide(q, c, detector.point, qFirst ? n : negated(n), detector.depth);
+            if (quiet && fraction) continue;
+            messenger.collide(c, q, detector.point, qFirst ? negated(n) : n, detector.depth);
         }
     }
 }

@@ -10,15 +10,10 @@
 #include "game/frame/play/messenger.h"
 #include "vek/scheduler.h"
 
-namespace vek {
-class CollisionDetector;
-}
-
 namespace strivalon {
 
 class Game;
 class FractionSet;
-class Solid;
 
 // A slice of objects with its own messenger, reused from frame to frame.
 // Slices run on different threads at once: each sits on cache lines of its
@@ -50,13 +45,7 @@ public:
     void exec() override;
 
 private:
-    // Whether the candidate solid c meets q; posts the messages when so.
-    void meet(Solid* q, vek::ICollisionModel* qm, bool quiet, GameObject* co, vek::CollisionDetector& detector);
-
     const ObjectList* list_;
-    const Game* game_;
-    ObjectList solids_;
-    std::vector<uint32_t> found_;
 };
 
 // A fragment's contact with a later serial, as the detector found it.

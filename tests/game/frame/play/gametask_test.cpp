@@ -100,47 +100,6 @@ TEST_F(ParallelPhase, FragmentsCollideWithSolidsAndEachOther) {
     EXPECT_LT(f1->hits[1].normal.x, 0.0f);
 }
 
-TEST_F(ParallelPhase, ASolidMeetsTheFragmentsItsModelTouches) {
-    // The box query is flat: fragments above and below are found too. A
-    // point model meets those its test finds; one that always touches meets
-    // every one found, its bounds missed or not.
-    struct AlwaysModel : vek::ICollisionModel {
-        vek::Box box;
-        int getType() override { return TYPE_ALWAYS; }
-        const vek::Box& getBoundingBox() override { return box; }
-    };
-    struct AlwaysBall : Ball {
-        AlwaysBall(const vek::vector4& p, float r) : Ball(p, r) {
-            always.box.min = vek::vector4(p.x - r, p.y - r, p.z - r, 1);
-            always.box.max = vek::vector4(p.x + r, p.y + r, p.z + r, 1);
-        }
-        vek::ICollisionModel* getCollisionModel() override { return &always; }
-        AlwaysModel always;
-    };
-    const int32_t fraction = TYPE_SOLID | TYPE_FRACTION | TYPE_ENEMY;
-    // Radius 2 about a solid of radius 6 at the origin: touching on each
-    // side of each axis, above it (boxes apart in z), and beside it with the
-    // boxes met but not the spheres.
-    const vek::vector4 at[] = {{7.9f, 0, 0, 1}, {-7.9f, 0, 0, 1}, {0, 7.9f, 0, 1}, {0, -7.9f, 0, 1},
-                               {0, 0, 7.9f, 1},  {0, 0, -7.9f, 1}, {0, 0, -12, 1},   {6, 6, 0, 1}};
-    const size_t touching = 6;
-    for (bool always : {false, true}) {
-        restart();
-        std::vector<Ball*> frags;
-        for (const vek::vector4& p : at) frags.push_back(new Ball(p, 2.0f, fraction));
-        Ball* solid = always ? new AlwaysBall(vek::vector4(0, 0, 0, 1), 6.0f) : new Ball(vek::vector4(0, 0, 0, 1), 6.0f);
-        frame();   // the fragments join the set
-        frame();
-        frame();
-        std::set<GameObject*> from;
-        for (const Ball::Hit& h : solid->hits) from.insert(h.from);
-        const size_t n = always ? frags.size() : touching;
-        EXPECT_EQ(solid->hits.size(), n) << always;
-        EXPECT_EQ(from, std::set<GameObject*>(frags.begin(), frags.begin() + static_cast<std::ptrdiff_t>(n))) << always;
-        for (size_t k = 0; k < frags.size(); ++k) EXPECT_EQ(frags[k]->hits.size(), k < n ? 1u : 0u) << always << " " << k;
-    }
-}
-
 TEST_F(ParallelPhase, ASolidThatIgnoresFragmentsGetsNoneOfTheirCollisions) {
     struct QuietBall : Ball {
         using Ball::Ball;
