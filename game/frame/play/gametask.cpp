@@ -141,7 +141,13 @@ void FractionCollideTask::exec() {
             if (i + 8 < last_) {
                 const size_t ax = static_cast<size_t>(xIndex[i + 8]);
                 __builtin_prefetch(&xs[ax]);
-                if ((*refs_)[ax].count) __builtin_prefetch((*refs_)[ax].first);
+                // Their lines (up to 8): a contact is 48 bytes, and its
+                // lines come from the search's processor.
+                const FractionHitRef& ar = (*refs_)[ax];
+                const uintptr_t from = reinterpret_cast<uintptr_t>(ar.first) & ~uintptr_t(63);
+                const uintptr_t end = std::min(reinterpret_cast<uintptr_t>(ar.first + ar.count), from + 8 * 64);
+                for (uintptr_t l = from; l < end; l += 64)
+                    __builtin_prefetch(reinterpret_cast<const void*>(l));
             }
             r = (*refs_)[px];
         } else {
