@@ -87,27 +87,36 @@ const Box& SimplePointCollisionModel::getBoundingBox()
     return boundingBox;
 }
 
+namespace {
+// std::fmin and std::fmax to the bit, inline where neither is NaN (the
+// second operand where both are equal).
+inline float lowerOf(float a, float b) { return a < b ? a : b <= a ? b : std::fmin(a, b); }
+inline float upperOf(float a, float b) { return a > b ? a : b >= a ? b : std::fmax(a, b); }
+} // namespace
+
 const Box& BoxCollisionModel::getBoundingBox()
 {
     if (dirty) {
-        vector4 lo, hi;
-        for (int i = 0; i < 8; ++i) {
-            vector4 corner((i & 1) ? box.min.x : box.max.x, (i & 2) ? box.min.y : box.max.y,
-                           (i & 4) ? box.min.z : box.max.z, 1.0f);
-            vector4 p = matrix44::transform(matrix, corner);
-            if (i == 0) {
-                lo = hi = p;
-                continue;
+        // The eight corners as matrix44::transform() places them (the same
+        // products, summed in the same order), each product made once.
+        const float* m = matrix.m;
+        const float xs[2] = {box.max.x, box.min.x}, ys[2] = {box.max.y, box.min.y}, zs[2] = {box.max.z, box.min.z};
+        float lo[3], hi[3];
+        for (int r = 0; r < 3; ++r) {
+            const float px[2] = {m[r] * xs[0], m[r] * xs[1]};
+            const float py[2] = {m[4 + r] * ys[0], m[4 + r] * ys[1]};
+            const float pz[2] = {m[8 + r] * zs[0], m[8 + r] * zs[1]};
+            const float w = m[12 + r] * 1.0f;
+            float c[8];
+            for (int i = 0; i < 8; ++i) c[i] = px[i & 1] + py[(i >> 1) & 1] + pz[(i >> 2) & 1] + w;
+            lo[r] = hi[r] = c[0];
+            for (int i = 1; i < 8; ++i) {
+                lo[r] = lowerOf(lo[r], c[i]);
+                hi[r] = upperOf(hi[r], c[i]);
             }
-            lo.x = std::fmin(lo.x, p.x);
-            lo.y = std::fmin(lo.y, p.y);
-            lo.z = std::fmin(lo.z, p.z);
-            hi.x = std::fmax(hi.x, p.x);
-            hi.y = std::fmax(hi.y, p.y);
-            hi.z = std::fmax(hi.z, p.z);
         }
-        boundingBox.max = vector4(hi.x, hi.y, hi.z, 1.0f);
-        boundingBox.min = vector4(lo.x, lo.y, lo.z, 1.0f);
+        boundingBox.max = vector4(hi[0], hi[1], hi[2], 1.0f);
+        boundingBox.min = vector4(lo[0], lo[1], lo[2], 1.0f);
         dirty = false;
     }
     return boundingBox;

@@ -69,25 +69,36 @@ void prefetchWalkLines(const GameObject* o, int from) {
         if (k != kOwnMessageLine) prefetchForWrite(p + 64 * k);
 }
 
+// The grid side of a solid: solids without the fraction flag.
+bool inGrid(int32_t type) { return (type & TYPE_SOLID) && !(type & TYPE_FRACTION); }
+
+// Lines of a grid solid's collision model from its start: its sync sets the
+// model, and the grid's refile reads its bounds (a box model: two matrices,
+// the box and the bounds).
+const int kModelLines = 4;
+
 // prefetchAhead() for the serial walk: a queue is asked for only where the
 // walk posts into it.
-void prefetchWalk(const ObjectList& list, size_t i, size_t end, bool apart) {
+void prefetchWalk(const ObjectList& list, size_t i, size_t end, bool apart, const CollisionGrid& grid) {
     if (i + kAhead < end) {
         const char* p = reinterpret_cast<const char*>(list[i + kAhead]);
         for (int k = 0; k < kFirstLines; ++k) prefetchForWrite(p + 64 * k);
     }
     if (i + kAhead / 2 < end) {
         GameObject* o = list[i + kAhead / 2];
-        const bool fraction = (o->getType() & TYPE_FRACTION) != 0;
+        const int32_t type = o->getType();
+        const bool fraction = (type & TYPE_FRACTION) != 0;
         if (!(apart && fraction && (o->walkMarks() & GameObject::WALK_UPDATED))) prefetchWalkLines(o, kFirstLines);
+        if (inGrid(type)) {
+            // Far inside the larger objects, past the walk's lines.
+            if (vek::ICollisionModel* m = static_cast<Solid*>(o)->getCollisionModel()) prefetchLines(m, kModelLines);
+            grid.prefetchSlot(o);
+        }
         const MessageQueue& q = o->getQueue();
         if (q.capacity() != 0 && (!q.empty() || !fraction)) prefetchForWrite(q.data());
     }
     prefetchFirstMessages(list, i, end);
 }
-
-// The grid side of a solid: solids without the fraction flag.
-bool inGrid(int32_t type) { return (type & TYPE_SOLID) && !(type & TYPE_FRACTION); }
 
 // The world box of a solid's collision model, when it has one.
 bool boundsOf(GameObject* o, vek::Box& box) {
@@ -307,7 +318,7 @@ void Game::update() {
     syncedLive_.clear();
     const uint32_t forgotten = forgotten_;
     for (size_t i = 0; i < objects_.size(); ++i) {
-        prefetchWalk(objects_, i, objects_.size(), apart);
+        prefetchWalk(objects_, i, objects_.size(), apart, grid_);
         GameObject* o = objects_[i];
         const int32_t type = o->getType();
         const bool grid = inGrid(type);

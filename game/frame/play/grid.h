@@ -45,6 +45,8 @@ public:
     // An object the queries leave out (the one in its serial update, which the
     // grid holds at its old cells meanwhile); null for none.
     void exclude(const GameObject* o) { excluded_ = o; }
+    // Asks for the line of the table where a search for the object begins.
+    void prefetchSlot(const GameObject* o) const { __builtin_prefetch(&slots_[home(o)]); }
     void clear();
 
     CellRange cellsOf(const vek::Box& box) const;

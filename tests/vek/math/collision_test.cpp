@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <stdexcept>
 #include <vector>
 
@@ -181,6 +183,71 @@ TEST(Collision, RotatedBoxBoundingBox)
     expectVec(w.max, 11, 2, 1);
     expectVec(w.min, 9, -2, -1);
     EXPECT_FALSE(b.dirty);
+}
+
+// The world box is the eight corners' transform() and std::fmin/fmax, to the
+// bit: replays' hashes go through it. Boxes of no size, ties, NaN and
+// infinite terms included.
+TEST(Collision, BoundingBoxMatchesCornersToTheBit)
+{
+    auto corners = [](const BoxCollisionModel& b) {
+        vector4 lo, hi;
+        for (int i = 0; i < 8; ++i) {
+            vector4 c((i & 1) ? b.box.min.x : b.box.max.x, (i & 2) ? b.box.min.y : b.box.max.y,
+                      (i & 4) ? b.box.min.z : b.box.max.z, 1.0f);
+            vector4 p = matrix44::transform(b.matrix, c);
+            if (i == 0) {
+                lo = hi = p;
+                continue;
+            }
+            lo = vector4(std::fmin(lo.x, p.x), std::fmin(lo.y, p.y), std::fmin(lo.z, p.z), 1.0f);
+            hi = vector4(std::fmax(hi.x, p.x), std::fmax(hi.y, p.y), std::fmax(hi.z, p.z), 1.0f);
+        }
+        Box out;
+        out.max = hi;
+        out.min = lo;
+        return out;
+    };
+    // NaNs as one and zeros as one: which NaN a sum gives, and which zero
+    // fmin gives of -0 and +0, are the compiler's choice (it swaps operands).
+    auto bits = [](const vector4& v) {
+        uint32_t u[3];
+        std::memcpy(u, &v, sizeof u);
+        for (int k = 0; k < 3; ++k) {
+            if (std::isnan((&v.x)[k])) u[k] = 0x7fc00000u;
+            if ((&v.x)[k] == 0.0f) u[k] = 0;
+        }
+        return std::vector<uint32_t>(u, u + 3);
+    };
+    const float nan = std::nanf(""), inf = INFINITY;
+    const float special[] = {0.0f, -0.0f, 1.0f, -1.0f, 1e-30f, 3e38f, inf, -inf, nan};
+    uint32_t seed = 7;
+    auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return seed;
+    };
+    auto value = [&](bool odd) {
+        const uint32_t r = next();
+        if (odd && r % 4 == 0) return special[(r >> 8) % (sizeof special / sizeof *special)];
+        return static_cast<float>(static_cast<int32_t>(r >> 8) % 20000) / 64.0f - 150.0f;
+    };
+    for (int k = 0; k < 4000; ++k) {
+        const bool odd = k % 2 == 1;
+        BoxCollisionModel b;
+        for (float& e : b.matrix.m) e = value(odd);
+        if (k % 3 == 0) b.matrix.m[3] = b.matrix.m[7] = b.matrix.m[11] = 0.0f, b.matrix.m[15] = 1.0f;
+        vector4 hi(value(odd), value(odd), value(odd)), lo(value(odd), value(odd), value(odd));
+        if (k % 5 == 0) lo = hi;   // no size: ties only
+        b.box.max = hi;
+        b.box.min = lo;
+        b.dirty = true;
+        const Box want = corners(b);
+        const Box& got = b.getBoundingBox();
+        ASSERT_EQ(bits(got.max), bits(want.max)) << "case " << k;
+        ASSERT_EQ(bits(got.min), bits(want.min)) << "case " << k;
+        EXPECT_EQ(got.max.w, 1.0f);
+        EXPECT_EQ(got.min.w, 1.0f);
+    }
 }
 
 TEST(Collision, PointPolygon)
