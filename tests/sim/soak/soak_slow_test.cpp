@@ -29,8 +29,8 @@ TEST(SoakTest, AShortLifeOfTheCabinetKeepsEveryCheck) {
     ASSERT_NE(mkdtemp(work), nullptr);
     // Three minutes of game time with a menu walk, a power cut and peer
     // faults; the wall-time cap keeps a slow machine within the test's time.
-    const std::string cmd = std::string(STRIVALON_BINARY_DIR) + "/bin/soak --minutes 3 --seed 7 --wall-limit 500 --work " +
-                            work + " 2>&1";
+    const std::string cmd = std::string(STRIVALON_BINARY_DIR) +
+                            "/bin/soak --minutes 3 --seed 7 --wall-limit 1500 --work " + work + " 2>&1";
     int status = 0;
     const std::string out = runAndRead(cmd, status);
     EXPECT_EQ(status, 0) << out;

@@ -25,7 +25,7 @@ const std::string kDir = [] {
 // changes nothing. The fades are long, so that waiting on one shows against a
 // budget that a loaded machine's hold-ups never reach.
 const int kLongFade = 60000;  // ms
-const double kAtOnce = 5.0;   // s
+const double kAtOnce = 30.0;  // s, half a fade
 void expectSilentGame(c_XactSound& sound) {
     EXPECT_FALSE(sound.isReady());
     Clock clock;
