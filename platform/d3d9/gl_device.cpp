@@ -3,6 +3,7 @@
 // mapping follow the device's conventions exactly; textures keep a CPU copy
 // that is uploaded when it changed or the GL context was made again.
 #include "platform/d3d9/d3d9.h"
+#include "platform/d3d9/present_pace.h"
 #include "platform/d3d9/window.h"
 
 #include <GL/glew.h>
@@ -303,10 +304,9 @@ public:
     SDL_GL_SwapBuffers();
     using namespace std::chrono;
     const auto frame = duration_cast<steady_clock::duration>(duration<double>(1.0 / 60));
-    auto now = steady_clock::now();
-    next_ += frame;
+    const auto now = steady_clock::now();
+    next_ = nextPresentDeadline(next_, now, frame);
     if (next_ > now) std::this_thread::sleep_until(next_);
-    else if (now - next_ > 4 * frame) next_ = now;
     return Result::Ok;
   }
   Result Clear(uint32_t flags, uint32_t argb, float z, uint32_t) override {
