@@ -177,6 +177,10 @@ TEST(ProgramGlTest, DefaultConfigCountsPastVsyncAndSavesVsyncOffAtExit) {
     }
     ASSERT_TRUE(shown) << readFile(run.path() + "/stderr.txt");
     std::this_thread::sleep_for(std::chrono::milliseconds(3000));
+    // The boot frames go out as the replies come: on a loaded machine, later.
+    for (int i = 0; i < kHangMs / 20 && readFile(serviceLog).find("recv 28 UPLOAD_CONFIG_REQUEST") == std::string::npos;
+         ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
     ASSERT_EQ(kill(pid, SIGTERM), 0);  // SDL turns it into a quit event, as closing the window does
     EXPECT_EQ(waitFor(pid, kHangMs), 0);
 
