@@ -103,8 +103,7 @@ pid_t startServiceSimulator(const std::string& socket, const std::string& log) {
         execl(bin.c_str(), bin.c_str(), "--socket", socket.c_str(), static_cast<char*>(nullptr));
         _exit(127);
     }
-    for (int i = 0; pid > 0 && i < kHangMs / 10 && access(socket.c_str(), F_OK) != 0; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (pid > 0) testsupport::waitFor([&] { return access(socket.c_str(), F_OK) == 0; });
     return pid;
 }
 
@@ -178,9 +177,8 @@ TEST(ProgramGlTest, DefaultConfigCountsPastVsyncAndSavesVsyncOffAtExit) {
     ASSERT_TRUE(shown) << readFile(run.path() + "/stderr.txt");
     std::this_thread::sleep_for(std::chrono::milliseconds(3000));
     // The boot frames go out as the replies come: on a loaded machine, later.
-    for (int i = 0; i < kHangMs / 20 && readFile(serviceLog).find("recv 28 UPLOAD_CONFIG_REQUEST") == std::string::npos;
-         ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    testsupport::waitFor(
+        [&] { return readFile(serviceLog).find("recv 28 UPLOAD_CONFIG_REQUEST") != std::string::npos; });
     ASSERT_EQ(kill(pid, SIGTERM), 0);  // SDL turns it into a quit event, as closing the window does
     EXPECT_EQ(waitFor(pid, kHangMs), 0);
 
@@ -306,8 +304,7 @@ TEST(ProgramGlTest, AWindowDestroyedOrClosedEndsTheGameWithItsShutdown) {
             const size_t at = out.find(key);
             return at == std::string::npos ? std::string() : out.substr(at + key.size(), out.find('\n', at) - at - key.size());
         };
-        for (int i = 0; i < kHangMs / 20 && said("STRIVALON_COM2_LINES=").empty(); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        testsupport::waitFor([&] { return !said("STRIVALON_COM2_LINES=").empty(); });
         ASSERT_FALSE(said("STRIVALON_COM2_LINES=").empty()) << jvs.err();
         const std::string board = "window" + std::to_string(getpid()) + (destroy ? "d" : "c");
         testsupport::Child reg({bin + "regsim", "--name", board}, run.path(), "regsim");
@@ -328,8 +325,7 @@ TEST(ProgramGlTest, AWindowDestroyedOrClosedEndsTheGameWithItsShutdown) {
             reg.write("coin 0 0 1\n");
             // The game counts coins once its coin screen runs: on a loaded
             // machine that can be long after its window shows.
-            for (int i = 0; i < kHangMs / 20 && playLogLines(data, "INSERT COIN") < coin; ++i)
-                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            testsupport::waitFor([&] { return playLogLines(data, "INSERT COIN") >= coin; });
             ASSERT_EQ(playLogLines(data, "INSERT COIN"), coin) << readFile(run.path() + "/stderr.txt");
         }
 
@@ -360,8 +356,7 @@ TEST(ProgramGlTest, AWindowDestroyedOrClosedEndsTheGameWithItsShutdown) {
         EXPECT_EQ(playLogLines(data, ",END,"), 1);
         // The board's coin counter is paid out.
         reg.write("show\n");
-        for (int i = 0; i < kHangMs / 20 && reg.out().find("board 0:") == std::string::npos; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        testsupport::waitFor([&] { return reg.out().find("board 0:") != std::string::npos; });
         const std::string out = reg.out();
         const size_t line = out.find("board 0:");
         ASSERT_NE(line, std::string::npos) << out;
