@@ -9,6 +9,7 @@
 #include "game/frame/sound/xactsound.h"
 #include "game/objects/refcounter.h"
 #include "tests/game/frame/sound/fixture.h"
+#include "tests/support/wait.h"
 
 using namespace wavprobe;
 
@@ -158,9 +159,11 @@ TEST(SoundStartup, ConcurrentCallersShareTheEngine) {
         sleepMs(10);
     }
     sound.resumeAll();
-    EXPECT_TRUE(sound.waitForMusicFade());
-    // the coin thread got its turns beside the others (a budget for hangs only)
-    for (int i = 0; i < 6000 && coins.load() <= 20; ++i) sleepMs(10);
+    // The sound thread counts the fade down; a held-up machine may take it
+    // past waitForMusicFade's own bound, so only a hang fails here.
+    EXPECT_TRUE(testsupport::waitFor([&] { return !sound.isMusicFading(); }));
+    // the coin thread got its turns beside the others
+    EXPECT_TRUE(testsupport::waitFor([&] { return coins.load() > 20; }));
     stop.store(true);
     coin.join();
     gears.join();
