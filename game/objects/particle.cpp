@@ -61,10 +61,13 @@ bool allWhite(const std::vector<SpriteVertex>& array) {
 void drawSpriteBatch(const std::vector<Sprite*>& sprites, const AtlasCells* atlas) {
     static std::vector<SpriteVertex> array;
     if (sprites.empty()) return;
-    if (atlas)
-        for (const Sprite* s : sprites) buildCutSpriteQuad(array, *s, *atlas);
-    else
-        for (const Sprite* s : sprites) buildSpriteQuad(array, *s);
+    // The records lie in their particles, all over the heap.
+    const size_t n = sprites.size();
+    for (size_t i = 0; i < n; ++i) {
+        if (i + 8 < n) prefetchObject(sprites[i + 8]);
+        if (atlas) buildCutSpriteQuad(array, *sprites[i], *atlas);
+        else buildSpriteQuad(array, *sprites[i]);
+    }
     if (!array.empty()) {
         glInterleavedArrays(GL_T2F_C4UB_V3F, 0, array.data());
         // All white, unlit, on a modulated texture: the texture alone gives

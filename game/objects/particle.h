@@ -119,9 +119,22 @@ ParticleSet<T>* ParticleSet<T>::current_ = nullptr;
 
 void resetColourToWhite();
 
+// Asks for every line of the object at p, to be written.
+template <class T>
+void prefetchObject(const T* p) {
+    const uintptr_t first = reinterpret_cast<uintptr_t>(p) & ~uintptr_t(63);
+    const uintptr_t last = (reinterpret_cast<uintptr_t>(p) + sizeof(T) - 1) & ~uintptr_t(63);
+    for (uintptr_t a = first; a <= last; a += 64) __builtin_prefetch(reinterpret_cast<const void*>(a), 1);
+}
+
 template <class T>
 void ParticleSet<T>::draw() {
-    for (T* p : live) {
+    // The particles lie all over the heap; each builds its matrix and record
+    // in lines that are out of the cache by the draw.
+    const size_t n = live.size();
+    for (size_t i = 0; i < n; ++i) {
+        if (i + 8 < n) prefetchObject(live[i + 8]);
+        T* p = live[i];
         p->writeSprite(p->sprite);
         sprites_.push_back(&p->sprite);
     }
