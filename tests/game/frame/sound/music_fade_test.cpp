@@ -33,17 +33,33 @@ void waitFadeEnd(c_XactSound& sound, Note note) {
 // owes in one burst after its thread was held up: a burst puts a later gain
 // early in the recording. A note is taken by a thread the machine holds up
 // too, so a place is known only to have been written by the first note past it.
+// A note also keeps the fade's counter: the sound thread's last step, which a
+// held-up machine delays, so the gain lags the wall clock.
 struct WriteNotes {
-    std::vector<std::pair<double, double>> at;
-    void take(double wall, const std::string& wav) {
+    struct Note {
+        double wall, written;
+        int counter;
+    };
+    std::vector<Note> at;
+    void take(double wall, const std::string& wav, int counter) {
         std::error_code ec;
         const auto n = std::filesystem::file_size(wav, ec);
-        at.push_back({wall, ec ? 0.0 : double(n) / (4.0 * kRate)});
+        at.push_back({wall, ec ? 0.0 : double(n) / (4.0 * kRate), counter});
     }
     double writtenBy(double place) const {
         for (const auto& n : at)
-            if (n.second >= place) return n.first;
-        return at.empty() ? 0.0 : at.back().first;
+            if (n.written >= place) return n.wall;
+        return at.empty() ? 0.0 : at.back().wall;
+    }
+    // The last note before the place was written: the gain the place got is at
+    // most the one stepped by then (1 before the fade began at `since`).
+    double gainBefore(double place, double since, int length) const {
+        double gain = 1.0;
+        for (const auto& n : at) {
+            if (n.written >= place) break;
+            if (n.wall >= since) gain = double(n.counter) / length;
+        }
+        return gain;
     }
 };
 
@@ -65,7 +81,7 @@ TEST(MusicFade, FadesToSilenceOnceAndStaysLockedUntilNewMusic) {
     ASSERT_TRUE(clock.valid());
     Clock wall;
     WriteNotes notes;
-    auto note = [&] { notes.take(wall.now(), kWav); };
+    auto note = [&] { notes.take(wall.now(), kWav, sound.getFadeCounter()); };
     auto sleepMs = [&](int ms) { clock.sleep(ms, note); };
     strivalon::RefPtr<strivalon::Music> music(new strivalon::Music("title.ogg"));
     double titleAt = clock.now();
@@ -124,7 +140,10 @@ TEST(MusicFade, FadesToSilenceOnceAndStaysLockedUntilNewMusic) {
     const double halfWritten = notes.writtenBy(fade + 0.5);
     EXPECT_GT(half, std::min(0.3, gainAt(halfWritten) - 0.05))
         << "written " << halfWritten - fadeWallAt << " s into the fade";
-    EXPECT_LT(half, 0.7);
+    // Not louder than the gain stepped before the window was written (a step
+    // of the fade, 100 ms, and the level's measure beside it).
+    const double stepped = notes.gainBefore(fade + 0.4, fadeWallAt, 900);
+    EXPECT_LT(half, std::max(0.7, stepped + 0.16)) << "stepped to " << stepped << " before it was written";
     double silent = r.firstWindow(fade, full * 0.01, false);
     ASSERT_GT(silent, 0.0);
     // Silent not before the fade's length had passed when it was written.
