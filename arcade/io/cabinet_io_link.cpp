@@ -8,6 +8,9 @@
 #include "platform/serial/clock.h"
 
 namespace {
+// How long the coins' hand-back at the exit tries a board that does not answer.
+constexpr uint32_t kConsumeBudgetMs = 3000;
+
 int mapResult(int result, int okValue, int current) {
     switch (result) {
     case RFID_RESULT_OK: return okValue;
@@ -114,10 +117,15 @@ void CabinetIOLink::ConsumeCoins() {
     if (io->GetCoinCondition(0, 0) == 0) {
         int count = io->GetCoinCounter(0, 0);
         if (count > 0) io->AddCoinCounter(0, 0, count);
+        // A failed exchange keeps the decrease for the next one: a board that
+        // answers late (a held-up owner) still takes it, one gone is let be.
+        platform::Clock& clock = JvsClock();
+        const uint32_t start = clock.nowMs();
+        int r;
         do {
-            io->Update();
-            JvsClock().sleepMs(10);
-        } while (io->GetCoinCounterState(0, 0) == 3);
+            r = io->Update();
+            clock.sleepMs(10);
+        } while ((io->GetCoinCounterState(0, 0) == 3 || r == 6) && clock.nowMs() - start < kConsumeBudgetMs);
     }
     io->Close();
 }

@@ -11,6 +11,8 @@
 #include <unistd.h>
 
 #include "arcade/io/cabinet_io_link.h"
+#include "arcade/io/jvs_bus.h"
+#include "platform/serial/clock.h"
 #include "platform/zelbaio/register_file.h"
 #include "platform/zelbaio/shm_registers.h"
 #include "platform/zelbaio/zelbaio.h"
@@ -390,6 +392,45 @@ TEST_F(OrbIOTest, CoinFlushAtExit) {
     EXPECT_TRUE(flushed);
     EXPECT_EQ(regs.coinCount(0, 0), 0);
     EXPECT_EQ(io->GetStatus(), -1);  // closed
+}
+
+// The board's owner answers late at the exit: the hand-back goes out with a
+// later exchange; one that never answers holds the exit for a while only.
+TEST_F(OrbIOTest, CoinFlushAtExitWaitsForABoardThatAnswersLate) {
+    struct Steps : platform::Clock {
+        RegisterFile* regs = nullptr;
+        int answerAfter = 0;
+        uint32_t t = 0;
+        uint32_t nowMs() override { return t; }
+        void sleepMs(uint32_t ms) override {
+            t += ms;
+            if (--answerAfter == 0) regs->failAccess(false);
+        }
+    };
+    for (const int late : {3, -1}) {
+        SCOPED_TRACE(late > 0 ? "late" : "never");
+        if (io) io->Release();
+        {
+            CabinetIOLink link;  // releases io at its end
+            link.io->Release();
+            link.io = io = CreateOrbIO("COM2", ORBIO_FLAG_NO_BUS);
+            regs.addCoins(0, 0, 3 - regs.coinCount(0, 0));
+            openReady();
+            ASSERT_EQ(io->GetCoinCounter(0, 0), 3);
+            Steps clock;
+            clock.regs = &regs;
+            clock.answerAfter = late;
+            JvsSetClock(&clock);
+            regs.failAccess(true);
+            link.ConsumeCoins();
+            JvsSetClock(nullptr);
+            regs.failAccess(false);
+            EXPECT_EQ(regs.coinCount(0, 0), late > 0 ? 0 : 3);
+            EXPECT_LE(clock.t, 3100u);
+            EXPECT_EQ(io->GetStatus(), -1);  // closed
+        }
+        io = nullptr;
+    }
 }
 
 }  // namespace
