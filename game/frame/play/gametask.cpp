@@ -801,15 +801,29 @@ void AsyncUpdateTask::exec() {
     // Fragment upkeep and the two orders. Fragments may have moved in their
     // asyncUpdate: the copies are stale.
     g.fractions_.dropSnapshot();
-    for (GameObject* o : g.newFractions_) g.fractions_.add(o);
+    // Their first lines, written by the update's runners, asked for ahead.
+    const size_t added = g.newFractions_.size();
+    for (size_t i = 0; i < added; ++i) {
+        if (i + 8 < added) __builtin_prefetch(g.newFractions_[i + 8]);
+        g.fractions_.add(g.newFractions_[i]);
+    }
     g.newFractions_.clear();
     // Asking every fragment whether it died reads lines the update left on
-    // other threads: in pieces.
+    // other threads: in pieces, each on the runner that updated its first
+    // fragment when the update was shared.
     batch_.clear();
     const size_t marks =
         addPieces(markTasks_, 0, g.fractions_.size(), &g.fractions_, batch_, MarkDroppedTask::PIECE, 1,
                   &runners_.stretchFirsts());
-    runners_.setStretches(g.fractions_.size(), 0);
+    if (serials) {
+        const auto& entries = g.fractions_.getEntries();
+        size_t last = 0;
+        for (size_t& f : runners_.stretchFirsts())
+            f = last = std::max(last, ThreadSpecificMethodAsync::partAt(serials, updateSerials_.size(), entries[f]->serial));
+        runners_.setStretches(updaters_, 0);
+    } else {
+        runners_.setStretches(g.fractions_.size(), 0);
+    }
     runMeasured(s, threads, work_.marks, SHORT_RUNNER_WORK_NS);
     size_t dropped = 0;
     for (size_t k = 0; k < marks; ++k) dropped += markTasks_[k]->dropped;

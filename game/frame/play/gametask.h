@@ -139,7 +139,7 @@ private:
 // Marks the entries of a piece of the fragments whose objects died.
 class alignas(64) MarkDroppedTask : public vek::Task {
 public:
-    static const size_t PIECE = 1024;
+    static const size_t PIECE = 512;
     explicit MarkDroppedTask(FractionSet* set) : set_(set) {}
     void exec() override;
     size_t first = 0, last = 0, dropped = 0;
