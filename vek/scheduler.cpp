@@ -94,15 +94,6 @@ namespace impl {
 
 namespace {
 
-inline void cpuRelax()
-{
-#if defined(__x86_64__) || defined(__i386__)
-    __builtin_ia32_pause();
-#elif defined(__aarch64__)
-    asm volatile("yield");
-#endif
-}
-
 // The worker index of the calling thread; -1 for any other thread.
 thread_local int workerIndex = -1;
 

@@ -47,6 +47,16 @@ class Scheduler;
 
 namespace impl {
 
+// A spin-wait's pause.
+inline void cpuRelax()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#elif defined(__aarch64__)
+    asm volatile("yield");
+#endif
+}
+
 // Test-and-test-and-set lock for the queue: its holds are a few instructions,
 // too short for a kernel sleep.
 class SpinLock {

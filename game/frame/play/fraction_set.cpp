@@ -342,7 +342,10 @@ void FractionSet::mergePart(bool x, size_t part) {
 void FractionSet::endSort(bool x) {
     Sort& sort = sorts_[x];
     sort.first = nullptr;
-    (x ? lastX_ : lastY_).clear();
+    // The order before is left at its size, unread: the next sort's order
+    // takes its buffer without filling it. Read only once the order is
+    // empty, which it is not unless there were no entries.
+    if ((x ? xOrder_ : yOrder_).empty()) (x ? lastX_ : lastY_).clear();
     (x ? addedX_ : addedY_).clear();
 }
 

@@ -244,16 +244,46 @@ void SliceRunners::drain() {
             if (claimed_.compare_exchange_weak(mask, mask | (uint64_t(1) << home), std::memory_order_relaxed))
                 break;
         }
-        for (size_t j = 0; j < n; ++j) {
-            Stretch& st = stretches_[(home + j) % n];
-            for (;;) {
-                const size_t k = st.next.fetch_add(1, std::memory_order_relaxed);
-                if (k >= st.end) break;
-                runTask(k, busy);
+        // A stretch whose opener another runner is running is left for
+        // later (bit j of `later`), then waited for.
+        uint64_t later = 0;
+        for (int pass = 0; pass < 2; ++pass) {
+            for (size_t j = 0; j < n; ++j) {
+                const size_t h = (home + j) % n;
+                if (pass == 1 && !(later & (uint64_t(1) << j))) continue;
+                Stretch& st = stretches_[h];
+                if (pass == 0 && !open(h, busy)) {
+                    later |= uint64_t(1) << j;
+                    continue;
+                }
+                while (st.gate.load(std::memory_order_acquire) != 2) vek::impl::cpuRelax();
+                for (;;) {
+                    const size_t k = st.next.fetch_add(1, std::memory_order_relaxed);
+                    if (k >= st.end) break;
+                    runTask(k, busy);
+                }
             }
+            if (!later) break;
         }
     }
     work_.fetch_add(busy, std::memory_order_relaxed);
+}
+
+bool SliceRunners::open(size_t h, int64_t& busy) {
+    Stretch& st = stretches_[h];
+    int gate = st.gate.load(std::memory_order_acquire);
+    if (gate == 0 && st.gate.compare_exchange_strong(gate, 1, std::memory_order_acq_rel)) {
+        const int64_t t0 = steadyNanos();
+        try {
+            (*openers_)[h]->exec();
+        } catch (...) {
+            if (!failed_.exchange(true, std::memory_order_acq_rel)) error_ = std::current_exception();
+        }
+        busy += steadyNanos() - t0;
+        st.gate.store(2, std::memory_order_release);
+        return true;
+    }
+    return gate == 2;
 }
 
 void SliceRunners::stretchEnds(const std::vector<size_t>& firsts, size_t shared, size_t n, size_t items,
@@ -269,46 +299,70 @@ void SliceRunners::stretchEnds(const std::vector<size_t>& firsts, size_t shared,
 void SliceRunners::run(vek::Scheduler& s, const std::vector<vek::TaskPtr>& batch, size_t runners) {
     markTime_.store(0, std::memory_order_relaxed);
     work_.store(0, std::memory_order_relaxed);
+    failed_.store(false, std::memory_order_relaxed);
+    error_ = nullptr;
     struct Reset {
         SliceRunners& r;
         ~Reset() {
             r.batch_ = nullptr;
             r.markAfter_ = 0;
             r.firsts_.clear();
+            r.openers_ = nullptr;
             r.items_ = r.shared_ = 0;
         }
     } reset{*this};
-    if (batch.empty()) return;
+    if (batch.empty()) {
+        if (openers_) runOpeners();
+        rethrow();
+        return;
+    }
     batch_ = &batch;
     next_.store(0, std::memory_order_relaxed);
     marked_.store(0, std::memory_order_relaxed);
-    failed_.store(false, std::memory_order_relaxed);
-    error_ = nullptr;
     runners = std::max<size_t>(1, std::min(runners, batch.size()));
     // Stretches of the items, one a runner, when the tasks' firsts are given.
     const size_t n = batch.size();
     const size_t shared = std::min(shared_, n);
     stretchCount_ = 0;
     sharedEnd_ = n;
+    opened_ = false;
     if (runners > 1 && items_ > 0 && firsts_.size() == n - shared) {
         const size_t count = std::min(runners, MAX_STRETCHES);
         if (!stretches_) stretches_.reset(new Stretch[MAX_STRETCHES]);
         size_t ends[MAX_STRETCHES];
         stretchEnds(firsts_, shared, n, items_, count, ends);
+        opened_ = openers_ && openers_->size() == count;
         for (size_t h = 0; h < count; ++h) {
             stretches_[h].next.store(h == 0 ? shared : ends[h - 1], std::memory_order_relaxed);
             stretches_[h].end = ends[h];
+            stretches_[h].gate.store(opened_ ? 0 : 2, std::memory_order_relaxed);
         }
         stretchCount_ = count;
         sharedEnd_ = shared;
         claimed_.store(0, std::memory_order_relaxed);
     }
+    // Openers without stretches of their own go first, here.
+    if (openers_ && !opened_) runOpeners();
     while (runners_.size() < runners) runners_.push_back(std::make_shared<Runner>(this));
     for (size_t k = 1; k < runners; ++k) runners_[k]->lanes = lanes_;
     // This thread is the first runner; the push publishes the state above.
     if (runners > 1) s.pushTasks(runners_.begin() + 1, runners_.begin() + static_cast<std::ptrdiff_t>(runners));
     drain();
     if (runners > 1) s.waitTasks(runners_.begin() + 1, runners_.begin() + static_cast<std::ptrdiff_t>(runners));
+    rethrow();
+}
+
+void SliceRunners::runOpeners() {
+    for (const vek::TaskPtr& t : *openers_) {
+        try {
+            t->exec();
+        } catch (...) {
+            if (!failed_.exchange(true, std::memory_order_acq_rel)) error_ = std::current_exception();
+        }
+    }
+}
+
+void SliceRunners::rethrow() {
     if (error_) {
         std::exception_ptr e = error_;
         error_ = nullptr;
@@ -319,32 +373,36 @@ void SliceRunners::run(vek::Scheduler& s, const std::vector<vek::TaskPtr>& batch
 // ---- flushes
 
 void FlushPartTask::exec() {
-    for (const vek::TaskPtr& t : *batch_) static_cast<SolidTask*>(t.get())->messenger.flushPart(part_);
+    for (const vek::TaskPtr& t : *batch_) {
+        ThreadSpecificMethodAsync& m = static_cast<SolidTask*>(t.get())->messenger;
+        if (posted_) m.flushPartPosted(part_);
+        else m.flushPart(part_);
+    }
 }
 
-void AsyncUpdateTask::flushBatch(vek::Scheduler& s, size_t threads, bool byStretch) {
-    // Worth the workers when there is much to deliver. Each part holds all of
-    // its receivers' messages in slice order: the queues come out as from
-    // one flush after another in slice order.
+bool AsyncUpdateTask::flushShared() const {
+    // Worth the workers when there is much to deliver.
+    if (batch_.empty() || !static_cast<SolidTask*>(batch_.front().get())->messenger.isPartitioned()) return false;
     size_t parked = 0;
     for (auto& t : batch_) parked += static_cast<SolidTask*>(t.get())->messenger.getParkedCount();
-    const bool partitioned =
-        !batch_.empty() && static_cast<SolidTask*>(batch_.front().get())->messenger.isPartitioned();
-    if (partitioned && parked >= 2048) {
+    return parked >= 2048;
+}
+
+void AsyncUpdateTask::flushBatch(vek::Scheduler& s, size_t threads, bool posted) {
+    // Each part holds all of its receivers' messages in slice order: the
+    // queues come out as from one flush after another in slice order.
+    if (flushShared()) {
         if (flushTasks_.empty())
             for (size_t p = 0; p < ThreadSpecificMethodAsync::PARTS; ++p)
                 flushTasks_.push_back(std::make_shared<FlushPartTask>(&batch_, p));
-        if (byStretch && updaters_ > 1) {
-            // Part h on the runner that updates stretch h (the parts past
-            // the stretches are empty).
-            for (size_t p = 0; p < flushTasks_.size(); ++p) runners_.stretchFirsts().push_back(std::min(p, updaters_ - 1));
-            runners_.setStretches(updaters_, 0);
-            threads = updaters_;
-        }
         runners_.run(s, flushTasks_, threads);
         for (auto& t : batch_) static_cast<SolidTask*>(t.get())->messenger.endFlush();
     } else {
-        for (auto& t : batch_) static_cast<SolidTask*>(t.get())->messenger.flush();
+        for (auto& t : batch_) {
+            ThreadSpecificMethodAsync& m = static_cast<SolidTask*>(t.get())->messenger;
+            if (posted) m.flushPosted();
+            else m.flush();
+        }
     }
     batch_.clear();
 }
@@ -710,14 +768,32 @@ void AsyncUpdateTask::exec() {
     }
     runMeasured(s, postBatch_, threads, work_.posts);
     clock.lap(&PhaseTimes::fractionCollide);
-    flushBatch(s, threads, true);
+    // Shared, the collisions' messages are parked by the update's stretch
+    // of their receivers: each part is delivered before its stretch's first
+    // update, by whichever runner comes first.
+    const bool opened = serials && flushShared();
+    if (opened) {
+        postedBatch_.swap(batch_);
+        if (postedFlushes_.empty())
+            for (size_t p = 0; p < ThreadSpecificMethodAsync::PARTS; ++p)
+                postedFlushes_.push_back(std::make_shared<FlushPartTask>(&postedBatch_, p, true));
+        openers_.assign(postedFlushes_.begin(), postedFlushes_.begin() + static_cast<std::ptrdiff_t>(updaters_));
+    } else {
+        flushBatch(s, threads, true);
+    }
     clock.lap(&PhaseTimes::collideFlush);
 
     // asyncUpdate of every object.
     batch_.swap(updateBatch_);
     runners_.stretchFirsts().swap(updateFirsts_);
     runners_.setStretches(g.objects_.size(), 0);
-    runMeasured(s, threads, work_.update, UPDATE_RUNNER_WORK_NS);
+    if (opened) runners_.setOpeners(&openers_);
+    runners_.run(s, batch_, opened ? updaters_ : runnersFor(batch_.size(), threads, work_.update, UPDATE_RUNNER_WORK_NS));
+    if (!batch_.empty()) work_.note(work_.update, runners_.getWork());
+    if (opened) {
+        for (auto& t : postedBatch_) static_cast<SolidTask*>(t.get())->messenger.endFlush();
+        postedBatch_.clear();
+    }
     clock.lap(&PhaseTimes::update);
     flushBatch(s, threads);
     clock.lap(&PhaseTimes::updateFlush);
@@ -725,15 +801,29 @@ void AsyncUpdateTask::exec() {
     // Fragment upkeep and the two orders. Fragments may have moved in their
     // asyncUpdate: the copies are stale.
     g.fractions_.dropSnapshot();
-    for (GameObject* o : g.newFractions_) g.fractions_.add(o);
+    // Their first lines, written by the update's runners, asked for ahead.
+    const size_t added = g.newFractions_.size();
+    for (size_t i = 0; i < added; ++i) {
+        if (i + 8 < added) __builtin_prefetch(g.newFractions_[i + 8]);
+        g.fractions_.add(g.newFractions_[i]);
+    }
     g.newFractions_.clear();
     // Asking every fragment whether it died reads lines the update left on
-    // other threads: in pieces.
+    // other threads: in pieces, each on the runner that updated its first
+    // fragment when the update was shared.
     batch_.clear();
     const size_t marks =
         addPieces(markTasks_, 0, g.fractions_.size(), &g.fractions_, batch_, MarkDroppedTask::PIECE, 1,
                   &runners_.stretchFirsts());
-    runners_.setStretches(g.fractions_.size(), 0);
+    if (serials) {
+        const auto& entries = g.fractions_.getEntries();
+        size_t last = 0;
+        for (size_t& f : runners_.stretchFirsts())
+            f = last = std::max(last, ThreadSpecificMethodAsync::partAt(serials, updateSerials_.size(), entries[f]->serial));
+        runners_.setStretches(updaters_, 0);
+    } else {
+        runners_.setStretches(g.fractions_.size(), 0);
+    }
     runMeasured(s, threads, work_.marks, SHORT_RUNNER_WORK_NS);
     size_t dropped = 0;
     for (size_t k = 0; k < marks; ++k) dropped += markTasks_[k]->dropped;

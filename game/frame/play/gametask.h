@@ -139,7 +139,7 @@ private:
 // Marks the entries of a piece of the fragments whose objects died.
 class alignas(64) MarkDroppedTask : public vek::Task {
 public:
-    static const size_t PIECE = 1024;
+    static const size_t PIECE = 512;
     explicit MarkDroppedTask(FractionSet* set) : set_(set) {}
     void exec() override;
     size_t first = 0, last = 0, dropped = 0;
@@ -184,14 +184,17 @@ private:
 };
 
 // Delivers one part of the parked messages of a batch's slices, slice by slice.
+// With `posted`, as flushPartPosted().
 class alignas(64) FlushPartTask : public vek::Task {
 public:
-    FlushPartTask(const std::vector<vek::TaskPtr>* batch, size_t part) : batch_(batch), part_(part) {}
+    FlushPartTask(const std::vector<vek::TaskPtr>* batch, size_t part, bool posted = false)
+        : batch_(batch), part_(part), posted_(posted) {}
     void exec() override;
 
 private:
     const std::vector<vek::TaskPtr>* batch_;
     size_t part_;
+    bool posted_;
 };
 
 // Runs the tasks of a batch: each runner takes the next task not yet taken
@@ -226,6 +229,13 @@ public:
     // with those firsts: ends[h] is the task after stretch h.
     static void stretchEnds(const std::vector<size_t>& firsts, size_t shared, size_t n, size_t items, size_t count,
                             size_t* ends);
+    // For the next run with stretches: task h of `openers` runs before any
+    // task of stretch h, once, on whichever runner gets to the stretch first
+    // (the others take other stretches meanwhile, then wait for it).
+    // Without one for every stretch, all of them run first on this thread.
+    void setOpeners(const std::vector<vek::TaskPtr>* openers) { openers_ = openers; }
+    // Whether the last run ran the openers.
+    bool openedStretches() const { return opened_; }
 
 private:
     class Runner : public vek::Task {
@@ -242,7 +252,13 @@ private:
     struct alignas(64) Stretch {
         std::atomic<size_t> next{0};
         size_t end = 0;
+        // Its opener: 0 not begun, 1 running, 2 done (or none).
+        std::atomic<int> gate{2};
     };
+    // Runs stretch h's opener if no one began it; true once it is done.
+    bool open(size_t h, int64_t& busy);
+    void runOpeners();
+    void rethrow();
     static const size_t MAX_STRETCHES = 64;
 
     const std::vector<vek::TaskPtr>* batch_ = nullptr;
@@ -250,6 +266,8 @@ private:
     size_t markAfter_ = 0;
     int lanes_ = 0;
     std::vector<size_t> firsts_;
+    const std::vector<vek::TaskPtr>* openers_ = nullptr;
+    bool opened_ = false;
     size_t items_ = 0, shared_ = 0, sharedEnd_ = 0, stretchCount_ = 0;
     std::unique_ptr<Stretch[]> stretches_;
     alignas(64) std::atomic<uint64_t> claimed_{0};
@@ -282,9 +300,11 @@ public:
     const PhaseWork& getWork() const { return work_; }
 
 private:
-    // Delivers the slices' parked messages and empties the batch; with
-    // `byStretch`, part h on the runner of the update's stretch h.
-    void flushBatch(vek::Scheduler& s, size_t threads, bool byStretch = false);
+    // Parked messages of the batch's slices: enough to share.
+    bool flushShared() const;
+    // Delivers the slices' parked messages and empties the batch; `posted`
+    // for the collisions' (see flushPosted()).
+    void flushBatch(vek::Scheduler& s, size_t threads, bool posted = false);
     // Runs the batch on the runners its last work keeps busy and notes
     // what it took into `work` (a field of work_).
     void runMeasured(vek::Scheduler& s, size_t threads, int64_t& work, int64_t perRunner = RUNNER_WORK_NS) {
@@ -306,6 +326,10 @@ private:
     std::vector<vek::TaskPtr> compactOrders_;
     std::vector<std::shared_ptr<CompactEntriesTask>> compactTasks_;
     std::vector<vek::TaskPtr> flushTasks_;
+    // The collisions' slices while their parts are delivered at the start
+    // of the update's stretches, and those parts' tasks.
+    std::vector<vek::TaskPtr> postedBatch_;
+    std::vector<vek::TaskPtr> postedFlushes_, openers_;
     // The update's slices, cut at the phase's start: the collisions' messages
     // are parked by the stretch of the objects that will take them.
     std::vector<vek::TaskPtr> updateBatch_;

@@ -176,7 +176,7 @@ size_t ThreadSpecificMethodAsync::getParkedCount() const {
     return n;
 }
 
-void ThreadSpecificMethodAsync::deliver(std::vector<Message*>& list) {
+void ThreadSpecificMethodAsync::deliver(std::vector<Message*>& list, bool senders) {
     const size_t n = list.size();
     for (size_t k = 0; k < n; ++k) {
         // Receivers and senders are anywhere: their lines, then the
@@ -186,7 +186,7 @@ void ThreadSpecificMethodAsync::deliver(std::vector<Message*>& list) {
         if (k + 8 < n) {
             const Message* a = list[k + 8];
             if (a->to) prefetchForWrite(a->to);
-            if (a->from) __builtin_prefetch(a->from);
+            if (senders && a->from) __builtin_prefetch(a->from);
         }
         if (k + 4 < n && list[k + 4]->to) {
             const MessageQueue& q = list[k + 4]->to->getQueue();
@@ -194,6 +194,11 @@ void ThreadSpecificMethodAsync::deliver(std::vector<Message*>& list) {
         }
         Message* m = list[k];
         if (!alive(m->to)) continue;   // left unmarked: the pool takes it again
+        if (!senders) {
+            m->inUse.store(true, std::memory_order_relaxed);
+            m->to->enqueue(m);
+            continue;
+        }
         m->from = liveOrNull(m->from);
         const int type = m->getType();
         if (type == MESSAGE_DAMAGE) {
@@ -213,6 +218,12 @@ void ThreadSpecificMethodAsync::flushPart(size_t p) { deliver(parts_[p].list); }
 void ThreadSpecificMethodAsync::flush() {
     deliver(parked_);
     for (Part& p : parts_) deliver(p.list);
+    endFlush();
+}
+
+void ThreadSpecificMethodAsync::flushPosted() {
+    deliver(parked_, false);
+    for (Part& p : parts_) deliver(p.list, false);
     endFlush();
 }
 

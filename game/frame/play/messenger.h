@@ -174,6 +174,12 @@ public:
     }
     void flushPart(size_t p);
     void endFlush() { rewindPools(); }
+    // As flush() and flushPart(), for messages whose senders nothing could
+    // have killed since they were posted (the collisions': deaths come with
+    // the update): the senders are not read again, so a part may be
+    // delivered while objects outside it update.
+    void flushPosted();
+    void flushPartPosted(size_t p) { deliver(parts_[p].list, false); }
     // With `count` ascending serials given (count < PARTS), a receiver goes
     // to the part of how many of them its serial reaches: one part for each
     // stretch of the objects that one worker updates (null: by address).
@@ -198,7 +204,8 @@ private:
     struct alignas(64) Part {
         std::vector<Message*> list;
     };
-    static void deliver(std::vector<Message*>& list);
+    // With `senders` false the senders and sources are left as posted.
+    static void deliver(std::vector<Message*>& list, bool senders = true);
     size_t partFor(const GameObject* to) const;
     void postTo(GameObject* to, Message* m, size_t part);
 

@@ -696,4 +696,63 @@ TEST(SliceRunners, RunEveryTaskOnceAndGiveBackTheFirstError) {
     EXPECT_NO_THROW(runners.run(s, {}, 4));
 }
 
+// A stretch's opener runs once, before every task of its stretch, also when
+// another runner gets to the stretch while it runs (the first opener is
+// slow: the others' runners finish theirs and come for its tasks). Openers
+// that do not match the stretches, or a batch with none, run before all.
+TEST(SliceRunners, OpenersRunBeforeTheirStretches) {
+    struct Opener : vek::Task {
+        std::atomic<int> runs{0};
+        std::atomic<bool> done{false};
+        int sleepMs = 0;
+        void exec() override {
+            ++runs;
+            std::this_thread::sleep_for(std::chrono::milliseconds(sleepMs));
+            done.store(true);
+        }
+    };
+    struct Piece : vek::Task {
+        std::vector<const Opener*> before;   // done before it ran
+        std::atomic<int> runs{0}, early{0};
+        void exec() override {
+            ++runs;
+            for (const Opener* o : before) early += !o->done.load();
+            std::this_thread::sleep_for(std::chrono::microseconds(100));
+        }
+    };
+    vek::Scheduler s(4, false);
+    SliceRunners runners;
+    const size_t count = 80, stretches = 4;
+    for (size_t openerCount : {stretches, stretches - 1}) {
+        std::vector<vek::TaskPtr> openers, batch;
+        for (size_t h = 0; h < openerCount; ++h) {
+            auto o = std::make_shared<Opener>();
+            o->sleepMs = h == 0 ? 30 : 1;
+            openers.push_back(o);
+        }
+        for (size_t i = 0; i < count; ++i) {
+            auto t = std::make_shared<Piece>();
+            const size_t h = i * stretches / count;
+            for (size_t k = 0; k < openerCount; ++k)
+                if (openerCount != stretches || k == h) t->before.push_back(static_cast<Opener*>(openers[k].get()));
+            batch.push_back(t);
+            runners.stretchFirsts().push_back(i);
+        }
+        runners.setStretches(count, 0);
+        runners.setOpeners(&openers);
+        runners.run(s, batch, stretches);
+        EXPECT_EQ(runners.openedStretches(), openerCount == stretches);
+        for (const auto& o : openers) EXPECT_EQ(static_cast<Opener*>(o.get())->runs.load(), 1) << openerCount;
+        for (size_t i = 0; i < count; ++i) {
+            const Piece& t = *static_cast<Piece*>(batch[i].get());
+            EXPECT_EQ(t.runs.load(), 1) << openerCount << " task " << i;
+            EXPECT_EQ(t.early.load(), 0) << openerCount << " task " << i;
+        }
+    }
+    std::vector<vek::TaskPtr> openers{std::make_shared<Opener>()};
+    runners.setOpeners(&openers);
+    runners.run(s, {}, 4);
+    EXPECT_EQ(static_cast<Opener*>(openers[0].get())->runs.load(), 1);
+}
+
 } // namespace

@@ -197,6 +197,39 @@ TEST(Messenger, FlushInPartsOnThreadsKeepsEveryQueueInOrder) {
     }
 }
 
+// The collisions' parts are delivered while objects of other parts update:
+// a sender that dies after its post (in its own update) arrives as at the
+// post, as from a flush before the update; a dead one as null.
+TEST(Messenger, PostedFlushLeavesTheSendersAsPosted) {
+    RefPtr<ThreadSpecificMethodSync> sync(new ThreadSpecificMethodSync(nullptr));
+    RefPtr<ThreadSpecificMethodAsync> before(new ThreadSpecificMethodAsync(nullptr)),
+        posted(new ThreadSpecificMethodAsync(nullptr));
+    posted->setPartitioned(true);
+    Probe toBefore, to, sender, late, dead;
+    killed(*sync, &dead);
+    for (ThreadSpecificMethodAsync* m : {before.get(), posted.get()}) {
+        Probe* r = m == before.get() ? &toBefore : &to;
+        for (Probe* from : {&late, &sender, &dead, &late}) {
+            const vek::vector4 v(static_cast<float>(r->getQueue().size()), 0, 0, 0);
+            m->collide(from, r, v, v, 1.0f);
+        }
+    }
+    before->flush();
+    killed(*sync, &late);
+    for (size_t p = 0; p < ThreadSpecificMethodAsync::PARTS; ++p) posted->flushPartPosted(p);
+    posted->endFlush();
+    ASSERT_EQ(to.getQueue().size(), 4u);
+    ASSERT_EQ(toBefore.getQueue().size(), 4u);
+    const GameObject* expected[4] = {&late, &sender, nullptr, &late};
+    for (size_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(to.getQueue()[i]->from, expected[i]) << i;
+        EXPECT_EQ(toBefore.getQueue()[i]->from, expected[i]) << i;
+        EXPECT_TRUE(to.getQueue()[i]->inUse);
+    }
+    to.processMessages();
+    toBefore.processMessages();
+}
+
 TEST(Messenger, FieldsOfTheKinds) {
     RefPtr<ThreadSpecificMethodSync> tsm(new ThreadSpecificMethodSync(nullptr));
     Probe a, b;
