@@ -277,8 +277,9 @@ bool Fraction::deferOwnUpdate() {
 
 void Fraction::asyncUpdate() {
     // The walk's update message where the walk would have queued it: first.
-    if (walkMarks() & WALK_UPDATE_DUE) {
-        setWalkMarks(static_cast<uint8_t>(walkMarks() & ~WALK_UPDATE_DUE));
+    const bool due = (walkMarks() & WALK_UPDATE_DUE) != 0;
+    if (walkMarks() & (WALK_UPDATE_DUE | WALK_SKIPPED)) clearWalkSkip();
+    if (due) {
         update_.from = nullptr;
         update_.to = this;
         update_.inUse.store(true, std::memory_order_relaxed);
@@ -450,13 +451,18 @@ bool Fraction::syncInOrder(bool viewKept) {
     return true;
 }
 
-void Fraction::syncApart() {
-    if (!updatedAlive()) return;
+bool Fraction::syncApart(const IThreadSpecificMethod* walker) {
+    if (!updatedAlive()) return false;
     takeSnapshot();
     // The same test on this thread's own (the view stands still meanwhile).
     thread_local ScreenTest screen(kScreenMargins);
-    const uint8_t m = walkMarks();
-    setWalkMarks(static_cast<uint8_t>(screen.isOutside(getPosition()) ? m | WALK_OUTSIDE : m & ~WALK_OUTSIDE));
+    const bool outside = screen.isOutside(getPosition());
+    const bool skip = !outside && getQueue().empty() && getThreadSpecificMethod() == walker;
+    uint8_t m = static_cast<uint8_t>(walkMarks() & ~(WALK_OUTSIDE | WALK_SKIPPED));
+    if (outside) m |= WALK_OUTSIDE;
+    if (skip) m |= WALK_UPDATE_DUE | WALK_SKIPPED;
+    setWalkMarks(m);
+    return skip;
 }
 
 void Fraction::draw() {

@@ -86,10 +86,13 @@ public:
     // snapshot and the off-screen test apart, before the walk (the place and
     // the bounds were built by the update); the kill in the walk, tested
     // again there under a view changed since.
+    // Apart, a fragment inside the screen with no message yet has nothing
+    // left for its turn but the update it queues itself.
     bool syncInOrder(bool viewKept) override;
-    void syncApart() override;
+    bool syncApart(const IThreadSpecificMethod* walker) override;
     // Moved by another: the next walk syncs it whole, at its turn.
     void setPosition(const vek::vector4& v) override {
+        cancelWalkSkip();
         setWalkMarks(static_cast<uint8_t>(walkMarks() & ~WALK_UPDATED));
         SpinningCube::setPosition(v);
     }

@@ -171,11 +171,18 @@ public:
     // object is then alive and built). False: it did nothing, and sync() does
     // it all; syncApart() did nothing either, or what sync() does again.
     // viewKept: the view is the one syncApart() ran under.
+    // syncApart() returns true when it also did the whole of the object's
+    // turn in the walk (walker: the walk's messenger): the object is then
+    // marked WALK_SKIPPED, and the walk passes it by, unless
+    // cancelWalkSkip() comes first.
     virtual bool syncInOrder(bool viewKept) {
         (void)viewKept;
         return false;
     }
-    virtual void syncApart() {}
+    virtual bool syncApart(const IThreadSpecificMethod* walker) {
+        (void)walker;
+        return false;
+    }
     // Read by other workers while the object itself may die on its own.
     virtual bool isDead() { return dead_.load(std::memory_order_acquire); }
     virtual float getDrawPriority() { return 1.0f; }
@@ -190,9 +197,16 @@ public:
     // Marks of the serial walk's and the object's own, on the line the walk
     // reads first: the walk's update message not yet queued (the object
     // queues it itself); updated on a worker since it joined; found off the
-    // screen by syncApart().
-    enum WalkMark : uint8_t { WALK_UPDATE_DUE = 1, WALK_UPDATED = 2, WALK_OUTSIDE = 4 };
+    // screen by syncApart(); its turn in this walk done by syncApart().
+    enum WalkMark : uint8_t { WALK_UPDATE_DUE = 1, WALK_UPDATED = 2, WALK_OUTSIDE = 4, WALK_SKIPPED = 8 };
     uint8_t walkMarks() const { return walkMarks_.load(std::memory_order_relaxed); }
+    // Before a message to it or a move by another: an object the walk was to
+    // skip is walked at its turn after all, if that is still to come.
+    inline void cancelWalkSkip();
+    // The skip's marks off (its update is then no longer due).
+    void clearWalkSkip() {
+        setWalkMarks(static_cast<uint8_t>(walkMarks() & ~(WALK_SKIPPED | WALK_UPDATE_DUE)));
+    }
 
 protected:
     // For owners that end objects in their own way (caches).
@@ -206,6 +220,20 @@ private:
     bool disposed_ = false;
     std::atomic<uint8_t> walkMarks_{0};
 };
+
+// The skips of the walk under way (on the thread that walks; none elsewhere).
+class IWalkSkips {
+public:
+    virtual void unskip(GameObject* o) = 0;
+
+protected:
+    ~IWalkSkips() = default;
+};
+inline thread_local IWalkSkips* walkSkips = nullptr;
+
+inline void GameObject::cancelWalkSkip() {
+    if ((walkMarks() & WALK_SKIPPED) && walkSkips) walkSkips->unskip(this);
+}
 
 // A game object that collides.
 class Solid : public GameObject {

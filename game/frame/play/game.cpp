@@ -78,14 +78,16 @@ bool inGrid(int32_t type) { return (type & TYPE_SOLID) && !(type & TYPE_FRACTION
 const int kModelLines = 4;
 
 // prefetchAhead() for the serial walk: a queue is asked for only where the
-// walk posts into it.
-void prefetchWalk(const ObjectList& list, size_t i, size_t end, bool apart, const CollisionGrid& grid) {
-    if (i + kAhead < end) {
-        const char* p = reinterpret_cast<const char*>(list[i + kAhead]);
+// walk posts into it. The places it comes to kAhead, kAhead / 2 and 2 turns
+// on (end: none).
+void prefetchWalk(const ObjectList& list, size_t far, size_t near, size_t next, size_t end, bool apart,
+                  const CollisionGrid& grid) {
+    if (far < end) {
+        const char* p = reinterpret_cast<const char*>(list[far]);
         for (int k = 0; k < kFirstLines; ++k) prefetchForWrite(p + 64 * k);
     }
-    if (i + kAhead / 2 < end) {
-        GameObject* o = list[i + kAhead / 2];
+    if (near < end) {
+        GameObject* o = list[near];
         const int32_t type = o->getType();
         const bool fraction = (type & TYPE_FRACTION) != 0;
         if (!(apart && fraction && (o->walkMarks() & GameObject::WALK_UPDATED))) prefetchWalkLines(o, kFirstLines);
@@ -97,7 +99,7 @@ void prefetchWalk(const ObjectList& list, size_t i, size_t end, bool apart, cons
         const MessageQueue& q = o->getQueue();
         if (q.capacity() != 0 && (!q.empty() || !fraction)) prefetchForWrite(q.data());
     }
-    prefetchFirstMessages(list, i, end);
+    if (next < end) prefetchFirstMessages(list, next - 2, end);
 }
 
 // The world box of a solid's collision model, when it has one.
@@ -116,8 +118,57 @@ void SyncApartTask::exec() {
     for (size_t k = first; k < last; ++k) {
         if (k + 8 < last) __builtin_prefetch(e[k + 8]);
         if (k + 4 < last) prefetchWalkLines(e[k + 4]->object, 0);
-        e[k]->object->syncApart();
+        GameObject* o = e[k]->object;
+        serials[k] = e[k]->serial;
+        skips[k] = reinterpret_cast<uintptr_t>(o) | (o->syncApart(walker) ? 1 : 0);
     }
+}
+
+void WalkSkipTable::prepare(size_t entries) {
+    skips.resize(entries);
+    serials.resize(entries);
+    at_ = INT32_MIN;
+}
+
+bool WalkSkipTable::place(const ObjectList& list) {
+    const size_t n = skips.size();
+    places_.assign(n, UINT32_MAX);
+    skipped_.assign(list.size(), 0);
+    visits_.clear();
+    // unskip() finds entries by serial.
+    bool sorted = true;
+    for (size_t k = 1; k < n; ++k) sorted &= serials[k - 1] < serials[k];
+    if (!sorted) {
+        for (uintptr_t& s : skips)
+            if (s & 1) reinterpret_cast<GameObject*>(s &= ~uintptr_t(1))->clearWalkSkip();
+        return false;
+    }
+    bool any = false;
+    size_t k = 0;
+    for (size_t i = 0; i < list.size(); ++i) {
+        if (k < n && (skips[k] & ~uintptr_t(1)) == reinterpret_cast<uintptr_t>(list[i])) {
+            places_[k] = static_cast<uint32_t>(i);
+            if (skips[k++] & 1) {
+                skipped_[i] = 1;
+                any = true;
+                continue;
+            }
+        }
+        visits_.push_back(static_cast<uint32_t>(i));
+    }
+    return any;
+}
+
+void WalkSkipTable::unskip(GameObject* o) {
+    const int32_t serial = o->getSerial();
+    if (serial <= at_) return;   // its turn has come
+    const auto it = std::lower_bound(serials.begin(), serials.end(), serial);
+    if (it == serials.end() || *it != serial) return;
+    const size_t k = static_cast<size_t>(it - serials.begin());
+    if (skips[k] != (reinterpret_cast<uintptr_t>(o) | 1)) return;
+    skips[k] &= ~uintptr_t(1);
+    o->clearWalkSkip();
+    if (places_[k] != UINT32_MAX) skipped_[places_[k]] = 0;
 }
 
 Game::Game(const GameStartRecord& record) : record_(record) {
@@ -301,12 +352,16 @@ void Game::update() {
     const bool apart = tasks.getThreadCount() > 1 && entries.size() >= kApartFractions;
     size_t apartUsed = 0;
     if (apart) {
+        skips_.prepare(entries.size());
         for (size_t first = 0; first < entries.size(); first += kApartPiece, ++apartUsed) {
             if (apartTasks_.size() <= apartUsed) apartTasks_.push_back(std::make_shared<SyncApartTask>());
             SyncApartTask& t = *apartTasks_[apartUsed];
             t.entries = &entries;
             t.first = first;
             t.last = std::min(entries.size(), first + kApartPiece);
+            t.walker = messenger_.get();
+            t.skips = skips_.skips.data();
+            t.serials = skips_.serials.data();
         }
         tasks.pushTasks(apartTasks_.begin(), apartTasks_.begin() + static_cast<std::ptrdiff_t>(apartUsed));
     }
@@ -317,9 +372,35 @@ void Game::update() {
     bool viewKept = true, viewSeen = true;
     syncedLive_.clear();
     const uint32_t forgotten = forgotten_;
+    // The fragments whose turn was done apart are passed by, read nowhere,
+    // under the view they were tested in; the places asked for ahead are
+    // those walked. Messages and moves before their turn cancel skips.
+    const bool skipping = apart && skips_.place(objects_);
+    struct SkipsScope {
+        ~SkipsScope() { walkSkips = nullptr; }
+    } skipsScope;
+    if (apart) walkSkips = &skips_;
+    const std::vector<uint32_t>& visits = skips_.visits();
+    const size_t placed = skipping ? objects_.size() : 0;
+    size_t visit = 0;
     for (size_t i = 0; i < objects_.size(); ++i) {
-        prefetchWalk(objects_, i, objects_.size(), apart, grid_);
+        if (skipping && forgotten == forgotten_ && skips_.skipped(i)) {
+            if (!viewSeen) viewKept = apartView.same(vek::viewState(), ViewTerms::screenOffset());
+            viewSeen = true;
+            if (viewKept) {
+                syncedLive_.push_back(1);
+                continue;
+            }
+        }
+        if (i < placed) {
+            while (visit < visits.size() && visits[visit] < i) ++visit;
+            auto ahead = [&](size_t k) { return visit + k < visits.size() ? visits[visit + k] : SIZE_MAX; };
+            prefetchWalk(objects_, ahead(kAhead), ahead(kAhead / 2), ahead(2), objects_.size(), apart, grid_);
+        } else {
+            prefetchWalk(objects_, i + kAhead, i + kAhead / 2, i + 2, objects_.size(), apart, grid_);
+        }
         GameObject* o = objects_[i];
+        skips_.at(o->getSerial());
         const int32_t type = o->getType();
         const bool grid = inGrid(type);
         // Out of the grid's queries during its own update.
@@ -346,6 +427,7 @@ void Game::update() {
             gridRefile(o);
         }
     }
+    walkSkips = nullptr;
 
     // The parallel phase follows shortly: the workers it will use are woken
     // now, so that they are running when its first batch comes; none when

@@ -57,12 +57,44 @@ struct PhaseTimes {
 
 // The parts of fragments' syncs that need no serial order (syncApart), for
 // entries [first, last) of the fragment set, on the workers before the walk.
+// By entry: its object, with bit 0 set where syncApart() did its whole turn
+// in the walk, and its serial (both written by the tasks).
 class SyncApartTask : public vek::Task {
 public:
     void exec() override;
 
     const std::vector<FractionSet::Entry*>* entries = nullptr;
     size_t first = 0, last = 0;
+    const IThreadSpecificMethod* walker = nullptr;
+    uintptr_t* skips = nullptr;
+    int32_t* serials = nullptr;
+};
+
+// The objects a walk passes by: the fragments whose whole turn was done
+// apart. An object still to come whose skip is cancelled is walked.
+class WalkSkipTable : public IWalkSkips {
+public:
+    // Sized for `entries` entries before the tasks fill them in.
+    void prepare(size_t entries);
+    // Places the entries in the list walked (both in serial order); false
+    // when none is skipped.
+    bool place(const ObjectList& list);
+    // Whether the object at place i is passed by.
+    bool skipped(size_t i) const { return i < skipped_.size() && skipped_[i]; }
+    // The walked places in order, as placed.
+    const std::vector<uint32_t>& visits() const { return visits_; }
+    // The serial of the object the walk is at.
+    void at(int32_t serial) { at_ = serial; }
+    void unskip(GameObject* o) override;
+
+    std::vector<uintptr_t> skips;
+    std::vector<int32_t> serials;
+
+private:
+    std::vector<uint32_t> places_;   // by entry: its place, or UINT32_MAX
+    std::vector<uint8_t> skipped_;   // by place
+    std::vector<uint32_t> visits_;
+    int32_t at_ = INT32_MIN;
 };
 
 class Game : public IGame, public RefCounter {
@@ -174,6 +206,7 @@ private:
     // By place in objects_: left alive and built by its sync in the walk.
     std::vector<uint8_t> syncedLive_;
     std::vector<std::shared_ptr<SyncApartTask>> apartTasks_;
+    WalkSkipTable skips_;
     uint32_t forgotten_ = 0;   // objects taken off the lists
     ObjectList diedThisFrame_, diedLastFrame_;
     ObjectList drawList_;

@@ -144,6 +144,7 @@ void ThreadSpecificMethod::rewindPools() {
 }
 
 void ThreadSpecificMethodSync::post(GameObject* to, Message* m) {
+    to->cancelWalkSkip();
     m->inUse.store(true, std::memory_order_relaxed);
     to->enqueue(m);
 }

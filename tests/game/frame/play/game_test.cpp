@@ -450,7 +450,8 @@ TEST(GameWalk, FragmentUpdatesInItsOwnMessageInWalkOrder) {
 // With nothing queued at its step, the fragment queues the walk's update
 // itself when its update begins: still ahead of what an object walked after
 // it sent, the same at every thread count; a queue filled before its step
-// keeps the walk's post.
+// keeps the walk's post. So many that workers do their steps before the
+// walk, which passes them by unless sent to first.
 TEST(GameWalk, FragmentQueuesTheWalksUpdateAheadOfLaterMessages) {
     // How far each fragment moved along x after each of two frames.
     auto run = [](int threads, bool alsoBefore) {
@@ -458,9 +459,9 @@ TEST(GameWalk, FragmentQueuesTheWalksUpdateAheadOfLaterMessages) {
         Game game{GameStartRecord()};
         Thing* before = new Thing;
         std::vector<Fraction*> f;
-        for (int k = 0; k < 600; ++k) {
+        for (int k = 0; k < 1200; ++k) {
             f.push_back(TCache<Fraction>::getInstance().create());
-            f.back()->setPosition(vek::vector4(-290.0f + 20.0f * (k % 30), -190.0f + 20.0f * (k / 30), 0, 1));
+            f.back()->setPosition(vek::vector4(-390.0f + 20.0f * (k % 40), -290.0f + 20.0f * (k / 40), 0, 1));
         }
         Thing* after = new Thing;
         std::vector<float> x0;
