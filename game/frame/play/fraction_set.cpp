@@ -453,9 +453,9 @@ void FractionSet::copyPositions(size_t first, size_t last) {
     }
 }
 
-template <class Keep, class KeepItem>
+template <class Keep>
 void FractionSet::gather(size_t ix0, size_t ix1, size_t iy0, size_t iy1, Keep keep, std::vector<uint32_t>& out,
-                         int64_t after, const Anchor* anchors, KeepItem keepItem) const {
+                         int64_t after, const Anchor* anchors) const {
     // Every find is an X position of [ix0, ix1): each is written at the end
     // and counted only when kept, without a branch on the data.
     out.clear();
@@ -517,28 +517,12 @@ void FractionSet::gather(size_t ix0, size_t ix1, size_t iy0, size_t iy1, Keep ke
             continue;
         }
         const size_t from = n;
-        bool byItems = false;
-        if constexpr (!std::is_same<KeepItem, KeepAll>::value) {
-            byItems = a && a->items;
-            if (byItems) {
-                // `keep` on the column's items, without reading the X order's copies.
-                const ColumnItem* items = a->items;
-                for (size_t i = first; i < last; ++i) {
-                    const ColumnItem& e = items[i - c.begin];
-                    const uint32_t xi = e.at & AT_MASK;
-                    o[n] = xi;
-                    n += (xi >= ix0) & (xi < ix1) & keepItem(e);
-                }
-            }
+        for (size_t i = first; i < last; ++i) {
+            const uint32_t xi = static_cast<uint32_t>(byY_[i]);
+            o[n] = xi;
+            n += (xi >= ix0) & (xi < ix1);
         }
-        if (!byItems) {
-            for (size_t i = first; i < last; ++i) {
-                const uint32_t xi = static_cast<uint32_t>(byY_[i]);
-                o[n] = xi;
-                n += (xi >= ix0) & (xi < ix1);
-            }
-            filter(from);
-        }
+        filter(from);
         if (n - from > 24) std::sort(o + from, o + n);
         else
             for (size_t i = from + 1; i < n; ++i) {
@@ -619,41 +603,24 @@ void FractionSet::findTouchingAt(size_t px, float r, std::vector<uint32_t>& out,
                 to[i - c.begin] = static_cast<uint32_t>(t);
             }
         };
-        // A column's items in its Y order.
-        auto itemsOf = [&](const Column& d, std::vector<ColumnItem>& to) {
-            to.resize(d.end - d.begin);
-            for (size_t i = d.begin; i < d.end; ++i) {
-                const uint32_t xi = static_cast<uint32_t>(byY_[i]);
-                const XBounds& e = all[xi];
-                to[i - d.begin] = ColumnItem{xi | static_cast<uint32_t>(e.kind) << KIND_SHIFT, e.serial,
-                                             e.minX, e.maxX, e.minY, e.maxY, e.minZ, e.maxZ};
-            }
-        };
         if (window->column != c.begin || window->columnEnd != c.end) {
             window->column = c.begin;
             window->columnEnd = c.end;
             window->place.resize(c.end - c.begin);
             for (size_t i = c.begin; i < c.end; ++i)
                 window->place[static_cast<uint32_t>(byY_[i]) - c.begin] = static_cast<uint32_t>(i);
-            itemsOf(c, window->items[0]);
-            if (c.begin > 0) {
-                merge(columnOf_[c.begin - 1], window->before);
-                itemsOf(columnOf_[c.begin - 1], window->items[1]);
-            }
-            if (c.end < n) {
-                merge(columnOf_[c.end], window->after);
-                itemsOf(columnOf_[c.end], window->items[2]);
-            }
+            if (c.begin > 0) merge(columnOf_[c.begin - 1], window->before);
+            if (c.end < n) merge(columnOf_[c.end], window->after);
         }
         const size_t at = window->place[px - c.begin];
-        anchors[0] = Anchor{c.begin, c.end, at, window->items[0].data()};
+        anchors[0] = Anchor{c.begin, c.end, at};
         if (c.begin > 0) {
             const Column d = columnOf_[c.begin - 1];
-            anchors[1] = Anchor{d.begin, d.end, window->before[at - c.begin], window->items[1].data()};
+            anchors[1] = Anchor{d.begin, d.end, window->before[at - c.begin]};
         }
         if (c.end < n) {
             const Column d = columnOf_[c.end];
-            anchors[2] = Anchor{d.begin, d.end, window->after[at - c.begin], window->items[2].data()};
+            anchors[2] = Anchor{d.begin, d.end, window->after[at - c.begin]};
         }
     }
     gather(b[0], b[1], b[2], b[3],
@@ -661,14 +628,7 @@ void FractionSet::findTouchingAt(size_t px, float r, std::vector<uint32_t>& out,
                const XBounds& e = all[k];
                return (e.serial > self.serial) & (e.kind != NO_MODEL) & mayTouchBoxes(self, e);
            },
-           out, self.serial, window && snapshot_ ? anchors : nullptr,
-           [&self](const ColumnItem& c) {
-               const ModelKind kind = static_cast<ModelKind>(c.at >> KIND_SHIFT);
-               const bool points = (self.kind == POINT_MODEL) & (kind == POINT_MODEL);
-               const bool box = (self.maxX > c.minX) & (c.maxX > self.minX) & (self.maxY > c.minY) &
-                                (c.maxY > self.minY) & (self.maxZ > c.minZ) & (c.maxZ > self.minZ);
-               return (c.serial > self.serial) & (kind != NO_MODEL) & (!points | box);
-           });
+           out, self.serial, window && snapshot_ ? anchors : nullptr);
     // Few are left: the roots only for them, the order kept.
     uint32_t* o = out.data();
     size_t m = 0;

@@ -148,20 +148,12 @@ public:
     // each of its fragments stands in the column's Y list and where its Y
     // position would stand in the lists of the columns before and after: the
     // Y ranges of those columns are then found from there.
-    // It keeps too, for those three columns, their fragments in Y order with
-    // what the touch test reads: the scan of a column tests it itself.
-    struct ColumnItem {
-        uint32_t at;   // the X position (far below 2^30), the model's kind in the bits above
-        int32_t serial;
-        float minX, maxX, minY, maxY, minZ, maxZ;
-    };
     struct XWindow {
         size_t lo = 0, hi = 0;
         size_t next = SIZE_MAX;   // the X position they hold for
         uint32_t column = UINT32_MAX, columnEnd = UINT32_MAX;   // the last column
         std::vector<uint32_t> place;           // by X position - column
         std::vector<uint32_t> before, after;   // by place - column
-        std::vector<ColumnItem> items[3];      // by place - column: the column, the one before, after
     };
     void findTouchingAt(size_t px, float r, std::vector<uint32_t>& out, XWindow* window = nullptr) const;
 
@@ -233,15 +225,12 @@ private:
     struct Anchor {
         uint32_t begin = UINT32_MAX, end = UINT32_MAX;
         size_t at = 0;
-        const ColumnItem* items = nullptr;   // by place - begin
     };
-    static constexpr uint32_t KIND_SHIFT = 30, AT_MASK = (1u << KIND_SHIFT) - 1;
     // `after`: in the stretches read as they stand, only later serials (what
     // `keep` also asks); `anchors`: three (or null) for the columns they name.
-    // `keepItem`: `keep` on an anchored column's item (unused for KeepAll).
-    template <class Keep, class KeepItem = KeepAll>
+    template <class Keep>
     void gather(size_t ix0, size_t ix1, size_t iy0, size_t iy1, Keep keep, std::vector<uint32_t>& out,
-                int64_t after = INT64_MIN, const Anchor* anchors = nullptr, KeepItem keepItem = KeepItem()) const;
+                int64_t after = INT64_MIN, const Anchor* anchors = nullptr) const;
     void searchBounds(size_t px, size_t py, float r, size_t bounds[4], XWindow* window = nullptr) const;
     // The snapshot's columns: by X position, the column's [begin, end); and
     // (Y position << 32 | X position), sorted within each column.
@@ -250,7 +239,6 @@ private:
     };
     std::vector<Column> columnOf_;
     std::vector<uint64_t> byY_;
-
     bool snapshot_ = false;
     // Whether the snapshot's orders are sorted (then any search finds what
     // the probes find), and the pieces' findings.
