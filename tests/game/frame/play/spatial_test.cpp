@@ -311,7 +311,14 @@ TEST(FractionSet, TouchSearchKeepsWhatTheDetectorFinds) {
         // Moved after the sort, the orders no longer stand sorted: the searches must follow the probes.
         if (moved)
             for (auto& s : all) s->place(vek::vector4(s->pos.x + step(rng), s->pos.y + step(rng), s->pos.z, 1));
-        set.snapshot();
+        if (frame % 3 == 2) {
+            // In pieces, as the phase copies: columns run on into pieces not copied yet.
+            const size_t count = set.beginSnapshot();
+            for (size_t first = 0; first < count; first += 97) set.copyPositions(first, std::min(count, first + 97));
+            set.endSnapshot(count);
+        } else {
+            set.snapshot();
+        }
         ASSERT_EQ(set.isXSorted(), !moved);
         ASSERT_EQ(set.isYSorted(), !moved);
         const auto& xs = set.getXItems();
