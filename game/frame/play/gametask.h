@@ -344,9 +344,11 @@ size_t phaseRunners(size_t objects, size_t solids, size_t fragments, size_t thre
 // that way at once; else the count stays RETRY frames before the next
 // trial, twice as long after each trial in a row that kept it or moved it
 // by the median alone, up to MAX_RETRY. The first
-// trial down, from four or more, is of half the count; when half wins, the
-// counts above it are tried next. A trial begun while the work or busy
-// workers hold the count below the cap and lost leaves the cap as it was.
+// trial down, from four or more, is of half the count, and so is the next
+// while the half wins (8, 4, 2, 1); when the half of a won half loses, the
+// counts above that one are tried next, at once. A trial begun while the
+// work or busy workers hold the count below the cap and lost leaves the cap
+// as it was; once the work asks for the cap again it is dropped.
 // Work grown by two runners or more past the most it asked for since the
 // last start starts over from the top.
 class RunnerTrial {
@@ -374,6 +376,8 @@ private:
     bool up_ = false; // the next trial's side
     bool halve_ = false; // the first trial down: to half the count
     bool halving_ = false; // the trial under way is that one
+    bool halved_ = false; // the cap is a half that won
+    bool halvedTo_ = false; // the trial under way halves such a cap
     int counted_[2] = {0, 0};
     int64_t costs_[2][MAX_PAIRS] = {};
 };

@@ -376,9 +376,11 @@ TEST(RunnerTrial, SettlesOnTheCheapestCountAndFollowsAChange) {
         EXPECT_LT(off, 60u) << p.name;
     }
 
-    // From the first profile to the second: it climbs to 8 within a few trials.
+    // From the first profile, once settled, to the second: it climbs to 8
+    // within a few trials (a change during the longer waits of a count kept
+    // for long: ACountThatKeepsWinningIsTriedLessOften).
     RunnerTrial trial;
-    for (int f = 0; f < 300; ++f) trial.record(profiles[0].cost[trial.next(8, 8)] * 1000);
+    for (int f = 0; f < 300 && trial.getCap() != 2; ++f) trial.record(profiles[0].cost[trial.next(8, 8)] * 1000);
     ASSERT_EQ(trial.getCap(), 2u);
     int f = 0;
     for (; f < 600 && trial.getCap() != 8; ++f) trial.record(profiles[1].cost[trial.next(8, 8)] * 1000);
@@ -472,6 +474,48 @@ TEST(RunnerTrial, FirstLooksHalfwayDown) {
         EXPECT_EQ(trial.getCap(), p.best);
         EXPECT_LE(f, p.trials * 2 * RunnerTrial::MAX_PAIRS) << p.best;
     }
+}
+
+// The best at one or two of eight, each half cheaper than the count it
+// halves: it is halved again while the half wins, a look each, no wait
+// between (a neighbour at a time from four would wait after the look up).
+TEST(RunnerTrial, HalvesAgainWhileTheHalfWins) {
+    struct Profile {
+        int64_t cost[9];
+        size_t best;
+        int looks;
+    } profiles[] = {
+        {{0, 400, 200, 260, 300, 320, 340, 360, 380}, 2, 3},
+        {{0, 150, 200, 260, 300, 320, 340, 360, 380}, 1, 3},
+    };
+    for (const Profile& p : profiles) {
+        RunnerTrial trial;
+        uint32_t seed = 5;
+        int f = 0;
+        for (; f < 600 && trial.getCap() != p.best; ++f) {
+            seed = seed * 1664525u + 1013904223u;
+            trial.record(p.cost[trial.next(8, 8)] * 1000 + static_cast<int64_t>(seed >> 16) % 30000);
+        }
+        EXPECT_EQ(trial.getCap(), p.best);
+        EXPECT_LE(f, p.looks * 2 * RunnerTrial::MAX_PAIRS) << p.best;
+    }
+}
+
+// A play's first frame knows no work and asks for three of eight; the next
+// ones ask for all. The trial begun on the first is dropped: the next frame
+// starts the look from all of them against half, none goes below that.
+TEST(RunnerTrial, ATrialBegunOnAFirstFrameOfLittleWorkIsDropped) {
+    const int64_t cost[9] = {0, 900, 500, 350, 280, 240, 215, 200, 190};
+    RunnerTrial trial;
+    trial.record(cost[trial.next(3, 8)] * 1000);
+    size_t fewest = 8;
+    for (int f = 0; f < 2 * RunnerTrial::MAX_PAIRS; ++f) {
+        const size_t n = trial.next(8, 8);
+        fewest = std::min(fewest, n);
+        trial.record(cost[n] * 1000 + (f % 3) * 2000);
+    }
+    EXPECT_EQ(fewest, 4u);
+    EXPECT_EQ(trial.getCap(), 8u);
 }
 
 // A first trial below four (a play's first frames) leaves the look halfway
