@@ -348,9 +348,9 @@ size_t phaseRunners(size_t objects, size_t solids, size_t fragments, size_t thre
 // while the half wins (8, 4, 2, 1); when the half of a won half loses, the
 // counts above that one are tried next, at once. A trial begun while the
 // work or busy workers hold the count below the cap and lost leaves the cap
-// as it was; once the work asks for the cap again it is dropped.
-// Work grown by two runners or more past the most it asked for since the
-// last start starts over from the top.
+// as it was. Work grown by two runners or more past the most it asked for
+// since the last start starts over from the top; a trial begun on a start's
+// first frame below the cap is dropped once the work asks for the cap.
 class RunnerTrial {
 public:
     static const int PAIRS = 8, MAX_PAIRS = 3 * PAIRS;
@@ -378,6 +378,8 @@ private:
     bool halving_ = false; // the trial under way is that one
     bool halved_ = false; // the cap is a half that won
     bool halvedTo_ = false; // the trial under way halves such a cap
+    bool first_ = false; // the next frame is a start's first
+    bool early_ = false; // the trial under way begun on such a frame, below the cap
     int counted_[2] = {0, 0};
     int64_t costs_[2][MAX_PAIRS] = {};
 };

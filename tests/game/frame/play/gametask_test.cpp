@@ -502,9 +502,10 @@ TEST(RunnerTrial, HalvesAgainWhileTheHalfWins) {
 }
 
 // A play's first frame knows no work and asks for three of eight; the next
-// ones ask for all. The trial begun on the first is dropped: the next frame
-// starts the look from all of them against half, none goes below that.
-TEST(RunnerTrial, ATrialBegunOnAFirstFrameOfLittleWorkIsDropped) {
+// ones ask for all. The trial of three against two begun on the first (it
+// would end back at eight) is dropped: the next frame starts the look from
+// all of them against half, none goes below that.
+TEST(RunnerTrial, ATrialBegunOnAPlaysFirstFrameIsDropped) {
     const int64_t cost[9] = {0, 900, 500, 350, 280, 240, 215, 200, 190};
     RunnerTrial trial;
     trial.record(cost[trial.next(3, 8)] * 1000);
