@@ -416,7 +416,6 @@ size_t RunnerTrial::next(size_t wanted, size_t threads) {
         retry_ = RETRY;
         up_ = false;
         halve_ = true;
-        halved_ = false;
         first_ = true;
     }
     // Work that comes and goes asks again for what it asked before: no start over.
@@ -444,7 +443,6 @@ size_t RunnerTrial::next(size_t wanted, size_t threads) {
         size_t b = up_ ? (a < wanted ? a + 1 : 0) : (a > 1 ? a - 1 : 0);
         halving_ = !up_ && halve_ && a >= 4;
         if (halving_) b = a / 2;
-        halvedTo_ = halving_ && halved_;
         if (!up_ && a >= 4) halve_ = false;
         up_ = !up_;
         if (b == 0) return a;
@@ -502,11 +500,10 @@ void RunnerTrial::record(int64_t ns) {
 
 void RunnerTrial::settle(bool moved, bool clear) {
     if (moved) {
-        // On the same side at once; half the count again while the half wins.
+        // On the same side at once; after half the count, back up between.
         cap_ = other_ > cap_ ? std::max(other_, held_) : other_;
         wait_ = 0;
-        halved_ = halving_;
-        if (halving_) halve_ = cap_ >= 4;
+        if (halving_) up_ = true;
         // Moved by the median alone, the frames told the counts no further
         // apart than the noise: the next trial waits as after a keep, or
         // the count would wander with the noise, each trial half on the
@@ -525,13 +522,6 @@ void RunnerTrial::settle(bool moved, bool clear) {
         wait_ = retry_;
         retry_ = std::min(2 * retry_, MAX_RETRY);
         up_ = !up_;
-        // Half of a count that was itself a half lost: the counts between
-        // are tried at once, up from it.
-        if (halvedTo_) {
-            wait_ = 0;
-            up_ = true;
-        }
-        halved_ = false;
     }
     other_ = 0;
 }

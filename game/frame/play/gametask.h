@@ -344,13 +344,12 @@ size_t phaseRunners(size_t objects, size_t solids, size_t fragments, size_t thre
 // that way at once; else the count stays RETRY frames before the next
 // trial, twice as long after each trial in a row that kept it or moved it
 // by the median alone, up to MAX_RETRY. The first
-// trial down, from four or more, is of half the count, and so is the next
-// while the half wins (8, 4, 2, 1); when the half of a won half loses, the
-// counts above that one are tried next, at once. A trial begun while the
-// work or busy workers hold the count below the cap and lost leaves the cap
-// as it was. Work grown by two runners or more past the most it asked for
-// since the last start starts over from the top; a trial begun on a start's
-// first frame below the cap is dropped once the work asks for the cap.
+// trial down, from four or more, is of half the count; when half wins, the
+// counts above it are tried next. A trial begun while the work or busy
+// workers hold the count below the cap and lost leaves the cap as it was.
+// Work grown by two runners or more past the most it asked for since the
+// last start starts over from the top; a trial begun on a start's first
+// frame below the cap is dropped once the work asks for the cap.
 class RunnerTrial {
 public:
     static const int PAIRS = 8, MAX_PAIRS = 3 * PAIRS;
@@ -376,8 +375,6 @@ private:
     bool up_ = false; // the next trial's side
     bool halve_ = false; // the first trial down: to half the count
     bool halving_ = false; // the trial under way is that one
-    bool halved_ = false; // the cap is a half that won
-    bool halvedTo_ = false; // the trial under way halves such a cap
     bool first_ = false; // the next frame is a start's first
     bool early_ = false; // the trial under way begun on such a frame, below the cap
     int counted_[2] = {0, 0};

@@ -376,11 +376,9 @@ TEST(RunnerTrial, SettlesOnTheCheapestCountAndFollowsAChange) {
         EXPECT_LT(off, 60u) << p.name;
     }
 
-    // From the first profile, once settled, to the second: it climbs to 8
-    // within a few trials (a change during the longer waits of a count kept
-    // for long: ACountThatKeepsWinningIsTriedLessOften).
+    // From the first profile to the second: it climbs to 8 within a few trials.
     RunnerTrial trial;
-    for (int f = 0; f < 300 && trial.getCap() != 2; ++f) trial.record(profiles[0].cost[trial.next(8, 8)] * 1000);
+    for (int f = 0; f < 300; ++f) trial.record(profiles[0].cost[trial.next(8, 8)] * 1000);
     ASSERT_EQ(trial.getCap(), 2u);
     int f = 0;
     for (; f < 600 && trial.getCap() != 8; ++f) trial.record(profiles[1].cost[trial.next(8, 8)] * 1000);
@@ -473,31 +471,6 @@ TEST(RunnerTrial, FirstLooksHalfwayDown) {
         }
         EXPECT_EQ(trial.getCap(), p.best);
         EXPECT_LE(f, p.trials * 2 * RunnerTrial::MAX_PAIRS) << p.best;
-    }
-}
-
-// The best at one or two of eight, each half cheaper than the count it
-// halves: it is halved again while the half wins, a look each, no wait
-// between (a neighbour at a time from four would wait after the look up).
-TEST(RunnerTrial, HalvesAgainWhileTheHalfWins) {
-    struct Profile {
-        int64_t cost[9];
-        size_t best;
-        int looks;
-    } profiles[] = {
-        {{0, 400, 200, 260, 300, 320, 340, 360, 380}, 2, 3},
-        {{0, 150, 200, 260, 300, 320, 340, 360, 380}, 1, 3},
-    };
-    for (const Profile& p : profiles) {
-        RunnerTrial trial;
-        uint32_t seed = 5;
-        int f = 0;
-        for (; f < 600 && trial.getCap() != p.best; ++f) {
-            seed = seed * 1664525u + 1013904223u;
-            trial.record(p.cost[trial.next(8, 8)] * 1000 + static_cast<int64_t>(seed >> 16) % 30000);
-        }
-        EXPECT_EQ(trial.getCap(), p.best);
-        EXPECT_LE(f, p.looks * 2 * RunnerTrial::MAX_PAIRS) << p.best;
     }
 }
 
