@@ -164,7 +164,8 @@ struct Interleaved {
     int frames = 0;
 };
 
-Interleaved runInterleaved(const std::vector<int>& threadCounts, int block, int rounds,
+// held[k] above 0: count k's phases on that many runners, not the trial's.
+Interleaved runInterleaved(const std::vector<int>& threadCounts, const std::vector<int>& held, int block, int rounds,
                            const simrun::SceneOptions& scene, simrun::SceneSpawner spawn) {
     setInputClient(std::make_shared<InputClientLocal>("bench"));
     const size_t n = threadCounts.size();
@@ -194,6 +195,7 @@ Interleaved runInterleaved(const std::vector<int>& threadCounts, int block, int 
                 schedulers[k]->takeOver();
                 game->refreshScheduler();
                 game->swapRunnerTrial(trials[k]);
+                game->forceRunners(static_cast<size_t>(held[k] > 0 ? held[k] : forcedRunners));
                 Run& run = out.runs[k];
                 double sum = 0.0;
                 for (int f = 0; f <= block; ++f) {
@@ -227,8 +229,10 @@ double quantile(std::vector<double> v, double q) {
 
 // Per count: the medians of its frames' columns; per round the ratio of its
 // block's mean step to the previous count's (above 1: slower with more
-// threads), their median and quartiles.
-void printInterleaved(const std::vector<int>& threadCounts, const Interleaved& in) {
+// threads), their median and quartiles. A held count ("8 r2": 8 threads, 2
+// runners) is set against the trial on its thread count (above 1: the
+// trial's choice beats it).
+void printInterleaved(const std::vector<int>& threadCounts, const std::vector<int>& held, const Interleaved& in) {
     std::printf("threads");
     for (const Column& c : columns) std::printf(" %8s", c.name);
     std::printf("  speed-up   ratio to previous: q1 median q3\n");
@@ -236,20 +240,27 @@ void printInterleaved(const std::vector<int>& threadCounts, const Interleaved& i
     for (size_t k = 0; k < threadCounts.size(); ++k) {
         const Run& r = in.runs[k];
         const double step = r.column(&Sample::step);
-        std::printf("%7d", threadCounts[k]);
+        if (held[k] > 0) std::printf("%4d r%-2d", threadCounts[k], held[k]);
+        else std::printf("%7d", threadCounts[k]);
         for (const Column& c : columns) std::printf(" %8.3f", r.column(c.field));
         std::printf("  %8.2f", step > 0.0 ? base / step : 0.0);
+        size_t against = k - 1;
+        if (held[k] > 0)
+            for (size_t j = 0; j < k; ++j)
+                if (held[j] == 0 && threadCounts[j] == threadCounts[k]) against = j;
         if (k > 0) {
             std::vector<double> ratios;
             for (size_t b = 0; b < in.blocks[k].size(); ++b)
-                if (in.blocks[k - 1][b] > 0.0) ratios.push_back(in.blocks[k][b] / in.blocks[k - 1][b]);
+                if (in.blocks[against][b] > 0.0) ratios.push_back(in.blocks[k][b] / in.blocks[against][b]);
             const double q1 = quantile(ratios, 0.25), q2 = quantile(ratios, 0.5), q3 = quantile(ratios, 0.75);
-            std::printf("   %6.3f %6.3f %6.3f%s", q1, q2, q3, q1 > 1.0 ? "  slower" : "");
+            std::printf("   %6.3f %6.3f %6.3f%s", q1, q2, q3,
+                        held[k] > 0 ? (q3 < 1.0 ? "  beats the trial" : "") : (q1 > 1.0 ? "  slower" : ""));
         }
         std::printf("\n");
     }
     if (runnerCounts)
-        for (size_t k = 0; k < threadCounts.size(); ++k) printRunnerCounts(threadCounts[k], in.runs[k]);
+        for (size_t k = 0; k < threadCounts.size(); ++k)
+            if (held[k] == 0) printRunnerCounts(threadCounts[k], in.runs[k]);
     std::printf("state hash %016" PRIx64 " (%d frames: %zu rounds of %zu timed frames a count)\n", in.hash,
                 in.frames, in.blocks[0].size(),
                 in.blocks[0].empty() ? size_t(0) : in.runs[0].frames.size() / in.blocks[0].size());
@@ -528,7 +539,7 @@ void usage() {
                  "usage: bench_frame [--frames N] [--repeat R] [--threads 1,2,4,8] [--scene NAME]...\n"
                  "                   [--solids N] [--fragments N] [--level L] [--percentile P] [--no-pin]\n"
                  "                   [--no-pin-workers] [--runners N] [--runner-counts]\n"
-                 "                   [--interleave B [--rounds R]]\n"
+                 "                   [--interleave B [--rounds R] [--held R1,R2...]]\n"
                  "       bench_frame --point STAGE:SCENE:FRAME... [--course full|short] [--route upper|lower]\n"
                  "                   [--fast-threads N] [--one-play] [--fast-on CPUS] [--time-on CPUS]\n"
                  "                   [--lock FILE]\n"
@@ -544,6 +555,8 @@ void usage() {
                  "  --runners N  gives every phase N threads (at most the run's), whatever the\n"
                  "              runner trial would choose\n"
                  "  --runner-counts  prints each run's frames by the runners they had\n"
+                 "  --held R1,R2  with --interleave, blocks on the most threads held at each of\n"
+                 "              these runner counts too, each set against the runner trial there\n"
                  "  --interleave B  a scene's thread counts in one process, in blocks of B frames\n"
                  "              (1, 2, 4, 8, then back), R rounds (--rounds, 40) after one warm-up,\n"
                  "              on one play; each count has its own scheduler and runner trial; per count the\n"
@@ -568,7 +581,7 @@ void usage() {
 
 int main(int argc, char** argv) {
     int frames = 600, repeat = 1, interleave = 0, rounds = 40;
-    std::vector<int> threadCounts = {1, 2, 4, 8};
+    std::vector<int> threadCounts = {1, 2, 4, 8}, heldCounts;
     std::vector<const simrun::NamedScene*> scenes;
     long solids = -1, fragments = -1, level = -1, top = 20, fast = 0;
     std::vector<simrun::CoursePoint> points;
@@ -603,8 +616,9 @@ int main(int argc, char** argv) {
         else if (a == "--rounds" && hasValue && simrun::parseNumber(argv[i + 1], 1, 100000, v)) rounds = static_cast<int>(v), ++i;
         else if (a == "--no-pin") pinMain = false;
         else if (a == "--no-pin-workers") pinWorkers = false;
-        else if (a == "--threads" && hasValue) {
-            threadCounts.clear();
+        else if ((a == "--threads" || a == "--held") && hasValue) {
+            std::vector<int>& list = a == "--held" ? heldCounts : threadCounts;
+            list.clear();
             for (const char* p = argv[++i]; *p;) {
                 char* end = nullptr;
                 const long n = std::strtol(p, &end, 10);
@@ -612,7 +626,7 @@ int main(int argc, char** argv) {
                     usage();
                     return 2;
                 }
-                threadCounts.push_back(static_cast<int>(n));
+                list.push_back(static_cast<int>(n));
                 p = *end == ',' ? end + 1 : end;
             }
         } else {
@@ -651,7 +665,13 @@ int main(int argc, char** argv) {
         std::printf("\nscene %s: %d solids, %d fragments in +-%.0f, level %d%s; %s in ms\n", named->name, scene.solids,
                     scene.fragments, scene.extent, scene.level, pinWorkers ? "" : ", workers unpinned", percentile == 50 ? "medians" : ("p" + std::to_string(percentile)).c_str());
         if (interleave > 0) {
-            printInterleaved(threadCounts, runInterleaved(threadCounts, interleave, rounds, scene, named->spawn));
+            // The held counts after the thread counts, on the most threads.
+            std::vector<int> counts = threadCounts, held(threadCounts.size(), 0);
+            for (int h : heldCounts) {
+                counts.push_back(most);
+                held.push_back(std::min(h, most));
+            }
+            printInterleaved(counts, held, runInterleaved(counts, held, interleave, rounds, scene, named->spawn));
             continue;
         }
         std::vector<std::vector<Run>> runs(threadCounts.size());

@@ -474,10 +474,20 @@ size_t RunnerTrial::next(size_t wanted, size_t threads) {
         retry_ = RETRY;
         up_ = false;
         halve_ = true;
+        first_ = true;
     }
     // Work that comes and goes asks again for what it asked before: no start over.
     peakWanted_ = std::max(peakWanted_, wanted);
     side_ = -1;
+    // A trial begun on a start's first frame below the cap (a play's first
+    // knows no work and asks for few) is dropped once the work asks for the
+    // cap: the next one from the cap at once.
+    if (other_ != 0 && early_ && wanted >= held_) {
+        cap_ = held_;
+        other_ = 0;
+    }
+    const bool first = first_;
+    first_ = false;
     const size_t a = std::min(wanted, cap_);
     if (other_ == 0) {
         if (wait_ > 0) {
@@ -495,6 +505,7 @@ size_t RunnerTrial::next(size_t wanted, size_t threads) {
         up_ = !up_;
         if (b == 0) return a;
         held_ = cap_;
+        early_ = first && a < cap_;
         cap_ = a;
         other_ = b;
         counted_[0] = counted_[1] = 0;

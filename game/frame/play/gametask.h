@@ -372,7 +372,8 @@ size_t phaseRunners(size_t objects, size_t solids, size_t fragments, size_t thre
 // counts above it are tried next. A trial begun while the work or busy
 // workers hold the count below the cap and lost leaves the cap as it was.
 // Work grown by two runners or more past the most it asked for since the
-// last start starts over from the top.
+// last start starts over from the top; a trial begun on a start's first
+// frame below the cap is dropped once the work asks for the cap.
 class RunnerTrial {
 public:
     static const int PAIRS = 8, MAX_PAIRS = 3 * PAIRS;
@@ -398,6 +399,8 @@ private:
     bool up_ = false; // the next trial's side
     bool halve_ = false; // the first trial down: to half the count
     bool halving_ = false; // the trial under way is that one
+    bool first_ = false; // the next frame is a start's first
+    bool early_ = false; // the trial under way begun on such a frame, below the cap
     int counted_[2] = {0, 0};
     int64_t costs_[2][MAX_PAIRS] = {};
 };

@@ -474,6 +474,24 @@ TEST(RunnerTrial, FirstLooksHalfwayDown) {
     }
 }
 
+// A play's first frame knows no work and asks for three of eight; the next
+// ones ask for all. The trial of three against two begun on the first (it
+// would end back at eight) is dropped: the next frame starts the look from
+// all of them against half, none goes below that.
+TEST(RunnerTrial, ATrialBegunOnAPlaysFirstFrameIsDropped) {
+    const int64_t cost[9] = {0, 900, 500, 350, 280, 240, 215, 200, 190};
+    RunnerTrial trial;
+    trial.record(cost[trial.next(3, 8)] * 1000);
+    size_t fewest = 8;
+    for (int f = 0; f < 2 * RunnerTrial::MAX_PAIRS; ++f) {
+        const size_t n = trial.next(8, 8);
+        fewest = std::min(fewest, n);
+        trial.record(cost[n] * 1000 + (f % 3) * 2000);
+    }
+    EXPECT_EQ(fewest, 4u);
+    EXPECT_EQ(trial.getCap(), 8u);
+}
+
 // A first trial below four (a play's first frames) leaves the look halfway
 // down to the first trial from four or more.
 TEST(RunnerTrial, AFirstTrialBelowFourLeavesTheHalvingForLater) {
