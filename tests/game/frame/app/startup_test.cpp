@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <chrono>
 #include <csignal>
@@ -236,19 +237,28 @@ TEST(StartupTest, FindsProcessesByNameIgnoringCaseAndWaitsForThem) {
         ASSERT_GT(pid, 0);
         std::string lower = name;
         for (char& ch : lower) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-        EXPECT_TRUE(seenWithin(lower, 2000)) << name;
+        EXPECT_TRUE(seenWithin(lower, testsupport::kHangMs)) << name;
         kill(pid, SIGKILL);
         waitpid(pid, nullptr, 0);
         EXPECT_FALSE(strivalon::isProcessRunning(lower)) << name;
     }
 
-    // The start waits while the updater runs.
-    const pid_t pid = startNamed(dir.path(), "updater.exe", "0.6");
+    // The start waits while the updater runs; the updater ends when this
+    // test ends it (one that ended by itself could go before it was seen).
+    const pid_t pid = startNamed(dir.path(), "updater.exe", "30");
     ASSERT_GT(pid, 0);
-    ASSERT_TRUE(seenWithin("updater.exe", 2000));
+    ASSERT_TRUE(seenWithin("updater.exe", testsupport::kHangMs));
+    std::atomic<bool> ended{false};
+    std::thread ender([&] {
+        usleep(300 * 1000);
+        ended = true;
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+    });
     strivalon::waitForUpdater();
     // It came back only once the updater had ended.
-    EXPECT_EQ(waitpid(pid, nullptr, WNOHANG), pid);
+    EXPECT_TRUE(ended.load());
+    ender.join();
 }
 
 } // namespace
