@@ -37,6 +37,7 @@
 #include <vector>
 
 #include "arcade/frontend/ranking_store.h"
+#include "arcade/io/jvs_bus.h"
 #include "game/frame/app/test_hooks.h"
 #include "sim/common/command_line.h"
 
@@ -56,12 +57,27 @@ const char kUsage[] =
     "  --no-faults       no peer faults\n"
     "  --no-kills        no power cuts of the game\n"
     "  --hang-seconds S  updates standing still this long is a hang (120)\n"
-    "  --io-seconds S    an I/O ERROR in the play log needs its I/O READY within S s (60)\n"
+    "  --io-seconds S    an I/O ERROR in the play log needs its I/O READY within S s\n"
+    "                    (the bus's retry schedule through 8 attempts: 137)\n"
     "  --paced           the game's own pacing (default: frames back to back)\n"
     "  --wall-limit S    ends after S seconds of wall time, game time reached or not\n"
     "Needs an X display (DISPLAY). Prints its checks; exit 1 when one fails.\n";
 
 using Clock = std::chrono::steady_clock;
+
+// The bus starts again after a wait that doubles with each failed attempt;
+// an attempt is resets a second apart, then the survey. A peer fault spoils
+// a few attempts, and a loaded machine that keeps the node from answering
+// in time a few more: the I/O is back within the schedule's first `attempts`
+// attempts, 2 s each.
+int retryScheduleSeconds(int attempts) {
+    long ms = 0, wait = JVS_RETRY_FIRST_MS;
+    for (int k = 0; k < attempts; ++k) {
+        ms += wait + 2000;
+        wait = std::min<long>(wait * 2, JVS_RETRY_LONGEST_MS);
+    }
+    return int(ms / 1000);
+}
 
 double secondsSince(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
 void sleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
@@ -288,7 +304,7 @@ public:
     std::string gameDir, binDir, work;
     bool faults = true, kills = true, paced = false;
     int hangSeconds = 120;
-    int ioSeconds = 60;
+    int ioSeconds = retryScheduleSeconds(8);
     int wallLimit = 0;
 
     int run();
@@ -607,12 +623,12 @@ PlayLogState Soak::playLogState() const {
     return st;
 }
 
-// Until the play log has the I/O back, within a minute; a power cut, a menu
-// walk or the end that falls due meanwhile goes first.
+// Until the play log has the I/O back, within the check's bound; a power cut,
+// a menu walk or the end that falls due meanwhile goes first.
 void Soak::waitForIO() {
     const Clock::time_point t = Clock::now();
     bool waited = false;
-    while (playLogState().ioDown && secondsSince(t) < 60 && game_.running() && !eventDue()) {
+    while (playLogState().ioDown && secondsSince(t) < ioSeconds && game_.running() && !eventDue()) {
         waited = true;
         sleepMs(200);
     }

@@ -2,8 +2,12 @@
 // simulated peers with faults and power cuts, and every check holds.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <string>
 
 namespace {
@@ -42,6 +46,32 @@ TEST(SoakTest, AShortLifeOfTheCabinetKeepsEveryCheck) {
     EXPECT_NE(out.find("1 power cuts"), std::string::npos) << out;
     // The coins bought a play: the board's buttons steer the cabinet's menus.
     EXPECT_EQ(out.find(" 0 plays"), std::string::npos) << out;
+    if (!HasFailure()) std::system((std::string("rm -rf ") + work).c_str());
+}
+
+// A node that never answers: the bus never comes back, and the check says so.
+// The game's own pacing: it polls for a minute, well past the bound.
+TEST(SoakTest, ABusThatNeverComesBackFailsTheIOCheck) {
+    const char* d = std::getenv("DISPLAY");
+    if (!d || !*d) GTEST_SKIP() << "no X display";
+    char work[] = "/tmp/soak-test-XXXXXX";
+    ASSERT_NE(mkdtemp(work), nullptr);
+    const std::string bin = std::string(STRIVALON_BINARY_DIR) + "/bin", peers = std::string(work) + "/peers";
+    ASSERT_EQ(::mkdir(peers.c_str(), 0755), 0);
+    for (const char* tool : {"regsim", "svcsim", "cabsim"})
+        ASSERT_EQ(::symlink((bin + "/" + tool).c_str(), (peers + "/" + tool).c_str()), 0);
+    {
+        std::ofstream f(peers + "/jvssim");
+        f << "#!/bin/sh\nexec " << bin << "/jvssim \"$@\" --fault silence:1000000000\n";
+    }
+    ASSERT_EQ(::chmod((peers + "/jvssim").c_str(), 0755), 0);
+    const std::string cmd = bin + "/soak --minutes 1 --paced --seed 7 --no-faults --no-kills --io-seconds 20 --wall-limit 300 --bin " +
+                            peers + " --work " + work + "/soak 2>&1";
+    int status = 0;
+    const std::string out = runAndRead(cmd, status);
+    EXPECT_NE(status, 0) << out;
+    EXPECT_NE(out.find("check I/O back after errors: FAILED"), std::string::npos) << out;
+    EXPECT_NE(out.find("had no I/O READY"), std::string::npos) << out;
     if (!HasFailure()) std::system((std::string("rm -rf ") + work).c_str());
 }
 
