@@ -593,11 +593,14 @@ TEST(GameWalk, FragmentSnapshotsTakenBeforeTheWalkMatchTheWalks) {
         for (int frame = 0; frame < 5; ++frame) {
             game.update();
             for (Fraction* x : f) {
-                Seen s{x->isVisible(), x->isDead(), x->getDrawHeat(), {}};
+                Seen s{x->isVisible(), false, x->getDrawHeat(), {}};
                 std::copy(x->getDrawMatrix().m, x->getDrawMatrix().m + 16, s.matrix.begin());
                 seen.push_back(s);
             }
             game.waitParallelPhase();
+            // Death once the phase has applied the walk's kills: read while
+            // it runs, it depends on how far the workers got.
+            for (size_t k = 0; k < f.size(); ++k) seen[seen.size() - f.size() + k].dead = f[k]->isDead();
         }
         game.destroyAllObjects();
         return seen;
