@@ -219,12 +219,9 @@ pid_t startNamed(const std::string& dir, const std::string& name, const char* se
     return pid;
 }
 
-bool seenWithin(const std::string& name, int ms) {
-    for (int i = 0; i < ms / 10; ++i) {
-        if (strivalon::isProcessRunning(name)) return true;
-        usleep(10 * 1000);
-    }
-    return false;
+// Seen within the hang budget.
+bool seen(const std::string& name) {
+    return testsupport::waitFor([&] { return strivalon::isProcessRunning(name); });
 }
 
 TEST(StartupTest, FindsProcessesByNameIgnoringCaseAndWaitsForThem) {
@@ -237,7 +234,7 @@ TEST(StartupTest, FindsProcessesByNameIgnoringCaseAndWaitsForThem) {
         ASSERT_GT(pid, 0);
         std::string lower = name;
         for (char& ch : lower) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-        EXPECT_TRUE(seenWithin(lower, testsupport::kHangMs)) << name;
+        EXPECT_TRUE(seen(lower)) << name;
         kill(pid, SIGKILL);
         waitpid(pid, nullptr, 0);
         EXPECT_FALSE(strivalon::isProcessRunning(lower)) << name;
@@ -247,7 +244,7 @@ TEST(StartupTest, FindsProcessesByNameIgnoringCaseAndWaitsForThem) {
     // test ends it (one that ended by itself could go before it was seen).
     const pid_t pid = startNamed(dir.path(), "updater.exe", "30");
     ASSERT_GT(pid, 0);
-    ASSERT_TRUE(seenWithin("updater.exe", testsupport::kHangMs));
+    ASSERT_TRUE(seen("updater.exe"));
     std::atomic<bool> ended{false};
     std::thread ender([&] {
         usleep(300 * 1000);
